@@ -1,0 +1,43 @@
+// syslog(3) plus a copy on stderr for people running the program from a terminal.
+#include "platform/log/SystemLog.h"
+
+#include <cstdio>
+#include <syslog.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int syslogPriority(LogLevel level) {
+    switch (level) {
+    case LogLevel::error:
+        return LOG_ERR;
+    case LogLevel::warning:
+        return LOG_WARNING;
+    case LogLevel::info:
+        return LOG_INFO;
+    case LogLevel::debug:
+        return LOG_DEBUG;
+    }
+    return LOG_INFO;
+}
+
+} // namespace
+
+void systemLogV(LogLevel level, const char *format, va_list arguments) {
+    char line[2048];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    syslog(syslogPriority(level), "%s", line);
+    if (isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "%s\n", line);
+    }
+}
+
+void systemLog(LogLevel level, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    systemLogV(level, format, arguments);
+    va_end(arguments);
+}
+
+} // namespace platform

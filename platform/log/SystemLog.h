@@ -1,0 +1,15 @@
+// The program's one way to write to the system log: syslog(3), and stderr as well when it is
+// a terminal, one line per event.
+#pragma once
+
+#include <cstdarg>
+
+namespace platform {
+
+enum class LogLevel { error, warning, info, debug };
+
+// printf-style; the message is written as one line.
+void systemLog(LogLevel level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void systemLogV(LogLevel level, const char *format, va_list arguments);
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Configures one build variant in build/<variant>, shared by README's commands and CI.
+#   plain    optimised with assertions, warnings as errors
+#   asan     AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan     ThreadSanitizer
+#   fuzz     clang with libFuzzer targets, AddressSanitizer + UndefinedBehaviorSanitizer
+# Extra arguments go to cmake.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+variant=${1:-plain}
+shift || true
+
+args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLUND_WERROR=ON)
+if command -v ccache >/dev/null; then
+    args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+case "$variant" in
+    plain) ;;
+    asan) args+=("-DVORLUND_SANITIZE=address;undefined" -DVORLUND_BENCH=OFF) ;;
+    tsan) args+=(-DVORLUND_SANITIZE=thread -DVORLUND_BENCH=OFF) ;;
+    fuzz)
+        args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLUND_FUZZ=ON
+               "-DVORLUND_SANITIZE=address;undefined" -DVORLUND_BENCH=OFF)
+        ;;
+    *) echo "unknown build variant: $variant (plain, asan, tsan, fuzz)" >&2; exit 2 ;;
+esac
+
+cmake -S "$root" -B "$root/build/$variant" "${args[@]}" "$@" >/dev/null
+echo "$root/build/$variant"

@@ -1,0 +1,13 @@
+# The one list of Debian packages that building, running and testing need.
+# Sourced by scripts/setup.sh (README's commands) and by .ci/run.
+
+VORLUND_PACKAGES=(
+    # toolchain
+    build-essential cmake ninja-build ccache clang libclang-rt-dev pkg-config
+    # tests and benchmarks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
+    libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+    # images
+    libpng-dev
+)

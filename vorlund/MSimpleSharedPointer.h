@@ -1,0 +1,141 @@
+// The framework's shared pointer: the object and a separately allocated count changed by atomic
+// add. A pointer without a count record does not own its object; the framework wraps its
+// constants and borrowed objects (a listener registering itself) that way.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+namespace vorlund {
+
+struct MSimplePointerSharedData {
+    std::atomic<int32_t> count{1};
+};
+
+template <class T> class MSimpleSharedPointer {
+public:
+    using element_type = T;
+
+    MSimpleSharedPointer() noexcept = default;
+    MSimpleSharedPointer(std::nullptr_t) noexcept {}
+
+    // Takes ownership of a new object (count 1). A null object owns nothing.
+    explicit MSimpleSharedPointer(T *object)
+        : px(object), _shared(object ? new MSimplePointerSharedData : nullptr) {}
+
+    // A wrapper that does not own its object: copies count nothing, releases delete nothing.
+    static MSimpleSharedPointer nonOwning(T *object) noexcept {
+        MSimpleSharedPointer pointer;
+        pointer.px = object;
+        return pointer;
+    }
+
+    MSimpleSharedPointer(const MSimpleSharedPointer &other) noexcept
+        : px(other.px), _shared(other._shared) {
+        retain();
+    }
+    MSimpleSharedPointer(MSimpleSharedPointer &&other) noexcept
+        : px(std::exchange(other.px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
+
+    // Shares the count of a pointer to a derived class.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U *, T *>>>
+    MSimpleSharedPointer(const MSimpleSharedPointer<U> &other) noexcept
+        : px(other.px), _shared(other._shared) {
+        retain();
+    }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U *, T *>>>
+    MSimpleSharedPointer(MSimpleSharedPointer<U> &&other) noexcept
+        : px(std::exchange(other.px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
+
+    ~MSimpleSharedPointer() { release(); }
+
+    // Assigning a pointer to the object already held changes nothing, whether or not either
+    // side owns it.
+    MSimpleSharedPointer &operator=(const MSimpleSharedPointer &other) noexcept {
+        if (px != other.px) {
+            MSimpleSharedPointer copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    MSimpleSharedPointer &operator=(MSimpleSharedPointer &&other) noexcept {
+        if (px != other.px) {
+            MSimpleSharedPointer moved(std::move(other));
+            swap(moved);
+        }
+        return *this;
+    }
+
+    void reset() noexcept {
+        MSimpleSharedPointer empty;
+        swap(empty);
+    }
+
+    void swap(MSimpleSharedPointer &other) noexcept {
+        std::swap(px, other.px);
+        std::swap(_shared, other._shared);
+    }
+
+    T *get() const noexcept { return px; }
+    T &operator*() const noexcept { return *px; }
+    T *operator->() const noexcept { return px; }
+    explicit operator bool() const noexcept { return px != nullptr; }
+
+    bool isOwning() const noexcept { return _shared != nullptr; }
+    // The current count, 0 for a non-owning or empty pointer. For tests and diagnostics only:
+    // other threads may change it at any moment.
+    int32_t useCount() const noexcept {
+        return _shared ? _shared->count.load(std::memory_order_relaxed) : 0;
+    }
+
+    // A pointer to the same object as another type, sharing this pointer's count; empty when
+    // the dynamic cast fails.
+    template <class U> MSimpleSharedPointer<U> dynamicCast() const noexcept {
+        MSimpleSharedPointer<U> result;
+        if (U *cast = dynamic_cast<U *>(px)) {
+            result.px = cast;
+            result._shared = _shared;
+            result.retain();
+        }
+        return result;
+    }
+    template <class U> MSimpleSharedPointer<U> staticCast() const noexcept {
+        MSimpleSharedPointer<U> result;
+        result.px = static_cast<U *>(px);
+        result._shared = _shared;
+        result.retain();
+        return result;
+    }
+
+    friend bool operator==(const MSimpleSharedPointer &a, const MSimpleSharedPointer &b) noexcept {
+        return a.px == b.px;
+    }
+    friend bool operator==(const MSimpleSharedPointer &a, std::nullptr_t) noexcept {
+        return a.px == nullptr;
+    }
+
+private:
+    template <class U> friend class MSimpleSharedPointer;
+
+    void retain() noexcept {
+        if (_shared) {
+            _shared->count.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    void release() noexcept {
+        // The decrement that reaches zero must see every write made through other copies.
+        if (_shared && _shared->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            delete px;
+            delete _shared;
+        }
+        px = nullptr;
+        _shared = nullptr;
+    }
+
+    T *px = nullptr;
+    MSimplePointerSharedData *_shared = nullptr;
+};
+
+} // namespace vorlund

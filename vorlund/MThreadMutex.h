@@ -1,0 +1,22 @@
+// The framework's mutex: always recursive, so the thread that holds it may lock it again.
+#pragma once
+
+#include <mutex>
+
+namespace vorlund {
+
+class MThreadMutex {
+public:
+    void lock() { myMutexImpl.lock(); }
+    void unlock() { myMutexImpl.unlock(); }
+    // For std::scoped_lock and friends.
+    bool try_lock() { return myMutexImpl.try_lock(); }
+
+private:
+    std::recursive_mutex myMutexImpl;
+};
+
+// The scoped guard every holder of an MThreadMutex uses.
+using MThreadMutexLock = std::lock_guard<MThreadMutex>;
+
+} // namespace vorlund
