@@ -8,7 +8,9 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <locale>
@@ -477,30 +479,83 @@ TEST(MValueTest, Base64BreaksLinesAfterSeventyTwoCharacters) {
     }
 }
 
-TEST(MValueTest, TextsIgnoreTheProcessNumericLocale) {
-    const char *commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8",
-                                  "ru_RU.UTF-8", "de_DE",      "fr_FR"};
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const char *chosen = nullptr;
-    for (const char *name : commaLocales) {
-        if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') {
-            chosen = name;
-            break;
+namespace {
+
+// Switches LC_NUMERIC to a locale with a decimal comma: an installed one, else one compiled with
+// localedef into a temporary folder. Restores the locale and removes the folder afterwards.
+class ScopedCommaNumericLocale {
+public:
+    ScopedCommaNumericLocale() : _previous(std::setlocale(LC_NUMERIC, nullptr)) {
+        for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+            if (choose(name)) {
+                return;
+            }
+        }
+        char folder[] = "/tmp/vorlund-locale-XXXXXX";
+        if (!mkdtemp(folder)) {
+            return;
+        }
+        _folder = folder;
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + _folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0) {
+            if (const char *previous = std::getenv("LOCPATH")) {
+                _previousLocalePath = previous;
+            }
+            setenv("LOCPATH", _folder.c_str(), 1);
+            choose("de_DE.UTF-8");
         }
     }
-    if (!chosen) {
-        std::setlocale(LC_NUMERIC, previous.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ~ScopedCommaNumericLocale() {
+        std::setlocale(LC_NUMERIC, _previous.c_str());
+        if (!_folder.empty()) {
+            if (_previousLocalePath) {
+                setenv("LOCPATH", _previousLocalePath->c_str(), 1);
+            } else {
+                unsetenv("LOCPATH");
+            }
+            std::filesystem::remove_all(_folder);
+        }
     }
-    const std::wstring floatText = textOf(MValue(0.6f));
-    const std::wstring doubleText = textOf(MValue(1.5));
-    const float floatRead = read(MValue::typeFloat, L"2.25").getFloat();
-    const double doubleRead = MValue(MStringCRef(L"1.5e3")).getDouble();
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    EXPECT_EQ(floatText, L"0.6") << chosen;
-    EXPECT_EQ(doubleText, L"1.5") << chosen;
-    EXPECT_EQ(floatRead, 2.25f) << chosen;
-    EXPECT_EQ(doubleRead, 1500.0) << chosen;
+    ScopedCommaNumericLocale(const ScopedCommaNumericLocale &) = delete;
+    ScopedCommaNumericLocale &operator=(const ScopedCommaNumericLocale &) = delete;
+
+    // The locale in effect, or null when none with a decimal comma could be had.
+    const char *name() const { return _chosen; }
+
+private:
+    bool choose(const char *name) {
+        if (std::setlocale(LC_NUMERIC, name) && *std::localeconv()->decimal_point == ',') {
+            _chosen = name;
+            return true;
+        }
+        return false;
+    }
+
+    std::string _previous;
+    std::string _folder;
+    std::optional<std::string> _previousLocalePath;
+    const char *_chosen = nullptr;
+};
+
+} // namespace
+
+TEST(MValueTest, TextsIgnoreTheProcessNumericLocale) {
+    ScopedCommaNumericLocale comma;
+    if (!comma.name()) {
+        GTEST_SKIP() << "no locale with a decimal comma is available";
+    }
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 0.5);
+    ASSERT_STREQ(printed, "0,5") << "the C library now writes a decimal comma";
+
+    EXPECT_EQ(textOf(MValue(0.6f)), L"0.6");
+    EXPECT_EQ(textOf(MValue(1.5)), L"1.5");
+    EXPECT_EQ(textOf(MValue(1e-7)), L"9.9999999999999995e-08");
+    EXPECT_EQ(read(MValue::typeFloat, L"2.25").getFloat(), 2.25f);
+    EXPECT_EQ(MValue(MStringCRef(L"1.5e3")).getDouble(), 1500.0);
+    EXPECT_EQ(read(MValue::typeDouble, L"1,5").getDouble(), 1.0);
+    EXPECT_EQ(read(MValue::typeDouble, L"1e999").getDouble(), HUGE_VAL);
 }
 
 namespace {
