@@ -23,7 +23,7 @@ namespace {
 constexpr const char *valueSource = "vorlund/MValue";
 
 // ---- Decimal numbers -------------------------------------------------------------------------
-// Written and read by the locale-independent conversions, so that a texts never depends on the
+// Written and read by the locale-independent conversions, so that a text never depends on the
 // process's numeric locale (a comma locale would otherwise write 0,6 and read 0.6 as 0).
 
 bool isCSpace(uint32_t character) {
@@ -608,6 +608,66 @@ void MValue::fromString(MValue &result, int32_t type, const MStringCRef &text) {
         break;
     default:
         break;
+    }
+}
+
+MValue MValue::fromUniqueIdString(const MStringCRef &text) {
+    const std::wstring_view view = text.view();
+    size_t significant = 0;
+    for (wchar_t character : view) {
+        const bool digit = (character >= L'0' && character <= L'9') ||
+                           (character >= L'a' && character <= L'f') ||
+                           (character >= L'A' && character <= L'F');
+        if (!digit) {
+            significant = 17; // refused below
+            break;
+        }
+        if (significant > 0 || character != L'0') {
+            ++significant;
+        }
+    }
+    if (view.empty() || significant > 16) {
+        throw MetaStoreException(MetaStoreException::notAReferenceText, valueSource, 609);
+    }
+    return fromUniqueId(MUniqueIdText::read(view));
+}
+
+const char *MValue::typeName(int32_t type) noexcept {
+    switch (type) {
+    case typeBoolean:
+        return "Boolean";
+    case typeByte:
+        return "Byte";
+    case typeChar:
+        return "Char";
+    case typeShort:
+        return "Short";
+    case typeInteger:
+        return "Integer";
+    case typeLong:
+        return "Long";
+    case typeFloat:
+        return "Float";
+    case typeDouble:
+        return "Double";
+    case typeBytes:
+        return "Bytes";
+    case typeString:
+        return "String";
+    case typeReference:
+        return "Reference";
+    case typeDate:
+        return "Date";
+    case typeDateTime:
+        return "DateTime";
+    case typeIdentifier:
+        return "Identifier";
+    case typeUniqueId:
+        return "UniqueId";
+    case typeValue:
+        return "Value";
+    default:
+        return nullptr;
     }
 }
 

@@ -93,6 +93,15 @@ public:
     // The same, returning the value read (empty for a target code without a reading).
     static MValue fromString(int32_t type, const MStringCRef &text);
 
+    // A UniqueId from a text made only of hexadecimal digits (either case) that fit 64 bits, such
+    // as a preference key. Throws 0x40000012 for any other text, so that keys that merely start
+    // with hexadecimal letters are not taken for identifiers.
+    static MValue fromUniqueIdString(const MStringCRef &text);
+
+    // The built-in type name of a type code ("Boolean" ... "Value"), or null for the empty code
+    // and codes outside the table.
+    static const char *typeName(int32_t type) noexcept;
+
     // Typed getters: the payload when the value's type is taken directly, otherwise the value's
     // text read as the getter's type (and whatever that throws).
     bool getBoolean() const;
