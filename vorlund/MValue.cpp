@@ -354,7 +354,7 @@ MValue MValue::fromDate(int32_t seconds) noexcept {
 MValue MValue::fromUniqueId(MUniqueId id) noexcept {
     MValue value;
     value._type = typeUniqueId;
-    value._payload.uniqueIdValue = id;
+    value._payload.longValue = id;
     return value;
 }
 
@@ -400,6 +400,7 @@ void MValue::copyScalarFrom(const MValue &other) noexcept {
         _payload.integerValue = other._payload.integerValue;
         break;
     case typeLong:
+    case typeUniqueId:
         _payload.longValue = other._payload.longValue;
         break;
     case typeFloat:
@@ -413,9 +414,6 @@ void MValue::copyScalarFrom(const MValue &other) noexcept {
         break;
     case typeDateTime:
         _payload.dateTimeValue = other._payload.dateTimeValue;
-        break;
-    case typeUniqueId:
-        _payload.uniqueIdValue = other._payload.uniqueIdValue;
         break;
     default:
         break;
@@ -534,7 +532,7 @@ MStringCRef MValue::toString() const {
     case typeIdentifier:
         return widenBytes(_payload.identifierValue.view());
     case typeUniqueId:
-        return MUniqueIdText::writeWide(_payload.uniqueIdValue);
+        return MUniqueIdText::writeWide(_payload.longValue);
     default:
         throw MetaStoreException(MetaStoreException::notComparableOrWritable, valueSource, 1248);
     }
@@ -673,19 +671,40 @@ const char *MValue::typeName(int32_t type) noexcept {
 
 // ---- Getters ---------------------------------------------------------------------------------
 
+MValue MValue::convertedTo(int32_t type) const {
+    return fromString(type, toString());
+}
+
+bool MValue::takeSmallInteger(int32_t &number) const noexcept {
+    switch (_type) {
+    case typeInteger:
+        number = _payload.integerValue;
+        return true;
+    case typeChar:
+        number = _payload.charValue;
+        return true;
+    case typeShort:
+        number = _payload.shortValue;
+        return true;
+    case typeByte:
+        number = _payload.byteValue;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool MValue::getBoolean() const {
     return _type == typeBoolean ? _payload.booleanValue
-                                : fromString(typeBoolean, toString())._payload.booleanValue;
+                                : convertedTo(typeBoolean)._payload.booleanValue;
 }
 
 int8_t MValue::getByte() const {
-    return _type == typeByte ? _payload.byteValue
-                             : fromString(typeByte, toString())._payload.byteValue;
+    return _type == typeByte ? _payload.byteValue : convertedTo(typeByte)._payload.byteValue;
 }
 
 int32_t MValue::getChar() const {
-    return _type == typeChar ? _payload.charValue
-                             : fromString(typeChar, toString())._payload.charValue;
+    return _type == typeChar ? _payload.charValue : convertedTo(typeChar)._payload.charValue;
 }
 
 int16_t MValue::getShort() const {
@@ -697,104 +716,61 @@ int16_t MValue::getShort() const {
     case typeByte:
         return _payload.byteValue;
     default:
-        return fromString(typeShort, toString())._payload.shortValue;
+        return convertedTo(typeShort)._payload.shortValue;
     }
 }
 
 int32_t MValue::getInteger() const {
-    switch (_type) {
-    case typeInteger:
-        return _payload.integerValue;
-    case typeChar:
-        return _payload.charValue;
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeInteger, toString())._payload.integerValue;
-    }
+    int32_t number;
+    return takeSmallInteger(number) ? number : convertedTo(typeInteger)._payload.integerValue;
 }
 
 int64_t MValue::getLong() const {
-    switch (_type) {
-    case typeLong:
+    if (_type == typeLong || _type == typeUniqueId) {
         return _payload.longValue;
-    case typeUniqueId:
-        return _payload.uniqueIdValue;
-    case typeInteger:
-        return _payload.integerValue;
-    case typeChar:
-        return _payload.charValue;
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeLong, toString())._payload.longValue;
     }
+    int32_t number;
+    return takeSmallInteger(number) ? number : convertedTo(typeLong)._payload.longValue;
 }
 
 MUniqueId MValue::getUniqueId() const {
-    switch (_type) {
-    case typeUniqueId:
-        return _payload.uniqueIdValue;
-    case typeLong:
+    if (_type == typeUniqueId || _type == typeLong) {
         return _payload.longValue;
-    default:
-        return fromString(typeUniqueId, toString())._payload.uniqueIdValue;
     }
+    return convertedTo(typeUniqueId)._payload.longValue;
 }
 
 float MValue::getFloat() const {
-    switch (_type) {
-    case typeFloat:
+    if (_type == typeFloat) {
         return _payload.floatValue;
-    case typeInteger:
-        return static_cast<float>(_payload.integerValue);
-    case typeChar:
-        return static_cast<float>(_payload.charValue);
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeFloat, toString())._payload.floatValue;
     }
+    int32_t number;
+    return takeSmallInteger(number) ? static_cast<float>(number)
+                                    : convertedTo(typeFloat)._payload.floatValue;
 }
 
 double MValue::getDouble() const {
-    switch (_type) {
-    case typeDouble:
+    if (_type == typeDouble) {
         return _payload.doubleValue;
-    case typeFloat:
-        return _payload.floatValue;
-    case typeInteger:
-        return _payload.integerValue;
-    case typeChar:
-        return _payload.charValue;
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeDouble, toString())._payload.doubleValue;
     }
+    if (_type == typeFloat) {
+        return _payload.floatValue;
+    }
+    int32_t number;
+    return takeSmallInteger(number) ? number : convertedTo(typeDouble)._payload.doubleValue;
 }
 
 Reference MValue::getReference() const {
     return _type == typeReference ? _payload.referenceValue
-                                  : fromString(typeReference, toString())._payload.referenceValue;
+                                  : convertedTo(typeReference)._payload.referenceValue;
 }
 
 MBytesCRef MValue::getBytes() const {
-    return _type == typeBytes ? _payload.bytesValue
-                              : fromString(typeBytes, toString())._payload.bytesValue;
+    return _type == typeBytes ? _payload.bytesValue : convertedTo(typeBytes)._payload.bytesValue;
 }
 
 int32_t MValue::getDate() const {
-    return _type == typeDate ? _payload.dateValue
-                             : fromString(typeDate, toString())._payload.dateValue;
+    return _type == typeDate ? _payload.dateValue : convertedTo(typeDate)._payload.dateValue;
 }
 
 MDateTime MValue::getDateTime() const {
@@ -804,14 +780,13 @@ MDateTime MValue::getDateTime() const {
     case typeDate:
         return {_payload.dateValue, 0};
     default:
-        return fromString(typeDateTime, toString())._payload.dateTimeValue;
+        return convertedTo(typeDateTime)._payload.dateTimeValue;
     }
 }
 
 MIdentifierCRef MValue::getIdentifier() const {
-    return _type == typeIdentifier
-               ? _payload.identifierValue
-               : fromString(typeIdentifier, toString())._payload.identifierValue;
+    return _type == typeIdentifier ? _payload.identifierValue
+                                   : convertedTo(typeIdentifier)._payload.identifierValue;
 }
 
 // ---- Comparison ------------------------------------------------------------------------------
@@ -854,9 +829,8 @@ bool MValue::operator==(const MValue &other) const {
     case typeDate:
         return _payload.dateValue == other._payload.dateValue;
     case typeLong:
-        return _payload.longValue == other._payload.longValue;
     case typeUniqueId:
-        return _payload.uniqueIdValue == other._payload.uniqueIdValue;
+        return _payload.longValue == other._payload.longValue;
     case typeFloat:
         return _payload.floatValue == other._payload.floatValue;
     case typeDouble:
@@ -896,9 +870,8 @@ int MValue::compare(const MValue &other) const noexcept {
     case typeShort:
         return threeWay(_payload.shortValue, other._payload.shortValue);
     case typeLong:
-        return threeWay(_payload.longValue, other._payload.longValue);
     case typeUniqueId:
-        return threeWay(_payload.uniqueIdValue, other._payload.uniqueIdValue);
+        return threeWay(_payload.longValue, other._payload.longValue);
     case typeFloat:
         return threeWay(_payload.floatValue, other._payload.floatValue);
     case typeDouble:

@@ -139,18 +139,21 @@ private:
         int32_t charValue;
         int16_t shortValue;
         int32_t integerValue;
-        int64_t longValue;
+        int64_t longValue; // Long and UniqueId
         float floatValue;
         double doubleValue;
         int32_t dateValue;
         MDateTime dateTimeValue;
-        MUniqueId uniqueIdValue;
         MBytesCRef bytesValue;
         MStringCRef stringValue;
         MIdentifierCRef identifierValue;
         Reference referenceValue;
     };
 
+    // The value's text read as another type: how every getter converts.
+    MValue convertedTo(int32_t type) const;
+    // Integer, Char, Short and Byte payloads, sign-extended; false for other types.
+    bool takeSmallInteger(int32_t &number) const noexcept;
     void copyScalarFrom(const MValue &other) noexcept;
     void copyPayloadFrom(const MValue &other);
     void movePayloadFrom(MValue &other) noexcept;
