@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <locale.h>
@@ -383,97 +384,52 @@ MValue &MValue::operator=(MValue &&other) noexcept {
 }
 
 void MValue::copyScalarFrom(const MValue &other) noexcept {
-    switch (other._type) {
-    case typeBoolean:
-        _payload.booleanValue = other._payload.booleanValue;
-        break;
-    case typeByte:
-        _payload.byteValue = other._payload.byteValue;
-        break;
-    case typeChar:
-        _payload.charValue = other._payload.charValue;
-        break;
-    case typeShort:
-        _payload.shortValue = other._payload.shortValue;
-        break;
-    case typeInteger:
-        _payload.integerValue = other._payload.integerValue;
-        break;
-    case typeLong:
-    case typeUniqueId:
-        _payload.longValue = other._payload.longValue;
-        break;
-    case typeFloat:
-        _payload.floatValue = other._payload.floatValue;
-        break;
-    case typeDouble:
-        _payload.doubleValue = other._payload.doubleValue;
-        break;
-    case typeDate:
-        _payload.dateValue = other._payload.dateValue;
-        break;
-    case typeDateTime:
-        _payload.dateTimeValue = other._payload.dateTimeValue;
-        break;
-    default:
-        break;
-    }
+    // Every scalar payload is trivially copyable and lies in the first eight bytes.
+    static_assert(sizeof(MDateTime) <= sizeof(int64_t) && sizeof(double) <= sizeof(int64_t));
+    std::memcpy(static_cast<void *>(&_payload), static_cast<const void *>(&other._payload),
+                sizeof(int64_t));
 }
 
-void MValue::copyPayloadFrom(const MValue &other) {
+bool MValue::isStorable(int32_t type) noexcept {
+    return type != typeValue && typeName(type) != nullptr;
+}
+
+// Copies from an lvalue and moves from an rvalue: the shared payloads are shared either way.
+template <class Other> void MValue::takePayloadFrom(Other &&other) {
     switch (other._type) {
     case typeBytes:
-        new (&_payload.bytesValue) MBytesCRef(other._payload.bytesValue);
+        new (&_payload.bytesValue) MBytesCRef(std::forward<Other>(other)._payload.bytesValue);
         break;
     case typeString:
-        new (&_payload.stringValue) MStringCRef(other._payload.stringValue);
+        new (&_payload.stringValue) MStringCRef(std::forward<Other>(other)._payload.stringValue);
         break;
     case typeIdentifier:
-        new (&_payload.identifierValue) MIdentifierCRef(other._payload.identifierValue);
+        new (&_payload.identifierValue)
+            MIdentifierCRef(std::forward<Other>(other)._payload.identifierValue);
         break;
     case typeReference:
-        new (&_payload.referenceValue) Reference(other._payload.referenceValue);
-        break;
-    case typeBoolean:
-    case typeByte:
-    case typeChar:
-    case typeShort:
-    case typeInteger:
-    case typeLong:
-    case typeFloat:
-    case typeDouble:
-    case typeDate:
-    case typeDateTime:
-    case typeUniqueId:
-        copyScalarFrom(other);
+        new (&_payload.referenceValue)
+            Reference(std::forward<Other>(other)._payload.referenceValue);
         break;
     case typeEmpty:
         break;
     default:
-        throw MetaStoreException(MetaStoreException::badTypeOrBoolean, valueSource, 148);
-    }
-    _type = other._type;
-}
-
-void MValue::movePayloadFrom(MValue &other) noexcept {
-    switch (other._type) {
-    case typeBytes:
-        new (&_payload.bytesValue) MBytesCRef(std::move(other._payload.bytesValue));
-        break;
-    case typeString:
-        new (&_payload.stringValue) MStringCRef(std::move(other._payload.stringValue));
-        break;
-    case typeIdentifier:
-        new (&_payload.identifierValue) MIdentifierCRef(std::move(other._payload.identifierValue));
-        break;
-    case typeReference:
-        new (&_payload.referenceValue) Reference(std::move(other._payload.referenceValue));
-        break;
-    default:
+        if (!isStorable(other._type)) {
+            throw MetaStoreException(MetaStoreException::badTypeOrBoolean, valueSource, 148);
+        }
         copyScalarFrom(other);
         break;
     }
     _type = other._type;
+}
+
+void MValue::copyPayloadFrom(const MValue &other) {
+    takePayloadFrom(other);
+}
+
+void MValue::movePayloadFrom(MValue &other) noexcept {
+    // A value of a code outside the table cannot be made, so the move cannot throw.
+    takePayloadFrom(std::move(other));
     other.clear();
 }
 
@@ -792,24 +748,7 @@ MIdentifierCRef MValue::getIdentifier() const {
 // ---- Comparison ------------------------------------------------------------------------------
 
 bool MValue::operator==(const MValue &other) const {
-    switch (_type) {
-    case typeBoolean:
-    case typeByte:
-    case typeChar:
-    case typeShort:
-    case typeInteger:
-    case typeLong:
-    case typeFloat:
-    case typeDouble:
-    case typeBytes:
-    case typeString:
-    case typeReference:
-    case typeDate:
-    case typeDateTime:
-    case typeIdentifier:
-    case typeUniqueId:
-        break;
-    default:
+    if (!isStorable(_type)) {
         throw MetaStoreException(MetaStoreException::notComparableOrWritable, valueSource, 909);
     }
     if (_type != other._type) {

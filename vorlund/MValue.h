@@ -154,7 +154,10 @@ private:
     MValue convertedTo(int32_t type) const;
     // Integer, Char, Short and Byte payloads, sign-extended; false for other types.
     bool takeSmallInteger(int32_t &number) const noexcept;
+    // A code one of the types a value may hold (not Value, empty or outside the table).
+    static bool isStorable(int32_t type) noexcept;
     void copyScalarFrom(const MValue &other) noexcept;
+    template <class Other> void takePayloadFrom(Other &&other);
     void copyPayloadFrom(const MValue &other);
     void movePayloadFrom(MValue &other) noexcept;
 
