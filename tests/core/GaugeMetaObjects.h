@@ -21,7 +21,34 @@ inline const std::string dialGaugeClassName = "DialGauge";
 inline const std::string meterClassName = "Meter";
 inline const Reference model(modelKey, MIdentifierCRef());
 
-class Gauge : public MetaObjectImpl {
+// The operations that a class without superclass answers from its static tables alone.
+template <class Class> class RootClass : public MetaObjectImpl {
+public:
+    using MetaObjectImpl::MetaObjectImpl;
+
+    MSimpleSharedPointer<MetaObject> clone() const override { return cloneOf(self()); }
+    const Reference &getType() const override { return Class::type; }
+    const Reference &getModel() const override { return model; }
+    int32_t getAttributeCount() const override { return Class::attributeCount; }
+    const MIdentifierCRef *getAttributeNames() const override { return Class::names; }
+    int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
+        return findAttribute(Class::names, Class::attributeCount, name);
+    }
+    int32_t getAttributeType(int32_t index) const override {
+        return typeCode(Class::types, Class::attributeCount, index);
+    }
+    MStringCRef getAttributeMin(int32_t index) const override {
+        return boundText(Class::minimums, Class::attributeCount, index);
+    }
+    MStringCRef getAttributeMax(int32_t index) const override {
+        return boundText(Class::maximums, Class::attributeCount, index);
+    }
+
+private:
+    const Class &self() const { return static_cast<const Class &>(*this); }
+};
+
+class Gauge : public RootClass<Gauge> {
 public:
     static inline const Reference type{modelKey, MIdentifierCRef::nonOwning(gaugeClassName)};
     static constexpr int32_t attributeCount = 6;
@@ -35,18 +62,10 @@ public:
     static inline const MStringCRef maximums[attributeCount] = {L"max", L"100", L"32",
                                                                 L"max", L"max", L"max"};
 
-    Gauge() : MetaObjectImpl(Reference(), type) {}
-    Gauge(const Reference &parent, MUniqueId id) : MetaObjectImpl(parent, Reference(type, id)) {}
+    Gauge() : RootClass(Reference(), type) {}
+    Gauge(const Reference &parent, MUniqueId id) : RootClass(parent, Reference(type, id)) {}
     Gauge(const Gauge &) = default;
 
-    MSimpleSharedPointer<MetaObject> clone() const override { return cloneAs(*this); }
-    const Reference &getType() const override { return type; }
-    const Reference &getModel() const override { return model; }
-    int32_t getAttributeCount() const override { return attributeCount; }
-    const MIdentifierCRef *getAttributeNames() const override { return names; }
-    int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
-        return findAttribute(names, attributeCount, name);
-    }
     MValue getAttribute(int32_t index) const override {
         switch (index) {
         case 0:
@@ -89,16 +108,7 @@ public:
             break;
         }
     }
-    int32_t getAttributeType(int32_t index) const override {
-        return index >= 0 && index < attributeCount ? types[index] : MValue::typeEmpty;
-    }
-    MStringCRef getAttributeMin(int32_t index) const override {
-        return boundText(minimums, attributeCount, index);
-    }
-    MStringCRef getAttributeMax(int32_t index) const override {
-        return boundText(maximums, attributeCount, index);
-    }
-    using MetaObjectImpl::assign;
+    using RootClass::assign;
     MetaObject &assign(const MetaObject &other) override {
         if (const Gauge *same = asSameClass<Gauge>(other)) {
             return assign(*same);
@@ -125,14 +135,6 @@ public:
     Reference target;
     MUniqueId serial = 0;
     MDateTime stamp;
-
-protected:
-    // A copy with the class Reference as its own Reference: a clone has no instance id yet.
-    template <class Class> static MSimpleSharedPointer<MetaObject> cloneAs(const Class &object) {
-        auto *copy = new Class(object);
-        copy->_ref = object.getType();
-        return MSimpleSharedPointer<MetaObject>(copy);
-    }
 };
 
 class DialGauge : public Gauge {
@@ -154,7 +156,7 @@ public:
     }
     DialGauge(const DialGauge &) = default;
 
-    MSimpleSharedPointer<MetaObject> clone() const override { return cloneAs(*this); }
+    MSimpleSharedPointer<MetaObject> clone() const override { return cloneOf(*this); }
     const Reference &getType() const override { return type; }
     int32_t getAttributeCount() const override { return attributeCount; }
     const MIdentifierCRef *getAttributeNames() const override { return names; }
@@ -190,9 +192,9 @@ public:
         }
     }
     int32_t getAttributeType(int32_t index) const override {
-        return index < Gauge::attributeCount ? Gauge::getAttributeType(index)
-               : index < attributeCount      ? ownTypes[index - Gauge::attributeCount]
-                                             : MValue::typeEmpty;
+        return index < Gauge::attributeCount
+                   ? Gauge::getAttributeType(index)
+                   : typeCode(ownTypes, ownCount, index - Gauge::attributeCount);
     }
     MStringCRef getAttributeMin(int32_t index) const override {
         return index < Gauge::attributeCount
@@ -226,7 +228,7 @@ public:
     float scale = 1.5f;
 };
 
-class Meter : public MetaObjectImpl {
+class Meter : public RootClass<Meter> {
 public:
     static inline const Reference type{modelKey, MIdentifierCRef::nonOwning(meterClassName)};
     static constexpr int32_t attributeCount = 2;
@@ -235,22 +237,10 @@ public:
     static inline const MStringCRef minimums[attributeCount] = {L"min", L"min"};
     static inline const MStringCRef maximums[attributeCount] = {L"64", L"max"};
 
-    Meter() : MetaObjectImpl(Reference(), type) {}
-    Meter(const Reference &parent, MUniqueId id) : MetaObjectImpl(parent, Reference(type, id)) {}
+    Meter() : RootClass(Reference(), type) {}
+    Meter(const Reference &parent, MUniqueId id) : RootClass(parent, Reference(type, id)) {}
     Meter(const Meter &) = default;
 
-    MSimpleSharedPointer<MetaObject> clone() const override {
-        auto *copy = new Meter(*this);
-        copy->_ref = type;
-        return MSimpleSharedPointer<MetaObject>(copy);
-    }
-    const Reference &getType() const override { return type; }
-    const Reference &getModel() const override { return model; }
-    int32_t getAttributeCount() const override { return attributeCount; }
-    const MIdentifierCRef *getAttributeNames() const override { return names; }
-    int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
-        return findAttribute(names, attributeCount, name);
-    }
     MValue getAttribute(int32_t index) const override {
         switch (index) {
         case 0:
@@ -272,15 +262,6 @@ public:
         default:
             break;
         }
-    }
-    int32_t getAttributeType(int32_t index) const override {
-        return index >= 0 && index < attributeCount ? types[index] : MValue::typeEmpty;
-    }
-    MStringCRef getAttributeMin(int32_t index) const override {
-        return boundText(minimums, attributeCount, index);
-    }
-    MStringCRef getAttributeMax(int32_t index) const override {
-        return boundText(maximums, attributeCount, index);
     }
 
     MIdentifierCRef label = "meter";

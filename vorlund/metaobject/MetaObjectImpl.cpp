@@ -14,6 +14,10 @@ int32_t MetaObjectImpl::findAttribute(const MIdentifierCRef *names, int32_t coun
     return -1;
 }
 
+int32_t MetaObjectImpl::typeCode(const int32_t *types, int32_t count, int32_t index) noexcept {
+    return index >= 0 && index < count ? types[index] : MValue::typeEmpty;
+}
+
 MStringCRef MetaObjectImpl::boundText(const MStringCRef *texts, int32_t count,
                                       int32_t index) noexcept {
     if (index < 0 || index >= count) {

@@ -42,6 +42,14 @@ public:
 protected:
     MetaObjectImpl(const MetaObjectImpl &) = default;
 
+    // A copy of the object (its own class's copy constructor) whose own Reference is the class
+    // Reference: a clone has no instance id until a store gives it one.
+    template <class Class> static MSimpleSharedPointer<MetaObject> cloneOf(const Class &object) {
+        MSimpleSharedPointer<MetaObject> copy(new Class(object));
+        static_cast<MetaObjectImpl &>(*copy)._ref = object.getType();
+        return copy;
+    }
+
     // The other object as `Class` when it is of exactly this object's class, else null. A
     // generated class copies fields only from such an object and leaves any other to the base
     // assign by attribute names, so a wrong argument is never read as a class it is not.
@@ -53,6 +61,10 @@ protected:
     // prefix matches; -1 when no name is exactly the given one.
     static int32_t findAttribute(const MIdentifierCRef *names, int32_t count,
                                  const MIdentifierCRef &name) noexcept;
+
+    // Element `index` of a class's type-code table; the empty code for an index the table does
+    // not have.
+    static int32_t typeCode(const int32_t *types, int32_t count, int32_t index) noexcept;
 
     // Element `index` of a class's own minimum-text or maximum-text table; the null text for an
     // index the table does not have, so that no caller reads past it.
