@@ -1,5 +1,5 @@
-#include "vorlund/MSimpleHashSet.h"
 #include "vorlund/MSimpleHashtable.h"
+#include "vorlund/MSimpleHashSet.h"
 #include "vorlund/MStringCRef.h"
 #include "vorlund/Reference.h"
 

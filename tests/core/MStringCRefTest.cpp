@@ -1,6 +1,6 @@
+#include "vorlund/MStringCRef.h"
 #include "vorlund/MBytesCRef.h"
 #include "vorlund/MIdentifierCRef.h"
-#include "vorlund/MStringCRef.h"
 
 #include <gtest/gtest.h>
 
