@@ -2,12 +2,22 @@
 
 #include "vorlund/MValue.h"
 
+#include <cstring>
+#include <string_view>
+
 namespace vorlund {
 
 int32_t MetaObjectImpl::findAttribute(const MIdentifierCRef *names, int32_t count,
                                       const MIdentifierCRef &name) noexcept {
+    // Length and first byte rule out almost every other name before the bytes are compared.
+    const std::string_view wanted = name.view();
+    if (wanted.empty()) {
+        return -1;
+    }
     for (int32_t index = 0; index < count; ++index) {
-        if (names[index] == name) {
+        const std::string_view candidate = names[index].view();
+        if (candidate.size() == wanted.size() && candidate.front() == wanted.front() &&
+            std::memcmp(candidate.data(), wanted.data(), wanted.size()) == 0) {
             return index;
         }
     }
