@@ -6,15 +6,15 @@
 //       return findAttribute(attributeNames, attributeCount, name);
 //   }
 //   MetaObject &assign(const MetaObject &other) override {
-//       if (const Gauge *same = asSameClass<Gauge>(other)) {
+//       if (const GLText *same = asSameClass<GLText>(other)) {
 //           return assign(*same);
 //       }
 //       return MetaObject::assign(other);
 //   }
 //   void setAttribute(int32_t index, const MValue &value) override {
 //       switch (index) {
-//       case 0: setInteger(_count, value); break;
-//       case 1: setString(_label, value); break;
+//       case 0: setString(text, value); break;
+//       case 1: setLong(color, value); break;
 //       }
 //   }
 //
