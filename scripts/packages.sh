@@ -10,4 +10,6 @@ VORLUND_PACKAGES=(
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # images
     libpng-dev
+    # user defaults, bundle settings and string tables (XML property lists)
+    libplist-dev
 )
