@@ -76,6 +76,14 @@ bool textMeansTrue(std::string_view text) {
     return !text.empty() && text.front() >= '1' && text.front() <= '9';
 }
 
+plist_t findNode(plist_t root, std::string_view key) {
+    return plist_dict_get_item(root, keyText(key).c_str());
+}
+
+plist_type kindOf(plist_t node) {
+    return node ? plist_get_node_type(node) : PLIST_NONE;
+}
+
 int64_t integerOf(plist_t node) {
     uint64_t value = 0;
     plist_get_uint_val(node, &value);
@@ -173,13 +181,13 @@ void PlistUserDefaults::load() {
 
 bool PlistUserDefaults::hasObject(std::string_view key) const {
     std::lock_guard lock(myMutex);
-    return plist_dict_get_item(myValues->root.get(), keyText(key).c_str()) != nullptr;
+    return findNode(myValues->root.get(), key) != nullptr;
 }
 
 std::optional<std::string> PlistUserDefaults::stringForKey(std::string_view key) const {
     std::lock_guard lock(myMutex);
-    plist_t node = plist_dict_get_item(myValues->root.get(), keyText(key).c_str());
-    switch (node ? plist_get_node_type(node) : PLIST_NONE) {
+    plist_t node = findNode(myValues->root.get(), key);
+    switch (kindOf(node)) {
     case PLIST_STRING:
         return stringOf(node);
     case PLIST_UINT:
@@ -195,8 +203,8 @@ std::optional<std::string> PlistUserDefaults::stringForKey(std::string_view key)
 
 bool PlistUserDefaults::boolForKey(std::string_view key) const {
     std::lock_guard lock(myMutex);
-    plist_t node = plist_dict_get_item(myValues->root.get(), keyText(key).c_str());
-    switch (node ? plist_get_node_type(node) : PLIST_NONE) {
+    plist_t node = findNode(myValues->root.get(), key);
+    switch (kindOf(node)) {
     case PLIST_BOOLEAN:
         return booleanOf(node);
     case PLIST_UINT:
@@ -212,8 +220,8 @@ bool PlistUserDefaults::boolForKey(std::string_view key) const {
 
 int64_t PlistUserDefaults::integerForKey(std::string_view key) const {
     std::lock_guard lock(myMutex);
-    plist_t node = plist_dict_get_item(myValues->root.get(), keyText(key).c_str());
-    switch (node ? plist_get_node_type(node) : PLIST_NONE) {
+    plist_t node = findNode(myValues->root.get(), key);
+    switch (kindOf(node)) {
     case PLIST_UINT:
         return integerOf(node);
     case PLIST_REAL:
@@ -229,8 +237,8 @@ int64_t PlistUserDefaults::integerForKey(std::string_view key) const {
 
 double PlistUserDefaults::doubleForKey(std::string_view key) const {
     std::lock_guard lock(myMutex);
-    plist_t node = plist_dict_get_item(myValues->root.get(), keyText(key).c_str());
-    switch (node ? plist_get_node_type(node) : PLIST_NONE) {
+    plist_t node = findNode(myValues->root.get(), key);
+    switch (kindOf(node)) {
     case PLIST_REAL:
         return realOf(node);
     case PLIST_UINT:
