@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -214,7 +215,6 @@ TEST_F(PlistUserDefaultsTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
     }
     std::mt19937 random(20261212);
     std::uniform_int_distribution<int> delayMicroseconds(0, 20000);
-    int64_t previous = 0;
     int64_t totalSaves = 0;
     for (int round = 0; round < 40; ++round) {
         int pipeEnds[2];
@@ -243,13 +243,27 @@ TEST_F(PlistUserDefaultsTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
             _exit(0);
         }
         close(pipeEnds[1]);
+        // Should an assertion end the round early, the writer must not outlive the test; once
+        // reaped, its pid is not touched again (it may belong to another process by then).
+        pid_t unreaped = writer;
+        const std::unique_ptr<pid_t, void (*)(pid_t *)> reaper(&unreaped, [](pid_t *pid) {
+            if (*pid > 0) {
+                kill(*pid, SIGKILL);
+                waitpid(*pid, nullptr, 0);
+            }
+        });
+        // The kill falls at a random moment after the writer's first save, however slowly the
+        // writer starts (sanitizers make a start take longer than the whole delay).
+        int64_t reported = 0;
+        ASSERT_EQ(read(pipeEnds[0], &reported, sizeof reported), sizeof reported);
+        int64_t confirmed = reported;
+        ++totalSaves;
         usleep(static_cast<useconds_t>(delayMicroseconds(random)));
         kill(writer, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        unreaped = 0;
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with " << status;
-        int64_t confirmed = previous;
-        int64_t reported = 0;
         while (read(pipeEnds[0], &reported, sizeof reported) == sizeof reported) {
             confirmed = reported;
             ++totalSaves;
@@ -264,9 +278,8 @@ TEST_F(PlistUserDefaultsTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         EXPECT_TRUE(counter == confirmed || counter == confirmed + 1)
             << "round " << round << ": file holds " << counter << ", last confirmed " << confirmed;
         EXPECT_EQ(survivor.stringForKey("copy"), std::to_string(counter)) << "a mixed file";
-        previous = counter;
     }
-    EXPECT_GT(totalSaves, 0) << "no writer got as far as one save: the test proved nothing";
+    EXPECT_GT(totalSaves, 40) << "no writer got beyond its first save: the kills proved little";
     // Every writer died mid-way; the last load above removed their temporary files.
     PlistUserDefaults last(file);
     EXPECT_EQ(filesIn(file.parent_path()), std::vector{file});
