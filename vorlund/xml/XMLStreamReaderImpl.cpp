@@ -1,0 +1,356 @@
+// The XML pull parser: the tokenizer over the byte stream and the stack of open elements.
+#include "vorlund/xml/XMLStreamReaderImpl.h"
+
+#include "vorlund/xml/XMLStreamException.h"
+
+#include <utility>
+
+namespace vorlund {
+
+namespace {
+
+const std::wstring versionText = L"1.0";
+const std::wstring encodingText = L"UTF-8";
+
+// Only names up to this length are shared; longer ones are rare and not worth keeping.
+constexpr size_t longestSharedName = 64;
+constexpr size_t mostSharedNames = 1024;
+
+[[noreturn]] void fail(const char *message) {
+    throw XMLStreamException(MStringCRef(message));
+}
+
+inline bool isSpaceCharacter(int32_t character) {
+    return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+} // namespace
+
+XMLStreamReaderImpl::XMLStreamReaderImpl(MBufferedInputStream *stream)
+    : _encoding(MStringCRef::nonOwning(encodingText)), _stream(stream) {
+    _tokens.append(MSimpleSharedPointer<XMLToken>(new XMLToken{XMLEvent::startDocument, {}, {}}));
+}
+
+XMLStreamReaderImpl::~XMLStreamReaderImpl() = default;
+
+MIdentifierCRef XMLStreamReaderImpl::getAttributeLocalName(int32_t index) const {
+    const auto &attributes = top().attributes;
+    if (index < 0 || static_cast<uint32_t>(index) >= attributes.size()) {
+        return MIdentifierCRef();
+    }
+    return attributes[static_cast<uint32_t>(index)]->name;
+}
+
+MStringCRef XMLStreamReaderImpl::getAttributeValue(int32_t index) const {
+    const auto &attributes = top().attributes;
+    if (index < 0 || static_cast<uint32_t>(index) >= attributes.size()) {
+        return MStringCRef::null();
+    }
+    return attributes[static_cast<uint32_t>(index)]->value;
+}
+
+MStringCRef XMLStreamReaderImpl::getAttributeValue(const MIdentifierCRef & /*namespaceURI*/,
+                                                   const MIdentifierCRef &localName) const {
+    for (const auto &attribute : top().attributes) {
+        if (attribute->name == localName) {
+            return attribute->value;
+        }
+    }
+    return MStringCRef::null();
+}
+
+MStringCRef XMLStreamReaderImpl::getVersion() const {
+    // The declaration is skipped, never read.
+    return MStringCRef::nonOwning(versionText);
+}
+
+int32_t XMLStreamReaderImpl::nextTag() {
+    if (!hasNext()) {
+        fail("nextTag called without having a next tag");
+    }
+    if (top().event == XMLEvent::endElement) {
+        _tokens.erase(_tokens.size() - 1);
+        if (_tokens.size() == 1 && top().event == XMLEvent::startDocument) {
+            // Whatever follows the root element is never read.
+            top().event = XMLEvent::endDocument;
+            return XMLEvent::endDocument;
+        }
+    }
+    if (!_pendingEnd) {
+        nextToken();
+        if (!_textBuffer.empty()) {
+            return XMLEvent::characters;
+        }
+        return processTagToken();
+    }
+    if (top().event != XMLEvent::startElement) {
+        fail("internal error");
+    }
+    top().event = XMLEvent::endElement;
+    _pendingEnd = false;
+    return XMLEvent::endElement;
+}
+
+int32_t XMLStreamReaderImpl::processTagToken() {
+    if (_nameBuffer.empty()) {
+        // "<>", "</>" or "< >": a tag must name its element.
+        fail("missing element name");
+    }
+    if (_tagKind == TagKind::endTag) {
+        if (top().name.view() != _nameBuffer) {
+            fail("Closing token name does not match opening token");
+        }
+        top().event = XMLEvent::endElement; // popped by the next call
+        return XMLEvent::endElement;
+    }
+    if (_tokens.size() - 1 >= maximumDepth) {
+        fail("element nesting too deep");
+    }
+    if (_tagKind == TagKind::emptyElementTag) {
+        _pendingEnd = true;
+    }
+    // The token takes over the attribute records; the working list starts afresh.
+    _tokens.append(MSimpleSharedPointer<XMLToken>(
+        new XMLToken{XMLEvent::startElement, sharedName(_nameBuffer), std::move(_attributes)}));
+    _attributes = {};
+    return XMLEvent::startElement;
+}
+
+MIdentifierCRef XMLStreamReaderImpl::sharedName(const std::string &name) {
+    if (const auto found = _sharedNames.find(std::string_view(name)); found != _sharedNames.end()) {
+        return found->second;
+    }
+    MIdentifierCRef identifier(name);
+    if (name.size() <= longestSharedName && _sharedNames.size() < mostSharedNames) {
+        _sharedNames.emplace(name, identifier);
+    }
+    return identifier;
+}
+
+inline int32_t XMLStreamReaderImpl::readCharacter() {
+    if (_stream->isAtEnd()) {
+        return endOfData;
+    }
+    const int32_t leadByte = _stream->readByte();
+    if (leadByte >= 0) {
+        return leadByte;
+    }
+    if (_stream->isAtEnd()) {
+        return endOfData;
+    }
+    return readUtf8Continuation(leadByte);
+}
+
+// Continuation bytes are taken as they come, whatever their top bits; a byte that cannot lead a
+// sequence and the three bytes after it read as one space. Invalid input is not an error.
+int32_t XMLStreamReaderImpl::readUtf8Continuation(int32_t leadByte) {
+    const int32_t second = _stream->readByte();
+    if ((leadByte & 0xE0) == 0xC0) {
+        return ((leadByte & 0x1F) << 6) | (second & 0x3F);
+    }
+    const int32_t third = _stream->readByte();
+    if ((leadByte & 0xF0) == 0xE0) {
+        return ((leadByte & 0x0F) << 12) | ((second & 0x3F) << 6) | (third & 0x3F);
+    }
+    const int32_t fourth = _stream->readByte();
+    if ((leadByte & 0xF8) == 0xF0) {
+        return ((leadByte & 0x07) << 18) | ((second & 0x3F) << 12) | ((third & 0x3F) << 6) |
+               (fourth & 0x3F);
+    }
+    return ' ';
+}
+
+inline int32_t XMLStreamReaderImpl::readCharacterBeforeEnd() {
+    const int32_t character = readCharacter();
+    if (character == endOfData) {
+        fail("unexpected end of stream");
+    }
+    return character;
+}
+
+inline int32_t XMLStreamReaderImpl::skipWhiteSpace(int32_t character) {
+    while (isSpaceCharacter(character)) {
+        character = readCharacterBeforeEnd();
+    }
+    return character;
+}
+
+void XMLStreamReaderImpl::nextToken() {
+    for (;;) {
+        _nameBuffer.clear();
+        _tagKind = TagKind::none;
+        _attributes.clear();
+
+        if (!_textBuffer.empty()) {
+            // Reported by the previous call, which already consumed the "<" after it.
+            _textBuffer.clear();
+        } else if (readCharacterData()) {
+            return;
+        }
+
+        int32_t character = readCharacterBeforeEnd();
+        if (character == '!') {
+            skipComment();
+            continue;
+        }
+        if (character == '?') {
+            skipDeclaration();
+            continue;
+        }
+        if (character == '/') {
+            _tagKind = TagKind::endTag;
+            character = readCharacterBeforeEnd();
+        } else {
+            _tagKind = TagKind::startTag;
+        }
+
+        character = skipWhiteSpace(character);
+        while (character != '/' && character != '>' && !isSpaceCharacter(character)) {
+            if (_nameBuffer.size() >= maximumNameLength) {
+                fail("element name too long");
+            }
+            _nameBuffer.push_back(static_cast<char>(character));
+            character = readCharacterBeforeEnd();
+        }
+
+        for (;;) {
+            character = skipWhiteSpace(character);
+            if (character == '>') {
+                return;
+            }
+            if (character == '/') {
+                if (readCharacterBeforeEnd() != '>') {
+                    fail("invalid closing tag");
+                }
+                if (_tagKind == TagKind::endTag) {
+                    fail("unexpected closing tag");
+                }
+                _tagKind = TagKind::emptyElementTag;
+                return;
+            }
+            character = readAttribute(character);
+        }
+    }
+}
+
+// Reads up to and including the next "<" and reports whether the text read is character data
+// to hand out; text of white space only is dropped.
+bool XMLStreamReaderImpl::readCharacterData() {
+    bool onlyWhiteSpace = true;
+    for (;;) {
+        const int32_t character = readCharacterBeforeEnd();
+        if (character == '<') {
+            break;
+        }
+        if (_textBuffer.size() >= maximumTextLength) {
+            fail("character data too long");
+        }
+        onlyWhiteSpace = onlyWhiteSpace && isSpaceCharacter(character);
+        _textBuffer.push_back(static_cast<wchar_t>(character));
+    }
+    if (onlyWhiteSpace) {
+        _textBuffer.clear();
+        return false;
+    }
+    return true;
+}
+
+// After "<!": only comments are read. A ">" ends the comment after two or more "-".
+void XMLStreamReaderImpl::skipComment() {
+    for (int opening = 0; opening < 2; ++opening) {
+        if (readCharacter() != '-') {
+            fail("expected start of comment"); // also at the end of data
+        }
+    }
+    int dashes = 0;
+    for (;;) {
+        const int32_t character = readCharacterBeforeEnd();
+        if (character == '-') {
+            ++dashes;
+        } else if (character == '>' && dashes >= 2) {
+            return;
+        } else {
+            dashes = 0;
+        }
+    }
+}
+
+// After "<?": everything up to and including the first ">", quoted or not.
+void XMLStreamReaderImpl::skipDeclaration() {
+    while (readCharacterBeforeEnd() != '>') {
+    }
+}
+
+// Reads one attribute starting with its first character and returns the character after its
+// closing quote. The first character always belongs to the name.
+int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
+    _attributeName.clear();
+    do {
+        if (_attributeName.size() >= maximumNameLength) {
+            fail("attribute name too long");
+        }
+        _attributeName.push_back(static_cast<char>(character));
+        character = readCharacterBeforeEnd();
+    } while (character != '=' && !isSpaceCharacter(character));
+
+    if (skipWhiteSpace(character) != '=') {
+        fail("expected '='");
+    }
+    if (skipWhiteSpace(readCharacterBeforeEnd()) != '"') {
+        fail("expected value delimiter");
+    }
+
+    _attributeValue.clear();
+    bool hasEntity = false;
+    for (;;) {
+        character = readCharacterBeforeEnd();
+        if (character == '"') {
+            break;
+        }
+        if (_attributeValue.size() >= maximumTextLength) {
+            fail("attribute value too long");
+        }
+        hasEntity = hasEntity || character == '&';
+        _attributeValue.push_back(static_cast<wchar_t>(character));
+    }
+
+    if (_attributes.size() >= maximumAttributeCount) {
+        fail("too many attributes");
+    }
+    _attributes.append(MSimpleSharedPointer<XMLAttribute>(new XMLAttribute{
+        sharedName(_attributeName),
+        hasEntity ? MStringCRef(decodeEntities(_attributeValue)) : MStringCRef(_attributeValue)}));
+    return readCharacterBeforeEnd();
+}
+
+// The four entities of the format; any other "&" is dropped and what follows it is kept.
+std::wstring XMLStreamReaderImpl::decodeEntities(std::wstring_view value) {
+    static constexpr struct {
+        std::wstring_view text;
+        wchar_t character;
+    } entities[] = {{L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&amp;", L'&'}, {L"&quot;", L'"'}};
+
+    std::wstring decoded;
+    decoded.reserve(value.size());
+    size_t index = 0;
+    while (index < value.size()) {
+        if (value[index] != L'&') {
+            decoded.push_back(value[index]);
+            ++index;
+            continue;
+        }
+        const std::wstring_view rest = value.substr(index);
+        size_t consumed = 1;
+        for (const auto &entity : entities) {
+            if (rest.starts_with(entity.text)) {
+                decoded.push_back(entity.character);
+                consumed = entity.text.size();
+                break;
+            }
+        }
+        index += consumed;
+    }
+    return decoded;
+}
+
+} // namespace vorlund
