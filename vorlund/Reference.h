@@ -8,6 +8,7 @@
 
 #include "vorlund/MHash.h"
 #include "vorlund/MIdentifierCRef.h"
+#include "vorlund/MStringCRef.h"
 #include "vorlund/MUniqueId.h"
 
 #include <string_view>
@@ -47,6 +48,14 @@ public:
     // {model, class name, 0}; throws 0x40000014 for the none Reference and for a Reference
     // without class name.
     Reference getTypeReference() const;
+
+    // The text form: "@", the model key in hexadecimal and ":" unless the key is -1, the class
+    // name, then "#" and the id in hexadecimal unless the id is 0. The none Reference gives "@".
+    MStringCRef toString() const;
+    // Reads the text form, a built-in type name (a class Reference of model 1) or a model key in
+    // hexadecimal. The empty text gives the none Reference; "@" alone gives {0, "", 0}. Throws
+    // 0x40000012 for a text that is none of these.
+    static Reference fromString(const MStringCRef &text);
 
     // Same model key and same class name; ids are ignored.
     bool sameType(const Reference &other) const noexcept {
