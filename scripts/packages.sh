@@ -8,6 +8,8 @@ VORLUND_PACKAGES=(
     python3
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # the peer of the store benchmark
+    libsqlite3-dev
     # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # images
