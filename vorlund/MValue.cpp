@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <locale.h>
@@ -23,7 +24,7 @@ namespace {
 constexpr const char *valueSource = "vorlund/MValue";
 
 // ---- Decimal numbers -------------------------------------------------------------------------
-// Written and read by the locale-independent conversions, so that a texts never depends on the
+// Written and read by the locale-independent conversions, so that a text never depends on the
 // process's numeric locale (a comma locale would otherwise write 0,6 and read 0.6 as 0).
 
 bool isCSpace(uint32_t character) {
@@ -354,7 +355,7 @@ MValue MValue::fromDate(int32_t seconds) noexcept {
 MValue MValue::fromUniqueId(MUniqueId id) noexcept {
     MValue value;
     value._type = typeUniqueId;
-    value._payload.uniqueIdValue = id;
+    value._payload.longValue = id;
     return value;
 }
 
@@ -383,99 +384,52 @@ MValue &MValue::operator=(MValue &&other) noexcept {
 }
 
 void MValue::copyScalarFrom(const MValue &other) noexcept {
-    switch (other._type) {
-    case typeBoolean:
-        _payload.booleanValue = other._payload.booleanValue;
-        break;
-    case typeByte:
-        _payload.byteValue = other._payload.byteValue;
-        break;
-    case typeChar:
-        _payload.charValue = other._payload.charValue;
-        break;
-    case typeShort:
-        _payload.shortValue = other._payload.shortValue;
-        break;
-    case typeInteger:
-        _payload.integerValue = other._payload.integerValue;
-        break;
-    case typeLong:
-        _payload.longValue = other._payload.longValue;
-        break;
-    case typeFloat:
-        _payload.floatValue = other._payload.floatValue;
-        break;
-    case typeDouble:
-        _payload.doubleValue = other._payload.doubleValue;
-        break;
-    case typeDate:
-        _payload.dateValue = other._payload.dateValue;
-        break;
-    case typeDateTime:
-        _payload.dateTimeValue = other._payload.dateTimeValue;
-        break;
-    case typeUniqueId:
-        _payload.uniqueIdValue = other._payload.uniqueIdValue;
-        break;
-    default:
-        break;
-    }
+    // Every scalar payload is trivially copyable and lies in the first eight bytes.
+    static_assert(sizeof(MDateTime) <= sizeof(int64_t) && sizeof(double) <= sizeof(int64_t));
+    std::memcpy(static_cast<void *>(&_payload), static_cast<const void *>(&other._payload),
+                sizeof(int64_t));
 }
 
-void MValue::copyPayloadFrom(const MValue &other) {
+bool MValue::isStorable(int32_t type) noexcept {
+    return type != typeValue && typeName(type) != nullptr;
+}
+
+// Copies from an lvalue and moves from an rvalue: the shared payloads are shared either way.
+template <class Other> void MValue::takePayloadFrom(Other &&other) {
     switch (other._type) {
     case typeBytes:
-        new (&_payload.bytesValue) MBytesCRef(other._payload.bytesValue);
+        new (&_payload.bytesValue) MBytesCRef(std::forward<Other>(other)._payload.bytesValue);
         break;
     case typeString:
-        new (&_payload.stringValue) MStringCRef(other._payload.stringValue);
+        new (&_payload.stringValue) MStringCRef(std::forward<Other>(other)._payload.stringValue);
         break;
     case typeIdentifier:
-        new (&_payload.identifierValue) MIdentifierCRef(other._payload.identifierValue);
+        new (&_payload.identifierValue)
+            MIdentifierCRef(std::forward<Other>(other)._payload.identifierValue);
         break;
     case typeReference:
-        new (&_payload.referenceValue) Reference(other._payload.referenceValue);
-        break;
-    case typeBoolean:
-    case typeByte:
-    case typeChar:
-    case typeShort:
-    case typeInteger:
-    case typeLong:
-    case typeFloat:
-    case typeDouble:
-    case typeDate:
-    case typeDateTime:
-    case typeUniqueId:
-        copyScalarFrom(other);
+        new (&_payload.referenceValue)
+            Reference(std::forward<Other>(other)._payload.referenceValue);
         break;
     case typeEmpty:
         break;
     default:
-        throw MetaStoreException(MetaStoreException::badTypeOrBoolean, valueSource, 148);
-    }
-    _type = other._type;
-}
-
-void MValue::movePayloadFrom(MValue &other) noexcept {
-    switch (other._type) {
-    case typeBytes:
-        new (&_payload.bytesValue) MBytesCRef(std::move(other._payload.bytesValue));
-        break;
-    case typeString:
-        new (&_payload.stringValue) MStringCRef(std::move(other._payload.stringValue));
-        break;
-    case typeIdentifier:
-        new (&_payload.identifierValue) MIdentifierCRef(std::move(other._payload.identifierValue));
-        break;
-    case typeReference:
-        new (&_payload.referenceValue) Reference(std::move(other._payload.referenceValue));
-        break;
-    default:
+        if (!isStorable(other._type)) {
+            throw MetaStoreException(MetaStoreException::badTypeOrBoolean, valueSource, 148);
+        }
         copyScalarFrom(other);
         break;
     }
     _type = other._type;
+}
+
+void MValue::copyPayloadFrom(const MValue &other) {
+    takePayloadFrom(other);
+}
+
+void MValue::movePayloadFrom(MValue &other) noexcept {
+    // A value of a code outside the table cannot be made, so the move cannot throw.
+    takePayloadFrom(std::move(other));
     other.clear();
 }
 
@@ -534,7 +488,7 @@ MStringCRef MValue::toString() const {
     case typeIdentifier:
         return widenBytes(_payload.identifierValue.view());
     case typeUniqueId:
-        return MUniqueIdText::writeWide(_payload.uniqueIdValue);
+        return MUniqueIdText::writeWide(_payload.longValue);
     default:
         throw MetaStoreException(MetaStoreException::notComparableOrWritable, valueSource, 1248);
     }
@@ -611,21 +565,102 @@ void MValue::fromString(MValue &result, int32_t type, const MStringCRef &text) {
     }
 }
 
+MValue MValue::fromUniqueIdString(const MStringCRef &text) {
+    const std::wstring_view view = text.view();
+    size_t significant = 0;
+    for (wchar_t character : view) {
+        const bool digit = (character >= L'0' && character <= L'9') ||
+                           (character >= L'a' && character <= L'f') ||
+                           (character >= L'A' && character <= L'F');
+        if (!digit) {
+            significant = 17; // refused below
+            break;
+        }
+        if (significant > 0 || character != L'0') {
+            ++significant;
+        }
+    }
+    if (view.empty() || significant > 16) {
+        throw MetaStoreException(MetaStoreException::notAReferenceText, valueSource, 609);
+    }
+    return fromUniqueId(MUniqueIdText::read(view));
+}
+
+const char *MValue::typeName(int32_t type) noexcept {
+    switch (type) {
+    case typeBoolean:
+        return "Boolean";
+    case typeByte:
+        return "Byte";
+    case typeChar:
+        return "Char";
+    case typeShort:
+        return "Short";
+    case typeInteger:
+        return "Integer";
+    case typeLong:
+        return "Long";
+    case typeFloat:
+        return "Float";
+    case typeDouble:
+        return "Double";
+    case typeBytes:
+        return "Bytes";
+    case typeString:
+        return "String";
+    case typeReference:
+        return "Reference";
+    case typeDate:
+        return "Date";
+    case typeDateTime:
+        return "DateTime";
+    case typeIdentifier:
+        return "Identifier";
+    case typeUniqueId:
+        return "UniqueId";
+    case typeValue:
+        return "Value";
+    default:
+        return nullptr;
+    }
+}
+
 // ---- Getters ---------------------------------------------------------------------------------
+
+MValue MValue::convertedTo(int32_t type) const {
+    return fromString(type, toString());
+}
+
+bool MValue::takeSmallInteger(int32_t &number) const noexcept {
+    switch (_type) {
+    case typeInteger:
+        number = _payload.integerValue;
+        return true;
+    case typeChar:
+        number = _payload.charValue;
+        return true;
+    case typeShort:
+        number = _payload.shortValue;
+        return true;
+    case typeByte:
+        number = _payload.byteValue;
+        return true;
+    default:
+        return false;
+    }
+}
 
 bool MValue::getBoolean() const {
     return _type == typeBoolean ? _payload.booleanValue
-                                : fromString(typeBoolean, toString())._payload.booleanValue;
+                                : convertedTo(typeBoolean)._payload.booleanValue;
 }
 
 int8_t MValue::getByte() const {
-    return _type == typeByte ? _payload.byteValue
-                             : fromString(typeByte, toString())._payload.byteValue;
+    return _type == typeByte ? _payload.byteValue : convertedTo(typeByte)._payload.byteValue;
 }
 
 int32_t MValue::getChar() const {
-    return _type == typeChar ? _payload.charValue
-                             : fromString(typeChar, toString())._payload.charValue;
+    return _type == typeChar ? _payload.charValue : convertedTo(typeChar)._payload.charValue;
 }
 
 int16_t MValue::getShort() const {
@@ -637,104 +672,61 @@ int16_t MValue::getShort() const {
     case typeByte:
         return _payload.byteValue;
     default:
-        return fromString(typeShort, toString())._payload.shortValue;
+        return convertedTo(typeShort)._payload.shortValue;
     }
 }
 
 int32_t MValue::getInteger() const {
-    switch (_type) {
-    case typeInteger:
-        return _payload.integerValue;
-    case typeChar:
-        return _payload.charValue;
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeInteger, toString())._payload.integerValue;
-    }
+    int32_t number;
+    return takeSmallInteger(number) ? number : convertedTo(typeInteger)._payload.integerValue;
 }
 
 int64_t MValue::getLong() const {
-    switch (_type) {
-    case typeLong:
+    if (_type == typeLong || _type == typeUniqueId) {
         return _payload.longValue;
-    case typeUniqueId:
-        return _payload.uniqueIdValue;
-    case typeInteger:
-        return _payload.integerValue;
-    case typeChar:
-        return _payload.charValue;
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeLong, toString())._payload.longValue;
     }
+    int32_t number;
+    return takeSmallInteger(number) ? number : convertedTo(typeLong)._payload.longValue;
 }
 
 MUniqueId MValue::getUniqueId() const {
-    switch (_type) {
-    case typeUniqueId:
-        return _payload.uniqueIdValue;
-    case typeLong:
+    if (_type == typeUniqueId || _type == typeLong) {
         return _payload.longValue;
-    default:
-        return fromString(typeUniqueId, toString())._payload.uniqueIdValue;
     }
+    return convertedTo(typeUniqueId)._payload.longValue;
 }
 
 float MValue::getFloat() const {
-    switch (_type) {
-    case typeFloat:
+    if (_type == typeFloat) {
         return _payload.floatValue;
-    case typeInteger:
-        return static_cast<float>(_payload.integerValue);
-    case typeChar:
-        return static_cast<float>(_payload.charValue);
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeFloat, toString())._payload.floatValue;
     }
+    int32_t number;
+    return takeSmallInteger(number) ? static_cast<float>(number)
+                                    : convertedTo(typeFloat)._payload.floatValue;
 }
 
 double MValue::getDouble() const {
-    switch (_type) {
-    case typeDouble:
+    if (_type == typeDouble) {
         return _payload.doubleValue;
-    case typeFloat:
-        return _payload.floatValue;
-    case typeInteger:
-        return _payload.integerValue;
-    case typeChar:
-        return _payload.charValue;
-    case typeShort:
-        return _payload.shortValue;
-    case typeByte:
-        return _payload.byteValue;
-    default:
-        return fromString(typeDouble, toString())._payload.doubleValue;
     }
+    if (_type == typeFloat) {
+        return _payload.floatValue;
+    }
+    int32_t number;
+    return takeSmallInteger(number) ? number : convertedTo(typeDouble)._payload.doubleValue;
 }
 
 Reference MValue::getReference() const {
     return _type == typeReference ? _payload.referenceValue
-                                  : fromString(typeReference, toString())._payload.referenceValue;
+                                  : convertedTo(typeReference)._payload.referenceValue;
 }
 
 MBytesCRef MValue::getBytes() const {
-    return _type == typeBytes ? _payload.bytesValue
-                              : fromString(typeBytes, toString())._payload.bytesValue;
+    return _type == typeBytes ? _payload.bytesValue : convertedTo(typeBytes)._payload.bytesValue;
 }
 
 int32_t MValue::getDate() const {
-    return _type == typeDate ? _payload.dateValue
-                             : fromString(typeDate, toString())._payload.dateValue;
+    return _type == typeDate ? _payload.dateValue : convertedTo(typeDate)._payload.dateValue;
 }
 
 MDateTime MValue::getDateTime() const {
@@ -744,37 +736,19 @@ MDateTime MValue::getDateTime() const {
     case typeDate:
         return {_payload.dateValue, 0};
     default:
-        return fromString(typeDateTime, toString())._payload.dateTimeValue;
+        return convertedTo(typeDateTime)._payload.dateTimeValue;
     }
 }
 
 MIdentifierCRef MValue::getIdentifier() const {
-    return _type == typeIdentifier
-               ? _payload.identifierValue
-               : fromString(typeIdentifier, toString())._payload.identifierValue;
+    return _type == typeIdentifier ? _payload.identifierValue
+                                   : convertedTo(typeIdentifier)._payload.identifierValue;
 }
 
 // ---- Comparison ------------------------------------------------------------------------------
 
 bool MValue::operator==(const MValue &other) const {
-    switch (_type) {
-    case typeBoolean:
-    case typeByte:
-    case typeChar:
-    case typeShort:
-    case typeInteger:
-    case typeLong:
-    case typeFloat:
-    case typeDouble:
-    case typeBytes:
-    case typeString:
-    case typeReference:
-    case typeDate:
-    case typeDateTime:
-    case typeIdentifier:
-    case typeUniqueId:
-        break;
-    default:
+    if (!isStorable(_type)) {
         throw MetaStoreException(MetaStoreException::notComparableOrWritable, valueSource, 909);
     }
     if (_type != other._type) {
@@ -794,9 +768,8 @@ bool MValue::operator==(const MValue &other) const {
     case typeDate:
         return _payload.dateValue == other._payload.dateValue;
     case typeLong:
-        return _payload.longValue == other._payload.longValue;
     case typeUniqueId:
-        return _payload.uniqueIdValue == other._payload.uniqueIdValue;
+        return _payload.longValue == other._payload.longValue;
     case typeFloat:
         return _payload.floatValue == other._payload.floatValue;
     case typeDouble:
@@ -836,9 +809,8 @@ int MValue::compare(const MValue &other) const noexcept {
     case typeShort:
         return threeWay(_payload.shortValue, other._payload.shortValue);
     case typeLong:
-        return threeWay(_payload.longValue, other._payload.longValue);
     case typeUniqueId:
-        return threeWay(_payload.uniqueIdValue, other._payload.uniqueIdValue);
+        return threeWay(_payload.longValue, other._payload.longValue);
     case typeFloat:
         return threeWay(_payload.floatValue, other._payload.floatValue);
     case typeDouble:

@@ -93,6 +93,15 @@ public:
     // The same, returning the value read (empty for a target code without a reading).
     static MValue fromString(int32_t type, const MStringCRef &text);
 
+    // A UniqueId from a text made only of hexadecimal digits (either case) that fit 64 bits, such
+    // as a preference key. Throws 0x40000012 for any other text, so that keys that merely start
+    // with hexadecimal letters are not taken for identifiers.
+    static MValue fromUniqueIdString(const MStringCRef &text);
+
+    // The built-in type name of a type code ("Boolean" ... "Value"), or null for the empty code
+    // and codes outside the table.
+    static const char *typeName(int32_t type) noexcept;
+
     // Typed getters: the payload when the value's type is taken directly, otherwise the value's
     // text read as the getter's type (and whatever that throws).
     bool getBoolean() const;
@@ -130,19 +139,25 @@ private:
         int32_t charValue;
         int16_t shortValue;
         int32_t integerValue;
-        int64_t longValue;
+        int64_t longValue; // Long and UniqueId
         float floatValue;
         double doubleValue;
         int32_t dateValue;
         MDateTime dateTimeValue;
-        MUniqueId uniqueIdValue;
         MBytesCRef bytesValue;
         MStringCRef stringValue;
         MIdentifierCRef identifierValue;
         Reference referenceValue;
     };
 
+    // The value's text read as another type: how every getter converts.
+    MValue convertedTo(int32_t type) const;
+    // Integer, Char, Short and Byte payloads, sign-extended; false for other types.
+    bool takeSmallInteger(int32_t &number) const noexcept;
+    // A code one of the types a value may hold (not Value, empty or outside the table).
+    static bool isStorable(int32_t type) noexcept;
     void copyScalarFrom(const MValue &other) noexcept;
+    template <class Other> void takePayloadFrom(Other &&other);
     void copyPayloadFrom(const MValue &other);
     void movePayloadFrom(MValue &other) noexcept;
 

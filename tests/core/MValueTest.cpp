@@ -664,3 +664,41 @@ TEST(MValueTest, CharZeroRoundTrips) {
     EXPECT_EQ(zero.toString().length(), 1u);
     EXPECT_TRUE(MValue::fromString(MValue::typeChar, zero.toString()) == zero);
 }
+
+TEST(MValueTest, UniqueIdStringsAreHexadecimalThroughout) {
+    const struct {
+        std::wstring text;
+        MUniqueId id;
+    } accepted[] = {
+        {L"ff", 0xff},
+        {L"B6D2815C54E35037", static_cast<MUniqueId>(0xb6d2815c54e35037)},
+        {L"0", 0},
+        {L"00000000000000000000ffffffffffffffff", -1},
+    };
+    for (const auto &testCase : accepted) {
+        const MValue value = MValue::fromUniqueIdString(MStringCRef(testCase.text));
+        EXPECT_EQ(value.getType(), MValue::typeUniqueId);
+        EXPECT_EQ(value.getLong(), testCase.id);
+    }
+    for (const wchar_t *refused :
+         {L"", L"deadline", L" ff", L"ff ", L"0x1f", L"-1", L"1ffffffffffffffff", L"f\u0131"}) {
+        expectError([&] { MValue::fromUniqueIdString(MStringCRef(refused)); }, 0x40000012, 609);
+    }
+}
+
+TEST(MValueTest, TypeNamesOfTheCodes) {
+    EXPECT_STREQ(MValue::typeName(MValue::typeBoolean), "Boolean");
+    EXPECT_STREQ(MValue::typeName(MValue::typeReference), "Reference");
+    EXPECT_STREQ(MValue::typeName(MValue::typeValue), "Value");
+    EXPECT_EQ(MValue::typeName(MValue::typeEmpty), nullptr);
+    EXPECT_EQ(MValue::typeName(0), nullptr);
+    // Every name but Reference's reads back as its type's class Reference.
+    for (int32_t type :
+         {0xF10004, 0xF10008, 0xF10010, 0xF10040, 0xF10080, 0xF10100, 0xF10200, 0xF10400, 0xF11008,
+          0xF11010, 0xF12004, 0xF12008, 0xF14002, 0xF14008, 0xF18002}) {
+        const Reference reference = MValue(MStringCRef(MValue::typeName(type))).getReference();
+        EXPECT_EQ(reference.modelId, 1);
+        EXPECT_EQ(reference.type.text(), MValue::typeName(type));
+        EXPECT_EQ(reference.instanceId, 0);
+    }
+}
