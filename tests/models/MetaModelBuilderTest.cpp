@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 using namespace vorlund;
@@ -302,6 +303,71 @@ TEST(MetaModelBuilderTest, ObjectsMadeByClassNameCarryThePrototypesDefaults) {
               MValue(true));
     EXPECT_EQ(vertices->getAttribute(vertices->indexOfAttribute(MIdentifierCRef("sampleSize"))),
               MValue(int32_t{4}));
+}
+
+// What the document reader does with a skin: objects made by class name under their parents,
+// attributes set by name from their texts, each put into the drawing store, whose checks of the
+// containment rules the objects pass.
+TEST(MetaModelBuilderTest, SceneObjectsMadeByClassNameAreStoredUnderTheirContainers) {
+    BuiltStore drawing(buildGLDrawModel);
+    const auto metaModel = drawing.store->getMetaModel();
+    const auto make = [&](const Reference &parent, const char *className,
+                          std::initializer_list<std::pair<const char *, const wchar_t *>> texts) {
+        const MSimpleSharedPointer<MetaObject> object =
+            metaModel->createObject(parent, Reference(glDrawModelKey, MIdentifierCRef(className)));
+        for (const auto &[name, text] : texts) {
+            const int32_t index = object->indexOfAttribute(MIdentifierCRef(name));
+            EXPECT_GE(index, 0) << name;
+            object->setAttribute(index, MValue(text));
+        }
+        drawing.store->put(object);
+        return object->getReference();
+    };
+    const Reference context = make(Reference(), "GLContext", {});
+    const Reference font =
+        make(context, "GLTextBuffer",
+             {{"label", L"Digits"}, {"characters", L"0123456789"}, {"spaceWidth", L"0.4"}});
+    const Reference window = make(context, "GLWindow", {{"backgroundColor", L"255"}});
+    const Reference viewport = make(window, "GLViewport", {{"z", L"2"}, {"width", L"-20"}});
+    const Reference view = make(viewport, "GLView", {{"viewpoint", L"3"}});
+    const Reference container = make(view, "GLContainer", {{"color", L"-256"}});
+    const Reference text = make(container, "GLText", {{"text", L"12.5"}, {"order", L"4"}});
+    make(window, "GLToolbarButton", {{"title", L"Hold"}});
+    EXPECT_EQ(drawing.countOf(Reference(glDrawModelKey, MIdentifierCRef("GLOrderedObject"))), 6);
+
+    const MSimpleSharedPointer<MetaObject> stored = drawing.store->get(text);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->getPartOf(), container);
+    EXPECT_EQ(stored->getAttribute(stored->indexOfAttribute(MIdentifierCRef("text"))),
+              MValue(L"12.5"));
+    EXPECT_EQ(stored->getAttribute(stored->indexOfAttribute(MIdentifierCRef("order"))),
+              MValue(int32_t{4}));
+    // Untouched attributes keep the prototype's defaults.
+    EXPECT_EQ(stored->getAttribute(stored->indexOfAttribute(MIdentifierCRef("sx"))), MValue(1.0f));
+    const MSimpleSharedPointer<MetaObject> storedFont = drawing.store->get(font);
+    ASSERT_TRUE(storedFont);
+    EXPECT_EQ(storedFont->getAttribute(storedFont->indexOfAttribute(MIdentifierCRef("spaceWidth"))),
+              MValue(0.4f));
+    EXPECT_EQ(storedFont->getAttribute(storedFont->indexOfAttribute(MIdentifierCRef("minFilter"))),
+              MValue(int32_t{1}));
+
+    // The containment rules: a rule naming a class admits its subclasses as parents too.
+    const auto childClassNames = [&](const Reference &parent) {
+        std::set<std::string> names;
+        for (const Reference &type : *metaModel->getChildClasses(parent)) {
+            names.insert(std::string(type.type.view()));
+        }
+        return names;
+    };
+    const std::set<std::string> underWindow = childClassNames(window);
+    EXPECT_TRUE(underWindow.count("GLViewport"));
+    EXPECT_TRUE(underWindow.count("GLToolbarButton"));
+    EXPECT_FALSE(underWindow.count("GLView"));
+    EXPECT_TRUE(childClassNames(viewport).count("GLView"));
+    EXPECT_EQ(childClassNames(view), std::set<std::string>{"GLComponent"});
+    EXPECT_EQ(childClassNames(container), std::set<std::string>{"GLComponent"});
+    EXPECT_EQ(childClassNames(context),
+              (std::set<std::string>{"GLData", "GLLighting", "GLWindow"}));
 }
 
 TEST(MetaModelBuilderTest, TypeReferencesOfCodes) {

@@ -14,6 +14,7 @@
 #include "vorlund/framework/sensor/OrientationInput.h"
 #include "vorlund/framework/sensor/Sensor3D.h"
 #include "vorlund/framework/sensor/SensorInput.h"
+#include "vorlund/framework/sensor/SensorModelReference.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,7 @@ TEST(SensorModelClassesTest, EveryClassHasItsTypeCountTypesAndDefaults) {
         const MSimpleSharedPointer<MetaObject> object = entry.make();
         EXPECT_EQ(object->getType(), Reference(sensorModelKey, MIdentifierCRef(entry.name)));
         EXPECT_EQ(object->getModel(), Reference(sensorModelKey, MIdentifierCRef()));
+        EXPECT_EQ(object->getModel(), sensorModelReference());
         EXPECT_TRUE(object->getPartOf().isNone());
         ASSERT_EQ(object->getAttributeCount(), static_cast<int32_t>(entry.types.size()));
         for (int32_t index = 0; index < object->getAttributeCount(); ++index) {
