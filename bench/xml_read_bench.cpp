@@ -26,6 +26,7 @@ using namespace vorlund;
 namespace {
 
 constexpr MUniqueId drawModelKey = static_cast<MUniqueId>(0xb6d2815c54e35037ull);
+const Reference orderedObjectType(drawModelKey, MIdentifierCRef("GLOrderedObject"));
 
 // A skin of about the given size, read under a window: viewports with a view each, holding
 // containers of needles, bars and read-outs with the attributes the bundle's skins set.
@@ -115,8 +116,8 @@ void BM_ReadIntoStore(benchmark::State &state) {
         MXMLReader::read(&stream, drawing.windowReference, {}, drawing.store, transaction);
         transaction->commit();
         state.PauseTiming();
-        objects =
-            drawing.store->count(Reference(), Reference(), false, constants::matchAllCriterion);
+        objects = drawing.store->count(Reference(), orderedObjectType, false,
+                                       constants::matchAllCriterion);
         drawing.removeSkin();
         state.ResumeTiming();
     }
@@ -170,8 +171,8 @@ void BM_PugixmlIntoStore(benchmark::State &state) {
                     transaction);
         transaction->commit();
         state.PauseTiming();
-        objects =
-            drawing.store->count(Reference(), Reference(), false, constants::matchAllCriterion);
+        objects = drawing.store->count(Reference(), orderedObjectType, false,
+                                       constants::matchAllCriterion);
         drawing.removeSkin();
         state.ResumeTiming();
     }

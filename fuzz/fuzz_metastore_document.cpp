@@ -43,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
     // Whatever was committed must be reachable by the store's queries.
-    store->count(Reference(), Reference(), false, constants::matchAllCriterion);
+    const Reference anyClass[] = {Reference(static_cast<MUniqueId>(0xb6d2815c54e35037ull),
+                                            MIdentifierCRef("GLOrderedObject")),
+                                  Reference(1, MIdentifierCRef("MetaObject"))};
+    for (const Reference &type : anyClass) {
+        store->query(Reference(), type, false, constants::matchAllCriterion, 0, -1, MStringCRef());
+    }
     return 0;
 }
