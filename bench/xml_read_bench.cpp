@@ -89,6 +89,15 @@ struct DrawingStore {
         store->put(window);
         windowReference = window->getReference();
     }
+    // Outside the timing: how many scene objects the store holds, then the skin removed.
+    int64_t countAndRemoveSkin(benchmark::State &state) {
+        state.PauseTiming();
+        const int64_t objects =
+            store->count(Reference(), orderedObjectType, false, constants::matchAllCriterion);
+        removeSkin();
+        state.ResumeTiming();
+        return objects;
+    }
     void removeSkin() {
         const auto viewports =
             store->query(windowReference, Reference(drawModelKey, MIdentifierCRef("GLViewport")),
@@ -115,11 +124,7 @@ void BM_ReadIntoStore(benchmark::State &state) {
         const auto transaction = drawing.store->createTransaction();
         MXMLReader::read(&stream, drawing.windowReference, {}, drawing.store, transaction);
         transaction->commit();
-        state.PauseTiming();
-        objects = drawing.store->count(Reference(), orderedObjectType, false,
-                                       constants::matchAllCriterion);
-        drawing.removeSkin();
-        state.ResumeTiming();
+        objects = drawing.countAndRemoveSkin(state);
     }
     report(state, document, objects);
 }
@@ -170,11 +175,7 @@ void BM_PugixmlIntoStore(benchmark::State &state) {
         putElements(tree.child("MetaStore"), drawing.windowReference, *metaModel, *drawing.store,
                     transaction);
         transaction->commit();
-        state.PauseTiming();
-        objects = drawing.store->count(Reference(), orderedObjectType, false,
-                                       constants::matchAllCriterion);
-        drawing.removeSkin();
-        state.ResumeTiming();
+        objects = drawing.countAndRemoveSkin(state);
     }
     report(state, document, objects);
 }

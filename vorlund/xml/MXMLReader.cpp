@@ -95,15 +95,8 @@ void MXMLReader::readMetaStore(Context &context, Reference parent) {
     if (modelText.isNull() || modelText.empty()) {
         fail("Missing modelId in MetaStore xml tag", 259);
     }
-    const Reference model(readUniqueId(modelText), MIdentifierCRef());
-
-    int32_t event = nextEvent(reader);
-    while (!isEndElementNamed(reader, event, sectionName)) {
-        if (event == XMLEvent::startElement) {
-            readMetaStoreElement(context, model, parent);
-        }
-        event = nextEvent(reader);
-    }
+    readObjectElements(context, sectionName, Reference(readUniqueId(modelText), MIdentifierCRef()),
+                       parent);
 }
 
 void MXMLReader::readCompoundSection(Context &context) {
@@ -155,13 +148,17 @@ void MXMLReader::readMetaStoreElement(Context &context, const Reference &model,
     }
 
     // The put gave an object without "_id" its id, so its children name it as their parent.
-    const Reference self = object->getReference();
-    int32_t event = nextEvent(reader);
-    while (!isEndElementNamed(reader, event, name)) {
+    readObjectElements(context, name, model, object->getReference());
+}
+
+void MXMLReader::readObjectElements(Context &context, const MIdentifierCRef &enclosingName,
+                                    const Reference &model, const Reference &parent) {
+    int32_t event = nextEvent(context.reader);
+    while (!isEndElementNamed(context.reader, event, enclosingName)) {
         if (event == XMLEvent::startElement) {
-            readMetaStoreElement(context, model, self);
+            readMetaStoreElement(context, model, parent);
         }
-        event = nextEvent(reader);
+        event = nextEvent(context.reader);
     }
 }
 

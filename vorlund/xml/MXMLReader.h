@@ -39,6 +39,10 @@ private:
     static void readCompoundSection(Context &context);
     static void readMetaStoreElement(Context &context, const Reference &model,
                                      const Reference &parent);
+    // Reads the elements up to the end of the enclosing one as objects of the model under the
+    // parent; returns on that end element.
+    static void readObjectElements(Context &context, const MIdentifierCRef &enclosingName,
+                                   const Reference &model, const Reference &parent);
     // Moves to the next event and skips character data, which documents do not carry.
     static int32_t nextEvent(XMLStreamReader &reader);
     static bool isStartElementNamed(const XMLStreamReader &reader, int32_t event,
