@@ -6,6 +6,10 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -25,10 +29,23 @@ public:
     png_image image{};
 };
 
-Failure pngFailure(const char *action, const std::string &path, const png_image &image) {
-    const char *reason = image.message[0] != '\0' ? image.message : "unknown libpng failure";
+Failure pngFailure(const char *action, const std::string &path, const std::string &reason) {
     return Failure{std::string("cannot ") + action + " PNG file \"" + path + "\": " + reason};
 }
+
+Failure pngFailure(const char *action, const std::string &path, const png_image &image) {
+    std::string reason = image.message[0] != '\0' ? image.message : "unknown libpng failure";
+    // libpng's words for a short read from the file.
+    if (reason == "Read Error") {
+        reason = "the file ends before the picture does (truncated?)";
+    }
+    return pngFailure(action, path, reason);
+}
+
+struct FileClose {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileClose>;
 
 void logPngWarning(const char *action, const std::string &path, const png_image &image) {
     if ((image.warning_or_error & PNG_IMAGE_WARNING) != 0) {
@@ -55,16 +72,30 @@ std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
 } // namespace
 
 Outcome<RgbaImage> PngFile::read(const std::string &path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return pngFailure("read", path, std::strerror(errno));
+    }
+    // libpng would only say "Read Error" for an empty or foreign file.
+    png_byte signature[8] = {};
+    std::size_t signatureBytes = std::fread(signature, 1, sizeof signature, file.get());
+    if (png_sig_cmp(signature, 0, signatureBytes) != 0 || signatureBytes < sizeof signature) {
+        return pngFailure("read", path,
+                          signatureBytes == 0 ? "the file is empty" : "the file is not a PNG");
+    }
+    std::rewind(file.get());
+
     PngImageGuard guard;
     png_image &image = guard.image;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) {
         return pngFailure("read", path, image);
     }
     if (image.width > static_cast<png_uint_32>(maximumSide) ||
         image.height > static_cast<png_uint_32>(maximumSide)) {
-        return Failure{"cannot read PNG file \"" + path + "\": " + std::to_string(image.width) +
-                       "x" + std::to_string(image.height) + " pixels is larger than " +
-                       std::to_string(maximumSide) + " on a side"};
+        return pngFailure("read", path,
+                          std::to_string(image.width) + "x" + std::to_string(image.height) +
+                              " pixels is larger than " + std::to_string(maximumSide) +
+                              " on a side");
     }
     image.format = PNG_FORMAT_RGBA;
     RgbaImage result(static_cast<int>(image.width), static_cast<int>(image.height));
@@ -86,7 +117,7 @@ Outcome<RgbaImage> PngFile::read(const std::string &path) {
 
 Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {
     if (image.width() == 0 || image.height() == 0) {
-        return Failure{"cannot write PNG file \"" + path + "\": the picture has no pixels"};
+        return pngFailure("write", path, "the picture has no pixels");
     }
     std::vector<std::uint8_t> straight(image.bytes(), image.bytes() + image.byteCount());
     for (std::size_t index = 0; index < straight.size(); index += RgbaImage::bytesPerPixel) {
