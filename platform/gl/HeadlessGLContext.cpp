@@ -30,6 +30,52 @@ bool isOpenGLES1(const std::string &version) {
     return version.starts_with("OpenGL ES-CM 1.") || version.starts_with("OpenGL ES-CL 1.");
 }
 
+Outcome<void> askForOpenGLES1() {
+    SDL_GL_ResetAttributes();
+    if (SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES) != 0 ||
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1) != 0 ||
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1) != 0) {
+        return sdlFailure("asking SDL for OpenGL ES 1.1");
+    }
+    return {};
+}
+
+// SDL video and its OpenGL ES library start with the first context and stay for the life of
+// the process. Unloading Mesa's driver when the last context closes would make the next
+// context load it (and its shader compiler) again, and what the driver still holds in its
+// globals would look leaked to leak checkers once those globals are unmapped. Main thread
+// only, as SDL video is.
+Outcome<void> startVideo(HeadlessGLContext::VideoDriver driver) {
+    static bool started = false;
+    if (started) {
+        return {};
+    }
+    // The driver hint is read only while the video subsystem starts; afterwards it is reset so
+    // that it does not decide for later, unrelated starts.
+    if (driver == HeadlessGLContext::VideoDriver::offscreen) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    } else if (!HeadlessGLContext::displayAvailable()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    }
+    bool initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!initialised) {
+        return sdlFailure("starting SDL video");
+    }
+    // The library SDL loads depends on the context version asked for.
+    if (Outcome<void> asked = askForOpenGLES1(); !asked) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return asked;
+    }
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        Failure failure = sdlFailure("loading the OpenGL ES library");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return failure;
+    }
+    started = true;
+    return {};
+}
+
 } // namespace
 
 HeadlessGLContext::HeadlessGLContext() = default;
@@ -41,9 +87,6 @@ HeadlessGLContext::~HeadlessGLContext() {
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
     }
-    if (videoStarted_) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
 }
 
 bool HeadlessGLContext::displayAvailable() {
@@ -51,29 +94,14 @@ bool HeadlessGLContext::displayAvailable() {
 }
 
 Outcome<std::unique_ptr<HeadlessGLContext>> HeadlessGLContext::open(VideoDriver driver) {
+    if (Outcome<void> started = startVideo(driver); !started) {
+        return Failure{started.error()};
+    }
     std::unique_ptr<HeadlessGLContext> context(new HeadlessGLContext);
-
-    // The driver hint is read only while the video subsystem starts; afterwards it is reset so
-    // that it does not decide for later, unrelated starts.
-    if (driver == VideoDriver::offscreen) {
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    } else if (!displayAvailable()) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    }
-    bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (!started) {
-        return sdlFailure("starting SDL video");
-    }
-    context->videoStarted_ = true;
     const char *driverName = SDL_GetCurrentVideoDriver();
     context->videoDriverName_ = driverName != nullptr ? driverName : "";
-
-    SDL_GL_ResetAttributes();
-    if (SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES) != 0 ||
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1) != 0 ||
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1) != 0) {
-        return sdlFailure("asking SDL for OpenGL ES 1.1");
+    if (Outcome<void> asked = askForOpenGLES1(); !asked) {
+        return Failure{asked.error()};
     }
     // The window only carries the context; pictures go to framebuffer objects, so its size
     // does not matter.

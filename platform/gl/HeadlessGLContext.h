@@ -24,9 +24,10 @@ public:
         offscreen,
     };
 
-    // Starts SDL's video subsystem, creates the window and the context and makes it current.
-    // Fails, saying why, when any step fails or the context is not OpenGL ES 1.x with
-    // OES_framebuffer_object.
+    // Creates the window and the context and makes the context current. The first call also
+    // starts SDL's video subsystem, on the driver chosen then, for the rest of the process;
+    // later contexts share that driver. Fails, saying why, when any step fails or the context
+    // is not OpenGL ES 1.x with OES_framebuffer_object.
     static Outcome<std::unique_ptr<HeadlessGLContext>> open(VideoDriver driver);
 
     // Whether the environment names an X11 or Wayland display.
@@ -56,7 +57,6 @@ private:
     HeadlessGLContext();
 
     // Each is released by the destructor, in reverse order, if it was made.
-    bool videoStarted_ = false;
     SDL_Window *window_ = nullptr;
     void *context_ = nullptr;
     std::unique_ptr<FramebufferObjectFunctions> framebufferFunctions_;

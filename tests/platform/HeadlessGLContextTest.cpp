@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -51,15 +52,8 @@ TEST_F(HeadlessGLContextTest, OffscreenDriverGivesOpenGLES1WithFramebufferObject
     EXPECT_TRUE(opened.makeCurrent());
 }
 
-TEST_F(HeadlessGLContextTest, WithoutDisplayTheAutomaticChoiceIsOffscreen) {
-    ASSERT_FALSE(HeadlessGLContext::displayAvailable());
-    Outcome<std::unique_ptr<HeadlessGLContext>> context =
-        HeadlessGLContext::open(VideoDriver::automatic);
-    ASSERT_TRUE(context) << context.error();
-    EXPECT_EQ(context.value()->videoDriverName(), "offscreen");
-}
-
 TEST_F(HeadlessGLContextTest, DisplayVariablesAreSeen) {
+    EXPECT_FALSE(HeadlessGLContext::displayAvailable());
     setenv("WAYLAND_DISPLAY", "wayland-9", 1);
     EXPECT_TRUE(HeadlessGLContext::displayAvailable());
     setenv("WAYLAND_DISPLAY", "", 1);
@@ -68,21 +62,59 @@ TEST_F(HeadlessGLContextTest, DisplayVariablesAreSeen) {
     EXPECT_TRUE(HeadlessGLContext::displayAvailable());
 }
 
+// The video driver is chosen once per process, so these run in a fresh process of their own.
+// The child's exit code says how it went; its error output says why.
+class HeadlessGLContextStartTest : public HeadlessGLContextTest {
+protected:
+    void SetUp() override {
+        HeadlessGLContextTest::SetUp();
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+
+    [[noreturn]] static void finish(bool ok, const std::string &why) {
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+        }
+        std::exit(ok ? 0 : 1);
+    }
+};
+
+TEST_F(HeadlessGLContextStartTest, WithoutDisplayTheAutomaticChoiceIsOffscreen) {
+    auto child = [] {
+        Outcome<std::unique_ptr<HeadlessGLContext>> context =
+            HeadlessGLContext::open(VideoDriver::automatic);
+        if (!context) {
+            finish(false, context.error());
+        }
+        finish(context.value()->videoDriverName() == "offscreen",
+               "driver " + context.value()->videoDriverName());
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
+}
+
 // A driver named in the environment wins over the automatic choice; a missing one is a
 // failure that says so, and the forced offscreen driver still works afterwards.
-TEST_F(HeadlessGLContextTest, UnavailableDriverIsReportedAndOffscreenStillForced) {
+TEST_F(HeadlessGLContextStartTest, UnavailableDriverIsReportedAndOffscreenStillForced) {
     setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
-    Outcome<std::unique_ptr<HeadlessGLContext>> failed =
-        HeadlessGLContext::open(VideoDriver::automatic);
-    ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error().find("starting SDL video failed"), std::string::npos)
-        << failed.error();
-    EXPECT_NE(failed.error().find("no-such-driver"), std::string::npos) << failed.error();
-
-    Outcome<std::unique_ptr<HeadlessGLContext>> forced =
-        HeadlessGLContext::open(VideoDriver::offscreen);
-    ASSERT_TRUE(forced) << forced.error();
-    EXPECT_EQ(forced.value()->videoDriverName(), "offscreen");
+    auto child = [] {
+        Outcome<std::unique_ptr<HeadlessGLContext>> failed =
+            HeadlessGLContext::open(VideoDriver::automatic);
+        if (failed) {
+            finish(false, "opened on " + failed.value()->videoDriverName());
+        }
+        if (failed.error().find("starting SDL video failed") == std::string::npos ||
+            failed.error().find("no-such-driver") == std::string::npos) {
+            finish(false, "unclear error: " + failed.error());
+        }
+        Outcome<std::unique_ptr<HeadlessGLContext>> forced =
+            HeadlessGLContext::open(VideoDriver::offscreen);
+        if (!forced) {
+            finish(false, forced.error());
+        }
+        finish(forced.value()->videoDriverName() == "offscreen",
+               "driver " + forced.value()->videoDriverName());
+    };
+    EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HeadlessGLContextTest, ContextsCanBeOpenedOneAfterAnother) {
