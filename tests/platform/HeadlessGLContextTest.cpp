@@ -77,18 +77,19 @@ protected:
         }
         std::exit(ok ? 0 : 1);
     }
-};
 
-TEST_F(HeadlessGLContextStartTest, WithoutDisplayTheAutomaticChoiceIsOffscreen) {
-    auto child = [] {
-        Outcome<std::unique_ptr<HeadlessGLContext>> context =
-            HeadlessGLContext::open(VideoDriver::automatic);
+    [[noreturn]] static void
+    finishOpenedOffscreen(const Outcome<std::unique_ptr<HeadlessGLContext>> &context) {
         if (!context) {
             finish(false, context.error());
         }
         finish(context.value()->videoDriverName() == "offscreen",
                "driver " + context.value()->videoDriverName());
-    };
+    }
+};
+
+TEST_F(HeadlessGLContextStartTest, WithoutDisplayTheAutomaticChoiceIsOffscreen) {
+    auto child = [] { finishOpenedOffscreen(HeadlessGLContext::open(VideoDriver::automatic)); };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
 
@@ -106,13 +107,7 @@ TEST_F(HeadlessGLContextStartTest, UnavailableDriverIsReportedAndOffscreenStillF
             failed.error().find("no-such-driver") == std::string::npos) {
             finish(false, "unclear error: " + failed.error());
         }
-        Outcome<std::unique_ptr<HeadlessGLContext>> forced =
-            HeadlessGLContext::open(VideoDriver::offscreen);
-        if (!forced) {
-            finish(false, forced.error());
-        }
-        finish(forced.value()->videoDriverName() == "offscreen",
-               "driver " + forced.value()->videoDriverName());
+        finishOpenedOffscreen(HeadlessGLContext::open(VideoDriver::offscreen));
     };
     EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
 }
