@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -26,7 +28,9 @@ public:
     MSimpleSharedPointer<XMLStreamReader> reader;
 };
 
-std::string narrow(const MStringCRef &text) { return text.toUtf8(); }
+std::string narrow(const MStringCRef &text) {
+    return text.toUtf8();
+}
 
 // One line per event: the number, then what the reader reports in that state.
 std::string describeEvent(XMLStreamReader &reader, int32_t event) {
@@ -83,7 +87,8 @@ const EventCase eventCases[] = {
     {"UnknownAndIncompleteEntitiesLoseTheirAmpersand",
      R"(<a p="x&lt" q="&apos;" r="&#65;" s="a&b" t="&"/>)",
      "1 a p=xlt q=apos; r=#65; s=ab t=\n2 a\n8\n"},
-    {"AttributeSyntax", "<a  x = \"1\"y=\"\"\n\tz=\"a b\"  >", "1 a x=1 y= z=a b\nerror: unexpected end of stream\n"},
+    {"AttributeSyntax", "<a  x = \"1\"y=\"\"\n\tz=\"a b\"  >",
+     "1 a x=1 y= z=a b\nerror: unexpected end of stream\n"},
     {"AttributeValueKeepsWhiteSpaceAndMarkup", "<a v=\" <b> \n '\"/>", "1 a v= <b> \n '\n2 a\n8\n"},
     {"SpaceBeforeElementName", "< a></a >", "1 a\n2 a\n8\n"},
     {"EndTagAttributesAreDropped", R"(<a></a x="1">)", "1 a\n2 a\n8\n"},
@@ -93,7 +98,8 @@ const EventCase eventCases[] = {
     {"CommentBeforeRoot", "<!----><a/>", "1 a\n2 a\n8\n"},
     {"Utf8", "<a v=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\">\xC3\xA9</a>",
      "1 a v=\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\n4 '\xC3\xA9' a\n2 a\n8\n"},
-    {"StrayContinuationByteAndThreeMoreReadAsOneSpace", "<a>\x80xyzw</a>", "1 a\n4 ' w' a\n2 a\n8\n"},
+    {"StrayContinuationByteAndThreeMoreReadAsOneSpace", "<a>\x80xyzw</a>",
+     "1 a\n4 ' w' a\n2 a\n8\n"},
     {"ByteFFReadsAsOneSpace", "<a>\xFFxyz</a>", "1 a\n2 a\n8\n"},
     {"NamesTakeTheLowByteOfEachCharacter", "<\xC3\xA9/>", "1 \xE9\n2 \xE9\n8\n"},
 };
@@ -283,8 +289,12 @@ public:
             if (!part) {
                 break;
             }
-            buffer[delivered++] = static_cast<uint8_t>((*part)[_offset]);
-            if (++_offset == part->size()) {
+            const size_t count =
+                std::min(part->size() - _offset, static_cast<size_t>(maximumLength - delivered));
+            std::memcpy(buffer + delivered, part->data() + _offset, count);
+            delivered += static_cast<int32_t>(count);
+            _offset += count;
+            if (_offset == part->size()) {
                 _offset = 0;
                 advance();
             }
@@ -296,10 +306,14 @@ public:
 private:
     const std::string *current() const {
         switch (_section) {
-        case 0: return &_prefix;
-        case 1: return _count > 0 ? &_unit : nullptr;
-        case 2: return &_suffix;
-        default: return nullptr;
+        case 0:
+            return &_prefix;
+        case 1:
+            return _count > 0 ? &_unit : nullptr;
+        case 2:
+            return &_suffix;
+        default:
+            return nullptr;
         }
     }
     void advance() {
@@ -353,8 +367,9 @@ TEST(XMLStreamReaderTest, LongNamesValuesAndTextsAreLimited) {
          "too many attributes"},
     };
     for (const auto &limit : cases) {
-        EXPECT_EQ(readAll(new RepeatingProvider(limit.prefix, limit.unit, limit.count, limit.suffix)),
-                  limit.outcome)
+        EXPECT_EQ(
+            readAll(new RepeatingProvider(limit.prefix, limit.unit, limit.count, limit.suffix)),
+            limit.outcome)
             << limit.prefix << " x " << limit.count;
     }
 }
