@@ -11,14 +11,9 @@
 using namespace vorlund;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    // The first byte picks how much the source delivers per read, so block refills fall
-    // everywhere.
-    int32_t largestDelivery = 1024;
-    if (size > 0) {
-        largestDelivery = 1 + data[0] % 64;
-        ++data;
-        --size;
-    }
+    // The length picks how much the source delivers per read, so block refills fall
+    // everywhere while every byte stays part of the document.
+    const auto largestDelivery = static_cast<int32_t>(1 + size % 67);
     MBufferedInputStream stream(
         new MBufferedInputStreamProviderBytes(
             MBytesCRef(reinterpret_cast<const char *>(data), size), largestDelivery),
@@ -32,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             const int32_t event = reader->next();
             checksum += static_cast<size_t>(event) + reader->getLocalName().length();
             if (event == XMLEvent::characters) {
-                checksum += reader->getText().length() + static_cast<size_t>(reader->getTextLength());
+                checksum +=
+                    reader->getText().length() + static_cast<size_t>(reader->getTextLength());
             }
             for (int32_t i = 0; i < reader->getAttributeCount(); ++i) {
                 checksum += reader->getAttributeLocalName(i).length();
