@@ -12,10 +12,6 @@ namespace {
 const std::wstring versionText = L"1.0";
 const std::wstring encodingText = L"UTF-8";
 
-// Only names up to this length are shared; longer ones are rare and not worth keeping.
-constexpr size_t longestSharedName = 64;
-constexpr size_t mostSharedNames = 1024;
-
 [[noreturn]] void fail(const char *message) {
     throw XMLStreamException(MStringCRef(message));
 }
@@ -38,7 +34,7 @@ MIdentifierCRef XMLStreamReaderImpl::getAttributeLocalName(int32_t index) const 
     if (index < 0 || static_cast<uint32_t>(index) >= attributes.size()) {
         return MIdentifierCRef();
     }
-    return attributes[static_cast<uint32_t>(index)]->name;
+    return attributes[static_cast<uint32_t>(index)].name;
 }
 
 MStringCRef XMLStreamReaderImpl::getAttributeValue(int32_t index) const {
@@ -46,14 +42,14 @@ MStringCRef XMLStreamReaderImpl::getAttributeValue(int32_t index) const {
     if (index < 0 || static_cast<uint32_t>(index) >= attributes.size()) {
         return MStringCRef::null();
     }
-    return attributes[static_cast<uint32_t>(index)]->value;
+    return attributes[static_cast<uint32_t>(index)].value;
 }
 
 MStringCRef XMLStreamReaderImpl::getAttributeValue(const MIdentifierCRef & /*namespaceURI*/,
                                                    const MIdentifierCRef &localName) const {
     for (const auto &attribute : top().attributes) {
-        if (attribute->name == localName) {
-            return attribute->value;
+        if (attribute.name == localName) {
+            return attribute.value;
         }
     }
     return MStringCRef::null();
@@ -69,7 +65,7 @@ int32_t XMLStreamReaderImpl::nextTag() {
         fail("nextTag called without having a next tag");
     }
     if (top().event == XMLEvent::endElement) {
-        _tokens.erase(_tokens.size() - 1);
+        popToken();
         if (_tokens.size() == 1 && top().event == XMLEvent::startDocument) {
             // Whatever follows the root element is never read.
             top().event = XMLEvent::endDocument;
@@ -109,22 +105,30 @@ int32_t XMLStreamReaderImpl::processTagToken() {
     if (_tagKind == TagKind::emptyElementTag) {
         _pendingEnd = true;
     }
-    // The token takes over the attribute records; the working list starts afresh.
-    _tokens.append(MSimpleSharedPointer<XMLToken>(
-        new XMLToken{XMLEvent::startElement, sharedName(_nameBuffer), std::move(_attributes)}));
-    _attributes = {};
+    pushToken();
     return XMLEvent::startElement;
 }
 
-MIdentifierCRef XMLStreamReaderImpl::sharedName(const std::string &name) {
-    if (const auto found = _sharedNames.find(std::string_view(name)); found != _sharedNames.end()) {
-        return found->second;
+void XMLStreamReaderImpl::pushToken() {
+    MSimpleSharedPointer<XMLToken> token;
+    if (_spareTokens.empty()) {
+        token = MSimpleSharedPointer<XMLToken>(new XMLToken{});
+    } else {
+        token = std::move(_spareTokens[_spareTokens.size() - 1]);
+        _spareTokens.erase(_spareTokens.size() - 1);
     }
-    MIdentifierCRef identifier(name);
-    if (name.size() <= longestSharedName && _sharedNames.size() < mostSharedNames) {
-        _sharedNames.emplace(name, identifier);
-    }
-    return identifier;
+    token->event = XMLEvent::startElement;
+    token->name = _names.identifier(_nameBuffer, _nameHash);
+    // The token takes over the attribute records; the working list gets the spare's empty one.
+    token->attributes.swap(_attributes);
+    _tokens.append(std::move(token));
+}
+
+void XMLStreamReaderImpl::popToken() {
+    MSimpleSharedPointer<XMLToken> token = std::move(_tokens[_tokens.size() - 1]);
+    _tokens.erase(_tokens.size() - 1);
+    token->attributes.clear();
+    _spareTokens.append(std::move(token));
 }
 
 inline int32_t XMLStreamReaderImpl::readCharacter() {
@@ -178,6 +182,7 @@ inline int32_t XMLStreamReaderImpl::skipWhiteSpace(int32_t character) {
 void XMLStreamReaderImpl::nextToken() {
     for (;;) {
         _nameBuffer.clear();
+        _nameHash = XMLNameTable::emptyHash;
         _tagKind = TagKind::none;
         _attributes.clear();
 
@@ -210,6 +215,7 @@ void XMLStreamReaderImpl::nextToken() {
                 fail("element name too long");
             }
             _nameBuffer.push_back(static_cast<char>(character));
+            _nameHash = XMLNameTable::hashStep(_nameHash, static_cast<uint8_t>(character));
             character = readCharacterBeforeEnd();
         }
 
@@ -285,11 +291,14 @@ void XMLStreamReaderImpl::skipDeclaration() {
 // closing quote. The first character always belongs to the name.
 int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
     _attributeName.clear();
+    _attributeNameHash = XMLNameTable::emptyHash;
     do {
         if (_attributeName.size() >= maximumNameLength) {
             fail("attribute name too long");
         }
         _attributeName.push_back(static_cast<char>(character));
+        _attributeNameHash =
+            XMLNameTable::hashStep(_attributeNameHash, static_cast<uint8_t>(character));
         character = readCharacterBeforeEnd();
     } while (character != '=' && !isSpaceCharacter(character));
 
@@ -317,9 +326,9 @@ int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
     if (_attributes.size() >= maximumAttributeCount) {
         fail("too many attributes");
     }
-    _attributes.append(MSimpleSharedPointer<XMLAttribute>(new XMLAttribute{
-        sharedName(_attributeName),
-        hasEntity ? MStringCRef(decodeEntities(_attributeValue)) : MStringCRef(_attributeValue)}));
+    _attributes.append(XMLAttribute{_names.identifier(_attributeName, _attributeNameHash),
+                                    hasEntity ? MStringCRef(decodeEntities(_attributeValue))
+                                              : MStringCRef(_attributeValue)});
     return readCharacterBeforeEnd();
 }
 

@@ -9,6 +9,7 @@
 #include "vorlund/MSimpleVector.h"
 #include "vorlund/xml/Location.h"
 #include "vorlund/xml/XMLAttribute.h"
+#include "vorlund/xml/XMLNameTable.h"
 #include "vorlund/xml/XMLStreamReader.h"
 #include "vorlund/xml/XMLToken.h"
 
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace vorlund {
 
@@ -87,11 +87,12 @@ private:
     int32_t readAttribute(int32_t character);
     static std::wstring decodeEntities(std::wstring_view value);
     int32_t processTagToken();
-    MIdentifierCRef sharedName(const std::string &name);
+    void popToken();
+    void pushToken();
 
     std::string _nameBuffer;
     std::wstring _textBuffer;
-    MSimpleVector<MSimpleSharedPointer<XMLAttribute>> _attributes;
+    MSimpleVector<XMLAttribute> _attributes;
     MStringCRef _encoding;
     MBufferedInputStream *_stream;
     TagKind _tagKind = TagKind::none;
@@ -104,15 +105,13 @@ private:
     std::string _attributeName;
     std::wstring _attributeValue;
 
-    // Element and attribute names repeat throughout a document; sharing one identifier per
-    // distinct name saves an allocation for each use. Bounded, so odd documents cannot grow it.
-    struct NameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const noexcept {
-            return std::hash<std::string_view>{}(name);
-        }
-    };
-    std::unordered_map<std::string, MIdentifierCRef, NameHash, std::equal_to<>> _sharedNames;
+    uint32_t _nameHash = XMLNameTable::emptyHash;
+    uint32_t _attributeNameHash = XMLNameTable::emptyHash;
+    XMLNameTable _names;
+
+    // Tokens of closed elements, kept with their attribute lists' capacity for the next start
+    // tags, so a document in steady state allocates nothing for its elements.
+    MSimpleVector<MSimpleSharedPointer<XMLToken>> _spareTokens;
 };
 
 } // namespace vorlund

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "vorlund/MIdentifierCRef.h"
-#include "vorlund/MSimpleSharedPointer.h"
 #include "vorlund/MSimpleVector.h"
 #include "vorlund/xml/XMLAttribute.h"
 
@@ -14,7 +13,7 @@ namespace vorlund {
 struct XMLToken {
     int32_t event;
     MIdentifierCRef name; // empty for the document
-    MSimpleVector<MSimpleSharedPointer<XMLAttribute>> attributes;
+    MSimpleVector<XMLAttribute> attributes;
 };
 
 } // namespace vorlund
