@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace vorlund {
 
@@ -26,6 +27,16 @@ public:
         }
         return readByteFromNextBlock();
     }
+
+    // The bytes of the current block not handed out yet, so that a caller can scan a run of
+    // them at once; skipBufferedBytes then hands out the first count of them. Nothing is read.
+    std::span<const uint8_t> bufferedBytes() const noexcept {
+        return _position < _length
+                   ? std::span<const uint8_t>(_block.get() + _position,
+                                              static_cast<size_t>(_length - _position))
+                   : std::span<const uint8_t>();
+    }
+    void skipBufferedBytes(size_t count) noexcept { _position += static_cast<int32_t>(count); }
 
     // Set once the provider delivered nothing; never cleared.
     bool isAtEnd() const noexcept { return _atEnd; }

@@ -3,6 +3,9 @@
 
 #include "vorlund/xml/XMLStreamException.h"
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 namespace vorlund {
@@ -16,8 +19,53 @@ const std::wstring encodingText = L"UTF-8";
     throw XMLStreamException(MStringCRef(message));
 }
 
-inline bool isSpaceCharacter(int32_t character) {
+constexpr bool isSpaceCharacter(int32_t character) {
     return character == ' ' || (character >= '\t' && character <= '\r');
+}
+
+// What ends a run of plain bytes in each part of a tag or text. Bytes from 0x80 up end every
+// run: they start or continue UTF-8 sequences, which are read one character at a time.
+enum ByteClass : uint8_t {
+    endsValue = 1,         // '"' and '&' (a value with an entity is decoded afterwards)
+    endsText = 2,          // '<'
+    endsElementName = 4,   // '/', '>' and white space
+    endsAttributeName = 8, // '=' and white space
+    isSpace = 16,
+};
+
+constexpr std::array<uint8_t, 256> byteClasses = [] {
+    std::array<uint8_t, 256> classes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        uint8_t byteClass = 0;
+        if (byte >= 0x80) {
+            byteClass = endsValue | endsText | endsElementName | endsAttributeName;
+        }
+        if (isSpaceCharacter(byte)) {
+            byteClass |= endsElementName | endsAttributeName | isSpace;
+        }
+        classes[static_cast<size_t>(byte)] = byteClass;
+    }
+    classes['"'] |= endsValue;
+    classes['&'] |= endsValue;
+    classes['<'] |= endsText;
+    classes['/'] |= endsElementName;
+    classes['>'] |= endsElementName;
+    classes['='] |= endsAttributeName;
+    return classes;
+}();
+
+// Each byte of a plain run is one character.
+void appendCharacters(std::wstring &text, std::span<const uint8_t> run) {
+    const size_t length = text.size();
+    text.resize(length + run.size());
+    std::copy(run.begin(), run.end(), text.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+void appendName(std::string &name, uint32_t &hash, std::span<const uint8_t> run) {
+    for (const uint8_t byte : run) {
+        hash = XMLNameTable::hashStep(hash, byte);
+    }
+    name.append(reinterpret_cast<const char *>(run.data()), run.size());
 }
 
 } // namespace
@@ -164,6 +212,19 @@ int32_t XMLStreamReaderImpl::readUtf8Continuation(int32_t leadByte) {
     return ' ';
 }
 
+// Hands out at once the plain bytes at the front of the stream's block up to the first byte of
+// one of the given classes: the same characters one at a time would give, without the per
+// character work.
+inline std::span<const uint8_t> XMLStreamReaderImpl::takeRun(uint8_t endingClasses) {
+    const std::span<const uint8_t> bytes = _stream->bufferedBytes();
+    size_t length = 0;
+    while (length < bytes.size() && (byteClasses[bytes[length]] & endingClasses) == 0) {
+        ++length;
+    }
+    _stream->skipBufferedBytes(length);
+    return bytes.first(length);
+}
+
 inline int32_t XMLStreamReaderImpl::readCharacterBeforeEnd() {
     const int32_t character = readCharacter();
     if (character == endOfData) {
@@ -211,11 +272,13 @@ void XMLStreamReaderImpl::nextToken() {
 
         character = skipWhiteSpace(character);
         while (character != '/' && character != '>' && !isSpaceCharacter(character)) {
-            if (_nameBuffer.size() >= maximumNameLength) {
+            const std::span<const uint8_t> run = takeRun(endsElementName);
+            if (_nameBuffer.size() + 1 + run.size() > maximumNameLength) {
                 fail("element name too long");
             }
             _nameBuffer.push_back(static_cast<char>(character));
             _nameHash = XMLNameTable::hashStep(_nameHash, static_cast<uint8_t>(character));
+            appendName(_nameBuffer, _nameHash, run);
             character = readCharacterBeforeEnd();
         }
 
@@ -244,6 +307,15 @@ void XMLStreamReaderImpl::nextToken() {
 bool XMLStreamReaderImpl::readCharacterData() {
     bool onlyWhiteSpace = true;
     for (;;) {
+        const std::span<const uint8_t> run = takeRun(endsText);
+        if (_textBuffer.size() + run.size() > maximumTextLength) {
+            fail("character data too long");
+        }
+        for (const uint8_t byte : run) {
+            onlyWhiteSpace = onlyWhiteSpace && (byteClasses[byte] & isSpace) != 0;
+        }
+        appendCharacters(_textBuffer, run);
+
         const int32_t character = readCharacterBeforeEnd();
         if (character == '<') {
             break;
@@ -293,12 +365,14 @@ int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
     _attributeName.clear();
     _attributeNameHash = XMLNameTable::emptyHash;
     do {
-        if (_attributeName.size() >= maximumNameLength) {
+        const std::span<const uint8_t> run = takeRun(endsAttributeName);
+        if (_attributeName.size() + 1 + run.size() > maximumNameLength) {
             fail("attribute name too long");
         }
         _attributeName.push_back(static_cast<char>(character));
         _attributeNameHash =
             XMLNameTable::hashStep(_attributeNameHash, static_cast<uint8_t>(character));
+        appendName(_attributeName, _attributeNameHash, run);
         character = readCharacterBeforeEnd();
     } while (character != '=' && !isSpaceCharacter(character));
 
@@ -312,6 +386,12 @@ int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
     _attributeValue.clear();
     bool hasEntity = false;
     for (;;) {
+        const std::span<const uint8_t> run = takeRun(endsValue);
+        if (_attributeValue.size() + run.size() > maximumTextLength) {
+            fail("attribute value too long");
+        }
+        appendCharacters(_attributeValue, run);
+
         character = readCharacterBeforeEnd();
         if (character == '"') {
             break;

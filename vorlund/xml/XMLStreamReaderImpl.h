@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,7 @@ private:
     int32_t readCharacter();
     int32_t readUtf8Continuation(int32_t leadByte);
     int32_t readCharacterBeforeEnd();
+    std::span<const uint8_t> takeRun(uint8_t endingClasses);
     int32_t skipWhiteSpace(int32_t character);
     void nextToken();
     bool readCharacterData();
