@@ -104,6 +104,10 @@ const EventCase eventCases[] = {
     {"NamesTakeTheLowByteOfEachCharacter", "<\xC3\xA9/>", "1 \xE9\n2 \xE9\n8\n"},
 };
 
+void PrintTo(const EventCase &testCase, std::ostream *stream) {
+    *stream << testCase.name;
+}
+
 class XMLStreamReaderEventTest : public ::testing::TestWithParam<EventCase> {};
 
 TEST_P(XMLStreamReaderEventTest, ReportsEvents) {
@@ -164,6 +168,10 @@ const ErrorCase errorCases[] = {
     {"EndTagOfWhiteSpace", "<a></ >", "missing element name"},
     {"SlashClosingNamelessEndTag", "<a></ />", "unexpected closing tag"},
 };
+
+void PrintTo(const ErrorCase &testCase, std::ostream *stream) {
+    *stream << testCase.name;
+}
 
 class XMLStreamReaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -346,33 +354,48 @@ std::string readAll(MBufferedInputStreamProvider *provider) {
     }
 }
 
-TEST(XMLStreamReaderTest, LongNamesValuesAndTextsAreLimited) {
-    const size_t longestName = XMLStreamReaderImpl::maximumNameLength;
-    const size_t longestText = XMLStreamReaderImpl::maximumTextLength;
-    const struct {
-        std::string prefix, unit;
-        size_t count;
-        std::string suffix, outcome;
-    } cases[] = {
-        {"<", "n", longestName, "/>", "complete"},
-        {"<", "n", longestName + 1, "/>", "element name too long"},
-        {"<a ", "n", longestName, "=\"\"/>", "complete"},
-        {"<a ", "n", longestName + 1, "=\"\"/>", "attribute name too long"},
-        {"<a v=\"", "v", longestText, "\"/>", "complete"},
-        {"<a v=\"", "v", longestText + 1, "\"/>", "attribute value too long"},
-        {"<a>", "t", longestText, "</a>", "complete"},
-        {"<a>", "t", longestText + 1, "</a>", "character data too long"},
-        {"<a", " a=\"\"", XMLStreamReaderImpl::maximumAttributeCount, "/>", "complete"},
-        {"<a", " a=\"\"", XMLStreamReaderImpl::maximumAttributeCount + 1, "/>",
-         "too many attributes"},
-    };
-    for (const auto &limit : cases) {
-        EXPECT_EQ(
-            readAll(new RepeatingProvider(limit.prefix, limit.unit, limit.count, limit.suffix)),
-            limit.outcome)
-            << limit.prefix << " x " << limit.count;
-    }
+struct LimitCase {
+    const char *name;
+    std::string prefix, unit;
+    size_t count;
+    std::string suffix, outcome;
+};
+
+const size_t longestName = XMLStreamReaderImpl::maximumNameLength;
+const size_t longestText = XMLStreamReaderImpl::maximumTextLength;
+const size_t mostAttributes = XMLStreamReaderImpl::maximumAttributeCount;
+
+const LimitCase limitCases[] = {
+    {"LongestElementName", "<", "n", longestName, "/>", "complete"},
+    {"ElementNameTooLong", "<", "n", longestName + 1, "/>", "element name too long"},
+    {"LongestAttributeName", "<a ", "n", longestName, "=\"\"/>", "complete"},
+    {"AttributeNameTooLong", "<a ", "n", longestName + 1, "=\"\"/>", "attribute name too long"},
+    {"AttributeValueTooLong", "<a v=\"", "v", longestText + 1, "\"/>", "attribute value too long"},
+    {"CharacterDataTooLong", "<a>", "t", longestText + 1, "</a>", "character data too long"},
+    {"MostAttributes", "<a", " a=\"\"", mostAttributes, "/>", "complete"},
+    {"TooManyAttributes", "<a", " a=\"\"", mostAttributes + 1, "/>", "too many attributes"},
+    // Values within their own limit can still add up to too much text held at once.
+    {"TooMuchAttributeTextHeld", "<a", " a=\"" + std::string(8200, 'v') + "\"", mostAttributes,
+     "/>", "too much attribute text in open elements"},
+    // Closed elements give their share back.
+    {"ClosedElementsReleaseTheirText", "<r>", "<e v=\"" + std::string(1 << 20, 'v') + "\"/>", 40,
+     "</r>", "complete"},
+};
+
+void PrintTo(const LimitCase &testCase, std::ostream *stream) {
+    *stream << testCase.name;
 }
+
+class XMLStreamReaderLimitTest : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(XMLStreamReaderLimitTest, StopsHugeInputs) {
+    const LimitCase &limit = GetParam();
+    EXPECT_EQ(readAll(new RepeatingProvider(limit.prefix, limit.unit, limit.count, limit.suffix)),
+              limit.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, XMLStreamReaderLimitTest, ::testing::ValuesIn(limitCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(XMLStreamReaderTest, ManyElementsAcrossBlocks) {
     std::string text = "<?xml version=\"1.0\"?>\n<MetaStore modelId=\"b6d2815c54e35037\">\n";

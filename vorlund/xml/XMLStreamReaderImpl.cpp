@@ -172,10 +172,17 @@ void XMLStreamReaderImpl::pushToken() {
     _tokens.append(std::move(token));
 }
 
+void XMLStreamReaderImpl::releaseAttributes(MSimpleVector<XMLAttribute> &attributes) {
+    for (const XMLAttribute &attribute : attributes) {
+        _heldAttributeText -= attribute.name.length() + attribute.value.length();
+    }
+    attributes.clear();
+}
+
 void XMLStreamReaderImpl::popToken() {
     MSimpleSharedPointer<XMLToken> token = std::move(_tokens[_tokens.size() - 1]);
     _tokens.erase(_tokens.size() - 1);
-    token->attributes.clear();
+    releaseAttributes(token->attributes);
     _spareTokens.append(std::move(token));
 }
 
@@ -245,7 +252,7 @@ void XMLStreamReaderImpl::nextToken() {
         _nameBuffer.clear();
         _nameHash = XMLNameTable::emptyHash;
         _tagKind = TagKind::none;
-        _attributes.clear();
+        releaseAttributes(_attributes);
 
         if (!_textBuffer.empty()) {
             // Reported by the previous call, which already consumed the "<" after it.
@@ -406,9 +413,16 @@ int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
     if (_attributes.size() >= maximumAttributeCount) {
         fail("too many attributes");
     }
+    // Each value is limited, but so many of them could be held by the open elements.
+    const size_t attributeText = _attributeName.size() + _attributeValue.size();
+    if (_heldAttributeText + attributeText > maximumHeldAttributeText) {
+        fail("too much attribute text in open elements");
+    }
     _attributes.append(XMLAttribute{_names.identifier(_attributeName, _attributeNameHash),
                                     hasEntity ? MStringCRef(decodeEntities(_attributeValue))
                                               : MStringCRef(_attributeValue)});
+    _heldAttributeText += _attributes[_attributes.size() - 1].name.length() +
+                          _attributes[_attributes.size() - 1].value.length();
     return readCharacterBeforeEnd();
 }
 

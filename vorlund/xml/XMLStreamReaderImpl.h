@@ -29,6 +29,9 @@ public:
     static constexpr size_t maximumNameLength = 4096;       // bytes of an element or attribute name
     static constexpr size_t maximumTextLength = 16u << 20;  // characters of text or of a value
     static constexpr uint32_t maximumAttributeCount = 4096; // attributes of one tag
+    // Characters of attribute names and values held at once by the open elements and the tag
+    // being read.
+    static constexpr size_t maximumHeldAttributeText = 32u << 20;
 
     // The stream is borrowed and must outlive the reader.
     explicit XMLStreamReaderImpl(MBufferedInputStream *stream);
@@ -90,6 +93,7 @@ private:
     static std::wstring decodeEntities(std::wstring_view value);
     int32_t processTagToken();
     void popToken();
+    void releaseAttributes(MSimpleVector<XMLAttribute> &attributes);
     void pushToken();
 
     std::string _nameBuffer;
@@ -107,6 +111,7 @@ private:
     std::string _attributeName;
     std::wstring _attributeValue;
 
+    size_t _heldAttributeText = 0;
     uint32_t _nameHash = XMLNameTable::emptyHash;
     uint32_t _attributeNameHash = XMLNameTable::emptyHash;
     XMLNameTable _names;
