@@ -2,6 +2,8 @@
 
 #include "vorlund/MBufferedInputStream.h"
 
+#include "tests/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,20 +17,14 @@ namespace {
 
 class MBufferedInputStreamProviderOSXTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorlund-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    TemporaryFolder temporary;
+    const std::filesystem::path &folder = temporary.path();
 
     std::string writeFile(const std::string &name, const std::string &bytes) {
         const auto path = folder / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path.string();
     }
-
-    std::filesystem::path folder;
 };
 
 TEST_F(MBufferedInputStreamProviderOSXTest, ReadsTheWholeFileInBlocks) {

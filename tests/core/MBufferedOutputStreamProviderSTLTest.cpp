@@ -2,6 +2,8 @@
 
 #include "vorlund/MOutputStream.h"
 
+#include "tests/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,14 +16,8 @@ namespace {
 
 class MBufferedOutputStreamProviderSTLTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorlund-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
-    std::filesystem::path folder;
+    TemporaryFolder temporary;
+    const std::filesystem::path &folder = temporary.path();
 };
 
 TEST_F(MBufferedOutputStreamProviderSTLTest, WritesBytesUnformatted) {
