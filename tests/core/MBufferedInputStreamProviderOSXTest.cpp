@@ -2,7 +2,7 @@
 
 #include "vorlund/MBufferedInputStream.h"
 
-#include "tests/TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ namespace {
 
 class MBufferedInputStreamProviderOSXTest : public ::testing::Test {
 protected:
-    TemporaryFolder temporary;
+    testsupport::TemporaryFolder temporary;
     const std::filesystem::path &folder = temporary.path();
 
     std::string writeFile(const std::string &name, const std::string &bytes) {

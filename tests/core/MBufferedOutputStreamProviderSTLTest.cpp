@@ -2,7 +2,7 @@
 
 #include "vorlund/MOutputStream.h"
 
-#include "tests/TemporaryFolder.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 
 class MBufferedOutputStreamProviderSTLTest : public ::testing::Test {
 protected:
-    TemporaryFolder temporary;
+    testsupport::TemporaryFolder temporary;
     const std::filesystem::path &folder = temporary.path();
 };
 
