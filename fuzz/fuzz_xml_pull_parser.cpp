@@ -10,6 +10,9 @@
 
 using namespace vorlund;
 
+// Kept where the compiler must assume it is read, so that no answer can be optimised away.
+size_t lastChecksum = 0;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The length picks how much the source delivers per read, so block refills fall
     // everywhere while every byte stays part of the document.
@@ -41,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } catch (const XMLStreamException &exception) {
         checksum += exception.message().length();
     }
-    return checksum == 1 ? 0 : 0;
+    lastChecksum = checksum;
+    return 0;
 }
