@@ -164,6 +164,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     useTimeZone(utc ? "UTC" : "Europe/Berlin");
     const MStringCRef text = textFrom(mode, data + 1, size - 1);
 
+    // The strict identifier reading accepts only texts that the loose one reads alike.
+    try {
+        const MValue id = MValue::fromUniqueIdString(text);
+        if (!(id == MValue::fromString(MValue::typeUniqueId, text)) ||
+            !(MValue::fromUniqueIdString(id.toString()) == id)) {
+            fail("a strict identifier reading differs", MValue::typeUniqueId, text);
+        }
+    } catch (const MetaStoreException &error) {
+        if (error.code() != MetaStoreException::notAReferenceText) {
+            fail("a strict identifier reading raised an unexpected error", MValue::typeUniqueId,
+                 text);
+        }
+    }
+
     for (int32_t type :
          {MValue::typeBoolean, MValue::typeByte, MValue::typeChar, MValue::typeShort,
           MValue::typeInteger, MValue::typeLong, MValue::typeFloat, MValue::typeDouble,

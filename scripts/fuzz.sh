@@ -6,6 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-20000}
 bash "$root/scripts/setup.sh"
+source "$root/scripts/build-env.sh"
 build=$(bash "$root/scripts/configure.sh" fuzz)
 cmake --build "$build"
 

@@ -8,8 +8,12 @@ VORLUND_PACKAGES=(
     python3
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # peers of the XML parser benchmark
+    libexpat1-dev libpugixml-dev
     # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # images
     libpng-dev
+    # user defaults, bundle settings and string tables (XML property lists)
+    libplist-dev
 )

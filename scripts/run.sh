@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
+source "$root/scripts/build-env.sh"
 build=$(bash "$root/scripts/configure.sh" plain)
 cmake --build "$build" --target instrument
 exec "$build/app/instrument" "$@"

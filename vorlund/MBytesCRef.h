@@ -34,13 +34,15 @@ public:
 
     friend bool operator==(const MBytesCRef &a, const MBytesCRef &b) noexcept {
         return a.sharesPayloadWith(b) ||
-               (a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0));
+               (a.size() == b.size() &&
+                (a.size() == 0 || std::memcmp(a.data(), b.data(), a.size()) == 0));
     }
 
 private:
     explicit MBytesCRef(MSimpleSharedPointer<const MSimpleVector<char>> pointer) noexcept
         : MImmutableRef(std::move(pointer)) {}
-    static MSimpleSharedPointer<const MSimpleVector<char>> nonOwningPointer(const MSimpleVector<char> &bytes) noexcept {
+    static MSimpleSharedPointer<const MSimpleVector<char>>
+    nonOwningPointer(const MSimpleVector<char> &bytes) noexcept {
         return MSimpleSharedPointer<const MSimpleVector<char>>::nonOwning(&bytes);
     }
 };

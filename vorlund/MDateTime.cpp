@@ -1,3 +1,4 @@
+// Time stamp arithmetic.
 #include "vorlund/MDateTime.h"
 
 #include <cmath>

@@ -28,7 +28,8 @@ template <class Pointee> struct MHash<Pointee *> {
 inline uint32_t hashIdentifierBytes(std::string_view bytes) noexcept {
     uint32_t hash = 0;
     for (char byte : bytes) {
-        hash = hash * 5 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(byte)));
+        hash =
+            hash * 5 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(byte)));
     }
     return hash;
 }

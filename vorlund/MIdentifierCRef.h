@@ -48,7 +48,8 @@ public:
 private:
     explicit MIdentifierCRef(MSimpleSharedPointer<const std::string> pointer) noexcept
         : MImmutableRef(std::move(pointer)) {}
-    static MSimpleSharedPointer<const std::string> nonOwningPointer(const std::string &text) noexcept {
+    static MSimpleSharedPointer<const std::string>
+    nonOwningPointer(const std::string &text) noexcept {
         return MSimpleSharedPointer<const std::string>::nonOwning(&text);
     }
 };

@@ -27,7 +27,9 @@ public:
         return MStringCRef(nonOwningPointer(text));
     }
     // The value without any text, distinct from the empty text.
-    static MStringCRef null() noexcept { return MStringCRef(MSimpleSharedPointer<const std::wstring>()); }
+    static MStringCRef null() noexcept {
+        return MStringCRef(MSimpleSharedPointer<const std::wstring>());
+    }
     // The one empty wide text the shared empty constants wrap.
     static const std::wstring &emptyText() noexcept {
         static const std::wstring empty;
@@ -59,7 +61,8 @@ public:
 private:
     explicit MStringCRef(MSimpleSharedPointer<const std::wstring> pointer) noexcept
         : MImmutableRef(std::move(pointer)) {}
-    static MSimpleSharedPointer<const std::wstring> nonOwningPointer(const std::wstring &text) noexcept {
+    static MSimpleSharedPointer<const std::wstring>
+    nonOwningPointer(const std::wstring &text) noexcept {
         return MSimpleSharedPointer<const std::wstring>::nonOwning(&text);
     }
 };

@@ -1,3 +1,4 @@
+// The process-wide source of random identifiers.
 #include "vorlund/MUniqueIdGenerator.h"
 
 #include <cstdint>

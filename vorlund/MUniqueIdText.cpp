@@ -1,3 +1,4 @@
+// Hexadecimal texts of 64-bit identifiers.
 #include "vorlund/MUniqueIdText.h"
 
 #include <cstdint>

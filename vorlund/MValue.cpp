@@ -1,3 +1,4 @@
+// Values: payload handling, the text form of every type, conversions, equality and order.
 #include "vorlund/MValue.h"
 
 #include "vorlund/MUniqueIdText.h"

@@ -16,20 +16,22 @@ class MetaStoreException {
 public:
     // Error codes, by meaning.
     enum Code : int32_t {
-        notAReferenceText = 0x40000012,        // text not convertible to a Reference
-        modelRequired = 0x40000013,            // model key -1 where a model is needed
-        classReferenceRequired = 0x40000014,   // not a class Reference (or none) where one is needed
-        objectReferenceRequired = 0x40000015,  // not an object Reference (or none) where one is needed
-        notComparableOrWritable = 0x40000016,  // a type that cannot be compared or written
-        badTypeOrBoolean = 0x40000020,         // type code outside the table, unreadable Boolean text
-        classNotUsableHere = 0x40000022,       // class cannot be created or used here
-        notFoundOrMalformed = 0x40000023,      // model object not found, or a malformed argument
-        realReferenceRequired = 0x40000025,    // none or malformed Reference where a real one is needed
-        transactionFinished = 0x40000026,      // transaction already finished
-        parentInOtherModel = 0x40000027,       // parent in another model
-        noSuchBuiltInClass = 0x40000028,       // no such built-in model class
-        storeInconsistent = 0x40000029,        // store structure inconsistent
-        parentRequired = 0x40000032,           // none parent while a parent is required
+        notAReferenceText = 0x40000012,      // text not convertible to a Reference
+        modelRequired = 0x40000013,          // model key -1 where a model is needed
+        classReferenceRequired = 0x40000014, // not a class Reference (or none) where one is needed
+        objectReferenceRequired =
+            0x40000015, // not an object Reference (or none) where one is needed
+        notComparableOrWritable = 0x40000016, // a type that cannot be compared or written
+        badTypeOrBoolean = 0x40000020,    // type code outside the table, unreadable Boolean text
+        classNotUsableHere = 0x40000022,  // class cannot be created or used here
+        notFoundOrMalformed = 0x40000023, // model object not found, or a malformed argument
+        realReferenceRequired =
+            0x40000025,                   // none or malformed Reference where a real one is needed
+        transactionFinished = 0x40000026, // transaction already finished
+        parentInOtherModel = 0x40000027,  // parent in another model
+        noSuchBuiltInClass = 0x40000028,  // no such built-in model class
+        storeInconsistent = 0x40000029,   // store structure inconsistent
+        parentRequired = 0x40000032,      // none parent while a parent is required
         defaultCriterionRequired = 0x40000033, // none class without the shared default criterion
         internalError = 0x20000000,            // a state that correct use cannot reach
         messageError = static_cast<int32_t>(0x80000000u), // described by the message alone

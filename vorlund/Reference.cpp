@@ -1,3 +1,4 @@
+// References: the type Reference and the text form with its rejections.
 #include "vorlund/Reference.h"
 
 #include "vorlund/MUniqueIdText.h"

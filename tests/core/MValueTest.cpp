@@ -16,6 +16,7 @@
 #include <locale>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vorlund;
@@ -701,4 +702,30 @@ TEST(MValueTest, TypeNamesOfTheCodes) {
         EXPECT_EQ(reference.type.text(), MValue::typeName(type));
         EXPECT_EQ(reference.instanceId, 0);
     }
+}
+
+TEST(MValueTest, CopiesOfOneValueLiveOnSeveralThreads) {
+    ScopedTimeZone berlin("Europe/Berlin");
+    const MValue shared(MStringCRef(L"2009-07-10T12:00:00.250"));
+    const MValue reference(Reference(7, "Shape", 9));
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int round = 0; round < 2000; ++round) {
+                const MValue text = shared;
+                const MValue address = reference;
+                const MDateTime time = text.getDateTime();
+                if (time.seconds != 1247220000 || time.usec != 250 ||
+                    textOf(MValue(time)) != L"2009-07-10T12:00:00.250" ||
+                    address.getReference().instanceId != 9) {
+                    ++mismatches[thread];
+                }
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }

@@ -1,0 +1,29 @@
+// Whole-file writes that a crash or a kill at any moment cannot tear, and the keeping aside of
+// files that cannot be used, so that nothing a user saved is ever deleted by the program.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Replaces the file's contents: a temporary file in the same folder is written and flushed to
+// disk, renamed over the file, and the folder is flushed, so readers and a restart after a crash
+// see either the old or the new file, never a mix. Creates the folder (mode 0700) when missing;
+// new files get mode 0600. On failure returns false with a description in error; the old file
+// is untouched.
+bool replaceFileAtomically(const std::filesystem::path &file, std::string_view contents,
+                           std::string &error);
+
+// Removes temporary files that replaceFileAtomically left beside the file when its process died
+// in the middle of a write. Files of processes still running are left alone.
+void removeAbandonedTemporaryFiles(const std::filesystem::path &file);
+
+// Renames the file to "<name>.damaged-<UTC time stamp>" (with "-2", "-3"... when that exists)
+// without ever replacing another file. Returns the new path, or nothing with error set.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path &file,
+                                               std::string &error);
+
+} // namespace platform

@@ -1,0 +1,143 @@
+// PNG through libpng's simplified interface: it keeps libpng's setjmp/longjmp error handling
+// inside libpng, so no jump ever crosses our frames and every failure comes back as a message.
+#include "platform/image/PngFile.h"
+
+#include "platform/log/SystemLog.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Frees whatever libpng still holds for an image, on every way out of a function.
+class PngImageGuard {
+public:
+    PngImageGuard() {
+        image.version = PNG_IMAGE_VERSION;
+        image.opaque = nullptr;
+    }
+    ~PngImageGuard() { png_image_free(&image); }
+    PngImageGuard(const PngImageGuard &) = delete;
+    PngImageGuard &operator=(const PngImageGuard &) = delete;
+
+    png_image image{};
+};
+
+Failure pngFailure(const char *action, const std::string &path, const std::string &reason) {
+    return Failure{std::string("cannot ") + action + " PNG file \"" + path + "\": " + reason};
+}
+
+Failure pngFailure(const char *action, const std::string &path, const png_image &image) {
+    std::string reason = image.message[0] != '\0' ? image.message : "unknown libpng failure";
+    // libpng's words for a short read from the file.
+    if (reason == "Read Error") {
+        reason = "the file ends before the picture does (truncated?)";
+    }
+    return pngFailure(action, path, reason);
+}
+
+struct FileClose {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileClose>;
+
+void logPngWarning(const char *action, const std::string &path, const png_image &image) {
+    if ((image.warning_or_error & PNG_IMAGE_WARNING) != 0) {
+        systemLog(LogLevel::warning, "%s PNG file \"%s\": %s", action, path.c_str(), image.message);
+    }
+}
+
+// Rounds to nearest; 255 is odd, so an exact half never occurs.
+std::uint8_t premultiply(std::uint8_t colour, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((colour * alpha + 127) / 255);
+}
+
+// The inverse of premultiply for every value premultiply can produce, so a premultiplied
+// picture survives a write and a read unchanged. Colours above alpha are not premultiplied
+// values at all; they are clamped rather than allowed to wrap.
+std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
+    if (alpha == 0) {
+        return 0;
+    }
+    int straight = (colour * 255 + alpha / 2) / alpha;
+    return static_cast<std::uint8_t>(straight > 255 ? 255 : straight);
+}
+
+} // namespace
+
+Outcome<RgbaImage> PngFile::read(const std::string &path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return pngFailure("read", path, std::strerror(errno));
+    }
+    // libpng would only say "Read Error" for an empty or foreign file.
+    png_byte signature[8] = {};
+    std::size_t signatureBytes = std::fread(signature, 1, sizeof signature, file.get());
+    if (png_sig_cmp(signature, 0, signatureBytes) != 0 || signatureBytes < sizeof signature) {
+        return pngFailure("read", path,
+                          signatureBytes == 0 ? "the file is empty" : "the file is not a PNG");
+    }
+    std::rewind(file.get());
+
+    PngImageGuard guard;
+    png_image &image = guard.image;
+    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) {
+        return pngFailure("read", path, image);
+    }
+    if (image.width > static_cast<png_uint_32>(maximumSide) ||
+        image.height > static_cast<png_uint_32>(maximumSide)) {
+        return pngFailure("read", path,
+                          std::to_string(image.width) + "x" + std::to_string(image.height) +
+                              " pixels is larger than " + std::to_string(maximumSide) +
+                              " on a side");
+    }
+    image.format = PNG_FORMAT_RGBA;
+    RgbaImage result(static_cast<int>(image.width), static_cast<int>(image.height));
+    if (png_image_finish_read(&image, nullptr, result.bytes(),
+                              static_cast<png_int_32>(result.rowBytes()), nullptr) == 0) {
+        return pngFailure("read", path, image);
+    }
+    logPngWarning("reading", path, image);
+
+    std::uint8_t *pixel = result.bytes();
+    for (std::size_t index = 0; index < result.byteCount(); index += RgbaImage::bytesPerPixel) {
+        std::uint8_t alpha = pixel[index + 3];
+        for (int channel = 0; channel < 3; ++channel) {
+            pixel[index + channel] = premultiply(pixel[index + channel], alpha);
+        }
+    }
+    return result;
+}
+
+Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {
+    if (image.width() == 0 || image.height() == 0) {
+        return pngFailure("write", path, "the picture has no pixels");
+    }
+    std::vector<std::uint8_t> straight(image.bytes(), image.bytes() + image.byteCount());
+    for (std::size_t index = 0; index < straight.size(); index += RgbaImage::bytesPerPixel) {
+        std::uint8_t alpha = straight[index + 3];
+        for (int channel = 0; channel < 3; ++channel) {
+            straight[index + channel] = unpremultiply(straight[index + channel], alpha);
+        }
+    }
+
+    PngImageGuard guard;
+    png_image &file = guard.image;
+    file.width = static_cast<png_uint_32>(image.width());
+    file.height = static_cast<png_uint_32>(image.height());
+    file.format = PNG_FORMAT_RGBA;
+    if (png_image_write_to_file(&file, path.c_str(), 0, straight.data(),
+                                static_cast<png_int_32>(image.rowBytes()), nullptr) == 0) {
+        return pngFailure("write", path, file);
+    }
+    logPngWarning("writing", path, file);
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+// Reading and writing PNG files. In memory, pictures are premultiplied RGBA (RgbaImage); in the
+// file, alpha is straight as PNG requires, so the conversion happens here and nowhere else.
+#pragma once
+
+#include "platform/Outcome.h"
+#include "platform/image/RgbaImage.h"
+
+#include <string>
+
+namespace platform {
+
+class PngFile {
+public:
+    // Larger sides are refused before any pixel memory is taken, so a damaged or hostile
+    // header cannot ask for gigabytes.
+    static constexpr int maximumSide = 16384;
+
+    // Any PNG colour type and bit depth, interlaced or not, becomes 8-bit premultiplied RGBA.
+    static Outcome<RgbaImage> read(const std::string &path);
+
+    // Writes 8-bit RGBA with straight alpha. A file left half-written by a failure is removed.
+    static Outcome<void> write(const std::string &path, const RgbaImage &image);
+};
+
+} // namespace platform

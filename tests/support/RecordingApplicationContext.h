@@ -1,0 +1,48 @@
+// An application context for tests: its preferences factory makes a storage-free device and
+// counts the calls; it has no resources and no files.
+#pragma once
+
+#include "vorlund/framework/MApplicationContext.h"
+#include "vorlund/framework/PreferencesDevice.h"
+
+#include <set>
+
+namespace testsupport {
+
+// A preferences device whose storage is a set of identifiers that count as stored.
+class InMemoryPreferencesDevice : public vorlund::preferences::PreferencesDevice {
+public:
+    using PreferencesDevice::PreferencesDevice;
+
+    bool hasPreference(vorlund::MUniqueId id) override { return stored.count(id) != 0; }
+    void setPreference(vorlund::MUniqueId id, const vorlund::MValue &value) override {
+        stored.insert(id);
+        PreferencesDevice::setPreference(id, value);
+    }
+
+    std::set<vorlund::MUniqueId> stored;
+};
+
+class RecordingApplicationContext : public vorlund::MApplicationContext {
+public:
+    void createPreferencesDevice() override {
+        ++preferencesFactoryCalls;
+        preferencesDeviceHolder() =
+            vorlund::MSimpleSharedPointer<vorlund::preferences::PreferencesDevice>(
+                new InMemoryPreferencesDevice(
+                    vorlund::MSimpleSharedPointer<vorlund::MApplicationContext>(
+                        new RecordingApplicationContext)));
+    }
+    vorlund::MSimpleSharedPointer<vorlund::MOutputStream>
+    openOutputFile(const vorlund::MStringCRef &) override {
+        return {};
+    }
+    vorlund::MSimpleSharedPointer<vorlund::MBufferedInputStream>
+    openResource(const vorlund::MStringCRef &) override {
+        return {};
+    }
+
+    int preferencesFactoryCalls = 0;
+};
+
+} // namespace testsupport
