@@ -4,6 +4,8 @@
 VORLUND_PACKAGES=(
     # toolchain
     build-essential cmake ninja-build ccache clang libclang-rt-dev pkg-config
+    # build-time generators (tools/)
+    python3
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # peers of the XML parser benchmark
