@@ -39,11 +39,16 @@ TEST(GLDrawModelVocabularyTest, InheritanceAndTableLengths) {
         size_t attributes;
         bool boundTables;
     } cases[] = {
-        {"GLData", nullptr, 4, true},         {"GLGenTexture", "GLTexture", 17, true},
-        {"GLVertices", "GLData", 4, false},   {"GLContext", nullptr, 0, false},
-        {"GLPrimitive", "GLComponent", 29, true}, {"GLContainer", "GLComponent", 15, false},
-        {"GLWindow", "GLCanvas", 9, true},    {"GLTextBuffer", "GLTexture", 24, true},
-        {"GLDrawArrays", "GLPrimitive", 30, true}, {"GLToolbarButton", "GLOrderedObject", 6, true},
+        {"GLData", nullptr, 4, true},
+        {"GLGenTexture", "GLTexture", 17, true},
+        {"GLVertices", "GLData", 4, false},
+        {"GLContext", nullptr, 0, false},
+        {"GLPrimitive", "GLComponent", 29, true},
+        {"GLContainer", "GLComponent", 15, false},
+        {"GLWindow", "GLCanvas", 9, true},
+        {"GLTextBuffer", "GLTexture", 24, true},
+        {"GLDrawArrays", "GLPrimitive", 30, true},
+        {"GLToolbarButton", "GLOrderedObject", 6, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.className);
@@ -77,10 +82,10 @@ TEST(GLDrawModelVocabularyTest, ContainerSharesTheComponentTable) {
     EXPECT_EQ(container.attributeNames.front().text(), "order");
     EXPECT_EQ(container.attributeNames.back().text(), "blendFunc");
     for (size_t index = 0; index < 15; ++index) {
-        EXPECT_TRUE(container.attributeNames[index].sharesPayloadWith(
-            component.attributeNames[index]));
-        EXPECT_TRUE(container.attributeMinimum(index).sharesPayloadWith(
-            component.attributeMinimum(index)));
+        EXPECT_TRUE(
+            container.attributeNames[index].sharesPayloadWith(component.attributeNames[index]));
+        EXPECT_TRUE(
+            container.attributeMinimum(index).sharesPayloadWith(component.attributeMinimum(index)));
     }
 }
 
@@ -139,8 +144,8 @@ TEST(GLDrawModelVocabularyTest, RepeatedNamesAreSeparateConstants) {
     EXPECT_FALSE(gl::GLCanvas::widthAttribute.sharesPayloadWith(gl::GLTexture::widthAttribute));
     const int32_t windowWidth = gl::GLWindow::vocabulary.indexOfAttribute("width");
     ASSERT_EQ(windowWidth, 2);
-    EXPECT_TRUE(gl::GLWindow::attributeNames[windowWidth].sharesPayloadWith(
-        gl::GLCanvas::widthAttribute));
+    EXPECT_TRUE(
+        gl::GLWindow::attributeNames[windowWidth].sharesPayloadWith(gl::GLCanvas::widthAttribute));
 }
 
 } // namespace

@@ -104,8 +104,7 @@ inline void expectSharedAcrossThreadsWithoutCounting(const ModelVocabulary &mode
                     Reference type = vocabulary->type;
                     MIdentifierCRef name = vocabulary->className;
                     threadFailures += type.type.isOwning() || !(type == vocabulary->type) ||
-                                      name.isOwning() ||
-                                      model.findClass(name.view()) != vocabulary;
+                                      name.isOwning() || model.findClass(name.view()) != vocabulary;
                     for (size_t index = 0; index < vocabulary->attributeCount(); ++index) {
                         MStringCRef minimum = vocabulary->attributeMinimum(index);
                         threadFailures += minimum.isOwning() || minimum.isNull();
