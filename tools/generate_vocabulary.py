@@ -215,13 +215,11 @@ def class_lines(model, model_class):
             lines += array("inline const std::wstring attributeTextStorage",
                            [wide(a.name) for a in own])
         for index, attribute in enumerate(own):
-            lines.append("inline const MIdentifierCRef %s = "
-                         "MIdentifierCRef::nonOwning(attributeNameStorage[%d]);"
-                         % (attribute.constant, index))
+            lines += ["inline const MIdentifierCRef %s =" % attribute.constant,
+                      "    MIdentifierCRef::nonOwning(attributeNameStorage[%d]);" % index]
             if attribute_texts:
-                lines.append("inline const MStringCRef %sText = "
-                             "MStringCRef::nonOwning(attributeTextStorage[%d]);"
-                             % (attribute.constant, index))
+                lines += ["inline const MStringCRef %sText =" % attribute.constant,
+                          "    MStringCRef::nonOwning(attributeTextStorage[%d]);" % index]
     if inherited_constants:
         for attribute in inherited:
             lines.append("inline const MIdentifierCRef %s = %s::%s;"
@@ -261,7 +259,7 @@ def class_lines(model, model_class):
     else:
         tables += ["{}", "{}"]
     tables.append("&%s::vocabulary" % superclass.name if superclass else "nullptr")
-    lines.append("inline constexpr ClassVocabulary vocabulary{%s};" % ", ".join(tables))
+    lines += ["inline constexpr ClassVocabulary vocabulary{", "    %s};" % ", ".join(tables)]
     lines += ["} // namespace %s" % name, ""]
     return lines
 

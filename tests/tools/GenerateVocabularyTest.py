@@ -33,7 +33,7 @@ class GenerateVocabularyTest(unittest.TestCase):
         header = generator.generate(model, "M.table", "M.h", None)["M.h"]
         self.assertIn("inline const MIdentifierCRef attributeNames[] = {\n    Root::aAttribute,",
                       header)
-        self.assertIn("vocabulary{className, type, model, attributeNames, {}, {}, "
+        self.assertIn("vocabulary{\n    className, type, model, attributeNames, {}, {}, "
                       "&Root::vocabulary}", header)
         self.assertIn("inline constexpr MUniqueId modelKey = 1;", header)
 
