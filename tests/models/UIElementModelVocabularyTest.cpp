@@ -43,11 +43,7 @@ TEST(UIElementModelVocabularyTest, ClassesAndDeclaredAttributes) {
 }
 
 TEST(UIElementModelVocabularyTest, InheritanceAndTableLengths) {
-    struct Case {
-        const char *className;
-        const char *superclass; // null for a root class
-        size_t attributes;
-    } cases[] = {
+    const vocabularyChecks::ClassShape shapes[] = {
         {"UIElement", nullptr, 1},
         {"VisualElement", "UIElement", 40},
         {"Pane", "Container", 46},
@@ -63,18 +59,7 @@ TEST(UIElementModelVocabularyTest, InheritanceAndTableLengths) {
         {"Frame", "Pane", 57},
         {"MenuItemCheck", "MenuItem", 47},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.className);
-        const ClassVocabulary *vocabulary = ui::modelVocabulary.findClass(c.className);
-        ASSERT_NE(vocabulary, nullptr);
-        if (c.superclass) {
-            ASSERT_NE(vocabulary->superclass, nullptr);
-            EXPECT_EQ(vocabulary->superclass->className.text(), c.superclass);
-        } else {
-            EXPECT_EQ(vocabulary->superclass, nullptr);
-        }
-        EXPECT_EQ(vocabulary->attributeCount(), c.attributes);
-    }
+    vocabularyChecks::expectClassShapes(ui::modelVocabulary, shapes);
     EXPECT_TRUE(ui::Pane::vocabulary.minimumTexts.empty());
     EXPECT_TRUE(ui::UIRefreshEvent::vocabulary.maximumTexts.empty());
     EXPECT_EQ(ui::UIElementMetadata::vocabulary.indexOfAttribute("id"), -1);

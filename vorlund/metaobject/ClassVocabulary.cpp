@@ -1,14 +1,17 @@
 // Attribute lookup over the generated class vocabularies.
 #include "vorlund/metaobject/ClassVocabulary.h"
 
+#include <cstring>
+
 namespace vorlund {
 
 namespace {
 
 // Inherited indexes are answered by the declaring class, whose own table holds the text.
-MStringCRef ownOrInheritedBound(const ClassVocabulary &vocabulary, size_t index,
+MStringCRef ownOrInheritedBound(const ClassVocabulary &vocabulary, int32_t signedIndex,
                                 std::span<const MStringCRef> ClassVocabulary::*table) noexcept {
-    if (index >= vocabulary.attributeCount()) {
+    const auto index = static_cast<size_t>(signedIndex);
+    if (signedIndex < 0 || index >= vocabulary.attributeCount()) {
         return MStringCRef::null();
     }
     const ClassVocabulary *declaring = &vocabulary;
@@ -20,20 +23,27 @@ MStringCRef ownOrInheritedBound(const ClassVocabulary &vocabulary, size_t index,
 
 } // namespace
 
-int32_t ClassVocabulary::indexOfAttribute(std::string_view name) const noexcept {
-    for (size_t index = 0; index < attributeNames.size(); ++index) {
-        if (attributeNames[index] == name) {
+int32_t ClassVocabulary::findAttribute(std::span<const MIdentifierCRef> names,
+                                       std::string_view name) noexcept {
+    // Length and first byte rule out almost every other name before the bytes are compared.
+    if (name.empty()) {
+        return -1;
+    }
+    for (size_t index = 0; index < names.size(); ++index) {
+        const std::string_view candidate = names[index].view();
+        if (candidate.size() == name.size() && candidate.front() == name.front() &&
+            std::memcmp(candidate.data(), name.data(), name.size()) == 0) {
             return static_cast<int32_t>(index);
         }
     }
     return -1;
 }
 
-MStringCRef ClassVocabulary::attributeMinimum(size_t index) const noexcept {
+MStringCRef ClassVocabulary::attributeMinimum(int32_t index) const noexcept {
     return ownOrInheritedBound(*this, index, &ClassVocabulary::minimumTexts);
 }
 
-MStringCRef ClassVocabulary::attributeMaximum(size_t index) const noexcept {
+MStringCRef ClassVocabulary::attributeMaximum(int32_t index) const noexcept {
     return ownOrInheritedBound(*this, index, &ClassVocabulary::maximumTexts);
 }
 

@@ -37,19 +37,25 @@ struct ClassVocabulary {
         return attributeCount() - inheritedAttributeCount();
     }
 
-    // The index of the attribute with this name in attributeNames, or -1.
-    int32_t indexOfAttribute(std::string_view name) const noexcept;
+    // The index of the attribute of exactly this name (bytes compared, case counts) in
+    // attributeNames, or -1.
+    int32_t indexOfAttribute(std::string_view name) const noexcept {
+        return findAttribute(attributeNames, name);
+    }
     int32_t indexOfAttribute(const MIdentifierCRef &name) const noexcept {
-        return indexOfAttribute(name.view());
+        return findAttribute(attributeNames, name.view());
     }
     int32_t indexOfAttribute(const char *name) const noexcept {
-        return indexOfAttribute(std::string_view(name));
+        return findAttribute(attributeNames, name);
     }
+    // The same search over any attribute-names table.
+    static int32_t findAttribute(std::span<const MIdentifierCRef> names,
+                                 std::string_view name) noexcept;
 
     // The bound texts of attribute `index`, taken from the class that declares it. An index
     // outside the class's attributes has no bound text at all: the null String.
-    MStringCRef attributeMinimum(size_t index) const noexcept;
-    MStringCRef attributeMaximum(size_t index) const noexcept;
+    MStringCRef attributeMinimum(int32_t index) const noexcept;
+    MStringCRef attributeMaximum(int32_t index) const noexcept;
 
     // This class or one of its superclasses is `other`.
     bool isKindOf(const ClassVocabulary &other) const noexcept;
