@@ -42,7 +42,7 @@ BOUND_TEXT = re.compile(r"[-+.0-9A-Za-z]+\Z")
 # Names the generated code uses inside the model's namespace; a class must not hide them.
 RESERVED_NAMES = {
     "ClassVocabulary", "ModelVocabulary", "MIdentifierCRef", "MStringCRef", "MUniqueId",
-    "Reference", "std", "vorlund", "modelKey", "classes", "fullSetClasses", "modelVocabulary",
+    "Reference", "constants", "std", "vorlund", "modelKey", "classes", "fullSetClasses", "modelVocabulary",
     "fullModelVocabulary",
 }
 OPTIONS = {"attribute-texts", "inherited-attribute-constants"}
@@ -215,13 +215,11 @@ def class_lines(model, model_class):
             lines += array("inline const std::wstring attributeTextStorage",
                            [wide(a.name) for a in own])
         for index, attribute in enumerate(own):
-            lines.append("inline const MIdentifierCRef %s = "
-                         "MIdentifierCRef::nonOwning(attributeNameStorage[%d]);"
-                         % (attribute.constant, index))
+            lines += ["inline const MIdentifierCRef %s =" % attribute.constant,
+                      "    MIdentifierCRef::nonOwning(attributeNameStorage[%d]);" % index]
             if attribute_texts:
-                lines.append("inline const MStringCRef %sText = "
-                             "MStringCRef::nonOwning(attributeTextStorage[%d]);"
-                             % (attribute.constant, index))
+                lines += ["inline const MStringCRef %sText =" % attribute.constant,
+                          "    MStringCRef::nonOwning(attributeTextStorage[%d]);" % index]
     if inherited_constants:
         for attribute in inherited:
             lines.append("inline const MIdentifierCRef %s = %s::%s;"
@@ -234,7 +232,7 @@ def class_lines(model, model_class):
         "inline const std::string classNameStorage{%s};" % narrow(name),
         "inline const MIdentifierCRef className = MIdentifierCRef::nonOwning(classNameStorage);",
         "inline const Reference type{modelKey, className, 0};",
-        "inline const Reference model{modelKey, MIdentifierCRef(), 0};",
+        "inline const Reference model{modelKey, constants::emptyIdentifier, 0};",
     ]
 
     def name_entry(attribute):
@@ -261,7 +259,7 @@ def class_lines(model, model_class):
     else:
         tables += ["{}", "{}"]
     tables.append("&%s::vocabulary" % superclass.name if superclass else "nullptr")
-    lines.append("inline constexpr ClassVocabulary vocabulary{%s};" % ", ".join(tables))
+    lines += ["inline constexpr ClassVocabulary vocabulary{", "    %s};" % ", ".join(tables)]
     lines += ["} // namespace %s" % name, ""]
     return lines
 
@@ -282,6 +280,9 @@ def header_text(model, table_name, includes, body):
         "#pragma once",
         "",
     ]
+    # The value layer's constants come first in every source: the model constants share its
+    # empty identifier.
+    lines.append('#include "vorlund/ValueConstants.h"')
     lines += ['#include "%s"' % header for header in includes]
     lines += [
         '#include "vorlund/metaobject/ClassVocabulary.h"',

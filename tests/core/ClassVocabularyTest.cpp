@@ -72,7 +72,7 @@ TEST_F(ClassVocabularyTest, IndexOutsideTheAttributesHasNoBoundText) {
     EXPECT_TRUE(leaf.attributeMinimum(3).isNull());
     EXPECT_TRUE(middle.attributeMaximum(2).isNull());
     EXPECT_TRUE(lone.attributeMinimum(0).isNull());
-    EXPECT_TRUE(root.attributeMaximum(static_cast<size_t>(-1)).isNull());
+    EXPECT_TRUE(root.attributeMaximum(-1).isNull());
 }
 
 TEST_F(ClassVocabularyTest, KindFollowsTheSuperclassChain) {

@@ -24,6 +24,12 @@ TEST(GLDrawModelVocabularyTest, ConstantsExistBeforeMain) {
     EXPECT_EQ(primitiveCountSeenBeforeMain, 29u);
 }
 
+// A class Reference has no instance part in its text form.
+TEST(GLDrawModelVocabularyTest, TypeTextForm) {
+    EXPECT_EQ(gl::GLWindow::type.toString().text(), L"@b6d2815c54e35037:GLWindow");
+    EXPECT_EQ(Reference::fromString(gl::GLWindow::type.toString()), gl::GLWindow::type);
+}
+
 TEST(GLDrawModelVocabularyTest, PatternHoldsForEveryClass) {
     EXPECT_EQ(gl::modelVocabulary.modelKey, glDrawModelKey);
     EXPECT_EQ(gl::modelVocabulary.classes.size(), 25u);
@@ -33,31 +39,23 @@ TEST(GLDrawModelVocabularyTest, PatternHoldsForEveryClass) {
 }
 
 TEST(GLDrawModelVocabularyTest, InheritanceAndTableLengths) {
-    struct Case {
-        const char *className;
-        const char *superclass; // null for a root class
-        size_t attributes;
-        bool boundTables;
-    } cases[] = {
-        {"GLData", nullptr, 4, true},         {"GLGenTexture", "GLTexture", 17, true},
-        {"GLVertices", "GLData", 4, false},   {"GLContext", nullptr, 0, false},
-        {"GLPrimitive", "GLComponent", 29, true}, {"GLContainer", "GLComponent", 15, false},
-        {"GLWindow", "GLCanvas", 9, true},    {"GLTextBuffer", "GLTexture", 24, true},
-        {"GLDrawArrays", "GLPrimitive", 30, true}, {"GLToolbarButton", "GLOrderedObject", 6, true},
+    const vocabularyChecks::ClassShape shapes[] = {
+        {"GLData", nullptr, 4},
+        {"GLGenTexture", "GLTexture", 17},
+        {"GLVertices", "GLData", 4},
+        {"GLContext", nullptr, 0},
+        {"GLPrimitive", "GLComponent", 29},
+        {"GLContainer", "GLComponent", 15},
+        {"GLWindow", "GLCanvas", 9},
+        {"GLTextBuffer", "GLTexture", 24},
+        {"GLDrawArrays", "GLPrimitive", 30},
+        {"GLToolbarButton", "GLOrderedObject", 6},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.className);
-        const ClassVocabulary *vocabulary = gl::modelVocabulary.findClass(c.className);
-        ASSERT_NE(vocabulary, nullptr);
-        if (c.superclass) {
-            ASSERT_NE(vocabulary->superclass, nullptr);
-            EXPECT_EQ(vocabulary->superclass->className.text(), c.superclass);
-        } else {
-            EXPECT_EQ(vocabulary->superclass, nullptr);
-        }
-        EXPECT_EQ(vocabulary->attributeCount(), c.attributes);
-        EXPECT_EQ(!vocabulary->minimumTexts.empty(), c.boundTables);
-    }
+    vocabularyChecks::expectClassShapes(gl::modelVocabulary, shapes);
+    // Names only for a class without own attributes, no table at all without attributes.
+    EXPECT_TRUE(gl::GLVertices::vocabulary.minimumTexts.empty());
+    EXPECT_TRUE(gl::GLContainer::vocabulary.maximumTexts.empty());
+    EXPECT_EQ(gl::GLLight::vocabulary.minimumTexts.size(), 6u);
     EXPECT_TRUE(gl::GLDrawElements::vocabulary.isKindOf(gl::GLOrderedObject::vocabulary));
     EXPECT_FALSE(gl::GLTextBuffer::vocabulary.isKindOf(gl::GLComponent::vocabulary));
 }
@@ -77,10 +75,10 @@ TEST(GLDrawModelVocabularyTest, ContainerSharesTheComponentTable) {
     EXPECT_EQ(container.attributeNames.front().text(), "order");
     EXPECT_EQ(container.attributeNames.back().text(), "blendFunc");
     for (size_t index = 0; index < 15; ++index) {
-        EXPECT_TRUE(container.attributeNames[index].sharesPayloadWith(
-            component.attributeNames[index]));
-        EXPECT_TRUE(container.attributeMinimum(index).sharesPayloadWith(
-            component.attributeMinimum(index)));
+        EXPECT_TRUE(
+            container.attributeNames[index].sharesPayloadWith(component.attributeNames[index]));
+        EXPECT_TRUE(
+            container.attributeMinimum(index).sharesPayloadWith(component.attributeMinimum(index)));
     }
 }
 
@@ -139,8 +137,8 @@ TEST(GLDrawModelVocabularyTest, RepeatedNamesAreSeparateConstants) {
     EXPECT_FALSE(gl::GLCanvas::widthAttribute.sharesPayloadWith(gl::GLTexture::widthAttribute));
     const int32_t windowWidth = gl::GLWindow::vocabulary.indexOfAttribute("width");
     ASSERT_EQ(windowWidth, 2);
-    EXPECT_TRUE(gl::GLWindow::attributeNames[windowWidth].sharesPayloadWith(
-        gl::GLCanvas::widthAttribute));
+    EXPECT_TRUE(
+        gl::GLWindow::attributeNames[windowWidth].sharesPayloadWith(gl::GLCanvas::widthAttribute));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "vorlund/models/SensorModelFullVocabulary.h"
 #include "vorlund/models/SensorModelVocabulary.h"
+#include "vorlund/models/SensorModelFullVocabulary.h"
 
 #include "tests/support/ModelVocabularyChecks.h"
 
@@ -60,8 +60,8 @@ TEST(SensorModelVocabularyTest, ReadingsShareSensor3DNames) {
         SCOPED_TRACE(c.vocabulary.className.text());
         EXPECT_EQ(c.vocabulary.superclass, &sensor::Sensor3D::vocabulary);
         EXPECT_EQ(c.vocabulary.attributeCount(), c.attributes);
-        EXPECT_TRUE(c.vocabulary.attributeNames[3].sharesPayloadWith(
-            sensor::Sensor3D::timestampAttribute));
+        EXPECT_TRUE(
+            c.vocabulary.attributeNames[3].sharesPayloadWith(sensor::Sensor3D::timestampAttribute));
     }
     EXPECT_EQ(sensor::MagneticField::vocabulary.indexOfAttribute("heading"), 4);
     EXPECT_EQ(sensor::MagneticField::vocabulary.attributeNames[6].text(), "accuracy");
@@ -77,8 +77,8 @@ TEST(SensorModelVocabularyTest, InputsShareSensorRate) {
         SCOPED_TRACE(input->className.text());
         EXPECT_EQ(input->superclass, &sensor::SensorInput::vocabulary);
         ASSERT_EQ(input->attributeCount(), 1u);
-        EXPECT_TRUE(input->attributeNames[0].sharesPayloadWith(
-            sensor::SensorInput::sensorRateAttribute));
+        EXPECT_TRUE(
+            input->attributeNames[0].sharesPayloadWith(sensor::SensorInput::sensorRateAttribute));
         EXPECT_EQ(input->indexOfAttribute("sensorRate"), 0);
     }
 }
@@ -99,8 +99,8 @@ TEST(SensorModelVocabularyTest, LocationIsARootWithNamesOfItsOwn) {
     EXPECT_EQ(location.indexOfAttribute("course"), 7);
     EXPECT_EQ(location.indexOfAttribute("x"), -1);
     EXPECT_EQ(sensor::Location::timestampAttribute, sensor::Sensor3D::timestampAttribute);
-    EXPECT_FALSE(
-        sensor::Location::timestampAttribute.sharesPayloadWith(sensor::Sensor3D::timestampAttribute));
+    EXPECT_FALSE(sensor::Location::timestampAttribute.sharesPayloadWith(
+        sensor::Sensor3D::timestampAttribute));
 }
 
 TEST(SensorModelVocabularyTest, TypeAndModelConstants) {

@@ -33,10 +33,9 @@ TEST(UIElementModelVocabularyTest, ClassesAndDeclaredAttributes) {
     }
     std::erase_if(repeated, [](const auto &entry) { return entry.second == 1; });
     const std::map<std::string, int> expected = {
-        {"value", 8},        {"min", 5},          {"max", 5},         {"voidValue", 4},
-        {"fileName", 2},     {"contentType", 2},  {"precision", 2},   {"group", 2},
-        {"enableSelect", 2}, {"multiSelect", 2},  {"selectedRow", 2}, {"title", 2},
-        {"rows", 2},         {"selected", 2}};
+        {"value", 8},       {"min", 5},       {"max", 5},   {"voidValue", 4},    {"fileName", 2},
+        {"contentType", 2}, {"precision", 2}, {"group", 2}, {"enableSelect", 2}, {"multiSelect", 2},
+        {"selectedRow", 2}, {"title", 2},     {"rows", 2},  {"selected", 2}};
     EXPECT_EQ(repeated, expected);
 
     vocabularyChecks::expectWellFormed(model);
@@ -44,31 +43,23 @@ TEST(UIElementModelVocabularyTest, ClassesAndDeclaredAttributes) {
 }
 
 TEST(UIElementModelVocabularyTest, InheritanceAndTableLengths) {
-    struct Case {
-        const char *className;
-        const char *superclass; // null for a root class
-        size_t attributes;
-    } cases[] = {
-        {"UIElement", nullptr, 1},         {"VisualElement", "UIElement", 40},
-        {"Pane", "Container", 46},         {"VerticalPane", "Pane", 46},
-        {"ScrolledPane", "Pane", 46},      {"OverlayPane", "Pane", 46},
-        {"TableCell", "Container", 46},    {"UIElementMetadata", nullptr, 2},
-        {"UIRefreshEvent", "UIElement", 1}, {"TextAreaInput", "TextInput", 60},
-        {"HTMLTextAreaInput", "TextAreaInput", 60}, {"Table", "Component", 58},
-        {"Frame", "Pane", 57},             {"MenuItemCheck", "MenuItem", 47},
+    const vocabularyChecks::ClassShape shapes[] = {
+        {"UIElement", nullptr, 1},
+        {"VisualElement", "UIElement", 40},
+        {"Pane", "Container", 46},
+        {"VerticalPane", "Pane", 46},
+        {"ScrolledPane", "Pane", 46},
+        {"OverlayPane", "Pane", 46},
+        {"TableCell", "Container", 46},
+        {"UIElementMetadata", nullptr, 2},
+        {"UIRefreshEvent", "UIElement", 1},
+        {"TextAreaInput", "TextInput", 60},
+        {"HTMLTextAreaInput", "TextAreaInput", 60},
+        {"Table", "Component", 58},
+        {"Frame", "Pane", 57},
+        {"MenuItemCheck", "MenuItem", 47},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.className);
-        const ClassVocabulary *vocabulary = ui::modelVocabulary.findClass(c.className);
-        ASSERT_NE(vocabulary, nullptr);
-        if (c.superclass) {
-            ASSERT_NE(vocabulary->superclass, nullptr);
-            EXPECT_EQ(vocabulary->superclass->className.text(), c.superclass);
-        } else {
-            EXPECT_EQ(vocabulary->superclass, nullptr);
-        }
-        EXPECT_EQ(vocabulary->attributeCount(), c.attributes);
-    }
+    vocabularyChecks::expectClassShapes(ui::modelVocabulary, shapes);
     EXPECT_TRUE(ui::Pane::vocabulary.minimumTexts.empty());
     EXPECT_TRUE(ui::UIRefreshEvent::vocabulary.maximumTexts.empty());
     EXPECT_EQ(ui::UIElementMetadata::vocabulary.indexOfAttribute("id"), -1);
@@ -80,10 +71,14 @@ TEST(UIElementModelVocabularyTest, RelatedClassesDeclareInTheirOwnOrder) {
         const char *name;
         int32_t index;
     } cases[] = {
-        {ui::DateTimeInput::vocabulary, "max", 53}, {ui::DateTimeInput::vocabulary, "voidValue", 56},
-        {ui::TextInput::vocabulary, "max", 53},     {ui::TextInput::vocabulary, "placeholder", 57},
-        {ui::NumberElement::vocabulary, "min", 50}, {ui::NumberElement::vocabulary, "voidValue", 53},
-        {ui::TextAreaInput::vocabulary, "cols", 58}, {ui::TextAreaInput::vocabulary, "rows", 59},
+        {ui::DateTimeInput::vocabulary, "max", 53},
+        {ui::DateTimeInput::vocabulary, "voidValue", 56},
+        {ui::TextInput::vocabulary, "max", 53},
+        {ui::TextInput::vocabulary, "placeholder", 57},
+        {ui::NumberElement::vocabulary, "min", 50},
+        {ui::NumberElement::vocabulary, "voidValue", 53},
+        {ui::TextAreaInput::vocabulary, "cols", 58},
+        {ui::TextAreaInput::vocabulary, "rows", 59},
         {ui::Button::vocabulary, "width", 9},
     };
     for (const Case &c : cases) {
@@ -136,8 +131,8 @@ TEST(UIElementModelVocabularyTest, EveryClassHasItsOwnAttributeConstants) {
     EXPECT_FALSE(ui::Button::widthAttributeText.isOwning());
     EXPECT_TRUE(ui::Button::attributeNames[9].sharesPayloadWith(ui::Button::widthAttribute));
     // An attribute named like a bound placeholder is still a constant of its own.
-    EXPECT_FALSE(ui::NumberElement::minAttributeText.sharesPayloadWith(
-        ui::NumberElement::minimumTexts[1]));
+    EXPECT_FALSE(
+        ui::NumberElement::minAttributeText.sharesPayloadWith(ui::NumberElement::minimumTexts[1]));
     EXPECT_EQ(ui::NumberElement::minAttributeText, ui::NumberElement::minimumTexts[1]);
     EXPECT_FALSE(ui::TextInput::valueAttribute.sharesPayloadWith(ui::NumberInput::valueAttribute));
 }

@@ -2,21 +2,23 @@
 // and tables, and that they are shared without any counter, also across threads.
 #pragma once
 
+#include "vorlund/ValueConstants.h"
 #include "vorlund/metaobject/ModelVocabulary.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace vorlund::vocabularyChecks {
 
-// Type {key, name, 0}, model {key, "", 0}; each table starts with the superclass's own table,
-// entry for entry over the same texts; one bound text per own attribute; superclasses come
-// first in the model's list.
+// Type {key, name, 0}, model {key, "", 0} over the value layer's empty identifier; each table
+// starts with the superclass's own table, entry for entry over the same texts; one bound text per
+// own attribute; superclasses come first in the model's list.
 inline void expectWellFormed(const ModelVocabulary &model) {
     std::set<const ClassVocabulary *> seen;
     for (const ClassVocabulary *vocabulary : model.classes) {
@@ -27,6 +29,7 @@ inline void expectWellFormed(const ModelVocabulary &model) {
         EXPECT_TRUE(vocabulary->type.isClass());
         EXPECT_EQ(vocabulary->model, Reference(model.modelKey, MIdentifierCRef()));
         EXPECT_TRUE(vocabulary->model.isModel());
+        EXPECT_TRUE(vocabulary->model.type.sharesPayloadWith(constants::emptyIdentifier));
         EXPECT_EQ(model.findClass(vocabulary->className.view()), vocabulary);
 
         const size_t own = vocabulary->ownAttributeCount();
@@ -48,6 +51,29 @@ inline void expectWellFormed(const ModelVocabulary &model) {
             EXPECT_FALSE(vocabulary->attributeMaximum(index).isNull());
         }
         seen.insert(vocabulary);
+    }
+}
+
+// A class's place in its model: its superclass (null for a root class) and its number of
+// attributes, inherited ones included.
+struct ClassShape {
+    const char *className;
+    const char *superclass;
+    size_t attributes;
+};
+
+inline void expectClassShapes(const ModelVocabulary &model, std::span<const ClassShape> shapes) {
+    for (const ClassShape &shape : shapes) {
+        SCOPED_TRACE(shape.className);
+        const ClassVocabulary *vocabulary = model.findClass(shape.className);
+        ASSERT_NE(vocabulary, nullptr);
+        if (shape.superclass) {
+            ASSERT_NE(vocabulary->superclass, nullptr);
+            EXPECT_EQ(vocabulary->superclass->className.text(), shape.superclass);
+        } else {
+            EXPECT_EQ(vocabulary->superclass, nullptr);
+        }
+        EXPECT_EQ(vocabulary->attributeCount(), shape.attributes);
     }
 }
 
@@ -104,8 +130,7 @@ inline void expectSharedAcrossThreadsWithoutCounting(const ModelVocabulary &mode
                     Reference type = vocabulary->type;
                     MIdentifierCRef name = vocabulary->className;
                     threadFailures += type.type.isOwning() || !(type == vocabulary->type) ||
-                                      name.isOwning() ||
-                                      model.findClass(name.view()) != vocabulary;
+                                      name.isOwning() || model.findClass(name.view()) != vocabulary;
                     for (size_t index = 0; index < vocabulary->attributeCount(); ++index) {
                         MStringCRef minimum = vocabulary->attributeMinimum(index);
                         threadFailures += minimum.isOwning() || minimum.isNull();

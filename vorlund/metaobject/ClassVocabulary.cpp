@@ -6,9 +6,10 @@ namespace vorlund {
 namespace {
 
 // Inherited indexes are answered by the declaring class, whose own table holds the text.
-MStringCRef ownOrInheritedBound(const ClassVocabulary &vocabulary, size_t index,
+MStringCRef ownOrInheritedBound(const ClassVocabulary &vocabulary, int32_t signedIndex,
                                 std::span<const MStringCRef> ClassVocabulary::*table) noexcept {
-    if (index >= vocabulary.attributeCount()) {
+    const auto index = static_cast<size_t>(signedIndex);
+    if (signedIndex < 0 || index >= vocabulary.attributeCount()) {
         return MStringCRef::null();
     }
     const ClassVocabulary *declaring = &vocabulary;
@@ -20,20 +21,11 @@ MStringCRef ownOrInheritedBound(const ClassVocabulary &vocabulary, size_t index,
 
 } // namespace
 
-int32_t ClassVocabulary::indexOfAttribute(std::string_view name) const noexcept {
-    for (size_t index = 0; index < attributeNames.size(); ++index) {
-        if (attributeNames[index] == name) {
-            return static_cast<int32_t>(index);
-        }
-    }
-    return -1;
-}
-
-MStringCRef ClassVocabulary::attributeMinimum(size_t index) const noexcept {
+MStringCRef ClassVocabulary::attributeMinimum(int32_t index) const noexcept {
     return ownOrInheritedBound(*this, index, &ClassVocabulary::minimumTexts);
 }
 
-MStringCRef ClassVocabulary::attributeMaximum(size_t index) const noexcept {
+MStringCRef ClassVocabulary::attributeMaximum(int32_t index) const noexcept {
     return ownOrInheritedBound(*this, index, &ClassVocabulary::maximumTexts);
 }
 

@@ -1,6 +1,7 @@
 #include "vorlund/metaobject/MetaObjectImpl.h"
 
 #include "vorlund/MValue.h"
+#include "vorlund/metaobject/ClassVocabulary.h"
 
 #include <cstring>
 #include <string_view>
@@ -9,19 +10,10 @@ namespace vorlund {
 
 int32_t MetaObjectImpl::findAttribute(const MIdentifierCRef *names, int32_t count,
                                       const MIdentifierCRef &name) noexcept {
-    // Length and first byte rule out almost every other name before the bytes are compared.
-    const std::string_view wanted = name.view();
-    if (wanted.empty()) {
+    if (count <= 0) {
         return -1;
     }
-    for (int32_t index = 0; index < count; ++index) {
-        const std::string_view candidate = names[index].view();
-        if (candidate.size() == wanted.size() && candidate.front() == wanted.front() &&
-            std::memcmp(candidate.data(), wanted.data(), wanted.size()) == 0) {
-            return index;
-        }
-    }
-    return -1;
+    return ClassVocabulary::findAttribute({names, static_cast<size_t>(count)}, name.view());
 }
 
 int32_t MetaObjectImpl::typeCode(const int32_t *types, int32_t count, int32_t index) noexcept {
