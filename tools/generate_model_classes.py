@@ -285,9 +285,11 @@ def class_header(definition, model_class, table_name):
     lines += ["class %s : public %s {" % (name, template),
               "public:",
               "    static constexpr const ClassVocabulary &vocabulary ="
-              " %sVocabulary::%s::vocabulary;" % (definition.model.name, name),
-              "    static constexpr std::array<int32_t, %d> attributeTypes{%s};"
-              % (len(every), ", ".join("MValue::type" + a.type for a in every)),
+              "\n        %sVocabulary::%s::vocabulary;" % (definition.model.name, name),
+              "    static constexpr std::array<int32_t, %d> attributeTypes{" % len(every)]
+    lines += ["        MValue::type%s, // %d %s" % (a.type, index, a.name)
+              for index, a in enumerate(every)]
+    lines += ["    };",
               "    static constexpr bool assignsOtherClassesByName = %s;" % by_name,
               "",
               "    // The prototype: no parent, the class Reference, every attribute at its default.",

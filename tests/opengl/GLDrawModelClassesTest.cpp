@@ -79,15 +79,6 @@ const ClassCase classes[] = {
     {"GLText", make<GLText>, 19},
 };
 
-template <class Body> int32_t errorCodeOf(Body body) {
-    try {
-        body();
-    } catch (const MetaStoreException &error) {
-        return error.code();
-    }
-    return 0;
-}
-
 TEST(GLDrawModelClassesTest, EveryClassAnswersItsTypeModelAndAttributeTablesConsistently) {
     for (const ClassCase &entry : classes) {
         SCOPED_TRACE(entry.name);
@@ -258,8 +249,12 @@ TEST(GLDrawModelClassesTest, SetAttributeConvertsFirstAndWritesOnlyAfterSuccess)
     EXPECT_EQ(window.backgroundColor, 255);
 
     // A Boolean cannot be read from an Integer: the error passes and the field stays.
-    EXPECT_EQ(errorCodeOf([&] { window.setAttribute(6, MValue(int32_t{0})); }),
-              MetaStoreException::badTypeOrBoolean);
+    try {
+        window.setAttribute(6, MValue(int32_t{0}));
+        ADD_FAILURE() << "an Integer was read as a Boolean";
+    } catch (const MetaStoreException &error) {
+        EXPECT_EQ(error.code(), MetaStoreException::badTypeOrBoolean);
+    }
     EXPECT_TRUE(window.opaque);
 
     // Outside the class's indexes nothing is written.

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -48,9 +49,23 @@ struct ClassVocabulary {
     int32_t indexOfAttribute(const char *name) const noexcept {
         return findAttribute(attributeNames, name);
     }
-    // The same search over any attribute-names table.
+    // The same search over any attribute-names table. Inline: generated classes call it for
+    // every lookup by name.
     static int32_t findAttribute(std::span<const MIdentifierCRef> names,
-                                 std::string_view name) noexcept;
+                                 std::string_view name) noexcept {
+        // Length and first byte rule out almost every other name before the bytes are compared.
+        if (name.empty()) {
+            return -1;
+        }
+        for (size_t index = 0; index < names.size(); ++index) {
+            const std::string_view candidate = names[index].view();
+            if (candidate.size() == name.size() && candidate.front() == name.front() &&
+                std::memcmp(candidate.data(), name.data(), name.size()) == 0) {
+                return static_cast<int32_t>(index);
+            }
+        }
+        return -1;
+    }
 
     // The bound texts of attribute `index`, taken from the class that declares it. An index
     // outside the class's attributes has no bound text at all: the null String.

@@ -16,6 +16,7 @@
 #include "vorlund/metaobject/MetaObjectImpl.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 namespace vorlund {
 
@@ -51,8 +52,9 @@ public:
     // as a class it is not. An object of another class is either copied by attribute names
     // (the base assign) or left alone, as the model's definition chooses.
     MetaObject &assign(const MetaObject &other) override {
-        if (const Class *same = this->template asSameClass<Class>(other)) {
-            return assign(*same);
+        // Equal dynamic types make `other` a Class like this object, so no further cast check.
+        if (typeid(*this) == typeid(other)) {
+            return assign(static_cast<const Class &>(other));
         }
         if constexpr (Class::assignsOtherClassesByName) {
             return MetaObject::assign(other);
