@@ -1,8 +1,6 @@
 // Attribute lookup over the generated class vocabularies.
 #include "vorlund/metaobject/ClassVocabulary.h"
 
-#include <cstring>
-
 namespace vorlund {
 
 namespace {
@@ -22,22 +20,6 @@ MStringCRef ownOrInheritedBound(const ClassVocabulary &vocabulary, int32_t signe
 }
 
 } // namespace
-
-int32_t ClassVocabulary::findAttribute(std::span<const MIdentifierCRef> names,
-                                       std::string_view name) noexcept {
-    // Length and first byte rule out almost every other name before the bytes are compared.
-    if (name.empty()) {
-        return -1;
-    }
-    for (size_t index = 0; index < names.size(); ++index) {
-        const std::string_view candidate = names[index].view();
-        if (candidate.size() == name.size() && candidate.front() == name.front() &&
-            std::memcmp(candidate.data(), name.data(), name.size()) == 0) {
-            return static_cast<int32_t>(index);
-        }
-    }
-    return -1;
-}
 
 MStringCRef ClassVocabulary::attributeMinimum(int32_t index) const noexcept {
     return ownOrInheritedBound(*this, index, &ClassVocabulary::minimumTexts);
