@@ -1,0 +1,21 @@
+// The store holder that the OpenGL and sensor devices take as their first base.
+#pragma once
+
+#include "vorlund/MSimpleSharedPointer.h"
+#include "vorlund/metaobject/MetaObjectStore.h"
+#include "vorlund/metaobject/MetaObjectStoreAccessor.h"
+
+namespace vorlund {
+
+class TypedStoreAccessor : public MetaObjectStoreAccessor {
+public:
+    virtual MSimpleSharedPointer<MetaObjectStore> getStore() const { return store; }
+    virtual void setStore(const MSimpleSharedPointer<MetaObjectStore> &newStore) {
+        store = newStore;
+    }
+
+protected:
+    MSimpleSharedPointer<MetaObjectStore> store;
+};
+
+} // namespace vorlund

@@ -1,0 +1,427 @@
+#include "vorlund/metaobject/impl/MetaObjectContainerImpl.h"
+
+#include "vorlund/MUniqueIdGenerator.h"
+#include "vorlund/MetaStoreException.h"
+#include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/MCriterion.h"
+#include "vorlund/metaobject/MetaObject.h"
+#include "vorlund/metaobject/Transaction.h"
+#include "vorlund/metaobject/impl/MetaObjectMetaModelImpl.h"
+
+namespace vorlund {
+
+namespace {
+
+constexpr const char *source = "vorlund/metaobject/impl/MetaObjectContainerImpl";
+
+[[noreturn]] void fail(int32_t code, int32_t line) { throw MetaStoreException(code, source, line); }
+
+// The none Reference, a model Reference or an object Reference; never a class Reference.
+bool isQueryParent(const Reference &parent) {
+    return parent.modelId == -1 ? parent.isNone() : !(!parent.type.empty() && parent.instanceId == 0);
+}
+// The none Reference or a class Reference.
+bool isQueryClass(const Reference &classReference) {
+    return classReference.modelId == -1 ? classReference.isNone()
+                                        : !classReference.type.empty() &&
+                                              classReference.instanceId == 0;
+}
+
+// Runs a read in a transaction of its own, which is rolled back whatever happens.
+template <class Read> auto readInOwnTransaction(MetaObjectStore &store, Read read) {
+    MSimpleSharedPointer<Transaction> transaction = store.createTransaction();
+    try {
+        auto result = read(transaction);
+        transaction->rollback();
+        return result;
+    } catch (...) {
+        transaction->rollback();
+        throw;
+    }
+}
+
+// Runs a write in a transaction of its own and commits it; on failure rolls back and rethrows.
+template <class Write> void writeInOwnTransaction(MetaObjectStore &store, Write write) {
+    MSimpleSharedPointer<Transaction> transaction = store.createTransaction();
+    try {
+        write(transaction);
+        transaction->commit();
+    } catch (...) {
+        transaction->rollback();
+        throw;
+    }
+}
+
+template <class Handle> void removeFirst(MSimpleVector<Handle> &list, const Handle &handle) {
+    for (uint32_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == handle.get()) {
+            list.erase(i);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// Reads without transaction.
+
+void MetaObjectContainerImpl::get(const Reference &reference, MetaObject &object) {
+    if (ObjectHandle found = get(reference)) {
+        object.assign(*found);
+    }
+}
+
+MetaObjectContainerImpl::ObjectHandle MetaObjectContainerImpl::get(const Reference &reference) {
+    return readInOwnTransaction(
+        *this, [&](const TransactionHandle &transaction) { return get(transaction, reference); });
+}
+
+MetaObjectList MetaObjectContainerImpl::query(const Reference &parent,
+                                              const Reference &classReference, bool parentRequired,
+                                              const MCriterion &criterion, int32_t first,
+                                              int32_t count, const MStringCRef &ordering) {
+    return readInOwnTransaction(*this, [&](const TransactionHandle &transaction) {
+        return query(transaction, parent, classReference, parentRequired, criterion, first, count,
+                     ordering);
+    });
+}
+
+int32_t MetaObjectContainerImpl::count(const Reference &parent, const Reference &classReference,
+                                       bool parentRequired, const MCriterion &criterion) {
+    return readInOwnTransaction(*this, [&](const TransactionHandle &transaction) {
+        return count(transaction, parent, classReference, parentRequired, criterion);
+    });
+}
+
+MSimpleSharedPointer<MetaObjectMetaModel> MetaObjectContainerImpl::getMetaModel() {
+    if (!metaModel) {
+        metaModel = MSimpleSharedPointer<MetaObjectMetaModel>(
+            new MetaObjectMetaModelImpl(nonOwningStore()));
+    }
+    return metaModel;
+}
+
+void MetaObjectContainerImpl::setMetaModel(
+    const MSimpleSharedPointer<MetaObjectMetaModel> &newMetaModel) {
+    metaModel = newMetaModel;
+}
+
+// Reads through a transaction.
+
+void MetaObjectContainerImpl::get(const TransactionHandle &transaction, const Reference &reference,
+                                  MetaObject &object) {
+    if (ObjectHandle found = get(transaction, reference)) {
+        object.assign(*found);
+    }
+}
+
+MetaObjectList MetaObjectContainerImpl::query(const TransactionHandle &transaction,
+                                              const Reference &parent,
+                                              const Reference &classReference, bool parentRequired,
+                                              const MCriterion &criterion, int32_t first,
+                                              int32_t count, const MStringCRef &ordering) {
+    if (!transaction) {
+        return query(parent, classReference, parentRequired, criterion, first, count, ordering);
+    }
+    return queryChecked(transaction, parent, classReference, parentRequired, criterion, first,
+                        count, ordering);
+}
+
+MetaObjectContainerImpl::ObjectHandle
+MetaObjectContainerImpl::get(const TransactionHandle &transaction, const Reference &reference) {
+    if (!transaction) {
+        return get(reference);
+    }
+    return getFiltered(transaction, reference);
+}
+
+int32_t MetaObjectContainerImpl::count(const TransactionHandle &transaction,
+                                       const Reference &parent, const Reference &classReference,
+                                       bool parentRequired, const MCriterion &criterion) {
+    if (!transaction) {
+        return count(parent, classReference, parentRequired, criterion);
+    }
+    if (!isQueryParent(parent)) {
+        fail(MetaStoreException::realReferenceRequired, 791);
+    }
+    if (parent.isNone() && parentRequired) {
+        fail(MetaStoreException::parentRequired, 799);
+    }
+    if (!isQueryClass(classReference)) {
+        fail(MetaStoreException::classReferenceRequired, 808);
+    }
+    if (classReference.isNone()) {
+        if (&criterion != &constants::matchAllCriterion) {
+            fail(MetaStoreException::defaultCriterionRequired, 815);
+        }
+        if (parent.isNone()) {
+            fail(MetaStoreException::realReferenceRequired, 825);
+        }
+        int32_t sum = 0;
+        const auto childClasses = getMetaModel()->getChildClasses(parent);
+        for (const Reference &childClass : *childClasses) {
+            sum += count(transaction, parent, childClass, parentRequired, criterion);
+        }
+        return sum;
+    }
+    // The built-in model's four classes are described by the meta-model, not by stored objects.
+    if (parent == Reference(1, MIdentifierCRef()) &&
+        classReference.sameType(Reference(1, MIdentifierCRef("MetaObject")))) {
+        return 4;
+    }
+    return countObjects(transaction, parent, classReference, parentRequired, criterion);
+}
+
+MetaObjectList MetaObjectContainerImpl::queryChecked(const TransactionHandle &transaction,
+                                                     const Reference &parent,
+                                                     const Reference &classReference,
+                                                     bool parentRequired,
+                                                     const MCriterion &criterion, int32_t first,
+                                                     int32_t count, const MStringCRef &ordering) {
+    if (count < -1 || first < 0) {
+        fail(MetaStoreException::notFoundOrMalformed, 334);
+    }
+    if (!isQueryParent(parent)) {
+        fail(MetaStoreException::realReferenceRequired, 344);
+    }
+    if (parent.isNone() && parentRequired) {
+        fail(MetaStoreException::parentRequired, 352);
+    }
+    if (!isQueryClass(classReference)) {
+        fail(MetaStoreException::classReferenceRequired, 361);
+    }
+    if (classReference.isNone()) {
+        if (&criterion != &constants::matchAllCriterion) {
+            fail(MetaStoreException::defaultCriterionRequired, 368);
+        }
+        if (parent.isNone()) {
+            fail(MetaStoreException::realReferenceRequired, 378);
+        }
+        MetaObjectList result = makeMetaObjectList();
+        const auto childClasses = getMetaModel()->getChildClasses(parent);
+        for (const Reference &childClass : *childClasses) {
+            const MetaObjectList part = queryChecked(transaction, parent, childClass, parentRequired,
+                                                     criterion, first, count, ordering);
+            for (const ObjectHandle &object : *part) {
+                result->append(object);
+            }
+        }
+        return result;
+    }
+    return queryObjects(transaction, parent, classReference, parentRequired, criterion, first,
+                        count, ordering);
+}
+
+MetaObjectList MetaObjectContainerImpl::queryObjects(const TransactionHandle &transaction,
+                                                     const Reference &parent,
+                                                     const Reference &classReference, bool,
+                                                     const MCriterion &criterion, int32_t first,
+                                                     int32_t count, const MStringCRef &ordering) {
+    return copyResult(transaction, queryClassObjects(transaction, parent, classReference, criterion,
+                                                     first, count, ordering));
+}
+
+int32_t MetaObjectContainerImpl::countObjects(const TransactionHandle &transaction,
+                                              const Reference &parent,
+                                              const Reference &classReference, bool parentRequired,
+                                              const MCriterion &criterion) {
+    return static_cast<int32_t>(queryObjects(transaction, parent, classReference, parentRequired,
+                                             criterion, 0, -1, MStringCRef())
+                                    ->size());
+}
+
+// Writes.
+
+void MetaObjectContainerImpl::put(MetaObject &object) {
+    put(ObjectHandle::nonOwning(&object));
+}
+
+void MetaObjectContainerImpl::put(const TransactionHandle &transaction, MetaObject &object) {
+    put(transaction, ObjectHandle::nonOwning(&object));
+}
+
+void MetaObjectContainerImpl::putAll(const MetaObjectList &objects) {
+    writeInOwnTransaction(
+        *this, [&](const TransactionHandle &transaction) { putAll(transaction, objects); });
+}
+
+void MetaObjectContainerImpl::putAll(const TransactionHandle &transaction,
+                                     const MetaObjectList &objects) {
+    if (!objects) {
+        return;
+    }
+    for (const ObjectHandle &object : *objects) {
+        put(transaction, object);
+    }
+}
+
+void MetaObjectContainerImpl::put(const ObjectHandle &object) {
+    writeInOwnTransaction(*this,
+                          [&](const TransactionHandle &transaction) { put(transaction, object); });
+}
+
+void MetaObjectContainerImpl::remove(MetaObject &object) { remove(object.getReference()); }
+
+void MetaObjectContainerImpl::remove(const Reference &reference) {
+    writeInOwnTransaction(
+        *this, [&](const TransactionHandle &transaction) { remove(transaction, reference); });
+}
+
+void MetaObjectContainerImpl::remove(const ObjectHandle &object) {
+    if (object) {
+        remove(object->getReference());
+    }
+}
+
+void MetaObjectContainerImpl::removeAll(const MetaObjectList &objects) {
+    writeInOwnTransaction(*this, [&](const TransactionHandle &transaction) {
+        if (objects) {
+            for (const ObjectHandle &object : *objects) {
+                remove(transaction, object);
+            }
+        }
+    });
+}
+
+void MetaObjectContainerImpl::remove(const TransactionHandle &transaction,
+                                     const ObjectHandle &object) {
+    if (!transaction) {
+        remove(object);
+    } else if (object) {
+        remove(transaction, object->getReference());
+    }
+}
+
+void MetaObjectContainerImpl::removeAll(const TransactionHandle &transaction,
+                                        const MetaObjectList &objects) {
+    if (!transaction) {
+        removeAll(objects);
+        return;
+    }
+    if (objects) {
+        for (const ObjectHandle &object : *objects) {
+            remove(transaction, object);
+        }
+    }
+}
+
+// Listeners.
+
+void MetaObjectContainerImpl::addStoreListener(const StoreListenerHandle &listener) {
+    storeListeners.append(listener);
+}
+
+void MetaObjectContainerImpl::removeStoreListener(const StoreListenerHandle &listener) {
+    removeFirst(storeListeners, listener);
+}
+
+void MetaObjectContainerImpl::addSelfAsListener() {
+    addStoreListener(StoreListenerHandle::nonOwning(static_cast<StoreListener *>(this)));
+}
+
+void MetaObjectContainerImpl::addTransactionListener(const TransactionListenerHandle &listener) {
+    transactionListeners.append(listener);
+}
+
+void MetaObjectContainerImpl::removeTransactionListener(const TransactionListenerHandle &listener) {
+    removeFirst(transactionListeners, listener);
+}
+
+void MetaObjectContainerImpl::newInstanceId(const ObjectHandle &object) {
+    object->setInstanceId(MUniqueIdGenerator::next());
+}
+
+void MetaObjectContainerImpl::fireTransactionStarted(const TransactionHandle &transaction) {
+    for (const auto &listener : transactionListeners) {
+        if (listener) {
+            listener->transactionStarted(transaction);
+        }
+    }
+}
+
+void MetaObjectContainerImpl::fireTransactionCommitting(const TransactionHandle &transaction) {
+    for (const auto &listener : transactionListeners) {
+        if (listener) {
+            listener->transactionCommitting(transaction);
+        }
+    }
+}
+
+void MetaObjectContainerImpl::fireTransactionRolledBack(const TransactionHandle &transaction) {
+    for (const auto &listener : transactionListeners) {
+        if (listener) {
+            listener->transactionRolledBack(transaction);
+        }
+    }
+}
+
+MetaObjectList MetaObjectContainerImpl::copyResult(const TransactionHandle &,
+                                                   const MetaObjectList &objects) {
+    MetaObjectList copy = makeMetaObjectList();
+    if (objects) {
+        *copy = *objects;
+    }
+    return copy;
+}
+
+MetaObjectContainerImpl::ObjectHandle
+MetaObjectContainerImpl::filterObject(const TransactionHandle &transaction,
+                                      const ObjectHandle &object) {
+    ObjectHandle result = object;
+    for (const auto &listener : transactionListeners) {
+        if (listener) {
+            result = listener->filterObject(transaction, ObjectHandle(result));
+        }
+    }
+    return result;
+}
+
+bool MetaObjectContainerImpl::allowInsert(const TransactionHandle &transaction,
+                                          const ObjectHandle &newObject) {
+    bool allowed = true;
+    for (const auto &listener : transactionListeners) {
+        if (listener) {
+            allowed = listener->allowInsert(transaction, newObject) && allowed;
+        }
+    }
+    return allowed;
+}
+
+bool MetaObjectContainerImpl::allowUpdate(const TransactionHandle &transaction,
+                                          const ObjectHandle &newObject,
+                                          const ObjectHandle &storedObject) {
+    bool allowed = true;
+    for (const auto &listener : transactionListeners) {
+        if (listener) {
+            allowed = listener->allowUpdate(transaction, newObject, storedObject) && allowed;
+        }
+    }
+    return allowed;
+}
+
+bool MetaObjectContainerImpl::allowRemove(const TransactionHandle &transaction,
+                                          const ObjectHandle &object) {
+    bool allowed = true;
+    for (const auto &listener : transactionListeners) {
+        if (listener) {
+            allowed = listener->allowRemove(transaction, object) && allowed;
+        }
+    }
+    return allowed;
+}
+
+void MetaObjectContainerImpl::objectsAdded(const MSimpleSharedPointer<MetaObjectStore> &,
+                                           const MetaObjectList &objects,
+                                           const MSimpleSharedPointer<Context> &) {
+    if (!objects) {
+        return;
+    }
+    for (const ObjectHandle &object : *objects) {
+        const Reference &reference = object->getReference();
+        if (reference.modelId == 1 && reference.type == std::string_view("MetaObjectModel")) {
+            modelObjectAdded(object);
+        }
+    }
+}
+
+} // namespace vorlund

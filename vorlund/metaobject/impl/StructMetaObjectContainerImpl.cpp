@@ -1,0 +1,656 @@
+#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
+
+#include "vorlund/MetaStoreException.h"
+#include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/MCriterion.h"
+#include "vorlund/metaobject/MetaObject.h"
+#include "vorlund/metaobject/impl/StructTransactionImpl.h"
+#include "vorlund/util/MetaObjectComparatorByOrder.h"
+#include "vorlund/util/StableMergeSort.h"
+
+#include <vector>
+
+namespace vorlund {
+
+namespace {
+
+constexpr const char *source = "vorlund/metaobject/impl/StructMetaObjectContainerImpl";
+
+[[noreturn]] void fail(int32_t code, int32_t line) { throw MetaStoreException(code, source, line); }
+
+bool isObjectReference(const Reference &reference) {
+    return !reference.type.empty() && reference.instanceId != 0;
+}
+
+TransactionImpl *recordsOf(const MSimpleSharedPointer<Transaction> &transaction) {
+    return dynamic_cast<TransactionImpl *>(transaction.get());
+}
+
+bool excludedBy(const TransactionImpl *records, MUniqueId instanceId) {
+    return records && (records->hasRemoved(instanceId) || records->hasWritten(instanceId));
+}
+
+} // namespace
+
+// One change made while a commit is applied, and how to take it back.
+struct StructMetaObjectContainerImpl::UndoStep {
+    enum Kind { inserted, replaced, moved, removed };
+    Kind kind;
+    MetaStoreNodeRef node;
+    // replaced: the object the node held before.
+    MSimpleSharedPointer<MetaObject> previousObject;
+    // inserted: the set the node went into; moved: the set it left; removed: the set it was
+    // unlinked from (empty when it was not linked).
+    MSimpleSharedPointer<MetaStoreNodeSet> firstSet;
+    // moved: the set it went into.
+    MSimpleSharedPointer<MetaStoreNodeSet> secondSet;
+};
+
+// Applies the records of one commit under the data mutex, keeping what it needs to undo them.
+class StructMetaObjectContainerImpl::ApplyStep {
+public:
+    explicit ApplyStep(StructMetaObjectContainerImpl &owner) : container(owner) {}
+
+    void put(const MSimpleSharedPointer<MetaObject> &object, const ClassList &classes) {
+        const MUniqueId instanceId = object->getInstanceId();
+        const Reference &parent = object->getPartOf();
+        MetaStoreNodeRef node = container.findNode(instanceId);
+        if (node) {
+            // An id names one object for its whole life; a put under another class would leave
+            // the class index describing the old class.
+            if (!node->object->getType().sameType(object->getType())) {
+                fail(MetaStoreException::classNotUsableHere, 760);
+            }
+            if (!(node->object->getPartOf() == parent)) {
+                move(node, parent);
+            }
+            steps.push_back({UndoStep::replaced, node, node->object, {}, {}});
+            node->object = object;
+            return;
+        }
+        MSimpleSharedPointer<MetaStoreNodeSet> siblings;
+        if (parent.isNone()) {
+            siblings = container.roots;
+        } else {
+            MetaStoreNodeRef parentNode =
+                isObjectReference(parent) ? container.findNode(parent.instanceId) : MetaStoreNodeRef();
+            if (!parentNode) {
+                fail(MetaStoreException::storeInconsistent, 752);
+            }
+            siblings = parentNode->children;
+        }
+        node = MSimpleSharedPointer<MetaStoreNode>(new MetaStoreNode(object, instanceId, classes));
+        siblings->insert(node);
+        container.objectTable[instanceId] = node;
+        container.indexNode(node);
+        steps.push_back({UndoStep::inserted, node, {}, siblings, {}});
+    }
+
+    void remove(const Reference &reference, bool unlink) {
+        if (!isObjectReference(reference)) {
+            fail(MetaStoreException::objectReferenceRequired, 827);
+        }
+        if (MetaStoreNodeRef node = container.findNode(reference.instanceId)) {
+            removeSubtree(node, unlink);
+        }
+    }
+
+    // Takes back every applied change, last first.
+    void undo() {
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            MetaStoreNodeRef &node = step->node;
+            switch (step->kind) {
+            case UndoStep::inserted:
+                step->firstSet->remove(node);
+                container.objectTable.remove(node->instanceId);
+                container.unindexNode(node);
+                break;
+            case UndoStep::replaced:
+                node->object = step->previousObject;
+                break;
+            case UndoStep::moved:
+                step->secondSet->remove(node);
+                step->firstSet->insert(node);
+                break;
+            case UndoStep::removed:
+                container.objectTable[node->instanceId] = node;
+                container.indexNode(node);
+                if (step->firstSet) {
+                    step->firstSet->insert(node);
+                }
+                break;
+            }
+        }
+        steps.clear();
+    }
+
+private:
+    void move(const MetaStoreNodeRef &node, const Reference &newParent) {
+        // Walking up from the new parent must not meet the object itself: a node that became
+        // its own ancestor would make every later subtree removal recurse without end.
+        Reference ancestor = newParent;
+        while (isObjectReference(ancestor)) {
+            if (ancestor.instanceId == node->instanceId) {
+                fail(MetaStoreException::storeInconsistent, 765);
+            }
+            MetaStoreNodeRef ancestorNode = container.findNode(ancestor.instanceId);
+            if (!ancestorNode) {
+                break;
+            }
+            ancestor = ancestorNode->object->getPartOf();
+        }
+        MSimpleSharedPointer<MetaStoreNodeSet> from = container.childrenOf(node->object->getPartOf());
+        if (!from || !from->contains(node)) {
+            fail(MetaStoreException::storeInconsistent, 771);
+        }
+        MSimpleSharedPointer<MetaStoreNodeSet> to = container.childrenOf(newParent);
+        if (!to) {
+            fail(MetaStoreException::storeInconsistent, 780);
+        }
+        from->remove(node);
+        to->insert(node);
+        steps.push_back({UndoStep::moved, node, {}, from, to});
+    }
+
+    // Takes the node and every node below it out of the object table and the class index; only
+    // the top node is unlinked from its parent, the rest go with it.
+    void removeSubtree(const MetaStoreNodeRef &node, bool unlink) {
+        for (const auto &child : *node->children) {
+            removeSubtree(child.key, false);
+        }
+        MSimpleSharedPointer<MetaStoreNodeSet> unlinkedFrom;
+        if (unlink) {
+            const Reference &parent = node->object->getPartOf();
+            MSimpleSharedPointer<MetaStoreNodeSet> siblings = container.roots;
+            if (isObjectReference(parent)) {
+                if (MetaStoreNodeRef parentNode = container.findNode(parent.instanceId)) {
+                    siblings = parentNode->children;
+                }
+            }
+            if (siblings->remove(node)) {
+                unlinkedFrom = siblings;
+            }
+        }
+        container.unindexNode(node);
+        container.objectTable.remove(node->instanceId);
+        steps.push_back({UndoStep::removed, node, {}, unlinkedFrom, {}});
+    }
+
+    StructMetaObjectContainerImpl &container;
+    std::vector<UndoStep> steps;
+};
+
+StructMetaObjectContainerImpl::StructMetaObjectContainerImpl() : roots(new MetaStoreNodeSet()) {}
+
+StructMetaObjectContainerImpl::~StructMetaObjectContainerImpl() = default;
+
+MetaObjectStore::TransactionHandle StructMetaObjectContainerImpl::createTransaction() {
+    return createTransaction(MSimpleSharedPointer<Context>(), defaultMode);
+}
+
+MetaObjectStore::TransactionHandle
+StructMetaObjectContainerImpl::createTransaction(const MSimpleSharedPointer<Context> &context) {
+    return createTransaction(context, defaultMode);
+}
+
+MetaObjectStore::TransactionHandle
+StructMetaObjectContainerImpl::createTransaction(const MSimpleSharedPointer<Context> &context,
+                                                 int32_t mode) {
+    return TransactionHandle(new StructTransactionImpl(nonOwningStore(), *this, context, mode));
+}
+
+void StructMetaObjectContainerImpl::lock(int32_t mode) {
+    if (mode == exclusiveMode) {
+        transactionMutex.lock();
+    }
+}
+
+void StructMetaObjectContainerImpl::unlock(int32_t mode) {
+    if (mode == exclusiveMode) {
+        transactionMutex.unlock();
+    }
+}
+
+// Writes.
+
+void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
+                                        const ObjectHandle &object) {
+    if (!transaction) {
+        put(object);
+        return;
+    }
+    if (!object) {
+        return;
+    }
+    const Reference &parent = object->getPartOf();
+    if (!parent.isNone() && !isObjectReference(parent)) {
+        fail(MetaStoreException::objectReferenceRequired, 964);
+    }
+    TransactionImpl *records = recordsOf(transaction);
+    if (object->getInstanceId() == 0) {
+        newInstanceId(object);
+        if (allowInsert(transaction, object)) {
+            records->recordInsert(object);
+        }
+        return;
+    }
+    ObjectHandle stored = getInTransaction(transaction, object->getReference(), false);
+    if (!stored) {
+        if (allowInsert(transaction, object)) {
+            records->recordInsert(object);
+        }
+        return;
+    }
+    if (!stored->getType().sameType(object->getType())) {
+        fail(MetaStoreException::classNotUsableHere, 970);
+    }
+    if (!allowUpdate(transaction, object, stored) || stored->equals(*object)) {
+        return;
+    }
+    if (!(stored->getPartOf() == parent)) {
+        rejectCycle(records, *object);
+    }
+    records->recordUpdate(object, stored);
+}
+
+void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records, const MetaObject &object) {
+    const MUniqueId instanceId = object.getInstanceId();
+    Reference ancestor = object.getPartOf();
+    // Bounded even if the state it walks were damaged: no chain is longer than all objects.
+    size_t steps = 0;
+    const size_t limit = objectTable.size() + records->writtenObjects().size() + 1;
+    while (isObjectReference(ancestor) && steps++ <= limit) {
+        if (ancestor.instanceId == instanceId) {
+            fail(MetaStoreException::storeInconsistent, 976);
+        }
+        Reference next;
+        if (!parentInTransaction(records, ancestor.instanceId, next)) {
+            return;
+        }
+        ancestor = next;
+    }
+}
+
+bool StructMetaObjectContainerImpl::parentInTransaction(TransactionImpl *records,
+                                                        MUniqueId instanceId, Reference &parent) {
+    if (records->hasRemoved(instanceId)) {
+        return false;
+    }
+    if (const ObjectHandle *written = records->findWritten(instanceId)) {
+        parent = (*written)->getPartOf();
+        return true;
+    }
+    MThreadMutexLock guard(dataMutex);
+    MetaStoreNodeRef node = findNode(instanceId);
+    if (!node) {
+        return false;
+    }
+    parent = node->object->getPartOf();
+    return true;
+}
+
+void StructMetaObjectContainerImpl::remove(const TransactionHandle &transaction,
+                                           const Reference &reference) {
+    if (!transaction) {
+        remove(reference);
+        return;
+    }
+    if (reference.isNone()) {
+        return;
+    }
+    ObjectHandle object = get(transaction, reference);
+    if (!object || !allowRemove(transaction, object)) {
+        return;
+    }
+    // Descendants first, so that listeners hear of them before their ancestors.
+    const auto childClasses = getMetaModel()->getChildClasses(object->getType());
+    for (const Reference &childClass : *childClasses) {
+        removeAll(transaction, query(transaction, object->getReference(), childClass, false,
+                                     constants::matchAllCriterion, 0, -1, MStringCRef()));
+    }
+    recordsOf(transaction)->recordRemove(object);
+}
+
+StructMetaObjectContainerImpl::ClassList
+StructMetaObjectContainerImpl::indexClassesOf(const Reference &classReference) {
+    ClassList classes(new MSimpleVector<Reference>());
+    classes->append(classReference);
+    const auto superclasses = getMetaModel()->getSuperclasses(classReference);
+    for (const Reference &superclass : *superclasses) {
+        classes->append(superclass);
+    }
+    return classes;
+}
+
+void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &objects,
+                                                 const MSimpleVector<int32_t> &kinds) {
+    // Everything that asks the meta-model (which queries this store) happens before the data
+    // mutex is taken, and every record kind is checked, so that the apply below only meets
+    // failures of the store's own structure.
+    MSimpleHashtable<Reference, ClassList> classesByType;
+    MSimpleVector<ClassList> recordClasses;
+    for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
+         ++record) {
+        switch (kinds[record]) {
+        case TransactionImpl::insertRecord:
+        case TransactionImpl::updateRecord: {
+            const Reference &type = objects[object]->getType();
+            ClassList &classes = classesByType[type];
+            if (!classes) {
+                classes = indexClassesOf(type);
+            }
+            recordClasses.append(classes);
+            object += kinds[record] == TransactionImpl::updateRecord ? 2 : 1;
+            break;
+        }
+        case TransactionImpl::removeRecord:
+            recordClasses.append(ClassList());
+            ++object;
+            break;
+        default:
+            throw MetaStoreException(MetaStoreException::internalError,
+                                     "vorlund/metaobject/impl/StructTransactionImpl", 149);
+        }
+    }
+
+    // One hold of the data mutex for the whole commit: readers see all of it or none of it.
+    MThreadMutexLock guard(dataMutex);
+    ApplyStep apply(*this);
+    try {
+        for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
+             ++record) {
+            const ObjectHandle &recorded = objects[object];
+            switch (kinds[record]) {
+            case TransactionImpl::removeRecord:
+                apply.remove(recorded->getReference(), true);
+                ++object;
+                break;
+            case TransactionImpl::updateRecord:
+                apply.put(recorded, recordClasses[record]);
+                object += 2;
+                break;
+            default:
+                apply.put(recorded, recordClasses[record]);
+                ++object;
+                break;
+            }
+        }
+    } catch (...) {
+        apply.undo();
+        throw;
+    }
+}
+
+// Reads.
+
+MetaObjectStore::ObjectHandle
+StructMetaObjectContainerImpl::getFiltered(const TransactionHandle &transaction,
+                                           const Reference &reference) {
+    return getInTransaction(transaction, reference, true);
+}
+
+MetaObjectStore::ObjectHandle
+StructMetaObjectContainerImpl::getInTransaction(const TransactionHandle &transaction,
+                                                const Reference &reference, bool filter) {
+    if (reference.type.empty() || reference.instanceId == 0) {
+        fail(MetaStoreException::objectReferenceRequired, 686);
+    }
+    if (!transaction) {
+        return get(reference);
+    }
+    if (const TransactionImpl *records = recordsOf(transaction)) {
+        if (records->hasRemoved(reference.instanceId)) {
+            return ObjectHandle();
+        }
+        if (const ObjectHandle *written = records->findWritten(reference.instanceId)) {
+            return *written;
+        }
+    }
+    return getCommitted(transaction, reference, filter);
+}
+
+MetaObjectStore::ObjectHandle
+StructMetaObjectContainerImpl::getCommitted(const TransactionHandle &transaction,
+                                            const Reference &reference, bool filter) {
+    if (reference.instanceId == 0) {
+        return ObjectHandle();
+    }
+    ObjectHandle stored;
+    {
+        MThreadMutexLock guard(dataMutex);
+        if (MetaStoreNodeRef node = findNode(reference.instanceId)) {
+            stored = node->object;
+        }
+    }
+    if (!stored) {
+        return ObjectHandle();
+    }
+    ObjectHandle copy = duplicateStored(stored);
+    return filter ? filterObject(transaction, copy) : copy;
+}
+
+void StructMetaObjectContainerImpl::readStoredObject(const ObjectHandle &object,
+                                                     const std::function<void()> &read) {
+    if (inPlaceWriteGuards.empty()) {
+        read();
+        return;
+    }
+    // Nest the guards' locks, each one around the next.
+    std::function<void(uint32_t)> readUnder = [&](uint32_t guard) {
+        if (guard == inPlaceWriteGuards.size()) {
+            read();
+        } else {
+            inPlaceWriteGuards[guard]->readLocked(object->getReference(),
+                                                  [&] { readUnder(guard + 1); });
+        }
+    };
+    readUnder(0);
+}
+
+MetaObjectStore::ObjectHandle StructMetaObjectContainerImpl::duplicateStored(const ObjectHandle &object) {
+    ObjectHandle copy;
+    readStoredObject(object, [&] { copy = object->duplicate(); });
+    return copy;
+}
+
+MetaObjectList StructMetaObjectContainerImpl::queryClassObjects(
+    const TransactionHandle &transaction, const Reference &parent, const Reference &classReference,
+    const MCriterion &criterion, int32_t first, int32_t count, const MStringCRef &ordering) {
+    if (parent.isNone()) {
+        MetaObjectList result = queryClass(transaction, classReference, criterion);
+        sortAndCut(transaction, *result, first, count, ordering);
+        return result;
+    }
+    return queryChildren(transaction, parent, criterion, classReference, first, count, ordering);
+}
+
+MetaObjectList StructMetaObjectContainerImpl::queryClass(const TransactionHandle &transaction,
+                                                         const Reference &classReference,
+                                                         const MCriterion &criterion) {
+    MetaObjectList result = makeMetaObjectList();
+    const TransactionImpl *records = recordsOf(transaction);
+    const auto metaModel = getMetaModel();
+    if (records) {
+        for (const auto &entry : records->writtenObjects()) {
+            if (metaModel->isKindOf(entry.value, classReference) && criterion.evaluate(*entry.value)) {
+                result->append(entry.value->duplicate());
+            }
+        }
+    }
+    MetaObjectHandles candidates;
+    {
+        MThreadMutexLock guard(dataMutex);
+        for (const auto &entry : *classNodes(classReference)) {
+            if (!excludedBy(records, entry.key->instanceId)) {
+                candidates.append(entry.key->object);
+            }
+        }
+    }
+    // The criterion reads attributes, which in-place writers may be changing: outside the data
+    // mutex, under the writers' locks.
+    for (const ObjectHandle &object : candidates) {
+        readStoredObject(object, [&] {
+            if (criterion.evaluate(*object)) {
+                result->append(object->duplicate());
+            }
+        });
+    }
+    return result;
+}
+
+MetaObjectList StructMetaObjectContainerImpl::queryChildren(const TransactionHandle &transaction,
+                                                            const Reference &parent,
+                                                            const MCriterion &criterion,
+                                                            const Reference &classReference,
+                                                            int32_t first, int32_t count,
+                                                            const MStringCRef &ordering) {
+    if (parent.isNone()) {
+        return queryClassSorted(transaction, classReference, first, count, ordering);
+    }
+    MetaObjectList result = makeMetaObjectList();
+    const TransactionImpl *records = recordsOf(transaction);
+    const auto metaModel = getMetaModel();
+    if (records) {
+        for (const auto &entry : records->writtenObjects()) {
+            const ObjectHandle &object = entry.value;
+            if (metaModel->isKindOf(object, classReference) && object->getPartOf() == parent &&
+                criterion.evaluate(*object)) {
+                result->append(object->duplicate());
+            }
+        }
+    }
+    const bool parentIsObject = isObjectReference(parent);
+    MetaObjectHandles candidates;
+    bool candidatesNeedClassTest = true;
+    {
+        MThreadMutexLock guard(dataMutex);
+        const MetaStoreNodeSet noChildren;
+        const MetaStoreNodeSet *children = &noChildren;
+        if (!parentIsObject) {
+            children = roots.get();
+        } else if (MetaStoreNodeRef parentNode = findNode(parent.instanceId)) {
+            children = parentNode->children.get();
+        }
+        const MSimpleSharedPointer<MetaStoreNodeSet> ofClass = classNodes(classReference);
+        // Scan the smaller of the two sets; built-in classes always go through the children.
+        if (classReference.modelId != 1 && children->size() >= ofClass->size()) {
+            candidatesNeedClassTest = false;
+            for (const auto &entry : *ofClass) {
+                const Reference &objectParent = entry.key->object->getPartOf();
+                const bool below = parentIsObject ? objectParent == parent : objectParent.isNone();
+                if (below && !excludedBy(records, entry.key->instanceId)) {
+                    candidates.append(entry.key->object);
+                }
+            }
+        } else {
+            for (const auto &entry : *children) {
+                if (!excludedBy(records, entry.key->instanceId)) {
+                    candidates.append(entry.key->object);
+                }
+            }
+        }
+    }
+    for (const ObjectHandle &object : candidates) {
+        if (candidatesNeedClassTest && !metaModel->isKindOf(object, classReference)) {
+            continue;
+        }
+        readStoredObject(object, [&] {
+            if (criterion.evaluate(*object)) {
+                result->append(object->duplicate());
+            }
+        });
+    }
+    sortAndCut(transaction, *result, first, count, ordering);
+    return result;
+}
+
+MetaObjectList StructMetaObjectContainerImpl::queryClassSorted(const TransactionHandle &transaction,
+                                                               const Reference &classReference,
+                                                               int32_t first, int32_t count,
+                                                               const MStringCRef &ordering) {
+    if (classReference.modelId == -1 || classReference.type.empty()) {
+        fail(MetaStoreException::classReferenceRequired, 357);
+    }
+    if (classReference.modelId == 1 && classReference.type == std::string_view("Reference")) {
+        fail(MetaStoreException::classNotUsableHere, 362);
+    }
+    MetaObjectList result = queryClass(transaction, classReference, constants::matchAllCriterion);
+    sortAndCut(transaction, *result, first, count, ordering);
+    return result;
+}
+
+void StructMetaObjectContainerImpl::sortAndCut(const TransactionHandle &transaction,
+                                               MetaObjectHandles &objects, int32_t first,
+                                               int32_t count, const MStringCRef &ordering) {
+    if (!ordering.empty()) {
+        MetaObjectComparatorByOrder comparator(nonOwningStore(), transaction, ordering);
+        stableMergeSort(objects, [&](const ObjectHandle &a, const ObjectHandle &b) {
+            return comparator.compare(a, b);
+        });
+    }
+    if (first > 0 && static_cast<uint32_t>(first) < objects.size()) {
+        objects.erase(0, static_cast<uint32_t>(first));
+    }
+    if (count >= 0 && static_cast<uint32_t>(count) < objects.size()) {
+        objects.erase(static_cast<uint32_t>(count), objects.size());
+    }
+}
+
+// Structure, all under the data mutex.
+
+MetaStoreNodeRef StructMetaObjectContainerImpl::findNode(MUniqueId instanceId) const {
+    if (instanceId == 0) {
+        return MetaStoreNodeRef();
+    }
+    const MetaStoreNodeRef *node = objectTable.findValue(instanceId);
+    return node ? *node : MetaStoreNodeRef();
+}
+
+MSimpleSharedPointer<MetaStoreNodeSet>
+StructMetaObjectContainerImpl::childrenOf(const Reference &parent) const {
+    if (parent.isNone()) {
+        return roots;
+    }
+    if (isObjectReference(parent)) {
+        if (MetaStoreNodeRef node = findNode(parent.instanceId)) {
+            return node->children;
+        }
+    }
+    return MSimpleSharedPointer<MetaStoreNodeSet>();
+}
+
+MSimpleSharedPointer<MetaStoreNodeSet>
+StructMetaObjectContainerImpl::classNodes(const Reference &classReference) {
+    MSimpleSharedPointer<MetaStoreNodeSet> &nodes = classIndex[classReference];
+    if (!nodes) {
+        nodes = MSimpleSharedPointer<MetaStoreNodeSet>(new MetaStoreNodeSet());
+    }
+    return nodes;
+}
+
+void StructMetaObjectContainerImpl::indexNode(const MetaStoreNodeRef &node) {
+    for (const Reference &classReference : *node->indexedClasses) {
+        classNodes(classReference)->insert(node);
+    }
+}
+
+void StructMetaObjectContainerImpl::unindexNode(const MetaStoreNodeRef &node) {
+    for (const Reference &classReference : *node->indexedClasses) {
+        classNodes(classReference)->remove(node);
+    }
+}
+
+void StructMetaObjectContainerImpl::addInPlaceWriteGuard(InPlaceWriteGuard *guard) {
+    inPlaceWriteGuards.append(guard);
+}
+
+void StructMetaObjectContainerImpl::removeInPlaceWriteGuard(InPlaceWriteGuard *guard) {
+    for (uint32_t i = 0; i < inPlaceWriteGuards.size(); ++i) {
+        if (inPlaceWriteGuards[i] == guard) {
+            inPlaceWriteGuards.erase(i);
+            return;
+        }
+    }
+}
+
+} // namespace vorlund

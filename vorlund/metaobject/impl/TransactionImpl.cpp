@@ -1,0 +1,96 @@
+#include "vorlund/metaobject/impl/TransactionImpl.h"
+
+#include "vorlund/MUniqueIdGenerator.h"
+#include "vorlund/MetaStoreException.h"
+#include "vorlund/metaobject/MetaObject.h"
+#include "vorlund/metaobject/impl/MetaObjectContainerImpl.h"
+
+namespace vorlund {
+
+TransactionImpl::TransactionImpl(const MSimpleSharedPointer<MetaObjectStore> &owningStore,
+                                 MetaObjectContainerImpl &owningContainer,
+                                 const MSimpleSharedPointer<Context> &context, int32_t transactionMode)
+    : Transaction(context), id(MUniqueIdGenerator::next()), mode(transactionMode),
+      store(owningStore), container(owningContainer) {
+    container.fireTransactionStarted(nonOwningSelf());
+}
+
+void TransactionImpl::recordInsert(const ObjectHandle &object) {
+    ObjectHandle copy = object->duplicate();
+    const MUniqueId instanceId = copy->getInstanceId();
+    kinds.append(insertRecord);
+    objects.append(copy);
+    removed.remove(instanceId);
+    written[instanceId] = copy;
+}
+
+void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject) {
+    ObjectHandle copy = newObject->duplicate();
+    const MUniqueId instanceId = copy->getInstanceId();
+    kinds.append(updateRecord);
+    objects.append(copy);
+    objects.append(storedObject->duplicate());
+    removed.remove(instanceId);
+    written[instanceId] = copy;
+}
+
+void TransactionImpl::recordRemove(const ObjectHandle &object) {
+    ObjectHandle copy = object->duplicate();
+    const MUniqueId instanceId = copy->getInstanceId();
+    kinds.append(removeRecord);
+    objects.append(copy);
+    written.remove(instanceId);
+    removed[instanceId] = copy;
+}
+
+void TransactionImpl::clearRecords() {
+    objects.clear();
+    kinds.clear();
+    written.clear();
+    removed.clear();
+}
+
+void TransactionImpl::notifyStoreListeners() {
+    const MSimpleVector<MetaObjectContainerImpl::StoreListenerHandle> listeners =
+        container.storeListenersSnapshot();
+    const MSimpleSharedPointer<Context> context = MSimpleSharedPointer<Context>::nonOwning(this);
+    uint32_t object = 0;
+    uint32_t record = 0;
+    while (record < kinds.size() && object < objects.size()) {
+        const int32_t kind = kinds[record];
+        if (kind != insertRecord && kind != updateRecord && kind != removeRecord) {
+            clearRecords();
+            throw MetaStoreException(MetaStoreException::internalError,
+                                     "vorlund/metaobject/impl/TransactionImpl", 310);
+        }
+        // One run: the consecutive records of this kind.
+        MetaObjectList run = makeMetaObjectList();
+        MetaObjectList oldObjects = kind == updateRecord ? makeMetaObjectList() : MetaObjectList();
+        while (record < kinds.size() && kinds[record] == kind && object < objects.size()) {
+            run->append(objects[object++]);
+            if (kind == updateRecord && object < objects.size()) {
+                oldObjects->append(objects[object++]);
+            }
+            ++record;
+        }
+        for (const auto &listener : listeners) {
+            if (!listener) {
+                continue;
+            }
+            // A failing listener must not keep the others from hearing of the commit.
+            try {
+                if (kind == insertRecord) {
+                    listener->objectsAdded(store, run, context);
+                } else if (kind == updateRecord) {
+                    listener->objectsChanged(store, run, oldObjects, context);
+                } else {
+                    listener->objectsRemoved(store, run, context);
+                }
+            } catch (...) {
+            }
+        }
+    }
+    clearRecords();
+}
+
+} // namespace vorlund

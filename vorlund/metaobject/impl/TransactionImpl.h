@@ -1,0 +1,72 @@
+// The records of a transaction and the notification of the store's listeners after a commit.
+// Commit and rollback belong to the store-specific subclass.
+#pragma once
+
+#include "vorlund/MSimpleHashtable.h"
+#include "vorlund/MSimpleSharedPointer.h"
+#include "vorlund/MSimpleVector.h"
+#include "vorlund/MUniqueId.h"
+#include "vorlund/metaobject/MetaObjectList.h"
+#include "vorlund/metaobject/Transaction.h"
+
+#include <cstdint>
+
+namespace vorlund {
+
+class MetaObject;
+class MetaObjectContainerImpl;
+
+class TransactionImpl : public Transaction {
+public:
+    // Record kinds, in the order of the event codes they share with the touch events.
+    enum RecordKind : int32_t { insertRecord = 16, updateRecord = 32, removeRecord = 64 };
+
+    using ObjectHandle = MSimpleSharedPointer<MetaObject>;
+    using ObjectTable = MSimpleHashtable<MUniqueId, ObjectHandle>;
+
+    // The container must outlive the transaction; `store` is the handle given to listeners.
+    TransactionImpl(const MSimpleSharedPointer<MetaObjectStore> &store,
+                    MetaObjectContainerImpl &container, const MSimpleSharedPointer<Context> &context,
+                    int32_t mode);
+
+    MSimpleSharedPointer<MetaObjectStore> getStore() const override { return store; }
+    MUniqueId getId() const override { return id; }
+    int32_t getMode() const override { return mode; }
+
+    // Each records a copy of the object, which becomes the stored object at commit.
+    void recordInsert(const ObjectHandle &object);
+    void recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject);
+    void recordRemove(const ObjectHandle &object);
+
+    // What reads through the transaction lay over the committed state.
+    const ObjectTable &writtenObjects() const noexcept { return written; }
+    bool hasWritten(MUniqueId instanceId) const { return written.contains(instanceId); }
+    bool hasRemoved(MUniqueId instanceId) const { return removed.contains(instanceId); }
+    // The latest recorded copy of the object, or null.
+    const ObjectHandle *findWritten(MUniqueId instanceId) const {
+        return written.findValue(instanceId);
+    }
+    bool isFinished() const noexcept { return finished; }
+
+protected:
+    // Calls every store listener once per run of records of one kind, then forgets the records.
+    void notifyStoreListeners();
+    // Forgets every record; the tables keep their capacity.
+    void clearRecords();
+    MSimpleSharedPointer<Transaction> nonOwningSelf() {
+        return MSimpleSharedPointer<Transaction>::nonOwning(this);
+    }
+
+    // One object per insert and removal, two per update (the new, then the old).
+    MetaObjectHandles objects;
+    MSimpleVector<int32_t> kinds;
+    ObjectTable written;
+    ObjectTable removed;
+    MUniqueId id;
+    bool finished = false;
+    int32_t mode;
+    MSimpleSharedPointer<MetaObjectStore> store;
+    MetaObjectContainerImpl &container;
+};
+
+} // namespace vorlund
