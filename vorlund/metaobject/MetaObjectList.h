@@ -4,10 +4,9 @@
 
 #include "vorlund/MSimpleSharedPointer.h"
 #include "vorlund/MSimpleVector.h"
+#include "vorlund/metaobject/MetaObject.h"
 
 namespace vorlund {
-
-class MetaObject;
 
 using MetaObjectHandles = MSimpleVector<MSimpleSharedPointer<MetaObject>>;
 using MetaObjectList = MSimpleSharedPointer<MetaObjectHandles>;

@@ -1,0 +1,335 @@
+#include "vorlund/metaobject/impl/MetaObjectMetaModelImpl.h"
+
+#include "vorlund/MValue.h"
+#include "vorlund/MetaStoreException.h"
+#include "vorlund/metaobject/MCriterionComparator.h"
+#include "vorlund/metaobject/MCriterionOr.h"
+#include "vorlund/metaobject/MCriterionVoid.h"
+#include "vorlund/metaobject/MetaObjectStore.h"
+#include "vorlund/metaobject/model/Element.h"
+#include "vorlund/metaobject/model/MetaObject.h"
+#include "vorlund/metaobject/model/MetaObjectModel.h"
+#include "vorlund/metaobject/model/PartOf.h"
+
+#include <string_view>
+
+namespace vorlund {
+
+namespace {
+
+constexpr const char *source = "vorlund/metaobject/impl/MetaObjectMetaModelImpl";
+
+[[noreturn]] void fail(int32_t code, int32_t line) { throw MetaStoreException(code, source, line); }
+
+namespace vocabulary = BuiltInModelVocabulary;
+
+bool isObjectReference(const Reference &reference) {
+    return !reference.type.empty() && reference.instanceId != 0;
+}
+
+// A Reference with class name and instance id stands for its class.
+Reference keyOf(const Reference &reference) {
+    return isObjectReference(reference) ? Reference(reference.modelId, reference.type, 0)
+                                        : reference;
+}
+
+// The built-in classes' descriptions, which are not stored objects.
+struct BuiltInClass {
+    const Reference &type;
+    MUniqueId descriptionId;
+    int32_t maxOccurs;
+};
+const BuiltInClass builtInClasses[] = {
+    {vocabulary::MetaObjectModel::type, static_cast<MUniqueId>(0xc01ed410ddd81fd0ull), -1},
+    {vocabulary::MetaObject::type, static_cast<MUniqueId>(0xde0c3779f1752fe8ull), 0},
+    {vocabulary::PartOf::type, static_cast<MUniqueId>(0x88a85258badd7b3cull), 0},
+    {vocabulary::Element::type, static_cast<MUniqueId>(0xd4e0c53350bdb308ull), 0},
+};
+
+const BuiltInClass *findBuiltInClass(const Reference &classReference) {
+    for (const BuiltInClass &builtIn : builtInClasses) {
+        if (builtIn.type.sameType(classReference)) {
+            return &builtIn;
+        }
+    }
+    return nullptr;
+}
+
+MetaObjectMetaModel::ReferenceList listOf(std::initializer_list<Reference> references) {
+    return MetaObjectMetaModel::ReferenceList(new MSimpleVector<Reference>(references));
+}
+
+} // namespace
+
+MetaObjectMetaModelImpl::MetaObjectMetaModelImpl(const MSimpleSharedPointer<MetaObjectStore> &owner)
+    : modelStore(owner), store(owner) {}
+
+MetaObjectMetaModel::ReferenceList
+MetaObjectMetaModelImpl::cached(const MSimpleHashtable<Reference, ReferenceList> &table,
+                                const Reference &key) const {
+    MThreadMutexLock lock(cacheMutex);
+    const ReferenceList *list = table.findValue(key);
+    return list ? *list : ReferenceList();
+}
+
+void MetaObjectMetaModelImpl::cache(MSimpleHashtable<Reference, ReferenceList> &table,
+                                    const Reference &key, const ReferenceList &list) {
+    MThreadMutexLock lock(cacheMutex);
+    table[key] = list;
+}
+
+void MetaObjectMetaModelImpl::registerPrototype(const Reference &classReference,
+                                                const ObjectHandle &prototype) {
+    MThreadMutexLock lock(cacheMutex);
+    prototypes[classReference] = prototype;
+}
+
+MetaObjectMetaModel::ObjectHandle
+MetaObjectMetaModelImpl::createObject(const Reference &classReference) {
+    return createObject(Reference(), classReference);
+}
+
+MetaObjectMetaModel::ObjectHandle MetaObjectMetaModelImpl::createObject(const Reference &parent,
+                                                                        const Reference &classReference) {
+    const Reference type = classReference.getTypeReference();
+    ObjectHandle prototype;
+    {
+        MThreadMutexLock lock(cacheMutex);
+        if (const ObjectHandle *found = prototypes.findValue(type)) {
+            prototype = *found;
+        }
+    }
+    if (prototype) {
+        ObjectHandle object = prototype->clone();
+        object->setPartOf(parent);
+        object->setInstanceId(classReference.instanceId);
+        return object;
+    }
+    if (!parent.isNone() && !isObjectReference(parent)) {
+        fail(MetaStoreException::objectReferenceRequired, 101);
+    }
+    if (classReference.modelId != 1) {
+        fail(MetaStoreException::classNotUsableHere, 135);
+    }
+    if (!parent.isNone() && parent.modelId != classReference.modelId) {
+        fail(MetaStoreException::parentInOtherModel, 113);
+    }
+    const MUniqueId instanceId = classReference.instanceId;
+    if (type.sameType(vocabulary::MetaObjectModel::type)) {
+        return ObjectHandle(new model::MetaObjectModel(instanceId));
+    }
+    if (type.sameType(vocabulary::MetaObject::type)) {
+        return ObjectHandle(new model::MetaObject(parent, instanceId));
+    }
+    if (type.sameType(vocabulary::Element::type)) {
+        return ObjectHandle(new model::Element(parent, instanceId));
+    }
+    if (type.sameType(vocabulary::PartOf::type)) {
+        return ObjectHandle(new model::PartOf(parent, instanceId));
+    }
+    fail(MetaStoreException::noSuchBuiltInClass, 132);
+}
+
+bool MetaObjectMetaModelImpl::isKindOf(const MetaObject &object, const Reference &classReference) {
+    return isKindOf(object.getReference(), classReference);
+}
+
+bool MetaObjectMetaModelImpl::isKindOf(const ObjectHandle &object,
+                                       const Reference &classReference) {
+    return isKindOf(object->getReference(), classReference);
+}
+
+bool MetaObjectMetaModelImpl::isKindOf(const Reference &object, const Reference &classReference) {
+    if (classReference.modelId == 1 && object.modelId != 1) {
+        return false;
+    }
+    if (object.sameType(classReference)) {
+        return true;
+    }
+    const ReferenceList superclasses = getSuperclasses(object);
+    for (const Reference &superclass : *superclasses) {
+        if (superclass.sameType(classReference)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+MetaObjectMetaModel::ReferenceList
+MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
+    if (classReference.modelId == -1) {
+        fail(MetaStoreException::modelRequired, 242);
+    }
+    const Reference key = keyOf(classReference);
+    if (ReferenceList list = cached(superclassCache, key)) {
+        return list;
+    }
+    const ObjectHandle description = getClassObject(key);
+    if (!description) {
+        fail(MetaStoreException::notFoundOrMalformed, 267);
+    }
+    if (key.modelId == 1) {
+        return listOf({});
+    }
+    ReferenceList list = listOf({});
+    const Reference &superclassDescription = description->getPartOf();
+    if (superclassDescription.type == vocabulary::MetaObject::className) {
+        const ObjectHandle parent = store->get(superclassDescription);
+        if (!parent) {
+            fail(MetaStoreException::notFoundOrMalformed, 284);
+        }
+        const Reference superclass = getClassReference(parent);
+        list->append(superclass);
+        for (const Reference &further : *getSuperclasses(superclass)) {
+            list->append(further);
+        }
+    }
+    cache(superclassCache, key, list);
+    return list;
+}
+
+MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::builtInChildClasses(const Reference &key,
+                                                                                int32_t line) {
+    if (key.type.empty()) {
+        return listOf({vocabulary::MetaObjectModel::type});
+    }
+    if (key.sameType(vocabulary::MetaObjectModel::type)) {
+        return listOf({vocabulary::MetaObject::type});
+    }
+    if (key.sameType(vocabulary::MetaObject::type)) {
+        return listOf({vocabulary::PartOf::type, vocabulary::Element::type,
+                       vocabulary::MetaObject::type});
+    }
+    if (key.sameType(vocabulary::PartOf::type) || key.sameType(vocabulary::Element::type)) {
+        return listOf({});
+    }
+    fail(MetaStoreException::notFoundOrMalformed, line);
+}
+
+MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
+    const Reference key = keyOf(parent);
+    if (ReferenceList list = cached(childClassCache, key)) {
+        return list;
+    }
+    if (key.modelId == 1) {
+        return builtInChildClasses(key, 357);
+    }
+    ReferenceList list = listOf({});
+    if (!key.type.empty()) {
+        // Owners of the PartOfs that name the class or one of its superclasses.
+        const ReferenceList superclasses = getSuperclasses(key);
+        MSimpleVector<MCriterion> criteria;
+        for (uint32_t i = 0; i <= superclasses->size(); ++i) {
+            const ObjectHandle description =
+                getClassObject(i == 0 ? key : (*superclasses)[i - 1]);
+            if (description) {
+                criteria.append(MCriterionComparator(vocabulary::PartOf::typeAttribute, '=',
+                                                     MValue(description->getReference())));
+            }
+        }
+        criteria.append(MCriterionVoid());
+        const MCriterionOr anyOfThem(criteria.data());
+        const MetaObjectList partOfs =
+            store->query(Reference(), vocabulary::PartOf::type, false, anyOfThem, 0, -1,
+                         MStringCRef(L"creationDate"));
+        for (const ObjectHandle &partOf : *partOfs) {
+            if (const ObjectHandle owner = store->get(partOf->getPartOf())) {
+                list->append(getClassReferenceOf(owner->getReference()));
+            }
+        }
+    } else {
+        // Top-level classes of the model: those whose maxOccurs is not 0.
+        const MCriterionComparator mayStandAtTop(vocabulary::MetaObject::maxOccursAttribute, '!',
+                                                 MValue(int32_t(0)));
+        const MetaObjectList descriptions =
+            store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
+                         MStringCRef(L"creationDate"));
+        for (const ObjectHandle &description : *descriptions) {
+            const Reference classReference = getClassReference(description);
+            if (classReference.modelId == key.modelId) {
+                list->append(classReference);
+            }
+        }
+    }
+    cache(childClassCache, key, list);
+    return list;
+}
+
+MetaObjectMetaModel::ReferenceList
+MetaObjectMetaModelImpl::getBuiltInChildClasses(const Reference &parent) {
+    const Reference key = keyOf(parent);
+    if (key.modelId != 1) {
+        return listOf({});
+    }
+    return builtInChildClasses(key, 471);
+}
+
+MetaObjectMetaModel::ObjectHandle
+MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
+    if (classReference.modelId == -1 || classReference.type.empty()) {
+        fail(MetaStoreException::classReferenceRequired, 503);
+    }
+    if (classReference.modelId == 1) {
+        const BuiltInClass *builtIn = findBuiltInClass(classReference);
+        if (!builtIn) {
+            fail(MetaStoreException::notFoundOrMalformed, 545);
+        }
+        auto *description = new model::MetaObject(
+            Reference(1, vocabulary::MetaObjectModel::className, 1), builtIn->descriptionId);
+        ObjectHandle handle(description);
+        description->setName(builtIn->type.type);
+        description->maxOccurs = builtIn->maxOccurs;
+        return handle;
+    }
+    const MCriterionComparator named(vocabulary::MetaObject::nameAttribute, '=',
+                                     MValue(classReference.type));
+    const MetaObjectList descriptions = store->query(Reference(), vocabulary::MetaObject::type,
+                                                     false, named, 0, -1, MStringCRef());
+    for (const ObjectHandle &description : *descriptions) {
+        if (getClassReference(description).modelId == classReference.modelId) {
+            return description;
+        }
+    }
+    return ObjectHandle();
+}
+
+Reference MetaObjectMetaModelImpl::getClassReference(const ObjectHandle &description) {
+    if (!description) {
+        return Reference();
+    }
+    ObjectHandle current = description;
+    while (current->getReference().type != vocabulary::MetaObjectModel::className) {
+        const Reference &parent = current->getPartOf();
+        ObjectHandle next = isObjectReference(parent) ? store->get(parent) : ObjectHandle();
+        if (!next) {
+            fail(MetaStoreException::internalError, 595);
+        }
+        current = next;
+    }
+    const int32_t nameIndex = description->indexOfAttribute(vocabulary::MetaObject::nameAttribute);
+    return Reference(current->getInstanceId(),
+                     description->getAttribute(nameIndex).getIdentifier(), 0);
+}
+
+Reference MetaObjectMetaModelImpl::getClassReferenceOf(const Reference &description) {
+    if (description.modelId != 1) {
+        fail(MetaStoreException::notFoundOrMalformed, 639);
+    }
+    if (description.type.empty() || description.instanceId == 0) {
+        fail(MetaStoreException::objectReferenceRequired, 651);
+    }
+    if (description.type == vocabulary::MetaObject::className) {
+        for (const BuiltInClass &builtIn : builtInClasses) {
+            if (builtIn.descriptionId == description.instanceId) {
+                return builtIn.type;
+            }
+        }
+    }
+    const ObjectHandle stored = store->get(description);
+    if (!stored) {
+        fail(MetaStoreException::notFoundOrMalformed, 674);
+    }
+    return getClassReference(stored);
+}
+
+} // namespace vorlund
