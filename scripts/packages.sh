@@ -10,6 +10,8 @@ VORLUND_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # peers of the XML parser benchmark
     libexpat1-dev libpugixml-dev
+    # the peer of the store benchmark
+    libsqlite3-dev
     # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # images
