@@ -186,8 +186,10 @@ public:
             sqlite3_bind_int(select, 2, itemClass);
             while (sqlite3_step(select) == SQLITE_ROW) {
                 // Read every column back, as the store hands out whole objects.
-                QueriedRow row{sqlite3_column_int64(select, 0), sqlite3_column_int64(select, 1),
-                               sqlite3_column_int(select, 2), sqlite3_column_int(select, 3),
+                QueriedRow row{sqlite3_column_int64(select, 0),
+                               sqlite3_column_int64(select, 1),
+                               sqlite3_column_int(select, 2),
+                               sqlite3_column_int(select, 3),
                                reinterpret_cast<const char *>(sqlite3_column_text(select, 4)),
                                sqlite3_column_double(select, 5)};
                 benchmark::DoNotOptimize(row);

@@ -23,7 +23,8 @@ TEST(AttributeSetTest, ACopyTakesEveryAttributeOfItsSource) {
     }
     Context copy(source);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(copy.getAttribute(MIdentifierCRef("name" + std::to_string(i))), MValue(int32_t(i)));
+        EXPECT_EQ(copy.getAttribute(MIdentifierCRef("name" + std::to_string(i))),
+                  MValue(int32_t(i)));
     }
     source->setAttribute("name0", MValue(int32_t(100)));
     EXPECT_EQ(copy.getAttribute("name0"), MValue(int32_t(0)));

@@ -20,7 +20,8 @@ TEST(BuiltInModelClassesTest, NewObjectsCarryTheDefaults) {
     EXPECT_EQ(element.getAttribute(5), MValue(MStringCRef(L"max")));
     EXPECT_EQ(element.getAttribute(3), MValue(false));
     EXPECT_TRUE(element.getAttribute(1).getReference().isNone());
-    EXPECT_EQ(model::MetaObjectModel(7).getType(), Reference(1, MIdentifierCRef("MetaObjectModel")));
+    EXPECT_EQ(model::MetaObjectModel(7).getType(),
+              Reference(1, MIdentifierCRef("MetaObjectModel")));
 }
 
 TEST(BuiltInModelClassesTest, BoundTextsComeFromTheVocabulary) {

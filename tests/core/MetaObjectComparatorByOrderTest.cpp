@@ -12,10 +12,11 @@ using namespace vorlund::storetest;
 
 namespace {
 
-MetaObjectComparatorByOrder comparatorFor(const wchar_t *text,
-                                          const MSimpleSharedPointer<MetaObjectStore> &store =
-                                              MSimpleSharedPointer<MetaObjectStore>()) {
-    return MetaObjectComparatorByOrder(store, MSimpleSharedPointer<Transaction>(), MStringCRef(text));
+MetaObjectComparatorByOrder comparatorFor(
+    const wchar_t *text,
+    const MSimpleSharedPointer<MetaObjectStore> &store = MSimpleSharedPointer<MetaObjectStore>()) {
+    return MetaObjectComparatorByOrder(store, MSimpleSharedPointer<Transaction>(),
+                                       MStringCRef(text));
 }
 
 MSimpleSharedPointer<MetaObject> item(int32_t order, double value = 0.0,
@@ -55,7 +56,8 @@ TEST(MetaObjectComparatorByOrderTest, ParsesOrderingTexts) {
             EXPECT_EQ(comparatorFor(c.text).toString(), MStringCRef(c.written));
         } else {
             const auto error = errorOf([&] { comparatorFor(c.text); });
-            EXPECT_EQ(error, std::make_pair(int32_t(MetaStoreException::notFoundOrMalformed), c.line));
+            EXPECT_EQ(error,
+                      std::make_pair(int32_t(MetaStoreException::notFoundOrMalformed), c.line));
         }
     }
 }
@@ -103,8 +105,8 @@ TEST(StableMergeSortTest, KeepsEqualElementsInOrder) {
     }
     stableMergeSort(pairs, [](const auto &a, const auto &b) { return a.first < b.first; });
     for (uint32_t i = 1; i < pairs.size(); ++i) {
-        EXPECT_TRUE(pairs[i - 1].first < pairs[i].first ||
-                    (pairs[i - 1].first == pairs[i].first && pairs[i - 1].second < pairs[i].second));
+        EXPECT_TRUE(pairs[i - 1].first < pairs[i].first || (pairs[i - 1].first == pairs[i].first &&
+                                                            pairs[i - 1].second < pairs[i].second));
     }
 }
 
@@ -130,11 +132,12 @@ TEST(StableMergeSortTest, SortsObjectsWithUnorderedValuesSafely) {
     std::mt19937 random(3);
     for (int i = 0; i < 300; ++i) {
         const double value = i % 5 == 0 ? std::numeric_limits<double>::quiet_NaN()
-                                         : static_cast<double>(random() % 20);
+                                        : static_cast<double>(random() % 20);
         objects.append(item(i, value));
     }
     const auto comparator = comparatorFor(L"value");
-    stableMergeSort(objects, [&](const auto &a, const auto &b) { return comparator.compare(a, b); });
+    stableMergeSort(objects,
+                    [&](const auto &a, const auto &b) { return comparator.compare(a, b); });
     ASSERT_EQ(objects.size(), 300u);
     std::vector<int32_t> orders;
     for (const auto &object : objects) {

@@ -66,7 +66,8 @@ TEST_F(MetaObjectMetaModelImplTest, AnswersClassQuestionsFromTheDescriptions) {
     const auto underFolder = metaModel->getChildClasses(Reference(Folder::type, 77));
     ASSERT_EQ(underFolder->size(), 2u);
     EXPECT_EQ(underFolder.get(), metaModel->getChildClasses(Folder::type).get());
-    EXPECT_EQ(*metaModel->getChildClasses(storetest::model), MSimpleVector<Reference>{Folder::type});
+    EXPECT_EQ(*metaModel->getChildClasses(storetest::model),
+              MSimpleVector<Reference>{Folder::type});
     EXPECT_TRUE(metaModel->getChildClasses(Reference())->empty());
     EXPECT_EQ(*metaModel->getChildClasses(metaObjectClass),
               (MSimpleVector<Reference>{partOfClass, elementClass, metaObjectClass}));

@@ -128,8 +128,8 @@ TEST_F(MetaStoreStructStressTest, InPlaceWritersAndCommitsDoNotRaceOrDeadlock) {
         store->put(transaction, current);
         transaction->commit();
 
-        const auto seen = store->query(home, Item::type, false, constants::matchAllCriterion, 0,
-                                       -1, MStringCRef(L"-value"));
+        const auto seen = store->query(home, Item::type, false, constants::matchAllCriterion, 0, -1,
+                                       MStringCRef(L"-value"));
         EXPECT_EQ(seen->size(), static_cast<uint32_t>(liveItemsPerFolder));
 
         Folder moved(liveFolders[random() % liveFolders.size()], added.getInstanceId());
@@ -152,7 +152,8 @@ TEST_F(MetaStoreStructStressTest, InPlaceWritersAndCommitsDoNotRaceOrDeadlock) {
         EXPECT_TRUE(mirror.getNode(item));
     }
     for (const Reference &folder : liveFolders) {
-        EXPECT_EQ(mirror.getNode(folder)->children->size(), static_cast<uint32_t>(liveItemsPerFolder));
+        EXPECT_EQ(mirror.getNode(folder)->children->size(),
+                  static_cast<uint32_t>(liveItemsPerFolder));
     }
 }
 

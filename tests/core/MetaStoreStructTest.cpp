@@ -27,7 +27,8 @@ protected:
     }
     void detach() {
         if (mirror) {
-            store->removeStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(mirror.get()));
+            store->removeStoreListener(
+                MSimpleSharedPointer<StoreListener>::nonOwning(mirror.get()));
             mirror.reset();
         }
     }
@@ -38,8 +39,8 @@ protected:
         MThreadMutexLock lock(node->mutex);
         for (const auto &child : *node->children) {
             MThreadMutexLock childLock(child->mutex);
-            orders.push_back(child->object->getAttribute(child->object->indexOfAttribute("order"))
-                                 .getInteger());
+            orders.push_back(
+                child->object->getAttribute(child->object->indexOfAttribute("order")).getInteger());
         }
         return orders;
     }
@@ -51,7 +52,7 @@ TEST_F(MetaStoreStructTest, FindsTheRootUnderNoneAndItsOwnReference) {
     auto &tree = attach();
     EXPECT_TRUE(tree.getNode(Reference()));
     EXPECT_EQ(tree.getNode(Reference()), tree.getNode(storetest::model));
-    EXPECT_FALSE(tree.getNode(Reference()) ->object);
+    EXPECT_FALSE(tree.getNode(Reference())->object);
     EXPECT_FALSE(tree.getNode(Reference(Folder::type, 0x1234)));
     const auto [code, line] = errorOf([&] {
         MetaStoreStruct broken(store, MSimpleSharedPointer<Transaction>(), Reference(),
@@ -158,9 +159,10 @@ TEST_F(MetaStoreStructTest, AMoveAndAChangeInOneNotificationUpdateBothNodes) {
 
 TEST_F(MetaStoreStructTest, AChildReportedBeforeItsParentIsNotMirrored) {
     auto &tree = attach();
-    const auto parent = MSimpleSharedPointer<MetaObject>(new Folder(Reference(), 0x4100000000000001LL));
-    const auto child = MSimpleSharedPointer<MetaObject>(new Item(parent->getReference(),
-                                                                 0x4100000000000002LL));
+    const auto parent =
+        MSimpleSharedPointer<MetaObject>(new Folder(Reference(), 0x4100000000000001LL));
+    const auto child =
+        MSimpleSharedPointer<MetaObject>(new Item(parent->getReference(), 0x4100000000000002LL));
     MetaObjectList objects = makeMetaObjectList();
     objects->append(child);
     objects->append(parent);

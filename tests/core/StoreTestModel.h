@@ -59,16 +59,24 @@ public:
 
     MValue getAttribute(int32_t index) const override {
         switch (index) {
-        case 0: return MValue(name);
-        case 1: return MValue(order);
-        default: return MValue();
+        case 0:
+            return MValue(name);
+        case 1:
+            return MValue(order);
+        default:
+            return MValue();
         }
     }
     void setAttribute(int32_t index, const MValue &value) override {
         switch (index) {
-        case 0: setString(name, value); break;
-        case 1: setInteger(order, value); break;
-        default: break;
+        case 0:
+            setString(name, value);
+            break;
+        case 1:
+            setInteger(order, value);
+            break;
+        default:
+            break;
         }
     }
     using TestClass::assign;
@@ -101,18 +109,29 @@ public:
 
     MValue getAttribute(int32_t index) const override {
         switch (index) {
-        case 0: return MValue(order);
-        case 1: return MValue(label);
-        case 2: return MValue(value);
-        default: return MValue();
+        case 0:
+            return MValue(order);
+        case 1:
+            return MValue(label);
+        case 2:
+            return MValue(value);
+        default:
+            return MValue();
         }
     }
     void setAttribute(int32_t index, const MValue &newValue) override {
         switch (index) {
-        case 0: setInteger(order, newValue); break;
-        case 1: setString(label, newValue); break;
-        case 2: setDouble(value, newValue); break;
-        default: break;
+        case 0:
+            setInteger(order, newValue);
+            break;
+        case 1:
+            setString(label, newValue);
+            break;
+        case 2:
+            setDouble(value, newValue);
+            break;
+        default:
+            break;
         }
     }
     using TestClass::assign;

@@ -64,7 +64,8 @@ TEST_F(StructMetaObjectContainerImplTest, ListenersHearOneCallPerRunOfOneKind) {
 
     ASSERT_EQ(listener.calls.size(), 3u);
     EXPECT_EQ(listener.calls[0].kind, "added");
-    EXPECT_EQ(listener.calls[0].ids, (std::vector<MUniqueId>{p.getInstanceId(), q.getInstanceId()}));
+    EXPECT_EQ(listener.calls[0].ids,
+              (std::vector<MUniqueId>{p.getInstanceId(), q.getInstanceId()}));
     EXPECT_EQ(listener.calls[1].kind, "removed");
     EXPECT_EQ(listener.calls[1].ids,
               (std::vector<MUniqueId>{doomedChild.instanceId, doomed.instanceId}));
@@ -109,13 +110,13 @@ TEST_F(StructMetaObjectContainerImplTest, AFailingCommitChangesNothingAndIsRepor
     auto transaction = store->createTransaction();
     Item changed(folder, kept.instanceId);
     changed.order = 99;
-    store->put(transaction, changed);                      // an update
+    store->put(transaction, changed); // an update
     Item moved(elsewhere, kept.instanceId);
     moved.order = 99;
-    store->put(transaction, moved);                        // a move
-    store->remove(transaction, elsewhere);                 // a removal (with the moved item)
+    store->put(transaction, moved);        // a move
+    store->remove(transaction, elsewhere); // a removal (with the moved item)
     Item orphan(Reference(Folder::type, 0x7777000000000001LL), 0);
-    store->put(transaction, orphan);                       // its parent is nowhere
+    store->put(transaction, orphan); // its parent is nowhere
     const auto [code, line] = errorOf([&] { transaction->commit(); });
     EXPECT_EQ(code, MetaStoreException::storeInconsistent);
     EXPECT_EQ(line, 752);
@@ -152,7 +153,8 @@ TEST_F(StructMetaObjectContainerImplTest, AnIdKeepsItsClass) {
     const auto kept = store->get(folder);
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->getType().sameType(Folder::type));
-    EXPECT_EQ(idsOf(children(Reference(), Folder::type)), std::vector<MUniqueId>{folder.instanceId});
+    EXPECT_EQ(idsOf(children(Reference(), Folder::type)),
+              std::vector<MUniqueId>{folder.instanceId});
     EXPECT_EQ(children(Reference(), Item::type)->size(), 0u);
 }
 
@@ -236,7 +238,8 @@ TEST_F(StructMetaObjectContainerImplTest, ReadsInsideATransactionSeeItsOwnWrites
     EXPECT_EQ(idsOf(store->query(transaction, newFolder.getReference(), Item::type, false,
                                  constants::matchAllCriterion, 0, -1, MStringCRef())),
               std::vector<MUniqueId>{underNewFolder.getInstanceId()});
-    EXPECT_EQ(store->count(transaction, folder, Item::type, false, constants::matchAllCriterion), 2);
+    EXPECT_EQ(store->count(transaction, folder, Item::type, false, constants::matchAllCriterion),
+              2);
     // Outside the transaction nothing has changed yet.
     EXPECT_TRUE(stored(removedItem));
     EXPECT_EQ(store->get(updatedItem)->getAttribute(0), MValue(int32_t(2)));
@@ -270,8 +273,8 @@ TEST_F(StructMetaObjectContainerImplTest, QueryArgumentsAreChecked) {
          MetaStoreException::classReferenceRequired, 361},
         {"no class, other criterion", folder, Reference(), false, &otherCriterion, 0, -1,
          MetaStoreException::defaultCriterionRequired, 368},
-        {"neither parent nor class", Reference(), Reference(), false,
-         &constants::matchAllCriterion, 0, -1, MetaStoreException::realReferenceRequired, 378},
+        {"neither parent nor class", Reference(), Reference(), false, &constants::matchAllCriterion,
+         0, -1, MetaStoreException::realReferenceRequired, 378},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -296,8 +299,8 @@ TEST_F(StructMetaObjectContainerImplTest, QueriesFilterSortAndCut) {
 
     auto query = [&](const Reference &parent, const Reference &type, const MCriterion &criterion,
                      int32_t first, int32_t count, const wchar_t *ordering) {
-        return idsOf(store->query(parent, type, false, criterion, first, count,
-                                  MStringCRef(ordering)));
+        return idsOf(
+            store->query(parent, type, false, criterion, first, count, MStringCRef(ordering)));
     };
     const auto all = constants::matchAllCriterion;
     // Stable: the two items of order 1 keep the store's order relative to each other.
@@ -319,7 +322,8 @@ TEST_F(StructMetaObjectContainerImplTest, QueriesFilterSortAndCut) {
     EXPECT_EQ(query(sub, Item::type, all, 0, -1, L""),
               std::vector<MUniqueId>{special.getInstanceId()});
     // A model parent: top-level objects only.
-    EXPECT_EQ(query(storetest::model, Folder::type, all, 0, -1, L""), std::vector<MUniqueId>{folder.instanceId});
+    EXPECT_EQ(query(storetest::model, Folder::type, all, 0, -1, L""),
+              std::vector<MUniqueId>{folder.instanceId});
     // No class: every child class of the parent, in the meta-model's order.
     const auto everything = store->query(folder, Reference(), false, constants::matchAllCriterion,
                                          0, -1, MStringCRef());
@@ -350,15 +354,17 @@ public:
     void transactionRolledBack(const MSimpleSharedPointer<Transaction> &) override {
         throw MetaStoreException(MetaStoreException::internalError, "test", 2);
     }
-    MSimpleSharedPointer<MetaObject> filterObject(const MSimpleSharedPointer<Transaction> &,
-                                                  const MSimpleSharedPointer<MetaObject> &object) override {
+    MSimpleSharedPointer<MetaObject>
+    filterObject(const MSimpleSharedPointer<Transaction> &,
+                 const MSimpleSharedPointer<MetaObject> &object) override {
         return object;
     }
     bool allowInsert(const MSimpleSharedPointer<Transaction> &,
                      const MSimpleSharedPointer<MetaObject> &) override {
         return false;
     }
-    bool allowUpdate(const MSimpleSharedPointer<Transaction> &, const MSimpleSharedPointer<MetaObject> &,
+    bool allowUpdate(const MSimpleSharedPointer<Transaction> &,
+                     const MSimpleSharedPointer<MetaObject> &,
                      const MSimpleSharedPointer<MetaObject> &) override {
         return true;
     }

@@ -15,7 +15,8 @@ public:
     virtual void addSelfAsListener() = 0;
     // Kept for the place of the operation in the interface; nothing calls it.
     virtual void reserved() = 0;
-    virtual void addTransactionListener(const MSimpleSharedPointer<TransactionListener> &listener) = 0;
+    virtual void
+    addTransactionListener(const MSimpleSharedPointer<TransactionListener> &listener) = 0;
     virtual void
     removeTransactionListener(const MSimpleSharedPointer<TransactionListener> &listener) = 0;
     // Writes a new random instance id into the object's own Reference.
@@ -27,7 +28,8 @@ public:
                                       const MetaObjectList &objects) = 0;
     virtual ObjectHandle filterObject(const TransactionHandle &transaction,
                                       const ObjectHandle &object) = 0;
-    virtual bool allowInsert(const TransactionHandle &transaction, const ObjectHandle &newObject) = 0;
+    virtual bool allowInsert(const TransactionHandle &transaction,
+                             const ObjectHandle &newObject) = 0;
     virtual bool allowUpdate(const TransactionHandle &transaction, const ObjectHandle &newObject,
                              const ObjectHandle &storedObject) = 0;
     virtual bool allowRemove(const TransactionHandle &transaction, const ObjectHandle &object) = 0;

@@ -12,6 +12,8 @@ using MetaObjectHandles = MSimpleVector<MSimpleSharedPointer<MetaObject>>;
 using MetaObjectList = MSimpleSharedPointer<MetaObjectHandles>;
 
 // A new, empty object list.
-inline MetaObjectList makeMetaObjectList() { return MetaObjectList(new MetaObjectHandles()); }
+inline MetaObjectList makeMetaObjectList() {
+    return MetaObjectList(new MetaObjectHandles());
+}
 
 } // namespace vorlund

@@ -20,7 +20,8 @@ public:
     virtual ~MetaObjectMetaModel() = default;
 
     virtual MSimpleSharedPointer<MetaObjectStore> getStore() = 0;
-    virtual void registerPrototype(const Reference &classReference, const ObjectHandle &prototype) = 0;
+    virtual void registerPrototype(const Reference &classReference,
+                                   const ObjectHandle &prototype) = 0;
     // A new object of the class (its instance id taken from the class Reference, 0 leaving it to
     // the store) under the none parent, or under the given parent.
     virtual ObjectHandle createObject(const Reference &classReference) = 0;

@@ -142,7 +142,8 @@ MetaStoreStruct::NodeHandle MetaStoreStruct::removeNode(const MetaObject &object
     }
     NodeHandle parentNode = getNode(object.getPartOf());
     if (!parentNode) {
-        throw MetaStoreException(MStringCRef("found by id but parent was not in tree"), source, 103);
+        throw MetaStoreException(MStringCRef("found by id but parent was not in tree"), source,
+                                 103);
     }
     MThreadMutexLock parentLock(parentNode->mutex);
     unregisterNode(reference);

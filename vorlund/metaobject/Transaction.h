@@ -14,7 +14,6 @@ class MetaObjectStore;
 
 class Transaction : public Context {
 public:
-
     virtual void commit() = 0;
     virtual void rollback() = 0;
     // The store that made the transaction, through a handle that does not own it.

@@ -12,9 +12,15 @@ namespace {
 
 constexpr const char *source = "vorlund/util/MetaObjectComparatorByOrder";
 
-bool isAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-bool isAsciiDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-bool isBlank(wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\r' || c == L' '; }
+bool isAsciiLetter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+}
+bool isAsciiDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+bool isBlank(wchar_t c) {
+    return c == L'\t' || c == L'\n' || c == L'\r' || c == L' ';
+}
 
 [[noreturn]] void malformed(int32_t line) {
     throw MetaStoreException(MetaStoreException::notFoundOrMalformed, source, line);

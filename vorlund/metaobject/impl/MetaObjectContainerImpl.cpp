@@ -14,17 +14,67 @@ namespace {
 
 constexpr const char *source = "vorlund/metaobject/impl/MetaObjectContainerImpl";
 
-[[noreturn]] void fail(int32_t code, int32_t line) { throw MetaStoreException(code, source, line); }
+[[noreturn]] void fail(int32_t code, int32_t line) {
+    throw MetaStoreException(code, source, line);
+}
 
 // The none Reference, a model Reference or an object Reference; never a class Reference.
 bool isQueryParent(const Reference &parent) {
-    return parent.modelId == -1 ? parent.isNone() : !(!parent.type.empty() && parent.instanceId == 0);
+    return parent.modelId == -1 ? parent.isNone()
+                                : !(!parent.type.empty() && parent.instanceId == 0);
 }
 // The none Reference or a class Reference.
 bool isQueryClass(const Reference &classReference) {
-    return classReference.modelId == -1 ? classReference.isNone()
-                                        : !classReference.type.empty() &&
-                                              classReference.instanceId == 0;
+    return classReference.modelId == -1
+               ? classReference.isNone()
+               : !classReference.type.empty() && classReference.instanceId == 0;
+}
+
+// The source lines of the argument errors of queries and counts.
+struct ArgumentErrorLines {
+    int32_t parent;
+    int32_t parentRequired;
+    int32_t classReference;
+    int32_t criterion;
+    int32_t neither;
+};
+constexpr ArgumentErrorLines queryLines{344, 352, 361, 368, 378};
+constexpr ArgumentErrorLines countLines{791, 799, 808, 815, 825};
+
+// Checks the arguments that queries and counts share; true when the class is none, so that the
+// caller goes through the parent's child classes.
+bool checkArguments(const Reference &parent, const Reference &classReference, bool parentRequired,
+                    const MCriterion &criterion, const ArgumentErrorLines &lines) {
+    if (!isQueryParent(parent)) {
+        fail(MetaStoreException::realReferenceRequired, lines.parent);
+    }
+    if (parent.isNone() && parentRequired) {
+        fail(MetaStoreException::parentRequired, lines.parentRequired);
+    }
+    if (!isQueryClass(classReference)) {
+        fail(MetaStoreException::classReferenceRequired, lines.classReference);
+    }
+    if (!classReference.isNone()) {
+        return false;
+    }
+    // Only the shared default criterion itself, not an equal one.
+    if (&criterion != &constants::matchAllCriterion) {
+        fail(MetaStoreException::defaultCriterionRequired, lines.criterion);
+    }
+    if (parent.isNone()) {
+        fail(MetaStoreException::realReferenceRequired, lines.neither);
+    }
+    return true;
+}
+
+// Calls `call` with every registered listener, skipping empty entries.
+template <class Listener, class Call>
+void forEachListener(const MSimpleVector<MSimpleSharedPointer<Listener>> &listeners, Call call) {
+    for (const auto &listener : listeners) {
+        if (listener) {
+            call(*listener);
+        }
+    }
 }
 
 // Runs a read in a transaction of its own, which is rolled back whatever happens.
@@ -94,6 +144,7 @@ int32_t MetaObjectContainerImpl::count(const Reference &parent, const Reference 
 }
 
 MSimpleSharedPointer<MetaObjectMetaModel> MetaObjectContainerImpl::getMetaModel() {
+    MThreadMutexLock lock(metaModelMutex);
     if (!metaModel) {
         metaModel = MSimpleSharedPointer<MetaObjectMetaModel>(
             new MetaObjectMetaModelImpl(nonOwningStore()));
@@ -103,6 +154,7 @@ MSimpleSharedPointer<MetaObjectMetaModel> MetaObjectContainerImpl::getMetaModel(
 
 void MetaObjectContainerImpl::setMetaModel(
     const MSimpleSharedPointer<MetaObjectMetaModel> &newMetaModel) {
+    MThreadMutexLock lock(metaModelMutex);
     metaModel = newMetaModel;
 }
 
@@ -141,22 +193,7 @@ int32_t MetaObjectContainerImpl::count(const TransactionHandle &transaction,
     if (!transaction) {
         return count(parent, classReference, parentRequired, criterion);
     }
-    if (!isQueryParent(parent)) {
-        fail(MetaStoreException::realReferenceRequired, 791);
-    }
-    if (parent.isNone() && parentRequired) {
-        fail(MetaStoreException::parentRequired, 799);
-    }
-    if (!isQueryClass(classReference)) {
-        fail(MetaStoreException::classReferenceRequired, 808);
-    }
-    if (classReference.isNone()) {
-        if (&criterion != &constants::matchAllCriterion) {
-            fail(MetaStoreException::defaultCriterionRequired, 815);
-        }
-        if (parent.isNone()) {
-            fail(MetaStoreException::realReferenceRequired, 825);
-        }
+    if (checkArguments(parent, classReference, parentRequired, criterion, countLines)) {
         int32_t sum = 0;
         const auto childClasses = getMetaModel()->getChildClasses(parent);
         for (const Reference &childClass : *childClasses) {
@@ -181,27 +218,12 @@ MetaObjectList MetaObjectContainerImpl::queryChecked(const TransactionHandle &tr
     if (count < -1 || first < 0) {
         fail(MetaStoreException::notFoundOrMalformed, 334);
     }
-    if (!isQueryParent(parent)) {
-        fail(MetaStoreException::realReferenceRequired, 344);
-    }
-    if (parent.isNone() && parentRequired) {
-        fail(MetaStoreException::parentRequired, 352);
-    }
-    if (!isQueryClass(classReference)) {
-        fail(MetaStoreException::classReferenceRequired, 361);
-    }
-    if (classReference.isNone()) {
-        if (&criterion != &constants::matchAllCriterion) {
-            fail(MetaStoreException::defaultCriterionRequired, 368);
-        }
-        if (parent.isNone()) {
-            fail(MetaStoreException::realReferenceRequired, 378);
-        }
+    if (checkArguments(parent, classReference, parentRequired, criterion, queryLines)) {
         MetaObjectList result = makeMetaObjectList();
         const auto childClasses = getMetaModel()->getChildClasses(parent);
         for (const Reference &childClass : *childClasses) {
-            const MetaObjectList part = queryChecked(transaction, parent, childClass, parentRequired,
-                                                     criterion, first, count, ordering);
+            const MetaObjectList part = queryChecked(
+                transaction, parent, childClass, parentRequired, criterion, first, count, ordering);
             for (const ObjectHandle &object : *part) {
                 result->append(object);
             }
@@ -260,7 +282,9 @@ void MetaObjectContainerImpl::put(const ObjectHandle &object) {
                           [&](const TransactionHandle &transaction) { put(transaction, object); });
 }
 
-void MetaObjectContainerImpl::remove(MetaObject &object) { remove(object.getReference()); }
+void MetaObjectContainerImpl::remove(MetaObject &object) {
+    remove(object.getReference());
+}
 
 void MetaObjectContainerImpl::remove(const Reference &reference) {
     writeInOwnTransaction(
@@ -332,27 +356,21 @@ void MetaObjectContainerImpl::newInstanceId(const ObjectHandle &object) {
 }
 
 void MetaObjectContainerImpl::fireTransactionStarted(const TransactionHandle &transaction) {
-    for (const auto &listener : transactionListeners) {
-        if (listener) {
-            listener->transactionStarted(transaction);
-        }
-    }
+    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+        listener.transactionStarted(transaction);
+    });
 }
 
 void MetaObjectContainerImpl::fireTransactionCommitting(const TransactionHandle &transaction) {
-    for (const auto &listener : transactionListeners) {
-        if (listener) {
-            listener->transactionCommitting(transaction);
-        }
-    }
+    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+        listener.transactionCommitting(transaction);
+    });
 }
 
 void MetaObjectContainerImpl::fireTransactionRolledBack(const TransactionHandle &transaction) {
-    for (const auto &listener : transactionListeners) {
-        if (listener) {
-            listener->transactionRolledBack(transaction);
-        }
-    }
+    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+        listener.transactionRolledBack(transaction);
+    });
 }
 
 MetaObjectList MetaObjectContainerImpl::copyResult(const TransactionHandle &,
@@ -378,35 +396,32 @@ MetaObjectContainerImpl::filterObject(const TransactionHandle &transaction,
 
 bool MetaObjectContainerImpl::allowInsert(const TransactionHandle &transaction,
                                           const ObjectHandle &newObject) {
+    // Every listener is asked, also after a refusal.
     bool allowed = true;
-    for (const auto &listener : transactionListeners) {
-        if (listener) {
-            allowed = listener->allowInsert(transaction, newObject) && allowed;
-        }
-    }
+    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+        allowed = listener.allowInsert(transaction, newObject) && allowed;
+    });
     return allowed;
 }
 
 bool MetaObjectContainerImpl::allowUpdate(const TransactionHandle &transaction,
                                           const ObjectHandle &newObject,
                                           const ObjectHandle &storedObject) {
+    // Every listener is asked, also after a refusal.
     bool allowed = true;
-    for (const auto &listener : transactionListeners) {
-        if (listener) {
-            allowed = listener->allowUpdate(transaction, newObject, storedObject) && allowed;
-        }
-    }
+    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+        allowed = listener.allowUpdate(transaction, newObject, storedObject) && allowed;
+    });
     return allowed;
 }
 
 bool MetaObjectContainerImpl::allowRemove(const TransactionHandle &transaction,
                                           const ObjectHandle &object) {
+    // Every listener is asked, also after a refusal.
     bool allowed = true;
-    for (const auto &listener : transactionListeners) {
-        if (listener) {
-            allowed = listener->allowRemove(transaction, object) && allowed;
-        }
-    }
+    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+        allowed = listener.allowRemove(transaction, object) && allowed;
+    });
     return allowed;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vorlund/MSimpleVector.h"
+#include "vorlund/MThreadMutex.h"
 #include "vorlund/metaobject/MetaObjectContainer.h"
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
 #include "vorlund/metaobject/StoreListener.h"
@@ -82,9 +83,8 @@ public:
     void objectsAdded(const MSimpleSharedPointer<MetaObjectStore> &store,
                       const MetaObjectList &objects,
                       const MSimpleSharedPointer<Context> &context) override;
-    void objectsChanged(const MSimpleSharedPointer<MetaObjectStore> &,
-                        const MetaObjectList &, const MetaObjectList &,
-                        const MSimpleSharedPointer<Context> &) override {}
+    void objectsChanged(const MSimpleSharedPointer<MetaObjectStore> &, const MetaObjectList &,
+                        const MetaObjectList &, const MSimpleSharedPointer<Context> &) override {}
     void objectsRemoved(const MSimpleSharedPointer<MetaObjectStore> &, const MetaObjectList &,
                         const MSimpleSharedPointer<Context> &) override {}
 
@@ -120,6 +120,8 @@ protected:
         return MSimpleSharedPointer<MetaObjectStore>::nonOwning(this);
     }
 
+    // Made on first use, which may come from any thread that reads the store.
+    MThreadMutex metaModelMutex;
     MSimpleSharedPointer<MetaObjectMetaModel> metaModel;
     MSimpleVector<TransactionListenerHandle> transactionListeners;
     MSimpleVector<StoreListenerHandle> storeListeners;

@@ -19,18 +19,15 @@ namespace {
 
 constexpr const char *source = "vorlund/metaobject/impl/MetaObjectMetaModelImpl";
 
-[[noreturn]] void fail(int32_t code, int32_t line) { throw MetaStoreException(code, source, line); }
+[[noreturn]] void fail(int32_t code, int32_t line) {
+    throw MetaStoreException(code, source, line);
+}
 
 namespace vocabulary = BuiltInModelVocabulary;
 
-bool isObjectReference(const Reference &reference) {
-    return !reference.type.empty() && reference.instanceId != 0;
-}
-
 // A Reference with class name and instance id stands for its class.
 Reference keyOf(const Reference &reference) {
-    return isObjectReference(reference) ? Reference(reference.modelId, reference.type, 0)
-                                        : reference;
+    return reference.isObject() ? Reference(reference.modelId, reference.type, 0) : reference;
 }
 
 // The built-in classes' descriptions, which are not stored objects.
@@ -89,8 +86,8 @@ MetaObjectMetaModelImpl::createObject(const Reference &classReference) {
     return createObject(Reference(), classReference);
 }
 
-MetaObjectMetaModel::ObjectHandle MetaObjectMetaModelImpl::createObject(const Reference &parent,
-                                                                        const Reference &classReference) {
+MetaObjectMetaModel::ObjectHandle
+MetaObjectMetaModelImpl::createObject(const Reference &parent, const Reference &classReference) {
     const Reference type = classReference.getTypeReference();
     ObjectHandle prototype;
     {
@@ -105,7 +102,7 @@ MetaObjectMetaModel::ObjectHandle MetaObjectMetaModelImpl::createObject(const Re
         object->setInstanceId(classReference.instanceId);
         return object;
     }
-    if (!parent.isNone() && !isObjectReference(parent)) {
+    if (!parent.isNone() && !parent.isObject()) {
         fail(MetaStoreException::objectReferenceRequired, 101);
     }
     if (classReference.modelId != 1) {
@@ -188,8 +185,8 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     return list;
 }
 
-MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::builtInChildClasses(const Reference &key,
-                                                                                int32_t line) {
+MetaObjectMetaModel::ReferenceList
+MetaObjectMetaModelImpl::builtInChildClasses(const Reference &key, int32_t line) {
     if (key.type.empty()) {
         return listOf({vocabulary::MetaObjectModel::type});
     }
@@ -197,8 +194,8 @@ MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::builtInChildClasses(
         return listOf({vocabulary::MetaObject::type});
     }
     if (key.sameType(vocabulary::MetaObject::type)) {
-        return listOf({vocabulary::PartOf::type, vocabulary::Element::type,
-                       vocabulary::MetaObject::type});
+        return listOf(
+            {vocabulary::PartOf::type, vocabulary::Element::type, vocabulary::MetaObject::type});
     }
     if (key.sameType(vocabulary::PartOf::type) || key.sameType(vocabulary::Element::type)) {
         return listOf({});
@@ -206,7 +203,8 @@ MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::builtInChildClasses(
     fail(MetaStoreException::notFoundOrMalformed, line);
 }
 
-MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
+MetaObjectMetaModel::ReferenceList
+MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
     const Reference key = keyOf(parent);
     if (ReferenceList list = cached(childClassCache, key)) {
         return list;
@@ -220,8 +218,7 @@ MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::getChildClasses(cons
         const ReferenceList superclasses = getSuperclasses(key);
         MSimpleVector<MCriterion> criteria;
         for (uint32_t i = 0; i <= superclasses->size(); ++i) {
-            const ObjectHandle description =
-                getClassObject(i == 0 ? key : (*superclasses)[i - 1]);
+            const ObjectHandle description = getClassObject(i == 0 ? key : (*superclasses)[i - 1]);
             if (description) {
                 criteria.append(MCriterionComparator(vocabulary::PartOf::typeAttribute, '=',
                                                      MValue(description->getReference())));
@@ -229,9 +226,8 @@ MetaObjectMetaModel::ReferenceList MetaObjectMetaModelImpl::getChildClasses(cons
         }
         criteria.append(MCriterionVoid());
         const MCriterionOr anyOfThem(criteria.data());
-        const MetaObjectList partOfs =
-            store->query(Reference(), vocabulary::PartOf::type, false, anyOfThem, 0, -1,
-                         MStringCRef(L"creationDate"));
+        const MetaObjectList partOfs = store->query(Reference(), vocabulary::PartOf::type, false,
+                                                    anyOfThem, 0, -1, MStringCRef(L"creationDate"));
         for (const ObjectHandle &partOf : *partOfs) {
             if (const ObjectHandle owner = store->get(partOf->getPartOf())) {
                 list->append(getClassReferenceOf(owner->getReference()));
@@ -283,8 +279,8 @@ MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
     }
     const MCriterionComparator named(vocabulary::MetaObject::nameAttribute, '=',
                                      MValue(classReference.type));
-    const MetaObjectList descriptions = store->query(Reference(), vocabulary::MetaObject::type,
-                                                     false, named, 0, -1, MStringCRef());
+    const MetaObjectList descriptions =
+        store->query(Reference(), vocabulary::MetaObject::type, false, named, 0, -1, MStringCRef());
     for (const ObjectHandle &description : *descriptions) {
         if (getClassReference(description).modelId == classReference.modelId) {
             return description;
@@ -300,15 +296,15 @@ Reference MetaObjectMetaModelImpl::getClassReference(const ObjectHandle &descrip
     ObjectHandle current = description;
     while (current->getReference().type != vocabulary::MetaObjectModel::className) {
         const Reference &parent = current->getPartOf();
-        ObjectHandle next = isObjectReference(parent) ? store->get(parent) : ObjectHandle();
+        ObjectHandle next = parent.isObject() ? store->get(parent) : ObjectHandle();
         if (!next) {
             fail(MetaStoreException::internalError, 595);
         }
         current = next;
     }
     const int32_t nameIndex = description->indexOfAttribute(vocabulary::MetaObject::nameAttribute);
-    return Reference(current->getInstanceId(),
-                     description->getAttribute(nameIndex).getIdentifier(), 0);
+    return Reference(current->getInstanceId(), description->getAttribute(nameIndex).getIdentifier(),
+                     0);
 }
 
 Reference MetaObjectMetaModelImpl::getClassReferenceOf(const Reference &description) {

@@ -28,8 +28,7 @@ struct MetaStoreNodeEqual {
 using MetaStoreNodeSet = MSimpleHashSet<MetaStoreNodeRef, MetaStoreNodeHash, MetaStoreNodeEqual>;
 
 struct MetaStoreNode {
-    explicit MetaStoreNode(const MSimpleSharedPointer<MetaObject> &storedObject,
-                           MUniqueId objectId,
+    explicit MetaStoreNode(const MSimpleSharedPointer<MetaObject> &storedObject, MUniqueId objectId,
                            const MSimpleSharedPointer<MSimpleVector<Reference>> &classes)
         : object(storedObject), children(new MetaStoreNodeSet()), instanceId(objectId),
           indexedClasses(classes) {}

@@ -16,10 +16,8 @@ namespace {
 
 constexpr const char *source = "vorlund/metaobject/impl/StructMetaObjectContainerImpl";
 
-[[noreturn]] void fail(int32_t code, int32_t line) { throw MetaStoreException(code, source, line); }
-
-bool isObjectReference(const Reference &reference) {
-    return !reference.type.empty() && reference.instanceId != 0;
+[[noreturn]] void fail(int32_t code, int32_t line) {
+    throw MetaStoreException(code, source, line);
 }
 
 TransactionImpl *recordsOf(const MSimpleSharedPointer<Transaction> &transaction) {
@@ -73,7 +71,7 @@ public:
             siblings = container.roots;
         } else {
             MetaStoreNodeRef parentNode =
-                isObjectReference(parent) ? container.findNode(parent.instanceId) : MetaStoreNodeRef();
+                parent.isObject() ? container.findNode(parent.instanceId) : MetaStoreNodeRef();
             if (!parentNode) {
                 fail(MetaStoreException::storeInconsistent, 752);
             }
@@ -87,7 +85,7 @@ public:
     }
 
     void remove(const Reference &reference, bool unlink) {
-        if (!isObjectReference(reference)) {
+        if (!reference.isObject()) {
             fail(MetaStoreException::objectReferenceRequired, 827);
         }
         if (MetaStoreNodeRef node = container.findNode(reference.instanceId)) {
@@ -129,7 +127,7 @@ private:
         // Walking up from the new parent must not meet the object itself: a node that became
         // its own ancestor would make every later subtree removal recurse without end.
         Reference ancestor = newParent;
-        while (isObjectReference(ancestor)) {
+        while (ancestor.isObject()) {
             if (ancestor.instanceId == node->instanceId) {
                 fail(MetaStoreException::storeInconsistent, 765);
             }
@@ -139,7 +137,8 @@ private:
             }
             ancestor = ancestorNode->object->getPartOf();
         }
-        MSimpleSharedPointer<MetaStoreNodeSet> from = container.childrenOf(node->object->getPartOf());
+        MSimpleSharedPointer<MetaStoreNodeSet> from =
+            container.childrenOf(node->object->getPartOf());
         if (!from || !from->contains(node)) {
             fail(MetaStoreException::storeInconsistent, 771);
         }
@@ -162,7 +161,7 @@ private:
         if (unlink) {
             const Reference &parent = node->object->getPartOf();
             MSimpleSharedPointer<MetaStoreNodeSet> siblings = container.roots;
-            if (isObjectReference(parent)) {
+            if (parent.isObject()) {
                 if (MetaStoreNodeRef parentNode = container.findNode(parent.instanceId)) {
                     siblings = parentNode->children;
                 }
@@ -223,7 +222,7 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
         return;
     }
     const Reference &parent = object->getPartOf();
-    if (!parent.isNone() && !isObjectReference(parent)) {
+    if (!parent.isNone() && !parent.isObject()) {
         fail(MetaStoreException::objectReferenceRequired, 964);
     }
     TransactionImpl *records = recordsOf(transaction);
@@ -253,13 +252,14 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
     records->recordUpdate(object, stored);
 }
 
-void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records, const MetaObject &object) {
+void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records,
+                                                const MetaObject &object) {
     const MUniqueId instanceId = object.getInstanceId();
     Reference ancestor = object.getPartOf();
     // Bounded even if the state it walks were damaged: no chain is longer than all objects.
     size_t steps = 0;
     const size_t limit = objectTable.size() + records->writtenObjects().size() + 1;
-    while (isObjectReference(ancestor) && steps++ <= limit) {
+    while (ancestor.isObject() && steps++ <= limit) {
         if (ancestor.instanceId == instanceId) {
             fail(MetaStoreException::storeInconsistent, 976);
         }
@@ -447,7 +447,8 @@ void StructMetaObjectContainerImpl::readStoredObject(const ObjectHandle &object,
     readUnder(0);
 }
 
-MetaObjectStore::ObjectHandle StructMetaObjectContainerImpl::duplicateStored(const ObjectHandle &object) {
+MetaObjectStore::ObjectHandle
+StructMetaObjectContainerImpl::duplicateStored(const ObjectHandle &object) {
     ObjectHandle copy;
     readStoredObject(object, [&] { copy = object->duplicate(); });
     return copy;
@@ -472,7 +473,8 @@ MetaObjectList StructMetaObjectContainerImpl::queryClass(const TransactionHandle
     const auto metaModel = getMetaModel();
     if (records) {
         for (const auto &entry : records->writtenObjects()) {
-            if (metaModel->isKindOf(entry.value, classReference) && criterion.evaluate(*entry.value)) {
+            if (metaModel->isKindOf(entry.value, classReference) &&
+                criterion.evaluate(*entry.value)) {
                 result->append(entry.value->duplicate());
             }
         }
@@ -498,12 +500,9 @@ MetaObjectList StructMetaObjectContainerImpl::queryClass(const TransactionHandle
     return result;
 }
 
-MetaObjectList StructMetaObjectContainerImpl::queryChildren(const TransactionHandle &transaction,
-                                                            const Reference &parent,
-                                                            const MCriterion &criterion,
-                                                            const Reference &classReference,
-                                                            int32_t first, int32_t count,
-                                                            const MStringCRef &ordering) {
+MetaObjectList StructMetaObjectContainerImpl::queryChildren(
+    const TransactionHandle &transaction, const Reference &parent, const MCriterion &criterion,
+    const Reference &classReference, int32_t first, int32_t count, const MStringCRef &ordering) {
     if (parent.isNone()) {
         return queryClassSorted(transaction, classReference, first, count, ordering);
     }
@@ -519,7 +518,7 @@ MetaObjectList StructMetaObjectContainerImpl::queryChildren(const TransactionHan
             }
         }
     }
-    const bool parentIsObject = isObjectReference(parent);
+    const bool parentIsObject = parent.isObject();
     MetaObjectHandles candidates;
     bool candidatesNeedClassTest = true;
     {
@@ -611,7 +610,7 @@ StructMetaObjectContainerImpl::childrenOf(const Reference &parent) const {
     if (parent.isNone()) {
         return roots;
     }
-    if (isObjectReference(parent)) {
+    if (parent.isObject()) {
         if (MetaStoreNodeRef node = findNode(parent.instanceId)) {
             return node->children;
         }

@@ -59,8 +59,8 @@ public:
                                     const Reference &classReference, int32_t first, int32_t count,
                                     const MStringCRef &ordering);
     // Sorts stably by the ordering text, then drops `first` elements and keeps `count`.
-    void sortAndCut(const TransactionHandle &transaction, MetaObjectHandles &objects,
-                    int32_t first, int32_t count, const MStringCRef &ordering);
+    void sortAndCut(const TransactionHandle &transaction, MetaObjectHandles &objects, int32_t first,
+                    int32_t count, const MStringCRef &ordering);
 
     // Guards are attached and detached while no other thread uses the store, like listeners.
     void addInPlaceWriteGuard(InPlaceWriteGuard *guard);

@@ -14,7 +14,9 @@ StructTransactionImpl::StructTransactionImpl(const MSimpleSharedPointer<MetaObje
     holdsModeLock = true;
 }
 
-StructTransactionImpl::~StructTransactionImpl() { rollback(); }
+StructTransactionImpl::~StructTransactionImpl() {
+    rollback();
+}
 
 void StructTransactionImpl::commit() {
     if (finished) {

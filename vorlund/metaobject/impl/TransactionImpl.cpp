@@ -9,7 +9,8 @@ namespace vorlund {
 
 TransactionImpl::TransactionImpl(const MSimpleSharedPointer<MetaObjectStore> &owningStore,
                                  MetaObjectContainerImpl &owningContainer,
-                                 const MSimpleSharedPointer<Context> &context, int32_t transactionMode)
+                                 const MSimpleSharedPointer<Context> &context,
+                                 int32_t transactionMode)
     : Transaction(context), id(MUniqueIdGenerator::next()), mode(transactionMode),
       store(owningStore), container(owningContainer) {
     container.fireTransactionStarted(nonOwningSelf());
@@ -24,7 +25,8 @@ void TransactionImpl::recordInsert(const ObjectHandle &object) {
     written[instanceId] = copy;
 }
 
-void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject) {
+void TransactionImpl::recordUpdate(const ObjectHandle &newObject,
+                                   const ObjectHandle &storedObject) {
     ObjectHandle copy = newObject->duplicate();
     const MUniqueId instanceId = copy->getInstanceId();
     kinds.append(updateRecord);

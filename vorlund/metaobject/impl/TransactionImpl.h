@@ -26,8 +26,8 @@ public:
 
     // The container must outlive the transaction; `store` is the handle given to listeners.
     TransactionImpl(const MSimpleSharedPointer<MetaObjectStore> &store,
-                    MetaObjectContainerImpl &container, const MSimpleSharedPointer<Context> &context,
-                    int32_t mode);
+                    MetaObjectContainerImpl &container,
+                    const MSimpleSharedPointer<Context> &context, int32_t mode);
 
     MSimpleSharedPointer<MetaObjectStore> getStore() const override { return store; }
     MUniqueId getId() const override { return id; }

@@ -7,11 +7,11 @@ namespace vorlund::model {
 
 class Element : public BuiltInModelClass<Element> {
 public:
-    static constexpr const ClassVocabulary &vocabulary = BuiltInModelVocabulary::Element::vocabulary;
-    static constexpr int32_t types[] = {MValue::typeIdentifier, MValue::typeReference,
-                                        MValue::typeString,     MValue::typeBoolean,
-                                        MValue::typeString,     MValue::typeString,
-                                        MValue::typeDateTime};
+    static constexpr const ClassVocabulary &vocabulary =
+        BuiltInModelVocabulary::Element::vocabulary;
+    static constexpr int32_t types[] = {
+        MValue::typeIdentifier, MValue::typeReference, MValue::typeString,  MValue::typeBoolean,
+        MValue::typeString,     MValue::typeString,    MValue::typeDateTime};
 
     // The bound texts that stand for no bound.
     static inline const MStringCRef unboundedMinimum{L"min"};
@@ -24,26 +24,49 @@ public:
 
     MValue getAttribute(int32_t index) const override {
         switch (index) {
-        case 0: return MValue(name);
-        case 1: return MValue(type);
-        case 2: return MValue(defaultText);
-        case 3: return MValue(required);
-        case 4: return MValue(minimum);
-        case 5: return MValue(maximum);
-        case 6: return MValue(creationDate);
-        default: return MValue();
+        case 0:
+            return MValue(name);
+        case 1:
+            return MValue(type);
+        case 2:
+            return MValue(defaultText);
+        case 3:
+            return MValue(required);
+        case 4:
+            return MValue(minimum);
+        case 5:
+            return MValue(maximum);
+        case 6:
+            return MValue(creationDate);
+        default:
+            return MValue();
         }
     }
     void setAttribute(int32_t index, const MValue &value) override {
         switch (index) {
-        case 0: setIdentifier(name, value); break;
-        case 1: setReference(type, value); break;
-        case 2: setString(defaultText, value); break;
-        case 3: setBoolean(required, value); break;
-        case 4: setString(minimum, value); break;
-        case 5: setString(maximum, value); break;
-        case 6: setDateTime(creationDate, value); break;
-        default: break;
+        case 0:
+            setIdentifier(name, value);
+            break;
+        case 1:
+            setReference(type, value);
+            break;
+        case 2:
+            setString(defaultText, value);
+            break;
+        case 3:
+            setBoolean(required, value);
+            break;
+        case 4:
+            setString(minimum, value);
+            break;
+        case 5:
+            setString(maximum, value);
+            break;
+        case 6:
+            setDateTime(creationDate, value);
+            break;
+        default:
+            break;
         }
     }
     void setName(const MIdentifierCRef &attributeName) { name = attributeName; }

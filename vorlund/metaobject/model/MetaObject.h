@@ -8,7 +8,8 @@ namespace vorlund::model {
 
 class MetaObject : public BuiltInModelClass<MetaObject> {
 public:
-    static constexpr const ClassVocabulary &vocabulary = BuiltInModelVocabulary::MetaObject::vocabulary;
+    static constexpr const ClassVocabulary &vocabulary =
+        BuiltInModelVocabulary::MetaObject::vocabulary;
     static constexpr int32_t types[] = {MValue::typeIdentifier, MValue::typeInteger,
                                         MValue::typeBoolean, MValue::typeDateTime};
 
@@ -19,20 +20,34 @@ public:
 
     MValue getAttribute(int32_t index) const override {
         switch (index) {
-        case 0: return MValue(name);
-        case 1: return MValue(maxOccurs);
-        case 2: return MValue(abstract);
-        case 3: return MValue(creationDate);
-        default: return MValue();
+        case 0:
+            return MValue(name);
+        case 1:
+            return MValue(maxOccurs);
+        case 2:
+            return MValue(abstract);
+        case 3:
+            return MValue(creationDate);
+        default:
+            return MValue();
         }
     }
     void setAttribute(int32_t index, const MValue &value) override {
         switch (index) {
-        case 0: setIdentifier(name, value); break;
-        case 1: setInteger(maxOccurs, value); break;
-        case 2: setBoolean(abstract, value); break;
-        case 3: setDateTime(creationDate, value); break;
-        default: break;
+        case 0:
+            setIdentifier(name, value);
+            break;
+        case 1:
+            setInteger(maxOccurs, value);
+            break;
+        case 2:
+            setBoolean(abstract, value);
+            break;
+        case 3:
+            setDateTime(creationDate, value);
+            break;
+        default:
+            break;
         }
     }
     void setName(const MIdentifierCRef &className) { name = className; }

@@ -18,18 +18,29 @@ public:
 
     MValue getAttribute(int32_t index) const override {
         switch (index) {
-        case 0: return MValue(type);
-        case 1: return MValue(maxOccurs);
-        case 2: return MValue(creationDate);
-        default: return MValue();
+        case 0:
+            return MValue(type);
+        case 1:
+            return MValue(maxOccurs);
+        case 2:
+            return MValue(creationDate);
+        default:
+            return MValue();
         }
     }
     void setAttribute(int32_t index, const MValue &value) override {
         switch (index) {
-        case 0: setReference(type, value); break;
-        case 1: setInteger(maxOccurs, value); break;
-        case 2: setDateTime(creationDate, value); break;
-        default: break;
+        case 0:
+            setReference(type, value);
+            break;
+        case 1:
+            setInteger(maxOccurs, value);
+            break;
+        case 2:
+            setDateTime(creationDate, value);
+            break;
+        default:
+            break;
         }
     }
     using BuiltInModelClass::assign;
