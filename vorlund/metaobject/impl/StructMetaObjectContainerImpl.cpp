@@ -47,7 +47,9 @@ struct StructMetaObjectContainerImpl::UndoStep {
 // Applies the records of one commit under the data mutex, keeping what it needs to undo them.
 class StructMetaObjectContainerImpl::ApplyStep {
 public:
-    explicit ApplyStep(StructMetaObjectContainerImpl &owner) : container(owner) {}
+    ApplyStep(StructMetaObjectContainerImpl &owner, size_t records) : container(owner) {
+        steps.reserve(records);
+    }
 
     void put(const MSimpleSharedPointer<MetaObject> &object, const ClassList &classes) {
         const MUniqueId instanceId = object->getInstanceId();
@@ -355,7 +357,7 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
 
     // One hold of the data mutex for the whole commit: readers see all of it or none of it.
     MThreadMutexLock guard(dataMutex);
-    ApplyStep apply(*this);
+    ApplyStep apply(*this, kinds.size());
     try {
         for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
              ++record) {
