@@ -32,19 +32,17 @@ public:
         return Class::vocabulary.attributeNames.data();
     }
     int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
-        return MetaObjectImpl::findAttribute(getAttributeNames(), attributeCount(), name);
+        return Class::vocabulary.indexOfAttribute(name);
     }
     int32_t getAttributeType(int32_t index) const override {
         return MetaObjectImpl::typeCode(Class::attributeTypes.data(), attributeCount(), index);
     }
     // An inherited index is answered from the table of the class that declares the attribute.
     MStringCRef getAttributeMin(int32_t index) const override {
-        return index < 0 ? MStringCRef::null()
-                         : Class::vocabulary.attributeMinimum(static_cast<size_t>(index));
+        return Class::vocabulary.attributeMinimum(index);
     }
     MStringCRef getAttributeMax(int32_t index) const override {
-        return index < 0 ? MStringCRef::null()
-                         : Class::vocabulary.attributeMaximum(static_cast<size_t>(index));
+        return Class::vocabulary.attributeMaximum(index);
     }
 
     using Base::assign;
