@@ -126,6 +126,12 @@ class GenerateModelClassesTest(unittest.TestCase):
                       "    caption = captionDefault;\n}", source)
         self.assertNotIn("reset", files["vorlund/meta/Holder.h"])
 
+    def assert_refused(self, cases, header):
+        for case, classes in cases.items():
+            with self.subTest(case):
+                with self.assertRaises(generator.DefinitionError):
+                    self.generate(classes, header)
+
     def test_refused_definitions(self):
         holder, shape, circle = (CLASSES.split("class ")[1:])
         refused = {
@@ -145,10 +151,7 @@ class GenerateModelClassesTest(unittest.TestCase):
             "class not in the vocabulary": CLASSES + "class Square 00000000000000a4 maxOccurs -1"
                                            " created 2009-03-10T10:00:05.000\n",
         }
-        for case, classes in refused.items():
-            with self.subTest(case):
-                with self.assertRaises(generator.DefinitionError):
-                    self.generate(classes)
+        self.assert_refused(refused, HEADER)
         builderless = {
             "uid without a builder": BUILDERLESS_CLASSES.replace(
                 "class Shape reset", "class Shape 00000000000000a2 reset"),
@@ -158,10 +161,7 @@ class GenerateModelClassesTest(unittest.TestCase):
             "unknown class flag": BUILDERLESS_CLASSES.replace("no-parent", "orphan"),
             "field that is no name": BUILDERLESS_CLASSES.replace("field caption", "field 2nd"),
         }
-        for case, classes in builderless.items():
-            with self.subTest(case):
-                with self.assertRaises(generator.DefinitionError):
-                    self.generate(classes, BUILDERLESS_HEADER)
+        self.assert_refused(builderless, BUILDERLESS_HEADER)
         with self.assertRaises(generator.DefinitionError):
             self.generate(header=HEADER.replace('author "Somebody & Co"\n', ""))
         with self.assertRaises(generator.DefinitionError):
