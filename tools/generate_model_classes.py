@@ -14,6 +14,8 @@ and bounds are written down once. With --list the generator prints the files it 
 Definition format: one statement per line; '#' starts a comment; blank lines are ignored.
 
     vocabulary <file>            the vocabulary table, relative to this file (first statement)
+    vocabularyFolder <path>      where the vocabulary's headers are included from
+                                 (default vorlund/models)
     namespace <name>             the classes live in vorlund::<name>
     folder <path>                their headers and sources: <path>/<Class>.h and .cpp
     definition <name>            the builder's table: vorlund::models::<name>, written to
@@ -24,16 +26,26 @@ Definition format: one statement per line; '#' starts a comment; blank lines are
     option other-class-assign ignore|by-name
                                  what `assign` from an object of another class does: nothing,
                                  or the base copy by attribute names (the default)
-    class <Name> <uid> maxOccurs <n> created <date> [abstract]
+    class <Name> <uid> maxOccurs <n> created <date> [<flag>...]
         A class, in the order the builder describes it; every class of the vocabulary appears
-        once, after its superclass.
-    <attribute> <Type> <default> <uid> <date>
+        once, after its superclass. Flags: abstract (the builder's description says so);
+        reset (the class and its subclasses get `reset`, which puts every attribute back to
+        its default); no-parent (the instance constructor takes only the instance id: the
+        class's objects never stand under another object).
+    <attribute> <Type> <default> <uid> <date> [field <name>] [setter]
         Indented under its class: each own attribute of the vocabulary, in the same order.
         Type is one of Boolean Short Integer Long Float Double String Identifier Bytes
         Reference DateTime UniqueId. Default: a number, true or false; "" (the empty text,
-        identifier or bytes); none (the none Reference); zero (the zero date-time).
+        identifier or bytes); any other text of a String; none (the none Reference); zero
+        (the zero date-time). The C++ field takes the attribute's name unless `field` gives
+        another (for a name that is a C++ keyword); `setter` adds set<Field>(value).
     partOf <ContainingClass> <uid> <date>
         Indented under its class: a containment rule, in the order the builder puts them.
+
+A model that no builder writes into a store (the built-in model) leaves out definition,
+author and both dates, and then every uid, maxOccurs, date and partOf: its class lines read
+`class <Name> [<flag>...]` and its attribute lines
+`<attribute> <Type> <default> [field <name>] [setter]`.
 
 Uids are 16 hexadecimal digits; dates read "2009-02-19T12:00:00.000".
 """
@@ -71,18 +83,23 @@ TYPES = {
     "UniqueId": ("MUniqueId", "setUniqueId", "MValue::fromUniqueId({})"),
 }
 SHARED_DEFAULTS = {
-    ('String', '""'): "constants::emptyString",
-    ('Identifier', '""'): "constants::emptyIdentifier",
-    ('Bytes', '""'): "constants::emptyBytes",
-    ('Reference', "none"): "constants::noneReference",
-    ('DateTime', "zero"): "constants::defaultDateTime",
+    ("String", ""): "constants::emptyString",
+    ("Identifier", ""): "constants::emptyIdentifier",
+    ("Bytes", ""): "constants::emptyBytes",
+    ("Reference", "none"): "constants::noneReference",
+    ("DateTime", "zero"): "constants::defaultDateTime",
 }
+IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
+CLASS_FLAGS = ("abstract", "reset", "no-parent")
 
 
-def default_initializer(type_name, text):
+def default_initializer(type_name, text, field):
     shared = SHARED_DEFAULTS.get((type_name, text))
     if shared:
         return shared
+    if type_name == "String":
+        # Every object shares the one text of the class constant.
+        return field + "Default"
     if type_name == "Boolean" and text in ("true", "false"):
         return text
     if NUMBER.match(text):
@@ -92,19 +109,30 @@ def default_initializer(type_name, text):
             return text if "." in text else text + ".0"
         if "." not in text and type_name in ("Short", "Integer", "Long", "UniqueId"):
             return text
-    raise DefinitionError("%s is no default of a %s attribute" % (text, type_name))
+    raise DefinitionError("%s is no default of a %s attribute" % (text or '""', type_name))
 
 
 class AttributeDefinition:
-    def __init__(self, words):
-        if len(words) != 5:
-            raise DefinitionError("expected '<attribute> <Type> <default> <uid> <date>'")
-        self.name, self.type, default, self.uid, self.date = words
+    def __init__(self, words, built):
+        self.field = None
+        self.setter = words[-1] == "setter"
+        if self.setter:
+            words = words[:-1]
+        if len(words) >= 2 and words[-2] == "field":
+            self.field = check_identifier(words[-1])
+            words = words[:-2]
+        if len(words) != (5 if built else 3):
+            raise DefinitionError("expected '<attribute> <Type> <default>%s"
+                                  " [field <name>] [setter]'" % (" <uid> <date>" if built else ""))
+        self.name, self.type, self.default = words[:3]
+        self.field = self.field or self.name
         if self.type not in TYPES:
             raise DefinitionError("unknown type " + self.type)
-        self.initializer = default_initializer(self.type, default)
-        check_uid(self.uid)
-        check_date(self.date)
+        self.initializer = default_initializer(self.type, self.default, self.field)
+        self.has_own_text = self.type == "String" and self.default != ""
+        if built:
+            self.uid = check_uid(words[3])
+            self.date = check_date(words[4])
 
 
 class ContainmentDefinition:
@@ -117,20 +145,28 @@ class ContainmentDefinition:
 
 
 class ClassDefinition:
-    def __init__(self, words):
-        if len(words) not in (7, 8) or words[3] != "maxOccurs" or words[5] != "created":
-            raise DefinitionError(
-                "expected 'class <Name> <uid> maxOccurs <n> created <date> [abstract]'")
-        self.name, self.uid = words[1], words[2]
-        check_uid(self.uid)
-        try:
-            self.max_occurs = int(words[4])
-        except ValueError:
-            raise DefinitionError("bad maxOccurs " + words[4]) from None
-        self.date = check_date(words[6])
-        if len(words) == 8 and words[7] != "abstract":
-            raise DefinitionError("unknown class flag " + words[7])
-        self.abstract = len(words) == 8
+    def __init__(self, words, built):
+        self.name = words[1] if len(words) > 1 else None
+        flags = words[2:]
+        if built:
+            if len(words) < 7 or words[3] != "maxOccurs" or words[5] != "created":
+                raise DefinitionError(
+                    "expected 'class <Name> <uid> maxOccurs <n> created <date> [<flag>...]'")
+            self.uid = check_uid(words[2])
+            try:
+                self.max_occurs = int(words[4])
+            except ValueError:
+                raise DefinitionError("bad maxOccurs " + words[4]) from None
+            self.date = check_date(words[6])
+            flags = words[7:]
+        elif not self.name:
+            raise DefinitionError("expected 'class <Name> [<flag>...]'")
+        unknown = [flag for flag in flags if flag not in CLASS_FLAGS]
+        if unknown:
+            raise DefinitionError("unknown class flag " + unknown[0])
+        self.abstract = "abstract" in flags
+        self.declares_reset = "reset" in flags
+        self.without_parent = "no-parent" in flags
         self.attributes = []
         self.containers = []
         self.vocabulary = None  # the vocabulary generator's ModelClass
@@ -138,10 +174,15 @@ class ClassDefinition:
 
 class Definition:
     def __init__(self):
-        self.settings = {}
+        self.settings = {"vocabularyFolder": "vorlund/models"}
         self.options = {"other-class-assign": "by-name"}
         self.classes = []
         self.model = None  # the vocabulary generator's Model
+
+    @property
+    def built(self):
+        """A builder writes the model into a store: its table carries uids and dates."""
+        return "definition" in self.settings
 
 
 def check_uid(text):
@@ -156,8 +197,14 @@ def check_date(text):
     return text
 
 
-SETTINGS = ("vocabulary", "namespace", "folder", "definition", "author", "modificationDate",
-            "creationDate")
+def check_identifier(text):
+    if not IDENTIFIER.match(text):
+        raise DefinitionError("not a usable field name: " + text)
+    return text
+
+
+SETTINGS = ("vocabulary", "vocabularyFolder", "namespace", "folder")
+BUILDER_SETTINGS = ("definition", "author", "modificationDate", "creationDate")
 
 
 def parse_definition(path):
@@ -177,31 +224,36 @@ def parse_definition(path):
                 if current is None:
                     raise DefinitionError("an attribute or rule must stand under a class")
                 if words[0] == "partOf":
+                    if not definition.built:
+                        raise DefinitionError("only a model with a builder has containment rules")
                     current.containers.append(ContainmentDefinition(words))
                 else:
-                    # shlex drops the quotes of the empty default; put them back.
-                    if len(words) == 5 and words[2] == "":
-                        words[2] = '""'
-                    current.attributes.append(AttributeDefinition(words))
+                    current.attributes.append(AttributeDefinition(words, definition.built))
                 continue
             current = None
-            if words[0] in SETTINGS and len(words) == 2:
+            if words[0] in SETTINGS + BUILDER_SETTINGS and len(words) == 2:
+                if definition.classes:
+                    raise DefinitionError("settings stand above the classes")
                 definition.settings[words[0]] = words[1]
             elif words[0] == "option" and len(words) == 3 and words[1] == "other-class-assign" \
                     and words[2] in ("ignore", "by-name"):
                 definition.options[words[1]] = words[2]
             elif words[0] == "class":
-                current = ClassDefinition(words)
+                current = ClassDefinition(words, definition.built)
                 definition.classes.append(current)
             else:
                 raise DefinitionError("unknown statement: " + raw.strip())
         except DefinitionError as error:
             raise DefinitionError("line %d: %s" % (number, error)) from None
     missing = [name for name in SETTINGS if name not in definition.settings]
+    given = [name for name in BUILDER_SETTINGS if name in definition.settings]
+    if given:
+        missing += [name for name in BUILDER_SETTINGS if name not in given]
     if missing:
         raise DefinitionError("missing " + ", ".join(missing))
-    for name in ("modificationDate", "creationDate"):
-        check_date(definition.settings[name])
+    if definition.built:
+        for name in ("modificationDate", "creationDate"):
+            check_date(definition.settings[name])
     vocabulary_path = os.path.join(os.path.dirname(path), definition.settings["vocabulary"])
     with open(vocabulary_path, encoding="utf-8") as source:
         definition.model = vocabulary_tables.parse_table(source.read().splitlines())
@@ -246,9 +298,14 @@ def match_vocabulary(definition):
 
 
 def vocabulary_header(model_class, definition):
-    if model_class.vocabulary.full_set_only:
-        return "vorlund/models/%sFullVocabulary.h" % definition.model.name
-    return "vorlund/models/%sVocabulary.h" % definition.model.name
+    kind = "FullVocabulary" if model_class.vocabulary.full_set_only else "Vocabulary"
+    return "%s/%s%s.h" % (definition.settings["vocabularyFolder"], definition.model.name, kind)
+
+
+def resets(model_class):
+    """The class or one of its superclasses declares `reset`."""
+    return model_class.declares_reset or bool(model_class.superclass
+                                              and resets(model_class.superclass))
 
 
 def generated_note(definition, table_name):
@@ -294,15 +351,31 @@ def class_header(definition, model_class, table_name):
               "",
               "    // The prototype: no parent, the class Reference, every attribute at its default.",
               "    %s();" % name,
-              "    %s(const Reference &parent, MUniqueId instanceId);" % name,
+              ("    explicit %s(MUniqueId instanceId);" % name if model_class.without_parent
+               else "    %s(const Reference &parent, MUniqueId instanceId);" % name),
               "    %s(const %s &) = default;" % (name, name)]
+    text_defaults = [a for a in own if a.has_own_text]
+    if text_defaults:
+        lines += ["", "    // The texts that String attributes start with."]
+        lines += ["    static inline const MStringCRef %sDefault{%s};" % (a.field, wide(a.default))
+                  for a in text_defaults]
     if answers_by_index:
         lines += ["",
                   "    MValue getAttribute(int32_t index) const override;",
                   "    void setAttribute(int32_t index, const MValue &value) override;"]
     if own:
         lines.append("")
-        lines += ["    %s %s = %s;" % (TYPES[a.type][0], a.name, a.initializer) for a in own]
+        lines += ["    void set%s(const %s &value) { %s = value; }"
+                  % (a.field[0].upper() + a.field[1:], TYPES[a.type][0], a.field)
+                  for a in own if a.setter]
+        if any(a.setter for a in own):
+            lines.append("")
+        lines += ["    %s %s = %s;" % (TYPES[a.type][0], a.field, a.initializer) for a in own]
+    if resets(model_class):
+        lines += ["",
+                  "    // Puts every attribute back to its default.",
+                  ("    void reset() override;" if superclass and resets(superclass)
+                   else "    virtual void reset();")]
     lines += ["",
               "protected:",
               "    %s(const Reference &parent, const Reference &self)" % name,
@@ -332,8 +405,10 @@ def class_source(definition, model_class, table_name):
               "",
               "%s::%s() : %s(constants::noneReference, vocabulary.type) {}" % (name, name, name),
               "",
-              "%s::%s(const Reference &parent, MUniqueId instanceId)" % (name, name),
-              "    : %s(parent, Reference(vocabulary.type, instanceId)) {}" % name,
+              "%s::%s(%sMUniqueId instanceId)"
+              % (name, name, "" if model_class.without_parent else "const Reference &parent, "),
+              "    : %s(%s, Reference(vocabulary.type, instanceId)) {}"
+              % (name, "constants::noneReference" if model_class.without_parent else "parent"),
               ""]
     inherited_answer = "%s::getAttribute(index)" % superclass.name if superclass else "MValue()"
     inherited_set = "%s::setAttribute(index, value);" % superclass.name if superclass else ""
@@ -342,7 +417,7 @@ def class_source(definition, model_class, table_name):
                   "    switch (index) {"]
         for offset, attribute in enumerate(own):
             lines += ["    case %d:" % (first + offset),
-                      "        return %s;" % TYPES[attribute.type][2].format(attribute.name)]
+                      "        return %s;" % TYPES[attribute.type][2].format(attribute.field)]
         lines += ["    default:",
                   "        return %s;" % inherited_answer,
                   "    }",
@@ -352,7 +427,7 @@ def class_source(definition, model_class, table_name):
                   "    switch (index) {"]
         for offset, attribute in enumerate(own):
             lines += ["    case %d:" % (first + offset),
-                      "        %s(%s, value);" % (TYPES[attribute.type][1], attribute.name),
+                      "        %s(%s, value);" % (TYPES[attribute.type][1], attribute.field),
                       "        break;"]
         lines += ["    default:"]
         if inherited_set:
@@ -370,8 +445,13 @@ def class_source(definition, model_class, table_name):
     lines.append("void %s::copyFields(const %s &%s) {" % (name, name, parameter))
     if superclass:
         lines.append("    %s::copyFields(other);" % superclass.name)
-    lines += ["    %s = other.%s;" % (a.name, a.name) for a in own]
-    lines += ["}", "", "} // namespace vorlund::%s" % definition.settings["namespace"], ""]
+    lines += ["    %s = other.%s;" % (a.field, a.field) for a in own]
+    lines.append("}")
+    if resets(model_class):
+        lines += ["", "void %s::reset() {" % name]
+        lines += ["    %s = %s;" % (a.field, a.initializer) for a in model_class.all_attributes()]
+        lines.append("}")
+    lines += ["", "} // namespace vorlund::%s" % definition.settings["namespace"], ""]
     return "\n".join(lines)
 
 
@@ -443,8 +523,9 @@ def outputs(definition, table_name):
             definition, model_class, table_name)
         files["%s/%s.cpp" % (folder, model_class.name)] = class_source(
             definition, model_class, table_name)
-    files["vorlund/models/%sDefinition.cpp" % definition.model.name] = definition_source(
-        definition, table_name)
+    if definition.built:
+        files["vorlund/models/%sDefinition.cpp" % definition.model.name] = definition_source(
+            definition, table_name)
     return files
 
 

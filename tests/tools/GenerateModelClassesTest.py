@@ -39,6 +39,21 @@ class Circle 00000000000000a3 maxOccurs 1 created 2009-03-10T10:00:05.000
 """
 
 
+BUILDERLESS_HEADER = """vocabulary Shapes.table
+vocabularyFolder vorlund/metaobject
+namespace model
+folder vorlund/meta
+"""
+
+BUILDERLESS_CLASSES = """class Holder no-parent
+class Shape reset
+    size Integer 4 setter
+class Circle
+    radius Float 0.5
+    label String 'no "label"' field caption
+"""
+
+
 class GenerateModelClassesTest(unittest.TestCase):
     def generate(self, classes=CLASSES, header=HEADER):
         with tempfile.TemporaryDirectory() as folder:
@@ -80,6 +95,43 @@ class GenerateModelClassesTest(unittest.TestCase):
         self.assertIn("assignsOtherClassesByName = false;",
                       files["vorlund/framework/shapes/Circle.h"])
 
+    def test_model_without_builder_has_no_uids_and_no_builder_table(self):
+        files = self.generate(BUILDERLESS_CLASSES, BUILDERLESS_HEADER)
+        self.assertNotIn("vorlund/models/ShapesDefinition.cpp", files)
+        shape = files["vorlund/meta/Shape.h"]
+        self.assertIn('#include "vorlund/metaobject/ShapesVocabulary.h"', shape)
+        self.assertIn("namespace vorlund::model {", shape)
+        holder = files["vorlund/meta/Holder.cpp"]
+        self.assertIn("Holder::Holder(MUniqueId instanceId)\n"
+                      "    : Holder(constants::noneReference, Reference(vocabulary.type, "
+                      "instanceId)) {}", holder)
+        self.assertIn("explicit Holder(MUniqueId instanceId);", files["vorlund/meta/Holder.h"])
+
+    def test_field_names_text_defaults_setters_and_reset(self):
+        files = self.generate(BUILDERLESS_CLASSES, BUILDERLESS_HEADER)
+        shape = files["vorlund/meta/Shape.h"]
+        self.assertIn("void setSize(const int32_t &value) { size = value; }", shape)
+        self.assertIn("virtual void reset();", shape)
+        circle = files["vorlund/meta/Circle.h"]
+        self.assertIn('static inline const MStringCRef captionDefault{L"no \\"label\\""};',
+                      circle)
+        self.assertIn("MStringCRef caption = captionDefault;", circle)
+        self.assertIn("void reset() override;", circle)
+        source = files["vorlund/meta/Circle.cpp"]
+        self.assertIn("case 2:\n        return MValue(caption);", source)
+        self.assertIn("setString(caption, value);", source)
+        self.assertIn("caption = other.caption;", source)
+        # A subclass's reset covers the inherited attributes too.
+        self.assertIn("void Circle::reset() {\n    size = 4;\n    radius = 0.5f;\n"
+                      "    caption = captionDefault;\n}", source)
+        self.assertNotIn("reset", files["vorlund/meta/Holder.h"])
+
+    def assert_refused(self, cases, header):
+        for case, classes in cases.items():
+            with self.subTest(case):
+                with self.assertRaises(generator.DefinitionError):
+                    self.generate(classes, header)
+
     def test_refused_definitions(self):
         holder, shape, circle = (CLASSES.split("class ")[1:])
         refused = {
@@ -99,12 +151,22 @@ class GenerateModelClassesTest(unittest.TestCase):
             "class not in the vocabulary": CLASSES + "class Square 00000000000000a4 maxOccurs -1"
                                            " created 2009-03-10T10:00:05.000\n",
         }
-        for case, classes in refused.items():
-            with self.subTest(case):
-                with self.assertRaises(generator.DefinitionError):
-                    self.generate(classes)
+        self.assert_refused(refused, HEADER)
+        builderless = {
+            "uid without a builder": BUILDERLESS_CLASSES.replace(
+                "class Shape reset", "class Shape 00000000000000a2 reset"),
+            "attribute uid without a builder": BUILDERLESS_CLASSES.replace(
+                "size Integer 4", "size Integer 4 00000000000000b1 2009-03-10T10:00:03.000"),
+            "rule without a builder": BUILDERLESS_CLASSES + "    partOf Holder\n",
+            "unknown class flag": BUILDERLESS_CLASSES.replace("no-parent", "orphan"),
+            "field that is no name": BUILDERLESS_CLASSES.replace("field caption", "field 2nd"),
+        }
+        self.assert_refused(builderless, BUILDERLESS_HEADER)
         with self.assertRaises(generator.DefinitionError):
             self.generate(header=HEADER.replace('author "Somebody & Co"\n', ""))
+        with self.assertRaises(generator.DefinitionError):
+            self.generate(BUILDERLESS_CLASSES + "definition shapesDefinition\n",
+                          BUILDERLESS_HEADER)
 
 
 if __name__ == "__main__":
