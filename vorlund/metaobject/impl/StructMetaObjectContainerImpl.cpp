@@ -251,7 +251,11 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
     if (!(stored->getPartOf() == parent)) {
         rejectCycle(records, *object);
     }
-    records->recordUpdate(object, stored);
+    // A committed object was read as a fresh copy that nobody else saw (no transaction listener
+    // was shown it), so it can stand as the old object without being copied again.
+    const bool storedIsPrivateCopy =
+        transactionListeners.empty() && !records->findWritten(object->getInstanceId());
+    records->recordUpdate(object, stored, storedIsPrivateCopy);
 }
 
 void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records,
@@ -330,18 +334,27 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
     // mutex is taken, and every record kind is checked, so that the apply below only meets
     // failures of the store's own structure.
     MSimpleHashtable<Reference, ClassList> classesByType;
+    Reference lastType;
+    ClassList lastClasses;
     MSimpleVector<ClassList> recordClasses;
     for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
          ++record) {
         switch (kinds[record]) {
         case TransactionImpl::insertRecord:
         case TransactionImpl::updateRecord: {
+            // Records of one class mostly come together: the last class list answers without a
+            // hash of the class name.
             const Reference &type = objects[object]->getType();
-            ClassList &classes = classesByType[type];
-            if (!classes) {
-                classes = indexClassesOf(type);
+            if (!lastClasses || !lastType.sameType(type)) {
+                ClassList &classes = classesByType[type];
+                if (!classes) {
+                    classes = indexClassesOf(type);
+                }
+                lastType = type;
+                lastClasses = classes;
             }
-            recordClasses.append(classes);
+            // An update whose node another commit removed meanwhile is applied as an insert.
+            recordClasses.append(lastClasses);
             object += kinds[record] == TransactionImpl::updateRecord ? 2 : 1;
             break;
         }

@@ -25,13 +25,13 @@ void TransactionImpl::recordInsert(const ObjectHandle &object) {
     written[instanceId] = copy;
 }
 
-void TransactionImpl::recordUpdate(const ObjectHandle &newObject,
-                                   const ObjectHandle &storedObject) {
+void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
+                                   bool storedIsPrivateCopy) {
     ObjectHandle copy = newObject->duplicate();
     const MUniqueId instanceId = copy->getInstanceId();
     kinds.append(updateRecord);
     objects.append(copy);
-    objects.append(storedObject->duplicate());
+    objects.append(storedIsPrivateCopy ? storedObject : storedObject->duplicate());
     removed.remove(instanceId);
     written[instanceId] = copy;
 }
