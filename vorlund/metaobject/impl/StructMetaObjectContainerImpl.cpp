@@ -444,12 +444,18 @@ StructMetaObjectContainerImpl::getCommitted(const TransactionHandle &transaction
     return filter ? filterObject(transaction, copy) : copy;
 }
 
-void StructMetaObjectContainerImpl::readStoredObject(const ObjectHandle &object,
-                                                     const std::function<void()> &read) {
+template <class Read>
+void StructMetaObjectContainerImpl::readStoredObject(const ObjectHandle &object, Read &&read) {
+    // Without guards the read runs directly: no function object (and its allocation) per object.
     if (inPlaceWriteGuards.empty()) {
         read();
-        return;
+    } else {
+        readUnderGuards(object, read);
     }
+}
+
+void StructMetaObjectContainerImpl::readUnderGuards(const ObjectHandle &object,
+                                                    const std::function<void()> &read) {
     // Nest the guards' locks, each one around the next.
     std::function<void(uint32_t)> readUnder = [&](uint32_t guard) {
         if (guard == inPlaceWriteGuards.size()) {

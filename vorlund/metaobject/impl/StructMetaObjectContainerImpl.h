@@ -84,7 +84,8 @@ private:
     void unindexNode(const MetaStoreNodeRef &node);
 
     // Runs `read` on a stored object under the locks of in-place writers (no store lock held).
-    void readStoredObject(const ObjectHandle &object, const std::function<void()> &read);
+    template <class Read> void readStoredObject(const ObjectHandle &object, Read &&read);
+    void readUnderGuards(const ObjectHandle &object, const std::function<void()> &read);
     // Reads a stored object's copy, safe against in-place writers.
     ObjectHandle duplicateStored(const ObjectHandle &object);
     // The parent Reference of an object as the transaction sees it; false when there is none.
