@@ -64,8 +64,12 @@ public:
             if (!(node->object->getPartOf() == parent)) {
                 move(node, parent);
             }
-            steps.push_back({UndoStep::replaced, node, node->object, {}, {}});
-            node->object = object;
+            // The step is kept before anything changes, so that a failing allocation leaves
+            // nothing to undo; the handles move instead of being counted up and down again.
+            steps.push_back({UndoStep::replaced, std::move(node), {}, {}, {}});
+            UndoStep &step = steps.back();
+            step.previousObject = std::move(step.node->object);
+            step.node->object = object;
             return;
         }
         MSimpleSharedPointer<MetaStoreNodeSet> siblings;
@@ -79,11 +83,17 @@ public:
             }
             siblings = parentNode->children;
         }
-        node = MSimpleSharedPointer<MetaStoreNode>(new MetaStoreNode(object, instanceId, classes));
-        siblings->insert(node);
-        container.objectTable[instanceId] = node;
-        container.indexNode(node);
-        steps.push_back({UndoStep::inserted, node, {}, siblings, {}});
+        steps.push_back(
+            {UndoStep::inserted,
+             MSimpleSharedPointer<MetaStoreNode>(new MetaStoreNode(object, instanceId, classes)),
+             {},
+             std::move(siblings),
+             {}});
+        // Undoing a change that did not happen finds nothing to take back.
+        const UndoStep &step = steps.back();
+        step.firstSet->insert(step.node);
+        container.objectTable[instanceId] = step.node;
+        container.indexNode(step.node);
     }
 
     void remove(const Reference &reference, bool unlink) {
@@ -368,9 +378,11 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
         }
     }
 
+    // Made before the lock so that the objects and nodes the commit replaced or removed, which
+    // the undo steps hold last, are freed after the lock is released.
+    ApplyStep apply(*this, kinds.size());
     // One hold of the data mutex for the whole commit: readers see all of it or none of it.
     MThreadMutexLock guard(dataMutex);
-    ApplyStep apply(*this, kinds.size());
     try {
         for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
              ++record) {
