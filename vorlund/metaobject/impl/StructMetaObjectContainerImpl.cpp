@@ -76,8 +76,8 @@ public:
         if (parent.isNone()) {
             siblings = container.roots;
         } else {
-            MetaStoreNodeRef parentNode =
-                parent.isObject() ? container.findNode(parent.instanceId) : MetaStoreNodeRef();
+            MetaStoreNode *parentNode =
+                parent.isObject() ? container.findNodeEntry(parent.instanceId) : nullptr;
             if (!parentNode) {
                 fail(MetaStoreException::storeInconsistent, 752);
             }
@@ -143,7 +143,7 @@ private:
             if (ancestor.instanceId == node->instanceId) {
                 fail(MetaStoreException::storeInconsistent, 765);
             }
-            MetaStoreNodeRef ancestorNode = container.findNode(ancestor.instanceId);
+            const MetaStoreNode *ancestorNode = container.findNodeEntry(ancestor.instanceId);
             if (!ancestorNode) {
                 break;
             }
@@ -174,7 +174,7 @@ private:
             const Reference &parent = node->object->getPartOf();
             MSimpleSharedPointer<MetaStoreNodeSet> siblings = container.roots;
             if (parent.isObject()) {
-                if (MetaStoreNodeRef parentNode = container.findNode(parent.instanceId)) {
+                if (MetaStoreNode *parentNode = container.findNodeEntry(parent.instanceId)) {
                     siblings = parentNode->children;
                 }
             }
@@ -297,7 +297,7 @@ bool StructMetaObjectContainerImpl::parentInTransaction(TransactionImpl *records
         return true;
     }
     MThreadMutexLock guard(dataMutex);
-    MetaStoreNodeRef node = findNode(instanceId);
+    const MetaStoreNode *node = findNodeEntry(instanceId);
     if (!node) {
         return false;
     }
@@ -445,7 +445,7 @@ StructMetaObjectContainerImpl::getCommitted(const TransactionHandle &transaction
     ObjectHandle stored;
     {
         MThreadMutexLock guard(dataMutex);
-        if (MetaStoreNodeRef node = findNode(reference.instanceId)) {
+        if (const MetaStoreNode *node = findNodeEntry(reference.instanceId)) {
             stored = node->object;
         }
     }
@@ -560,7 +560,7 @@ MetaObjectList StructMetaObjectContainerImpl::queryChildren(
         const MetaStoreNodeSet *children = &noChildren;
         if (!parentIsObject) {
             children = roots.get();
-        } else if (MetaStoreNodeRef parentNode = findNode(parent.instanceId)) {
+        } else if (const MetaStoreNode *parentNode = findNodeEntry(parent.instanceId)) {
             children = parentNode->children.get();
         }
         const MSimpleSharedPointer<MetaStoreNodeSet> ofClass = classNodes(classReference);
@@ -638,13 +638,21 @@ MetaStoreNodeRef StructMetaObjectContainerImpl::findNode(MUniqueId instanceId) c
     return node ? *node : MetaStoreNodeRef();
 }
 
+MetaStoreNode *StructMetaObjectContainerImpl::findNodeEntry(MUniqueId instanceId) const {
+    if (instanceId == 0) {
+        return nullptr;
+    }
+    const MetaStoreNodeRef *node = objectTable.findValue(instanceId);
+    return node ? node->get() : nullptr;
+}
+
 MSimpleSharedPointer<MetaStoreNodeSet>
 StructMetaObjectContainerImpl::childrenOf(const Reference &parent) const {
     if (parent.isNone()) {
         return roots;
     }
     if (parent.isObject()) {
-        if (MetaStoreNodeRef node = findNode(parent.instanceId)) {
+        if (const MetaStoreNode *node = findNodeEntry(parent.instanceId)) {
             return node->children;
         }
     }

@@ -78,6 +78,8 @@ private:
 
     // All of these run under the data mutex.
     MetaStoreNodeRef findNode(MUniqueId instanceId) const;
+    // The same node uncounted: for reads that keep no handle beyond the data mutex.
+    MetaStoreNode *findNodeEntry(MUniqueId instanceId) const;
     MSimpleSharedPointer<MetaStoreNodeSet> childrenOf(const Reference &parent) const;
     MSimpleSharedPointer<MetaStoreNodeSet> classNodes(const Reference &classReference);
     void indexNode(const MetaStoreNodeRef &node);
