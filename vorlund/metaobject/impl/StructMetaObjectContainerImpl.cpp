@@ -329,11 +329,30 @@ void StructMetaObjectContainerImpl::remove(const TransactionHandle &transaction,
 
 StructMetaObjectContainerImpl::ClassList
 StructMetaObjectContainerImpl::indexClassesOf(const Reference &classReference) {
+    // A model does not change once it is built, so a class's list holds for as long as the
+    // meta-model that gave it; asking the meta-model again for every commit would hash the class
+    // name and copy its answer each time.
+    const auto metaModel = getMetaModel();
+    {
+        MThreadMutexLock lock(classListMutex);
+        if (!(classListSource == metaModel)) {
+            classLists = MSimpleHashtable<Reference, ClassList>();
+            classListSource = metaModel;
+        }
+        if (const ClassList *known = classLists.findValue(classReference)) {
+            return *known;
+        }
+    }
+    // Outside the lock: the meta-model may query this store to answer.
     ClassList classes(new MSimpleVector<Reference>());
     classes->append(classReference);
-    const auto superclasses = getMetaModel()->getSuperclasses(classReference);
+    const auto superclasses = metaModel->getSuperclasses(classReference);
     for (const Reference &superclass : *superclasses) {
         classes->append(superclass);
+    }
+    MThreadMutexLock lock(classListMutex);
+    if (classListSource == metaModel) {
+        classLists[classReference] = classes;
     }
     return classes;
 }
@@ -343,7 +362,6 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
     // Everything that asks the meta-model (which queries this store) happens before the data
     // mutex is taken, and every record kind is checked, so that the apply below only meets
     // failures of the store's own structure.
-    MSimpleHashtable<Reference, ClassList> classesByType;
     Reference lastType;
     ClassList lastClasses;
     MSimpleVector<ClassList> recordClasses;
@@ -356,12 +374,8 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
             // hash of the class name.
             const Reference &type = objects[object]->getType();
             if (!lastClasses || !lastType.sameType(type)) {
-                ClassList &classes = classesByType[type];
-                if (!classes) {
-                    classes = indexClassesOf(type);
-                }
+                lastClasses = indexClassesOf(type);
                 lastType = type;
-                lastClasses = classes;
             }
             // An update whose node another commit removed meanwhile is applied as an insert.
             recordClasses.append(lastClasses);

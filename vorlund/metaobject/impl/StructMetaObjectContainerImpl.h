@@ -94,7 +94,7 @@ private:
     bool parentInTransaction(TransactionImpl *transaction, MUniqueId instanceId, Reference &parent);
     void rejectCycle(TransactionImpl *transaction, const MetaObject &object);
 
-    // The superclass list used to index objects of a class.
+    // The superclass list used to index objects of a class, kept per class.
     ClassList indexClassesOf(const Reference &classReference);
 
     MThreadMutex dataMutex;
@@ -103,6 +103,10 @@ private:
     MSimpleSharedPointer<MetaStoreNodeSet> roots;
     MThreadMutex transactionMutex;
     MSimpleVector<InPlaceWriteGuard *> inPlaceWriteGuards;
+    // The class lists of indexClassesOf and the meta-model they came from.
+    MThreadMutex classListMutex;
+    MSimpleSharedPointer<MetaObjectMetaModel> classListSource;
+    MSimpleHashtable<Reference, ClassList> classLists;
 };
 
 } // namespace vorlund
