@@ -56,6 +56,10 @@ void TransactionImpl::notifyStoreListeners() {
     const MSimpleVector<MetaObjectContainerImpl::StoreListenerHandle> listeners =
         container.storeListenersSnapshot();
     const MSimpleSharedPointer<Context> context = MSimpleSharedPointer<Context>::nonOwning(this);
+    bool anyListener = false;
+    for (const auto &listener : listeners) {
+        anyListener = anyListener || listener;
+    }
     uint32_t object = 0;
     uint32_t record = 0;
     while (record < kinds.size() && object < objects.size()) {
@@ -64,6 +68,12 @@ void TransactionImpl::notifyStoreListeners() {
             clearRecords();
             throw MetaStoreException(MetaStoreException::internalError,
                                      "vorlund/metaobject/impl/TransactionImpl", 310);
+        }
+        if (!anyListener) {
+            // Nobody to hear of the run: only the record kinds are checked.
+            object += kind == updateRecord ? 2 : 1;
+            ++record;
+            continue;
         }
         // One run: the consecutive records of this kind.
         MetaObjectList run = makeMetaObjectList();
