@@ -46,6 +46,10 @@ public:
         store->put(transaction, root);
         rootReference = root.getReference();
         const int64_t folderCount = folderCountFor(itemCount);
+        // Growing the list would copy every item object made so far, which is the benchmark's
+        // own bookkeeping, not work of the store.
+        folders.reserve(folderCount);
+        items.reserve(itemCount);
         for (int64_t f = 0; f < folderCount; ++f) {
             Folder folder(rootReference, 0);
             store->put(transaction, folder);
@@ -140,6 +144,8 @@ public:
         rootId = nextId++;
         insertRow(rootId, 0, folderClass, 0, 0.0);
         const int64_t folderCount = folderCountFor(itemCount);
+        folders.reserve(folderCount);
+        items.reserve(itemCount);
         for (int64_t f = 0; f < folderCount; ++f) {
             folders.push_back(nextId++);
             insertRow(folders.back(), rootId, folderClass, 0, 0.0);

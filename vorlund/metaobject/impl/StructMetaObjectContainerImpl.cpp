@@ -64,26 +64,36 @@ public:
             if (!(node->object->getPartOf() == parent)) {
                 move(node, parent);
             }
-            steps.push_back({UndoStep::replaced, node, node->object, {}, {}});
-            node->object = object;
+            // The step is kept before anything changes, so that a failing allocation leaves
+            // nothing to undo; the handles move instead of being counted up and down again.
+            steps.push_back({UndoStep::replaced, std::move(node), {}, {}, {}});
+            UndoStep &step = steps.back();
+            step.previousObject = std::move(step.node->object);
+            step.node->object = object;
             return;
         }
         MSimpleSharedPointer<MetaStoreNodeSet> siblings;
         if (parent.isNone()) {
             siblings = container.roots;
         } else {
-            MetaStoreNodeRef parentNode =
-                parent.isObject() ? container.findNode(parent.instanceId) : MetaStoreNodeRef();
+            MetaStoreNode *parentNode =
+                parent.isObject() ? container.findNodeEntry(parent.instanceId) : nullptr;
             if (!parentNode) {
                 fail(MetaStoreException::storeInconsistent, 752);
             }
             siblings = parentNode->children;
         }
-        node = MSimpleSharedPointer<MetaStoreNode>(new MetaStoreNode(object, instanceId, classes));
-        siblings->insert(node);
-        container.objectTable[instanceId] = node;
-        container.indexNode(node);
-        steps.push_back({UndoStep::inserted, node, {}, siblings, {}});
+        steps.push_back(
+            {UndoStep::inserted,
+             MSimpleSharedPointer<MetaStoreNode>(new MetaStoreNode(object, instanceId, classes)),
+             {},
+             std::move(siblings),
+             {}});
+        // Undoing a change that did not happen finds nothing to take back.
+        const UndoStep &step = steps.back();
+        step.firstSet->insert(step.node);
+        container.objectTable[instanceId] = step.node;
+        container.indexNode(step.node);
     }
 
     void remove(const Reference &reference, bool unlink) {
@@ -133,7 +143,7 @@ private:
             if (ancestor.instanceId == node->instanceId) {
                 fail(MetaStoreException::storeInconsistent, 765);
             }
-            MetaStoreNodeRef ancestorNode = container.findNode(ancestor.instanceId);
+            const MetaStoreNode *ancestorNode = container.findNodeEntry(ancestor.instanceId);
             if (!ancestorNode) {
                 break;
             }
@@ -164,7 +174,7 @@ private:
             const Reference &parent = node->object->getPartOf();
             MSimpleSharedPointer<MetaStoreNodeSet> siblings = container.roots;
             if (parent.isObject()) {
-                if (MetaStoreNodeRef parentNode = container.findNode(parent.instanceId)) {
+                if (MetaStoreNode *parentNode = container.findNodeEntry(parent.instanceId)) {
                     siblings = parentNode->children;
                 }
             }
@@ -251,7 +261,11 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
     if (!(stored->getPartOf() == parent)) {
         rejectCycle(records, *object);
     }
-    records->recordUpdate(object, stored);
+    // A committed object was read as a fresh copy that nobody else saw (no transaction listener
+    // was shown it), so it can stand as the old object without being copied again.
+    const bool storedIsPrivateCopy =
+        transactionListeners.empty() && !records->findWritten(object->getInstanceId());
+    records->recordUpdate(object, stored, storedIsPrivateCopy);
 }
 
 void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records,
@@ -283,7 +297,7 @@ bool StructMetaObjectContainerImpl::parentInTransaction(TransactionImpl *records
         return true;
     }
     MThreadMutexLock guard(dataMutex);
-    MetaStoreNodeRef node = findNode(instanceId);
+    const MetaStoreNode *node = findNodeEntry(instanceId);
     if (!node) {
         return false;
     }
@@ -315,11 +329,30 @@ void StructMetaObjectContainerImpl::remove(const TransactionHandle &transaction,
 
 StructMetaObjectContainerImpl::ClassList
 StructMetaObjectContainerImpl::indexClassesOf(const Reference &classReference) {
+    // A model does not change once it is built, so a class's list holds for as long as the
+    // meta-model that gave it; asking the meta-model again for every commit would hash the class
+    // name and copy its answer each time.
+    const auto metaModel = getMetaModel();
+    {
+        MThreadMutexLock lock(classListMutex);
+        if (!(classListSource == metaModel)) {
+            classLists = MSimpleHashtable<Reference, ClassList>();
+            classListSource = metaModel;
+        }
+        if (const ClassList *known = classLists.findValue(classReference)) {
+            return *known;
+        }
+    }
+    // Outside the lock: the meta-model may query this store to answer.
     ClassList classes(new MSimpleVector<Reference>());
     classes->append(classReference);
-    const auto superclasses = getMetaModel()->getSuperclasses(classReference);
+    const auto superclasses = metaModel->getSuperclasses(classReference);
     for (const Reference &superclass : *superclasses) {
         classes->append(superclass);
+    }
+    MThreadMutexLock lock(classListMutex);
+    if (classListSource == metaModel) {
+        classLists[classReference] = classes;
     }
     return classes;
 }
@@ -329,19 +362,23 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
     // Everything that asks the meta-model (which queries this store) happens before the data
     // mutex is taken, and every record kind is checked, so that the apply below only meets
     // failures of the store's own structure.
-    MSimpleHashtable<Reference, ClassList> classesByType;
+    Reference lastType;
+    ClassList lastClasses;
     MSimpleVector<ClassList> recordClasses;
     for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
          ++record) {
         switch (kinds[record]) {
         case TransactionImpl::insertRecord:
         case TransactionImpl::updateRecord: {
+            // Records of one class mostly come together: the last class list answers without a
+            // hash of the class name.
             const Reference &type = objects[object]->getType();
-            ClassList &classes = classesByType[type];
-            if (!classes) {
-                classes = indexClassesOf(type);
+            if (!lastClasses || !lastType.sameType(type)) {
+                lastClasses = indexClassesOf(type);
+                lastType = type;
             }
-            recordClasses.append(classes);
+            // An update whose node another commit removed meanwhile is applied as an insert.
+            recordClasses.append(lastClasses);
             object += kinds[record] == TransactionImpl::updateRecord ? 2 : 1;
             break;
         }
@@ -355,9 +392,11 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
         }
     }
 
+    // Made before the lock so that the objects and nodes the commit replaced or removed, which
+    // the undo steps hold last, are freed after the lock is released.
+    ApplyStep apply(*this, kinds.size());
     // One hold of the data mutex for the whole commit: readers see all of it or none of it.
     MThreadMutexLock guard(dataMutex);
-    ApplyStep apply(*this, kinds.size());
     try {
         for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
              ++record) {
@@ -420,7 +459,7 @@ StructMetaObjectContainerImpl::getCommitted(const TransactionHandle &transaction
     ObjectHandle stored;
     {
         MThreadMutexLock guard(dataMutex);
-        if (MetaStoreNodeRef node = findNode(reference.instanceId)) {
+        if (const MetaStoreNode *node = findNodeEntry(reference.instanceId)) {
             stored = node->object;
         }
     }
@@ -431,12 +470,18 @@ StructMetaObjectContainerImpl::getCommitted(const TransactionHandle &transaction
     return filter ? filterObject(transaction, copy) : copy;
 }
 
-void StructMetaObjectContainerImpl::readStoredObject(const ObjectHandle &object,
-                                                     const std::function<void()> &read) {
+template <class Read>
+void StructMetaObjectContainerImpl::readStoredObject(const ObjectHandle &object, Read &&read) {
+    // Without guards the read runs directly: no function object (and its allocation) per object.
     if (inPlaceWriteGuards.empty()) {
         read();
-        return;
+    } else {
+        readUnderGuards(object, read);
     }
+}
+
+void StructMetaObjectContainerImpl::readUnderGuards(const ObjectHandle &object,
+                                                    const std::function<void()> &read) {
     // Nest the guards' locks, each one around the next.
     std::function<void(uint32_t)> readUnder = [&](uint32_t guard) {
         if (guard == inPlaceWriteGuards.size()) {
@@ -529,7 +574,7 @@ MetaObjectList StructMetaObjectContainerImpl::queryChildren(
         const MetaStoreNodeSet *children = &noChildren;
         if (!parentIsObject) {
             children = roots.get();
-        } else if (MetaStoreNodeRef parentNode = findNode(parent.instanceId)) {
+        } else if (const MetaStoreNode *parentNode = findNodeEntry(parent.instanceId)) {
             children = parentNode->children.get();
         }
         const MSimpleSharedPointer<MetaStoreNodeSet> ofClass = classNodes(classReference);
@@ -607,13 +652,21 @@ MetaStoreNodeRef StructMetaObjectContainerImpl::findNode(MUniqueId instanceId) c
     return node ? *node : MetaStoreNodeRef();
 }
 
+MetaStoreNode *StructMetaObjectContainerImpl::findNodeEntry(MUniqueId instanceId) const {
+    if (instanceId == 0) {
+        return nullptr;
+    }
+    const MetaStoreNodeRef *node = objectTable.findValue(instanceId);
+    return node ? node->get() : nullptr;
+}
+
 MSimpleSharedPointer<MetaStoreNodeSet>
 StructMetaObjectContainerImpl::childrenOf(const Reference &parent) const {
     if (parent.isNone()) {
         return roots;
     }
     if (parent.isObject()) {
-        if (MetaStoreNodeRef node = findNode(parent.instanceId)) {
+        if (const MetaStoreNode *node = findNodeEntry(parent.instanceId)) {
             return node->children;
         }
     }

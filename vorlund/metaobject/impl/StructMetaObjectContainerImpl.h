@@ -78,20 +78,23 @@ private:
 
     // All of these run under the data mutex.
     MetaStoreNodeRef findNode(MUniqueId instanceId) const;
+    // The same node uncounted: for reads that keep no handle beyond the data mutex.
+    MetaStoreNode *findNodeEntry(MUniqueId instanceId) const;
     MSimpleSharedPointer<MetaStoreNodeSet> childrenOf(const Reference &parent) const;
     MSimpleSharedPointer<MetaStoreNodeSet> classNodes(const Reference &classReference);
     void indexNode(const MetaStoreNodeRef &node);
     void unindexNode(const MetaStoreNodeRef &node);
 
     // Runs `read` on a stored object under the locks of in-place writers (no store lock held).
-    void readStoredObject(const ObjectHandle &object, const std::function<void()> &read);
+    template <class Read> void readStoredObject(const ObjectHandle &object, Read &&read);
+    void readUnderGuards(const ObjectHandle &object, const std::function<void()> &read);
     // Reads a stored object's copy, safe against in-place writers.
     ObjectHandle duplicateStored(const ObjectHandle &object);
     // The parent Reference of an object as the transaction sees it; false when there is none.
     bool parentInTransaction(TransactionImpl *transaction, MUniqueId instanceId, Reference &parent);
     void rejectCycle(TransactionImpl *transaction, const MetaObject &object);
 
-    // The superclass list used to index objects of a class.
+    // The superclass list used to index objects of a class, kept per class.
     ClassList indexClassesOf(const Reference &classReference);
 
     MThreadMutex dataMutex;
@@ -100,6 +103,10 @@ private:
     MSimpleSharedPointer<MetaStoreNodeSet> roots;
     MThreadMutex transactionMutex;
     MSimpleVector<InPlaceWriteGuard *> inPlaceWriteGuards;
+    // The class lists of indexClassesOf and the meta-model they came from.
+    MThreadMutex classListMutex;
+    MSimpleSharedPointer<MetaObjectMetaModel> classListSource;
+    MSimpleHashtable<Reference, ClassList> classLists;
 };
 
 } // namespace vorlund

@@ -25,13 +25,13 @@ void TransactionImpl::recordInsert(const ObjectHandle &object) {
     written[instanceId] = copy;
 }
 
-void TransactionImpl::recordUpdate(const ObjectHandle &newObject,
-                                   const ObjectHandle &storedObject) {
+void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
+                                   bool storedIsPrivateCopy) {
     ObjectHandle copy = newObject->duplicate();
     const MUniqueId instanceId = copy->getInstanceId();
     kinds.append(updateRecord);
     objects.append(copy);
-    objects.append(storedObject->duplicate());
+    objects.append(storedIsPrivateCopy ? storedObject : storedObject->duplicate());
     removed.remove(instanceId);
     written[instanceId] = copy;
 }
@@ -56,6 +56,10 @@ void TransactionImpl::notifyStoreListeners() {
     const MSimpleVector<MetaObjectContainerImpl::StoreListenerHandle> listeners =
         container.storeListenersSnapshot();
     const MSimpleSharedPointer<Context> context = MSimpleSharedPointer<Context>::nonOwning(this);
+    bool anyListener = false;
+    for (const auto &listener : listeners) {
+        anyListener = anyListener || listener;
+    }
     uint32_t object = 0;
     uint32_t record = 0;
     while (record < kinds.size() && object < objects.size()) {
@@ -64,6 +68,12 @@ void TransactionImpl::notifyStoreListeners() {
             clearRecords();
             throw MetaStoreException(MetaStoreException::internalError,
                                      "vorlund/metaobject/impl/TransactionImpl", 310);
+        }
+        if (!anyListener) {
+            // Nobody to hear of the run: only the record kinds are checked.
+            object += kind == updateRecord ? 2 : 1;
+            ++record;
+            continue;
         }
         // One run: the consecutive records of this kind.
         MetaObjectList run = makeMetaObjectList();

@@ -35,7 +35,9 @@ public:
 
     // Each records a copy of the object, which becomes the stored object at commit.
     void recordInsert(const ObjectHandle &object);
-    void recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject);
+    // `storedIsPrivateCopy`: the stored object is a copy nobody else holds, kept as it is.
+    void recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
+                      bool storedIsPrivateCopy = false);
     void recordRemove(const ObjectHandle &object);
 
     // What reads through the transaction lay over the committed state.
