@@ -2,6 +2,7 @@
 // the getters that convert through the text, equality, order, and the local-time date texts.
 #include "vorlund/MValue.h"
 
+#include "tests/support/ScopedTimeZone.h"
 #include "vorlund/MetaStoreException.h"
 
 #include <gtest/gtest.h>
@@ -23,30 +24,7 @@ using namespace vorlund;
 
 namespace {
 
-// Sets TZ for the lifetime of the object and restores the previous setting.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone) {
-        if (const char *previous = std::getenv("TZ")) {
-            _previous = previous;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (_previous) {
-            setenv("TZ", _previous->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone &) = delete;
-    ScopedTimeZone &operator=(const ScopedTimeZone &) = delete;
-
-private:
-    std::optional<std::string> _previous;
-};
+using testSupport::ScopedTimeZone;
 
 std::wstring textOf(const MValue &value) {
     return value.toString().text();

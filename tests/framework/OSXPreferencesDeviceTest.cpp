@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "tests/support/RecordingApplicationContext.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 #include "vorlund/MetaStoreException.h"
 
@@ -33,29 +34,6 @@ public:
     std::vector<MUniqueId> heard;
 };
 
-// Dates are written in local time: the tests fix the zone.
-class UtcTimeZone {
-public:
-    UtcTimeZone() {
-        if (const char *former = std::getenv("TZ")) {
-            myFormer = former;
-        }
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    ~UtcTimeZone() {
-        if (myFormer) {
-            setenv("TZ", myFormer->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> myFormer;
-};
-
 class OSXPreferencesDeviceTest : public ::testing::Test {
 protected:
     OSXPreferencesDeviceTest() {
@@ -78,7 +56,8 @@ protected:
         device = makeDevice();
     }
 
-    UtcTimeZone timeZone;
+    // Dates are written in local time: the tests fix the zone.
+    testSupport::ScopedTimeZone timeZone{"UTC"};
     testsupport::TemporaryConfigHome configHome;
     std::filesystem::path file = PlistUserDefaults::fileForApplication("instrument");
     std::unique_ptr<PlistUserDefaults> userDefaults = std::make_unique<PlistUserDefaults>(file);
