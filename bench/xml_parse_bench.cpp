@@ -1,5 +1,6 @@
 // Throughput of the XML pull parser on MetaStore-shaped documents, against expat (a streaming
 // parser) and pugixml (an in-memory tree parser) on the same bytes in the same run.
+#include "bench/support/MetaStoreDocument.h"
 #include "vorlund/MBufferedInputStream.h"
 #include "vorlund/MBufferedInputStreamProviderBytes.h"
 #include "vorlund/xml/XMLInputFactory.h"
@@ -9,7 +10,6 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 using namespace vorlund;
@@ -19,11 +19,9 @@ namespace {
 // A skin-like document of about the given size: one section holding viewports, views and many
 // components of a dozen attributes each, as the bundle's skins and fonts are written.
 std::string metaStoreDocument(size_t size) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<MetaStore modelId=\"b6d2815c54e35037\">\n";
-    char element[512];
     unsigned serial = 0;
-    while (text.size() < size) {
+    return benchSupport::metaStoreDocument(size, [&serial](std::string &text, size_t size) {
+        char element[512];
         std::snprintf(
             element, sizeof element,
             "  <GLViewport _id=\"8a3f%012x\" name=\"hud\" x=\"0\" y=\"0\" width=\"320\">\n"
@@ -42,19 +40,10 @@ std::string metaStoreDocument(size_t size) {
             text += element;
         }
         text += "    </GLView>\n  </GLViewport>\n";
-    }
-    text += "</MetaStore>\n";
-    return text;
+    });
 }
 
-const std::string &documentOfSize(size_t size) {
-    static std::map<size_t, std::string> documents;
-    auto [entry, made] = documents.try_emplace(size);
-    if (made) {
-        entry->second = metaStoreDocument(size);
-    }
-    return entry->second;
-}
+constexpr auto documentOfSize = benchSupport::documentOfSize<metaStoreDocument>;
 
 // Each parser reports the elements and attributes it found, so its work cannot be skipped and
 // the three can be checked against each other.

@@ -1,6 +1,7 @@
 // Time to read a skin-shaped MetaStore document into a drawing store and commit it, against the
 // parse alone (the floor) and against building the same objects from a pugixml tree (a peer that
 // parses into memory first), on the same bytes in the same run.
+#include "bench/support/MetaStoreDocument.h"
 #include "vorlund/MBufferedInputStream.h"
 #include "vorlund/MBufferedInputStreamProviderBytes.h"
 #include "vorlund/MValue.h"
@@ -18,7 +19,6 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 using namespace vorlund;
@@ -31,11 +31,9 @@ const Reference orderedObjectType(drawModelKey, MIdentifierCRef("GLOrderedObject
 // A skin of about the given size, read under a window: viewports with a view each, holding
 // containers of needles, bars and read-outs with the attributes the bundle's skins set.
 std::string skinDocument(size_t size) {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                       "<MetaStore modelId=\"b6d2815c54e35037\">\n";
-    char element[640];
     unsigned serial = 0x100;
-    while (text.size() < size) {
+    return benchSupport::metaStoreDocument(size, [&serial](std::string &text, size_t size) {
+        char element[640];
         std::snprintf(element, sizeof element,
                       "  <GLViewport _id=\"8a3f%012x\" x=\"0\" y=\"0\" z=\"%u\" width=\"320\" "
                       "height=\"480\" backgroundColor=\"0\">\n"
@@ -62,19 +60,10 @@ std::string skinDocument(size_t size) {
             serial += 3;
         }
         text += "    </GLView>\n  </GLViewport>\n";
-    }
-    text += "</MetaStore>\n";
-    return text;
+    });
 }
 
-const std::string &documentOfSize(size_t size) {
-    static std::map<size_t, std::string> documents;
-    auto [entry, made] = documents.try_emplace(size);
-    if (made) {
-        entry->second = skinDocument(size);
-    }
-    return entry->second;
-}
+constexpr auto documentOfSize = benchSupport::documentOfSize<skinDocument>;
 
 // A drawing store with its model and the window the skin goes under, built once per benchmark;
 // each iteration reads into it and then removes the skin again, which the timing leaves out.
