@@ -7,6 +7,7 @@
 //   Meter      label Identifier, count String (a class of its own, sharing two names)
 #pragma once
 
+#include "tests/support/StaticTableMetaObject.h"
 #include "vorlund/MValue.h"
 #include "vorlund/metaobject/MetaObjectImpl.h"
 
@@ -22,30 +23,20 @@ inline const std::string meterClassName = "Meter";
 inline const Reference model(modelKey, MIdentifierCRef());
 
 // The operations that a class without superclass answers from its static tables alone.
-template <class Class> class RootClass : public MetaObjectImpl {
+template <class Class> class RootClass : public testsupport::StaticTableMetaObject<Class> {
 public:
-    using MetaObjectImpl::MetaObjectImpl;
+    using testsupport::StaticTableMetaObject<Class>::StaticTableMetaObject;
 
-    MSimpleSharedPointer<MetaObject> clone() const override { return cloneOf(self()); }
-    const Reference &getType() const override { return Class::type; }
     const Reference &getModel() const override { return model; }
-    int32_t getAttributeCount() const override { return Class::attributeCount; }
-    const MIdentifierCRef *getAttributeNames() const override { return Class::names; }
-    int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
-        return findAttribute(Class::names, Class::attributeCount, name);
-    }
     int32_t getAttributeType(int32_t index) const override {
-        return typeCode(Class::types, Class::attributeCount, index);
+        return MetaObjectImpl::typeCode(Class::types, Class::attributeCount, index);
     }
     MStringCRef getAttributeMin(int32_t index) const override {
-        return boundText(Class::minimums, Class::attributeCount, index);
+        return MetaObjectImpl::boundText(Class::minimums, Class::attributeCount, index);
     }
     MStringCRef getAttributeMax(int32_t index) const override {
-        return boundText(Class::maximums, Class::attributeCount, index);
+        return MetaObjectImpl::boundText(Class::maximums, Class::attributeCount, index);
     }
-
-private:
-    const Class &self() const { return static_cast<const Class &>(*this); }
 };
 
 class Gauge : public RootClass<Gauge> {
@@ -137,7 +128,7 @@ public:
     MDateTime stamp;
 };
 
-class DialGauge : public Gauge {
+class DialGauge : public testsupport::StaticTableMetaObject<DialGauge, Gauge> {
 public:
     static inline const Reference type{modelKey, MIdentifierCRef::nonOwning(dialGaugeClassName)};
     static constexpr int32_t ownCount = 3;
@@ -151,18 +142,11 @@ public:
     static inline const MStringCRef maximums[ownCount] = {L"16", L"max", L"max"};
 
     DialGauge() { _ref = type; }
-    DialGauge(const Reference &parent, MUniqueId id) : Gauge(parent, id) {
+    DialGauge(const Reference &parent, MUniqueId id) : StaticTableMetaObject(parent, id) {
         _ref = Reference(type, id);
     }
     DialGauge(const DialGauge &) = default;
 
-    MSimpleSharedPointer<MetaObject> clone() const override { return cloneOf(*this); }
-    const Reference &getType() const override { return type; }
-    int32_t getAttributeCount() const override { return attributeCount; }
-    const MIdentifierCRef *getAttributeNames() const override { return names; }
-    int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
-        return findAttribute(names, attributeCount, name);
-    }
     MValue getAttribute(int32_t index) const override {
         switch (index) {
         case 6:

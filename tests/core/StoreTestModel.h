@@ -8,6 +8,7 @@
 // describeStoreTestModel puts the descriptions into a store and registers the prototypes.
 #pragma once
 
+#include "tests/support/StaticTableMetaObject.h"
 #include "vorlund/MValue.h"
 #include "vorlund/metaobject/MetaObjectImpl.h"
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
@@ -26,19 +27,11 @@ inline const std::string folderName = "Folder";
 inline const std::string itemName = "Item";
 inline const std::string specialItemName = "SpecialItem";
 
-template <class Class, class Base = MetaObjectImpl> class TestClass : public Base {
+template <class Class, class Base = MetaObjectImpl>
+class TestClass : public testsupport::StaticTableMetaObject<Class, Base> {
 public:
-    using Base::Base;
-    MSimpleSharedPointer<MetaObject> clone() const override {
-        return MetaObjectImpl::cloneOf(static_cast<const Class &>(*this));
-    }
-    const Reference &getType() const override { return Class::type; }
+    using testsupport::StaticTableMetaObject<Class, Base>::StaticTableMetaObject;
     const Reference &getModel() const override { return model; }
-    int32_t getAttributeCount() const override { return Class::attributeCount; }
-    const MIdentifierCRef *getAttributeNames() const override { return Class::names; }
-    int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
-        return MetaObjectImpl::findAttribute(Class::names, Class::attributeCount, name);
-    }
     int32_t getAttributeType(int32_t index) const override {
         return MetaObjectImpl::typeCode(Class::types, Class::attributeCount, index);
     }
@@ -157,7 +150,7 @@ protected:
     }
 };
 
-class SpecialItem : public Item {
+class SpecialItem : public TestClass<SpecialItem, Item> {
 public:
     static inline const Reference type{modelKey, MIdentifierCRef::nonOwning(specialItemName)};
     static constexpr int32_t attributeCount = 4;
@@ -166,21 +159,11 @@ public:
                                         MValue::typeInteger};
 
     SpecialItem() { _ref = type; }
-    SpecialItem(const Reference &parent, MUniqueId id) : Item(parent, id) {
+    SpecialItem(const Reference &parent, MUniqueId id) : TestClass(parent, id) {
         _ref = Reference(type, id);
     }
     SpecialItem(const SpecialItem &) = default;
 
-    MSimpleSharedPointer<MetaObject> clone() const override { return cloneOf(*this); }
-    const Reference &getType() const override { return type; }
-    int32_t getAttributeCount() const override { return attributeCount; }
-    const MIdentifierCRef *getAttributeNames() const override { return names; }
-    int32_t indexOfAttribute(const MIdentifierCRef &name) const override {
-        return findAttribute(names, attributeCount, name);
-    }
-    int32_t getAttributeType(int32_t index) const override {
-        return typeCode(types, attributeCount, index);
-    }
     MValue getAttribute(int32_t index) const override {
         return index == 3 ? MValue(weight) : Item::getAttribute(index);
     }
