@@ -3,6 +3,7 @@
 #include "vorlund/MValue.h"
 
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/TemporaryFolder.h"
 #include "vorlund/MetaStoreException.h"
 
 #include <gtest/gtest.h>
@@ -470,30 +471,31 @@ public:
                 return;
             }
         }
-        char folder[] = "/tmp/vorlund-locale-XXXXXX";
-        if (!mkdtemp(folder)) {
+        try {
+            _folder.emplace();
+        } catch (const std::runtime_error &) {
             return;
         }
-        _folder = folder;
-        const std::string command =
-            "localedef -i de_DE -f UTF-8 '" + _folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + _folder->path().string() +
+                                    "/de_DE.UTF-8' >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0) {
             if (const char *previous = std::getenv("LOCPATH")) {
                 _previousLocalePath = previous;
             }
-            setenv("LOCPATH", _folder.c_str(), 1);
+            setenv("LOCPATH", _folder->path().c_str(), 1);
+            _localePathSet = true;
             choose("de_DE.UTF-8");
         }
     }
+    // The folder goes after LOCPATH no longer names it.
     ~ScopedCommaNumericLocale() {
         std::setlocale(LC_NUMERIC, _previous.c_str());
-        if (!_folder.empty()) {
+        if (_localePathSet) {
             if (_previousLocalePath) {
                 setenv("LOCPATH", _previousLocalePath->c_str(), 1);
             } else {
                 unsetenv("LOCPATH");
             }
-            std::filesystem::remove_all(_folder);
         }
     }
     ScopedCommaNumericLocale(const ScopedCommaNumericLocale &) = delete;
@@ -512,8 +514,9 @@ private:
     }
 
     std::string _previous;
-    std::string _folder;
+    std::optional<testsupport::TemporaryFolder> _folder;
     std::optional<std::string> _previousLocalePath;
+    bool _localePathSet = false;
     const char *_chosen = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/image/PngFile.h"
 
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -54,14 +56,7 @@ const Bytes oversizedHeaderFile = {
 
 class PngFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "png-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-
-    std::string path(const std::string &name) const { return (directory_ / name).string(); }
+    std::string path(const std::string &name) const { return (folder_.path() / name).string(); }
 
     std::string writeBytes(const std::string &name, const Bytes &bytes) const {
         std::ofstream file(path(name), std::ios::binary);
@@ -75,7 +70,7 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(file), {});
     }
 
-    std::filesystem::path directory_;
+    testsupport::TemporaryFolder folder_;
 };
 
 TEST_F(PngFileTest, ReadsEveryColourTypeAsPremultipliedRgba) {
