@@ -16,33 +16,28 @@ TransactionImpl::TransactionImpl(const MSimpleSharedPointer<MetaObjectStore> &ow
     container.fireTransactionStarted(nonOwningSelf());
 }
 
-void TransactionImpl::recordInsert(const ObjectHandle &object) {
+void TransactionImpl::appendRecord(int32_t kind, const ObjectHandle &object, ObjectTable &keptIn,
+                                   ObjectTable &droppedFrom) {
     ObjectHandle copy = object->duplicate();
     const MUniqueId instanceId = copy->getInstanceId();
-    kinds.append(insertRecord);
+    kinds.append(kind);
     objects.append(copy);
-    removed.remove(instanceId);
-    written[instanceId] = copy;
+    droppedFrom.remove(instanceId);
+    keptIn[instanceId] = copy;
+}
+
+void TransactionImpl::recordInsert(const ObjectHandle &object) {
+    appendRecord(insertRecord, object, written, removed);
 }
 
 void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
                                    bool storedIsPrivateCopy) {
-    ObjectHandle copy = newObject->duplicate();
-    const MUniqueId instanceId = copy->getInstanceId();
-    kinds.append(updateRecord);
-    objects.append(copy);
+    appendRecord(updateRecord, newObject, written, removed);
     objects.append(storedIsPrivateCopy ? storedObject : storedObject->duplicate());
-    removed.remove(instanceId);
-    written[instanceId] = copy;
 }
 
 void TransactionImpl::recordRemove(const ObjectHandle &object) {
-    ObjectHandle copy = object->duplicate();
-    const MUniqueId instanceId = copy->getInstanceId();
-    kinds.append(removeRecord);
-    objects.append(copy);
-    written.remove(instanceId);
-    removed[instanceId] = copy;
+    appendRecord(removeRecord, object, removed, written);
 }
 
 void TransactionImpl::clearRecords() {

@@ -53,6 +53,10 @@ public:
 protected:
     // Calls every store listener once per run of records of one kind, then forgets the records.
     void notifyStoreListeners();
+    // Records a copy of the object under a kind, keeps it in one table and drops its id from the
+    // other (an insert or update undoes an earlier removal, a removal an earlier write).
+    void appendRecord(int32_t kind, const ObjectHandle &object, ObjectTable &keptIn,
+                      ObjectTable &droppedFrom);
     // Forgets every record; the tables keep their capacity.
     void clearRecords();
     MSimpleSharedPointer<Transaction> nonOwningSelf() {
