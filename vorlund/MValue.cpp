@@ -246,39 +246,50 @@ std::wstring localTimeText(int32_t seconds, const char *format) {
     return widenAscii(buffer, buffer + length);
 }
 
+// What reading a local time found: the text after it (null when the text does not start with such
+// a time) and whether the time fits the 32-bit seconds.
+struct LocalTimeReading {
+    const char *rest = nullptr;
+    bool fits = false;
+};
+
 // Reads the start of text by the format as local time. The platform decides daylight saving, so
-// that a text written in summer reads back as the same instant. Returns the text after what was
-// read, or null when the text does not start with such a time or the time does not fit the
-// 32-bit seconds.
-const char *readLocalTime(const char *text, const char *format, int32_t &seconds) {
+// that a text written in summer reads back as the same instant.
+LocalTimeReading readLocalTime(const char *text, const char *format, int32_t &seconds) {
     std::tm parts{};
     const char *rest = strptime(text, format, &parts);
     if (!rest) {
-        return nullptr;
+        return {};
     }
     parts.tm_isdst = -1;
     parts.tm_wday = -1; // left alone by a failing mktime
     const time_t time = std::mktime(&parts);
     if (parts.tm_wday == -1 || time < std::numeric_limits<int32_t>::min() ||
         time > std::numeric_limits<int32_t>::max()) {
-        return nullptr;
+        return {rest, false};
     }
     seconds = static_cast<int32_t>(time);
-    return rest;
+    return {rest, true};
 }
 
 int32_t readDate(std::wstring_view text) {
     const std::string bytes = narrowText(text);
     int32_t seconds = 0;
-    return readLocalTime(bytes.c_str(), "%F", seconds) ? seconds : 0;
+    return readLocalTime(bytes.c_str(), "%F", seconds).fits ? seconds : 0;
 }
 
 MDateTime readDateTime(std::wstring_view text) {
     const std::string bytes = narrowText(text);
     int32_t seconds = 0;
-    if (const char *rest = readLocalTime(bytes.c_str(), "%FT%H:%M:%S", seconds)) {
+    const LocalTimeReading full = readLocalTime(bytes.c_str(), "%FT%H:%M:%S", seconds);
+    if (full.rest) {
+        // A full time that does not fit is the null time, not the date alone read again.
+        if (!full.fits) {
+            return {};
+        }
         // The one character after the seconds (the point) is skipped; the fraction is the
         // microsecond count as written, saturated to its 32 bits.
+        const char *rest = full.rest;
         int32_t usec = 0;
         if (*rest != '\0') {
             ++rest;
@@ -288,7 +299,7 @@ MDateTime readDateTime(std::wstring_view text) {
         }
         return {seconds, usec};
     }
-    if (readLocalTime(bytes.c_str(), "%F", seconds)) {
+    if (readLocalTime(bytes.c_str(), "%F", seconds).fits) {
         return {seconds, 0};
     }
     return {};

@@ -594,6 +594,15 @@ TEST(MValueTest, DateTextsAreLocalTime) {
         {"UTC", MValue::typeDate, L"2100-01-01", MValue::fromDate(0), L"1970-01-01"},
         {"UTC", MValue::typeDateTime, L"1800-01-01T00:00:00", MValue(MDateTime{0, 0}),
          L"1970-01-01T00:00:00.000"},
+        // A full time just past the range is null too, not its date alone (which would fit).
+        {"UTC", MValue::typeDateTime, L"2038-01-19T03:14:07", MValue(MDateTime{int32Max, 0}),
+         L"2038-01-19T03:14:07.000"},
+        {"UTC", MValue::typeDateTime, L"2038-01-19T03:14:08", MValue(MDateTime{0, 0}),
+         L"1970-01-01T00:00:00.000"},
+        {"UTC", MValue::typeDateTime, L"2038-01-19T12:00:00.500", MValue(MDateTime{0, 0}),
+         L"1970-01-01T00:00:00.000"},
+        {"UTC", MValue::typeDate, L"2038-01-19T03:14:08", MValue::fromDate(2147472000),
+         L"2038-01-19"},
         // A zone with daylight saving: summer texts read back as the instant they were written.
         {"Europe/Berlin", MValue::typeDateTime, L"2009-07-10T12:00:00.250",
          MValue(MDateTime{1247220000, 250}), L"2009-07-10T12:00:00.250"},
