@@ -38,7 +38,11 @@ Definition format: one statement per line; '#' starts a comment; blank lines are
         Reference DateTime UniqueId. Default: a number, true or false; "" (the empty text,
         identifier or bytes); any other text of a String; none (the none Reference); zero
         (the zero date-time). The C++ field takes the attribute's name unless `field` gives
-        another (for a name that is a C++ keyword); `setter` adds set<Field>(value).
+        another; `setter` adds set<Field>(value). A field, its setter and its default text
+        constant must not take a name the generated code or its bases use (a C++ keyword, a
+        member of the meta-object classes, a type, another field's name): such a definition is
+        refused and needs a `field`. Generated bodies reach fields through `this->`, so a
+        parameter (`index`, `value`, `other`) never hides a field of the same name.
     partOf <ContainingClass> <uid> <date>
         Indented under its class: a containment rule, in the order the builder puts them.
 
@@ -89,7 +93,30 @@ SHARED_DEFAULTS = {
     ("Reference", "none"): "constants::noneReference",
     ("DateTime", "zero"): "constants::defaultDateTime",
 }
-IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
+IDENTIFIER = re.compile(r"[A-Za-z][A-Za-z0-9_]*\Z")
+# Names that a field, setter or default constant of a generated class must not take: C++
+# keywords, the members of the meta-object classes and of the generated code, and the types
+# and namespaces its bodies name. Names starting with '_' are refused by IDENTIFIER (the base
+# classes' own fields use them).
+RESERVED = frozenset("""
+    alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
+    char32_t class compl concept const consteval constexpr constinit const_cast continue
+    co_await co_return co_yield decltype default delete do double dynamic_cast else enum
+    explicit export extern false float for friend goto if inline int long mutable namespace new
+    noexcept not not_eq nullptr operator or or_eq private protected public register
+    reinterpret_cast requires return short signed sizeof static static_assert static_cast
+    struct switch template this thread_local throw true try typedef typeid typename union
+    unsigned using virtual void volatile wchar_t while xor xor_eq
+    clone getType getModel getAttributeCount getAttributeNames indexOfAttribute getAttribute
+    setAttribute getAttributeType getAttributeMin getAttributeMax assign equals setInstanceId
+    getInstanceId duplicate getPartOf setPartOf getReference cloneOf asSameClass findAttribute
+    typeCode boundText setBoolean setShort setInteger setLong setUniqueId setFloat setDouble
+    setDateTime setString setIdentifier setBytes setReference
+    vocabulary attributeTypes assignsOtherClassesByName copyFields reset self attributeCount
+    MetaObject MetaObjectImpl GeneratedMetaObject ClassVocabulary MValue MStringCRef
+    MIdentifierCRef MBytesCRef MDateTime MUniqueId MSimpleSharedPointer Reference
+    int16_t int32_t int64_t std vorlund constants
+""".split())
 CLASS_FLAGS = ("abstract", "reset", "no-parent")
 
 
@@ -295,6 +322,30 @@ def match_vocabulary(definition):
         inherited = model_class.superclass.all_attributes() if model_class.superclass else []
         model_class.all_attributes = (lambda inherited=inherited, own=model_class.attributes:
                                       inherited + own)
+        check_generated_names(model_class, set(defined))
+
+
+def generated_names(attribute):
+    """The names that an attribute's field adds to its class."""
+    names = [attribute.field]
+    if attribute.setter:
+        names.append("set" + attribute.field[0].upper() + attribute.field[1:])
+    if attribute.has_own_text:
+        names.append(attribute.field + "Default")
+    return names
+
+
+def check_generated_names(model_class, class_names):
+    """No name a field adds may be taken already in the class, inherited levels included."""
+    taken = set()
+    for attribute in model_class.all_attributes():
+        for name in generated_names(attribute):
+            if name in RESERVED or name in class_names or name in taken:
+                raise DefinitionError(
+                    "%s: the attribute %s would name %s, which the generated code already uses;"
+                    " give it another name with 'field <name>'"
+                    % (model_class.name, attribute.name, name))
+            taken.add(name)
 
 
 def vocabulary_header(model_class, definition):
@@ -365,7 +416,7 @@ def class_header(definition, model_class, table_name):
                   "    void setAttribute(int32_t index, const MValue &value) override;"]
     if own:
         lines.append("")
-        lines += ["    void set%s(const %s &value) { %s = value; }"
+        lines += ["    void set%s(const %s &value) { this->%s = value; }"
                   % (a.field[0].upper() + a.field[1:], TYPES[a.type][0], a.field)
                   for a in own if a.setter]
         if any(a.setter for a in own):
@@ -417,7 +468,8 @@ def class_source(definition, model_class, table_name):
                   "    switch (index) {"]
         for offset, attribute in enumerate(own):
             lines += ["    case %d:" % (first + offset),
-                      "        return %s;" % TYPES[attribute.type][2].format(attribute.field)]
+                      "        return %s;" % TYPES[attribute.type][2].format(
+                          "this->" + attribute.field)]
         lines += ["    default:",
                   "        return %s;" % inherited_answer,
                   "    }",
@@ -427,7 +479,7 @@ def class_source(definition, model_class, table_name):
                   "    switch (index) {"]
         for offset, attribute in enumerate(own):
             lines += ["    case %d:" % (first + offset),
-                      "        %s(%s, value);" % (TYPES[attribute.type][1], attribute.field),
+                      "        %s(this->%s, value);" % (TYPES[attribute.type][1], attribute.field),
                       "        break;"]
         lines += ["    default:"]
         if inherited_set:
@@ -445,11 +497,12 @@ def class_source(definition, model_class, table_name):
     lines.append("void %s::copyFields(const %s &%s) {" % (name, name, parameter))
     if superclass:
         lines.append("    %s::copyFields(other);" % superclass.name)
-    lines += ["    %s = other.%s;" % (a.field, a.field) for a in own]
+    lines += ["    this->%s = other.%s;" % (a.field, a.field) for a in own]
     lines.append("}")
     if resets(model_class):
         lines += ["", "void %s::reset() {" % name]
-        lines += ["    %s = %s;" % (a.field, a.initializer) for a in model_class.all_attributes()]
+        lines += ["    this->%s = %s;" % (a.field, a.initializer)
+                  for a in model_class.all_attributes()]
         lines.append("}")
     lines += ["", "} // namespace vorlund::%s" % definition.settings["namespace"], ""]
     return "\n".join(lines)

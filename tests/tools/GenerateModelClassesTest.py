@@ -74,9 +74,9 @@ class GenerateModelClassesTest(unittest.TestCase):
         self.assertIn("MStringCRef label = constants::emptyString;", circle)
         self.assertIn("assignsOtherClassesByName = true;", circle)
         source = files["vorlund/framework/shapes/Circle.cpp"]
-        self.assertIn("case 1:\n        return MValue(radius);", source)
+        self.assertIn("case 1:\n        return MValue(this->radius);", source)
         self.assertIn("default:\n        return Shape::getAttribute(index);", source)
-        self.assertIn("Shape::copyFields(other);\n    radius = other.radius;", source)
+        self.assertIn("Shape::copyFields(other);\n    this->radius = other.radius;", source)
         shape = files["vorlund/framework/shapes/Shape.h"]
         self.assertIn("GeneratedMetaObject<Shape, MetaObjectImpl>", shape)
         self.assertIn("int32_t size = 4;", shape)
@@ -110,7 +110,7 @@ class GenerateModelClassesTest(unittest.TestCase):
     def test_field_names_text_defaults_setters_and_reset(self):
         files = self.generate(BUILDERLESS_CLASSES, BUILDERLESS_HEADER)
         shape = files["vorlund/meta/Shape.h"]
-        self.assertIn("void setSize(const int32_t &value) { size = value; }", shape)
+        self.assertIn("void setSize(const int32_t &value) { this->size = value; }", shape)
         self.assertIn("virtual void reset();", shape)
         circle = files["vorlund/meta/Circle.h"]
         self.assertIn('static inline const MStringCRef captionDefault{L"no \\"label\\""};',
@@ -118,13 +118,24 @@ class GenerateModelClassesTest(unittest.TestCase):
         self.assertIn("MStringCRef caption = captionDefault;", circle)
         self.assertIn("void reset() override;", circle)
         source = files["vorlund/meta/Circle.cpp"]
-        self.assertIn("case 2:\n        return MValue(caption);", source)
-        self.assertIn("setString(caption, value);", source)
-        self.assertIn("caption = other.caption;", source)
+        self.assertIn("case 2:\n        return MValue(this->caption);", source)
+        self.assertIn("setString(this->caption, value);", source)
+        self.assertIn("this->caption = other.caption;", source)
         # A subclass's reset covers the inherited attributes too.
-        self.assertIn("void Circle::reset() {\n    size = 4;\n    radius = 0.5f;\n"
-                      "    caption = captionDefault;\n}", source)
+        self.assertIn("void Circle::reset() {\n    this->size = 4;\n    this->radius = 0.5f;\n"
+                      "    this->caption = captionDefault;\n}", source)
         self.assertNotIn("reset", files["vorlund/meta/Holder.h"])
+
+    def test_fields_named_like_parameters_are_reached_through_this(self):
+        # An attribute called index, value or other must not be hidden by the parameters of
+        # the attribute functions or of the field copy.
+        classes = BUILDERLESS_CLASSES.replace("radius Float 0.5", "radius Float 0.5 field index")
+        classes = classes.replace("field caption", "field value")
+        source = self.generate(classes, BUILDERLESS_HEADER)["vorlund/meta/Circle.cpp"]
+        self.assertIn("case 1:\n        return MValue(this->index);", source)
+        self.assertIn("setFloat(this->index, value);", source)
+        self.assertIn("setString(this->value, value);", source)
+        self.assertIn("this->index = other.index;", source)
 
     def assert_refused(self, cases, header):
         for case, classes in cases.items():
@@ -160,6 +171,20 @@ class GenerateModelClassesTest(unittest.TestCase):
             "rule without a builder": BUILDERLESS_CLASSES + "    partOf Holder\n",
             "unknown class flag": BUILDERLESS_CLASSES.replace("no-parent", "orphan"),
             "field that is no name": BUILDERLESS_CLASSES.replace("field caption", "field 2nd"),
+            "field starting with an underscore": BUILDERLESS_CLASSES.replace("field caption",
+                                                                             "field _ref"),
+            "field named like a base member": BUILDERLESS_CLASSES.replace("field caption",
+                                                                         "field clone"),
+            "field named like a type": BUILDERLESS_CLASSES.replace("field caption", "field MValue"),
+            "field that is a keyword": BUILDERLESS_CLASSES.replace("field caption", "field class"),
+            "field named like a class": BUILDERLESS_CLASSES.replace("field caption",
+                                                                    "field Holder"),
+            "field named like an inherited field": BUILDERLESS_CLASSES.replace("field caption",
+                                                                               "field size"),
+            "setter named like a base helper": BUILDERLESS_CLASSES.replace(
+                "size Integer 4 setter", "size Integer 4 field string setter"),
+            "field named like a default text": BUILDERLESS_CLASSES.replace(
+                "radius Float 0.5", "radius Float 0.5 field captionDefault"),
         }
         self.assert_refused(builderless, BUILDERLESS_HEADER)
         with self.assertRaises(generator.DefinitionError):
