@@ -90,6 +90,13 @@ public:
         return _shared ? _shared->count.load(std::memory_order_relaxed) : 0;
     }
 
+    // True when this pointer is the object's only owner. Then no other thread can gain a copy,
+    // and the acquiring read makes every write made through released copies visible, so the
+    // object may be taken apart (as the tree nodes do to free deep trees without recursion).
+    bool isOnlyOwner() const noexcept {
+        return _shared && _shared->count.load(std::memory_order_acquire) == 1;
+    }
+
     // A pointer to the same object as another type, sharing this pointer's count; empty when
     // the dynamic cast fails.
     template <class U> MSimpleSharedPointer<U> dynamicCast() const noexcept {

@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include "tests/support/SmallStackThread.h"
+
 #include "vorlund/metaobject/MetaStoreStruct.h"
 
 #include <memory>
@@ -169,6 +171,29 @@ TEST_F(MetaStoreStructTest, AChildReportedBeforeItsParentIsNotMirrored) {
     tree.objectsAdded(store, objects, MSimpleSharedPointer<Context>());
     EXPECT_TRUE(tree.getNode(parent->getReference()));
     EXPECT_FALSE(tree.getNode(child->getReference()));
+}
+
+TEST_F(MetaStoreStructTest, ADeepTreeIsMirroredUnregisteredAndFreedWithoutNestedCalls) {
+    const std::vector<Reference> chain = putChain(4000);
+    testsupport::runOnSmallStack([&] {
+        auto &tree = attach();
+        ASSERT_TRUE(tree.getNode(chain.back()));
+        {
+            MThreadMutexLock lock(tree.getNode(chain.back())->mutex);
+            EXPECT_EQ(tree.getNode(chain.back())->object->getPartOf(), chain[chain.size() - 2]);
+        }
+        // The top reported alone takes its whole subtree out of the node table.
+        MetaObjectList removed = makeMetaObjectList();
+        removed->append(store->get(chain.front()));
+        tree.objectsRemoved(store, removed, MSimpleSharedPointer<Context>());
+        EXPECT_FALSE(tree.getNode(chain.front()));
+        EXPECT_FALSE(tree.getNode(chain.back()));
+        detach();
+
+        // A mirror that goes with a deep tree in it frees it as well.
+        attach();
+        detach();
+    });
 }
 
 } // namespace

@@ -94,6 +94,20 @@ protected:
         store->put(item);
         return item.getReference();
     }
+    // Puts a chain of folders, each under the one before, in one transaction; top first.
+    std::vector<Reference> putChain(int32_t depth) {
+        std::vector<Reference> chain;
+        auto transaction = store->createTransaction();
+        Reference parent;
+        for (int32_t level = 0; level < depth; ++level) {
+            Folder folder(parent, 0);
+            store->put(transaction, folder);
+            parent = folder.getReference();
+            chain.push_back(parent);
+        }
+        transaction->commit();
+        return chain;
+    }
     bool stored(const Reference &reference) { return bool(store->get(reference)); }
     std::vector<MUniqueId> idsOf(const MetaObjectList &objects) {
         std::vector<MUniqueId> ids;

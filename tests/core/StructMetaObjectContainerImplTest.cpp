@@ -1,5 +1,7 @@
 #include "StoreTestSupport.h"
 
+#include "tests/support/SmallStackThread.h"
+
 #include "vorlund/metaobject/MCriterionComparator.h"
 #include "vorlund/metaobject/MCriterionTrue.h"
 #include "vorlund/metaobject/TransactionListener.h"
@@ -99,6 +101,36 @@ TEST_F(StructMetaObjectContainerImplTest, RemovalTakesTheWholeSubtreeDeepestFirs
     EXPECT_LT(position(leaf), position(middle));
     EXPECT_LT(position(middle), position(top));
     EXPECT_LT(position(sibling), position(top));
+}
+
+// Four thousand levels on a small stack: a walk that nests one call per level dies here.
+constexpr int32_t deepTreeDepth = 4000;
+
+TEST_F(StructMetaObjectContainerImplTest, ADeepTreeIsRemovedAndFreedWithoutNestedCalls) {
+    testsupport::runOnSmallStack([&] {
+        const std::vector<Reference> chain = putChain(deepTreeDepth);
+        const Reference kept = putFolder();
+        listener.calls.clear();
+
+        store->remove(chain.front());
+
+        EXPECT_FALSE(stored(chain.front()));
+        EXPECT_FALSE(stored(chain.back()));
+        EXPECT_TRUE(stored(kept));
+        ASSERT_EQ(listener.calls.size(), 1u);
+        const auto &removed = listener.calls[0].ids;
+        ASSERT_EQ(removed.size(), chain.size());
+        EXPECT_EQ(removed.front(), chain.back().instanceId);
+        EXPECT_EQ(removed.back(), chain.front().instanceId);
+        listener.calls.clear();
+
+        // A store that goes with a deep tree in it frees it as well.
+        putChain(deepTreeDepth);
+        store->removeStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(&listener));
+        store = MSimpleSharedPointer<StructMetaObjectContainerImpl>(
+            new StructMetaObjectContainerImpl());
+        store->addStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(&listener));
+    });
 }
 
 TEST_F(StructMetaObjectContainerImplTest, AFailingCommitChangesNothingAndIsReported) {

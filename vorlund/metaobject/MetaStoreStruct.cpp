@@ -9,6 +9,9 @@
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 #include "vorlund/util/MetaObjectComparatorByOrder.h"
 
+#include <utility>
+#include <vector>
+
 namespace vorlund {
 
 namespace {
@@ -74,19 +77,29 @@ MetaStoreStruct::getComparator(const MSimpleSharedPointer<MetaObjectStore> &stor
 void MetaStoreStruct::loadChildren(const MSimpleSharedPointer<MetaObjectStore> &store,
                                    const MSimpleSharedPointer<Transaction> &transaction,
                                    const Reference &parent, const NodeHandle &parentNode) {
-    const auto childClasses = store->getMetaModel()->getChildClasses(parent);
+    // Level by level from a list of nodes still to fill, so that a deep tree does not nest
+    // calls. Nobody else reaches the tree while it is built, yet each node's children are
+    // appended under its lock, as everywhere else.
     const MCriterionTrue acceptAll;
-    for (const Reference &childClass : *childClasses) {
-        const auto comparator = getComparator(store, transaction, childClass);
-        const MStringCRef ordering = comparator ? comparator->toString() : MStringCRef();
-        const MetaObjectList objects =
-            store->query(transaction, parent, childClass, false, acceptAll, 0, -1, ordering);
-        for (const auto &object : *objects) {
-            NodeHandle node(new MetaStoreStructNode(object));
-            MThreadMutexLock nodeLock(node->mutex);
-            registerNode(object->getReference(), node);
-            loadChildren(store, transaction, object->getReference(), node);
-            parentNode->children->append(node);
+    std::vector<std::pair<Reference, NodeHandle>> pending{{parent, parentNode}};
+    while (!pending.empty()) {
+        const auto [reference, node] = std::move(pending.back());
+        pending.pop_back();
+        const auto childClasses = store->getMetaModel()->getChildClasses(reference);
+        for (const Reference &childClass : *childClasses) {
+            const auto comparator = getComparator(store, transaction, childClass);
+            const MStringCRef ordering = comparator ? comparator->toString() : MStringCRef();
+            const MetaObjectList objects =
+                store->query(transaction, reference, childClass, false, acceptAll, 0, -1, ordering);
+            for (const auto &object : *objects) {
+                NodeHandle child(new MetaStoreStructNode(object));
+                registerNode(object->getReference(), child);
+                {
+                    MThreadMutexLock nodeLock(node->mutex);
+                    node->children->append(child);
+                }
+                pending.emplace_back(object->getReference(), std::move(child));
+            }
         }
     }
 }
@@ -166,12 +179,28 @@ MetaStoreStruct::NodeHandle MetaStoreStruct::removeNode(const MetaObject &object
     return NodeHandle();
 }
 
-void MetaStoreStruct::unregisterSubtree(const NodeHandle &node) {
-    for (const NodeHandle &child : *node->children) {
-        MThreadMutexLock childLock(child->mutex);
-        unregisterSubtree(child);
-        if (child->object) {
-            unregisterNode(child->object->getReference());
+void MetaStoreStruct::unregisterSubtree(const NodeHandle &top) {
+    // An explicit list instead of nested calls, so that a deep subtree does not reach the call
+    // stack. Below the top node (whose lock the caller holds) one node lock at a time.
+    std::vector<NodeHandle> pending{top};
+    while (!pending.empty()) {
+        const NodeHandle node = std::move(pending.back());
+        pending.pop_back();
+        MSimpleVector<NodeHandle> children;
+        {
+            MThreadMutexLock nodeLock(node->mutex);
+            children = *node->children;
+        }
+        for (const NodeHandle &child : children) {
+            MSimpleSharedPointer<MetaObject> object;
+            {
+                MThreadMutexLock childLock(child->mutex);
+                object = child->object;
+            }
+            if (object) {
+                unregisterNode(object->getReference());
+            }
+            pending.push_back(child);
         }
     }
 }

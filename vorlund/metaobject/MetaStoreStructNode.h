@@ -7,6 +7,8 @@
 #include "vorlund/MSimpleVector.h"
 #include "vorlund/MThreadMutex.h"
 
+#include <vector>
+
 namespace vorlund {
 
 class MetaObject;
@@ -17,10 +19,36 @@ struct MetaStoreStructNode {
 
     explicit MetaStoreStructNode(const MSimpleSharedPointer<MetaObject> &nodeObject)
         : object(nodeObject), children(new MSimpleVector<Handle>()) {}
+    ~MetaStoreStructNode();
+    MetaStoreStructNode(const MetaStoreStructNode &) = delete;
+    MetaStoreStructNode &operator=(const MetaStoreStructNode &) = delete;
 
     MThreadMutex mutex;
     MSimpleSharedPointer<MetaObject> object;
     Children children;
 };
+
+// Frees the subtree that only this node holds without one nested destructor call per level
+// (which a deep tree would overflow the stack with): children held by nobody else are moved
+// into a list first, so that every node goes without children.
+inline MetaStoreStructNode::~MetaStoreStructNode() {
+    std::vector<Handle> pending;
+    auto takeChildren = [&pending](Children &list) {
+        if (list.isOnlyOwner()) {
+            for (Handle &child : *list) {
+                pending.push_back(std::move(child));
+            }
+            list->clear();
+        }
+    };
+    takeChildren(children);
+    while (!pending.empty()) {
+        Handle node = std::move(pending.back());
+        pending.pop_back();
+        if (node.isOnlyOwner()) {
+            takeChildren(node->children);
+        }
+    }
+}
 
 } // namespace vorlund

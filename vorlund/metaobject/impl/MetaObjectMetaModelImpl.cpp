@@ -168,18 +168,24 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     if (key.modelId == 1) {
         return listOf({});
     }
+    // Up the chain of descriptions in a loop, not by asking each superclass in turn, so that a
+    // long chain does not nest calls; a superclass whose list is known ends the walk.
     ReferenceList list = listOf({});
-    const Reference &superclassDescription = description->getPartOf();
-    if (superclassDescription.type == vocabulary::MetaObject::className) {
-        const ObjectHandle parent = store->get(superclassDescription);
+    ObjectHandle current = description;
+    while (current->getPartOf().type == vocabulary::MetaObject::className) {
+        const ObjectHandle parent = store->get(current->getPartOf());
         if (!parent) {
             fail(MetaStoreException::notFoundOrMalformed, 284);
         }
         const Reference superclass = getClassReference(parent);
         list->append(superclass);
-        for (const Reference &further : *getSuperclasses(superclass)) {
-            list->append(further);
+        if (const ReferenceList known = cached(superclassCache, superclass)) {
+            for (const Reference &further : *known) {
+                list->append(further);
+            }
+            break;
         }
+        current = parent;
     }
     cache(superclassCache, key, list);
     return list;

@@ -9,6 +9,7 @@
 #include "vorlund/Reference.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorlund {
 
@@ -32,6 +33,10 @@ struct MetaStoreNode {
                            const MSimpleSharedPointer<MSimpleVector<Reference>> &classes)
         : object(storedObject), children(new MetaStoreNodeSet()), instanceId(objectId),
           indexedClasses(classes) {}
+    // Frees the subtree that only this node holds without recursion (see below).
+    ~MetaStoreNode();
+    MetaStoreNode(const MetaStoreNode &) = delete;
+    MetaStoreNode &operator=(const MetaStoreNode &) = delete;
 
     // Replaced, never changed, by every update; guarded by the container's data mutex.
     MSimpleSharedPointer<MetaObject> object;
@@ -50,6 +55,29 @@ public:
     MetaStoreNodeRef(const MSimpleSharedPointer<MetaStoreNode> &node)
         : MSimpleSharedPointer<MetaStoreNode>(node) {}
 };
+
+// A chain of nodes each holding the next would be freed by nested destructor calls, one per
+// level, enough to overflow the stack in a deep tree. Children that only their parent holds are
+// emptied into a list instead, so that every node goes with an empty set of children.
+inline MetaStoreNode::~MetaStoreNode() {
+    std::vector<MetaStoreNodeRef> pending;
+    auto takeChildren = [&pending](MSimpleSharedPointer<MetaStoreNodeSet> &set) {
+        if (set.isOnlyOwner()) {
+            for (const auto &entry : *set) {
+                pending.push_back(entry.key);
+            }
+            set->clear();
+        }
+    };
+    takeChildren(children);
+    while (!pending.empty()) {
+        MetaStoreNodeRef node = std::move(pending.back());
+        pending.pop_back();
+        if (node.isOnlyOwner()) {
+            takeChildren(node->children);
+        }
+    }
+}
 
 inline uint32_t MetaStoreNodeHash::operator()(const MetaStoreNodeRef &node) const noexcept {
     return static_cast<uint32_t>(node->instanceId);

@@ -163,12 +163,25 @@ private:
         steps.push_back({UndoStep::moved, node, {}, from, to});
     }
 
-    // Takes the node and every node below it out of the object table and the class index; only
-    // the top node is unlinked from its parent, the rest go with it.
-    void removeSubtree(const MetaStoreNodeRef &node, bool unlink) {
-        for (const auto &child : *node->children) {
-            removeSubtree(child.key, false);
+    // Takes the node and every node below it out of the object table and the class index,
+    // descendants before their ancestors; only the top node is unlinked from its parent, the
+    // rest go with it. An explicit stack, so that the depth of the tree does not reach the
+    // call stack.
+    void removeSubtree(const MetaStoreNodeRef &top, bool unlink) {
+        // Every node before its descendants; taken from the back, descendants come first.
+        std::vector<MetaStoreNodeRef> order{top};
+        for (size_t next = 0; next < order.size(); ++next) {
+            for (const auto &child : *order[next]->children) {
+                order.push_back(child.key);
+            }
         }
+        for (size_t index = order.size(); index-- > 1;) {
+            removeNode(order[index], false);
+        }
+        removeNode(top, unlink);
+    }
+
+    void removeNode(const MetaStoreNodeRef &node, bool unlink) {
         MSimpleSharedPointer<MetaStoreNodeSet> unlinkedFrom;
         if (unlink) {
             const Reference &parent = node->object->getPartOf();
@@ -318,13 +331,39 @@ void StructMetaObjectContainerImpl::remove(const TransactionHandle &transaction,
     if (!object || !allowRemove(transaction, object)) {
         return;
     }
-    // Descendants first, so that listeners hear of them before their ancestors.
-    const auto childClasses = getMetaModel()->getChildClasses(object->getType());
-    for (const Reference &childClass : *childClasses) {
-        removeAll(transaction, query(transaction, object->getReference(), childClass, false,
-                                     constants::matchAllCriterion, 0, -1, MStringCRef()));
+    // Descendants first, so that listeners hear of them before their ancestors. The walk keeps
+    // its own stack: one entry per level of the subtree, each with the child classes still to
+    // ask for and the children of the current class still to remove.
+    struct Level {
+        ObjectHandle object;
+        MetaObjectMetaModel::ReferenceList childClasses;
+        uint32_t nextClass = 0;
+        MetaObjectList children;
+        uint32_t nextChild = 0;
+    };
+    const auto metaModel = getMetaModel();
+    std::vector<Level> levels;
+    levels.push_back({object, metaModel->getChildClasses(object->getType()), 0, {}, 0});
+    while (!levels.empty()) {
+        Level &level = levels.back();
+        if (level.children && level.nextChild < level.children->size()) {
+            const ObjectHandle &child = (*level.children)[level.nextChild++];
+            // Read again: an earlier removal of this walk may have taken it already.
+            ObjectHandle current = get(transaction, child->getReference());
+            if (current && allowRemove(transaction, current)) {
+                auto childClasses = metaModel->getChildClasses(current->getType());
+                levels.push_back({std::move(current), std::move(childClasses), 0, {}, 0});
+            }
+        } else if (level.nextClass < level.childClasses->size()) {
+            level.children = query(transaction, level.object->getReference(),
+                                   (*level.childClasses)[level.nextClass++], false,
+                                   constants::matchAllCriterion, 0, -1, MStringCRef());
+            level.nextChild = 0;
+        } else {
+            recordsOf(transaction)->recordRemove(level.object);
+            levels.pop_back();
+        }
     }
-    recordsOf(transaction)->recordRemove(object);
 }
 
 StructMetaObjectContainerImpl::ClassList
