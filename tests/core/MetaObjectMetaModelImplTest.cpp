@@ -1,6 +1,9 @@
 #include "StoreTestSupport.h"
 
+#include "vorlund/metaobject/MetaStoreStruct.h"
 #include "vorlund/metaobject/model/Element.h"
+
+#include <functional>
 
 using namespace vorlund;
 using namespace vorlund::storetest;
@@ -72,6 +75,74 @@ TEST_F(MetaObjectMetaModelImplTest, AnswersClassQuestionsFromTheDescriptions) {
     EXPECT_EQ(*metaModel->getChildClasses(metaObjectClass),
               (MSimpleVector<Reference>{partOfClass, elementClass, metaObjectClass}));
     EXPECT_EQ(store->count(builtInModel, metaObjectClass, false, constants::matchAllCriterion), 4);
+}
+
+TEST(MetaObjectMetaModelImplStrayTest, AStrayDescriptionIsSkippedAndTheStoreKeepsWorking) {
+    const Reference folderDescription(1, MIdentifierCRef("MetaObject"), folderDescriptionId);
+    const Reference strayDescription(1, MIdentifierCRef("MetaObject"), 0x7300000000000001LL);
+    // Each puts descriptions that do not stand under a model into a store.
+    const struct {
+        const char *what;
+        std::function<void(MetaObjectStore &)> put;
+    } cases[] = {
+        {"rule without an owner",
+         [&](MetaObjectStore &store) {
+             model::PartOf rule(Reference(), 0);
+             rule.type = folderDescription;
+             store.put(rule);
+         }},
+        {"rule whose owner stands under no model",
+         [&](MetaObjectStore &store) {
+             model::MetaObject owner(Reference(), strayDescription.instanceId);
+             owner.setName(MIdentifierCRef("Stray"));
+             store.put(owner);
+             model::PartOf rule(strayDescription, 0);
+             rule.type = folderDescription;
+             store.put(rule);
+         }},
+        {"class description without a model, named like a class of the model",
+         [&](MetaObjectStore &store) {
+             model::MetaObject description(Reference(), 0);
+             description.setName(MIdentifierCRef(folderName));
+             description.maxOccurs = -1;
+             store.put(description);
+         }},
+        {"top-level class description without a model",
+         [&](MetaObjectStore &store) {
+             model::MetaObject description(Reference(), 0);
+             description.setName(MIdentifierCRef("Stray"));
+             description.maxOccurs = -1;
+             store.put(description);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MSimpleSharedPointer<StructMetaObjectContainerImpl> store(
+            new StructMetaObjectContainerImpl());
+        describeStoreTestModel(*store);
+        c.put(*store);
+        Folder folder;
+        store->put(folder);
+        Item item(folder.getReference(), 0);
+        store->put(item);
+
+        const auto metaModel = store->getMetaModel();
+        EXPECT_EQ(*metaModel->getChildClasses(Folder::type),
+                  (MSimpleVector<Reference>{Folder::type, Item::type}));
+        EXPECT_EQ(*metaModel->getChildClasses(storetest::model),
+                  MSimpleVector<Reference>{Folder::type});
+        EXPECT_EQ(metaModel->getClassObject(Folder::type)->getReference(), folderDescription);
+        EXPECT_EQ(store
+                      ->query(folder.getReference(), Reference(), false,
+                              constants::matchAllCriterion, 0, -1, MStringCRef())
+                      ->size(),
+                  1u);
+        MetaStoreStruct tree(store, MSimpleSharedPointer<Transaction>(), storetest::model,
+                             MetaStoreStruct::OrderingTable());
+        EXPECT_TRUE(tree.getNode(item.getReference()));
+        store->remove(folder.getReference());
+        EXPECT_FALSE(store->get(item.getReference()));
+    }
 }
 
 TEST_F(MetaObjectMetaModelImplTest, DescribesTheBuiltInClassesItself) {

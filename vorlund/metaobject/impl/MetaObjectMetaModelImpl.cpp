@@ -234,9 +234,14 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
         const MCriterionOr anyOfThem(criteria.data());
         const MetaObjectList partOfs = store->query(Reference(), vocabulary::PartOf::type, false,
                                                     anyOfThem, 0, -1, MStringCRef(L"creationDate"));
+        // A rule without an owner, or whose owner describes no class of a model, names nothing.
         for (const ObjectHandle &partOf : *partOfs) {
-            if (const ObjectHandle owner = store->get(partOf->getPartOf())) {
-                list->append(getClassReferenceOf(owner->getReference()));
+            const Reference &ownerReference = partOf->getPartOf();
+            const ObjectHandle owner =
+                ownerReference.isObject() ? store->get(ownerReference) : ObjectHandle();
+            Reference ownerClass;
+            if (owner && findClassReference(owner, ownerClass)) {
+                list->append(ownerClass);
             }
         }
     } else {
@@ -247,8 +252,9 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
             store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
                          MStringCRef(L"creationDate"));
         for (const ObjectHandle &description : *descriptions) {
-            const Reference classReference = getClassReference(description);
-            if (classReference.modelId == key.modelId) {
+            Reference classReference;
+            if (findClassReference(description, classReference) &&
+                classReference.modelId == key.modelId) {
                 list->append(classReference);
             }
         }
@@ -288,7 +294,9 @@ MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
     const MetaObjectList descriptions =
         store->query(Reference(), vocabulary::MetaObject::type, false, named, 0, -1, MStringCRef());
     for (const ObjectHandle &description : *descriptions) {
-        if (getClassReference(description).modelId == classReference.modelId) {
+        Reference described;
+        if (findClassReference(description, described) &&
+            described.modelId == classReference.modelId) {
             return description;
         }
     }
@@ -299,18 +307,28 @@ Reference MetaObjectMetaModelImpl::getClassReference(const ObjectHandle &descrip
     if (!description) {
         return Reference();
     }
+    Reference classReference;
+    if (!findClassReference(description, classReference)) {
+        fail(MetaStoreException::internalError, 595);
+    }
+    return classReference;
+}
+
+bool MetaObjectMetaModelImpl::findClassReference(const ObjectHandle &description,
+                                                 Reference &classReference) {
     ObjectHandle current = description;
     while (current->getReference().type != vocabulary::MetaObjectModel::className) {
         const Reference &parent = current->getPartOf();
         ObjectHandle next = parent.isObject() ? store->get(parent) : ObjectHandle();
         if (!next) {
-            fail(MetaStoreException::internalError, 595);
+            return false;
         }
         current = next;
     }
     const int32_t nameIndex = description->indexOfAttribute(vocabulary::MetaObject::nameAttribute);
-    return Reference(current->getInstanceId(), description->getAttribute(nameIndex).getIdentifier(),
-                     0);
+    classReference = Reference(current->getInstanceId(),
+                               description->getAttribute(nameIndex).getIdentifier(), 0);
+    return true;
 }
 
 Reference MetaObjectMetaModelImpl::getClassReferenceOf(const Reference &description) {

@@ -29,6 +29,11 @@ public:
     Reference getClassReferenceOf(const Reference &description) override;
 
 private:
+    // The class a stored description describes, or false for a stray description that does not
+    // stand under a model (such a description is skipped wherever descriptions are searched,
+    // so that one of them cannot make the store unusable).
+    bool findClassReference(const ObjectHandle &description, Reference &classReference);
+
     // The built-in model's child-class table; `line` is the error line for an unknown class.
     ReferenceList builtInChildClasses(const Reference &key, int32_t line);
 
