@@ -32,23 +32,31 @@ public:
     bool boolForKey(std::string_view key) const override { return stringForKey(key) == "1"; }
     int64_t integerForKey(std::string_view) const override { return 0; }
     double doubleForKey(std::string_view) const override { return 0; }
-    void setBool(std::string_view key, bool value) override { set(key, value ? "1" : "0"); }
-    void setInteger(std::string_view key, int64_t value) override {
-        set(key, std::to_string(value));
+    bool setBool(std::string_view key, bool value) override { return set(key, value ? "1" : "0"); }
+    bool setInteger(std::string_view key, int64_t value) override {
+        return set(key, std::to_string(value));
     }
-    void setFloat(std::string_view key, float value) override { set(key, std::to_string(value)); }
-    void setDouble(std::string_view key, double value) override { set(key, std::to_string(value)); }
-    void setString(std::string_view key, std::string_view value) override { set(key, value); }
-    void removeObject(std::string_view key) override {
+    bool setFloat(std::string_view key, float value) override {
+        return set(key, std::to_string(value));
+    }
+    bool setDouble(std::string_view key, double value) override {
+        return set(key, std::to_string(value));
+    }
+    bool setString(std::string_view key, std::string_view value) override {
+        return set(key, value);
+    }
+    bool removeObject(std::string_view key) override {
         std::lock_guard lock(mutex);
         values.erase(std::string(key));
+        return true;
     }
     bool synchronize() override { return true; }
 
 private:
-    void set(std::string_view key, std::string_view value) {
+    bool set(std::string_view key, std::string_view value) {
         std::lock_guard lock(mutex);
         values[std::string(key)] = std::string(value);
+        return true;
     }
     mutable std::mutex mutex;
     std::map<std::string, std::string, std::less<>> values;

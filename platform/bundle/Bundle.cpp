@@ -1,13 +1,20 @@
 // Bundles on disk: Info.plist read with libplist, resources looked up by exact name inside the
-// bundle folder only.
+// bundle folder only and opened beneath the folder's descriptor.
 #include "platform/bundle/Bundle.h"
 
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/log/SystemLog.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace platform {
 
@@ -44,10 +51,90 @@ bool isPlainName(std::string_view name) {
            name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
+constexpr int resourceOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+int openWithKernelResolution(int folder, const std::string &path) {
+    open_how how{};
+    how.flags = resourceOpenFlags;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long descriptor;
+    do {
+        descriptor = ::syscall(SYS_openat2, folder, path.c_str(), &how, sizeof how);
+    } while (descriptor < 0 && errno == EINTR);
+    return static_cast<int>(descriptor);
+}
+
+// One component at a time, none of them followed if it is a link, none of them "." or "..".
+int openByWalk(int folder, std::string_view path) {
+    FileDescriptor current(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!current.valid()) {
+        return -1;
+    }
+    for (;;) {
+        const size_t slash = path.find('/');
+        const std::string part(path.substr(0, slash));
+        if (part.empty() || part == "." || part == "..") {
+            errno = EXDEV;
+            return -1;
+        }
+        if (slash == std::string_view::npos) {
+            int descriptor;
+            do {
+                descriptor = ::openat(current.get(), part.c_str(), resourceOpenFlags | O_NOFOLLOW);
+            } while (descriptor < 0 && errno == EINTR);
+            return descriptor;
+        }
+        FileDescriptor next(
+            ::openat(current.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            return -1;
+        }
+        std::swap(current, next);
+        path.remove_prefix(slash + 1);
+    }
+}
+
 } // namespace
 
+int openBeneath(int folder, std::string_view relativePath, BeneathResolution resolution) {
+    if (relativePath.find('\0') != std::string_view::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    int opened = -1;
+    if (resolution == BeneathResolution::kernel) {
+        opened = openWithKernelResolution(folder, std::string(relativePath));
+        // Kernels before 5.6 and some sandboxes do not have openat2.
+        if (opened < 0 && (errno == ENOSYS || errno == EPERM)) {
+            opened = openByWalk(folder, relativePath);
+        }
+    } else {
+        opened = openByWalk(folder, relativePath);
+    }
+    FileDescriptor descriptor(opened);
+    if (!descriptor.valid()) {
+        return -1;
+    }
+    struct stat status;
+    if (::fstat(descriptor.get(), &status) != 0) {
+        return -1;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the caller gets an ordinary descriptor.
+    const int flags = ::fcntl(descriptor.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return -1;
+    }
+    return descriptor.release();
+}
+
 Bundle::Bundle(std::filesystem::path directory)
-    : myDirectory(std::move(directory)), mySettings(std::make_unique<Settings>()) {
+    : myDirectory(std::move(directory)),
+      myDirectoryDescriptor(::open(myDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      mySettings(std::make_unique<Settings>()) {
     const std::filesystem::path infoFile = myDirectory / "Info.plist";
     PropertyListReading reading = readPropertyListDictionary(infoFile);
     if (reading.outcome == PropertyListReading::Outcome::read) {
@@ -60,7 +147,11 @@ Bundle::Bundle(std::filesystem::path directory)
     }
 }
 
-Bundle::~Bundle() = default;
+Bundle::~Bundle() {
+    if (myDirectoryDescriptor >= 0) {
+        ::close(myDirectoryDescriptor);
+    }
+}
 
 std::optional<std::string> Bundle::infoString(std::string_view key) const {
     if (!mySettings->info) {
@@ -109,6 +200,18 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
         return std::nullopt;
     }
     return candidate;
+}
+
+int Bundle::openResource(std::string_view name) const {
+    if (!isPlainName(name)) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (myDirectoryDescriptor < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    return openBeneath(myDirectoryDescriptor, name);
 }
 
 std::optional<std::filesystem::path> Bundle::directoryFromArguments(int argc,

@@ -33,6 +33,12 @@ public:
     // bundle: empty, ".", "..", anything with a "/", and links that lead out of the folder.
     std::optional<std::filesystem::path> pathForResource(std::string_view name) const;
 
+    // Opens the resource of exactly this name for reading, beneath the bundle folder (see
+    // openBeneath): a file swapped after pathForResource for a link leading out of the bundle, a
+    // FIFO or anything but a regular file is refused. A descriptor the caller owns, or -1 with
+    // errno set (ENOENT for a name pathForResource would refuse).
+    int openResource(std::string_view name) const;
+
     // The value of "--bundle DIR" or "--bundle=DIR" among a program's arguments.
     static std::optional<std::filesystem::path> directoryFromArguments(int argc,
                                                                        const char *const *argv);
@@ -46,7 +52,22 @@ private:
     struct Settings;
 
     std::filesystem::path myDirectory;
+    // The folder opened once (O_PATH), so that resources are opened beneath this very folder.
+    int myDirectoryDescriptor = -1;
     std::unique_ptr<Settings> mySettings;
 };
+
+// How openBeneath keeps a path inside its folder.
+enum class BeneathResolution {
+    kernel, // openat2 with RESOLVE_BENEATH (links that stay inside are followed); walk without it
+    walk,   // one component at a time with O_NOFOLLOW (no link is followed)
+};
+
+// Opens the relative path for reading beneath the folder descriptor without ever leaving that
+// folder, without blocking (a FIFO or device is not waited for), and answers only a regular
+// file: a descriptor in blocking mode that the caller owns, or -1 with errno set (EXDEV or ELOOP
+// for a way out, EINVAL for something that is not a regular file).
+int openBeneath(int folder, std::string_view relativePath,
+                BeneathResolution resolution = BeneathResolution::kernel);
 
 } // namespace platform

@@ -51,19 +51,6 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path &file) {
     return file.parent_path() / name;
 }
 
-bool createFolder(const std::filesystem::path &folder, std::string &error) {
-    if (folder.empty()) {
-        return true;
-    }
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    if (code) {
-        error = "cannot create " + folder.string() + ": " + code.message();
-        return false;
-    }
-    return true;
-}
-
 bool syncFolder(const std::filesystem::path &folder, std::string &error) {
     FileDescriptor descriptor(
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -110,10 +97,44 @@ bool renameWithoutReplacing(const std::filesystem::path &from, const std::filesy
 
 } // namespace
 
+bool createPrivateFolder(const std::filesystem::path &folder, std::string &error) {
+    if (folder.empty()) {
+        return true;
+    }
+    // From the top down, so that every folder made here gets the private mode (an existing
+    // folder keeps its own).
+    std::filesystem::path partial;
+    for (const auto &part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) {
+            struct stat status;
+            if (::stat(partial.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
+                error = "cannot create the folder " + folder.string() + ": " + partial.string() +
+                        " is not a folder";
+                return false;
+            }
+            continue;
+        }
+        if (errno == ENOTDIR) {
+            error = "cannot create the folder " + folder.string() + ": something on the way to " +
+                    partial.string() + " is not a folder";
+            return false;
+        }
+        // An existing folder that cannot be written to (EACCES, EROFS) is fine when it exists.
+        struct stat status;
+        if (::stat(partial.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            continue;
+        }
+        error = describeErrno("cannot create the folder", partial);
+        return false;
+    }
+    return true;
+}
+
 bool replaceFileAtomically(const std::filesystem::path &file, std::string_view contents,
                            std::string &error) {
     const std::filesystem::path folder = file.parent_path();
-    if (!createFolder(folder, error)) {
+    if (!createPrivateFolder(folder, error)) {
         return false;
     }
     const std::filesystem::path temporary = temporaryPathFor(file);

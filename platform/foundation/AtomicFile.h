@@ -17,6 +17,11 @@ namespace platform {
 bool replaceFileAtomically(const std::filesystem::path &file, std::string_view contents,
                            std::string &error);
 
+// Creates the folder and any missing folder above it with mode 0700 (folders of user files are
+// private). False with a description in error when that fails; when something on the way is
+// not a folder, the description says which.
+bool createPrivateFolder(const std::filesystem::path &folder, std::string &error);
+
 // Removes temporary files that replaceFileAtomically left beside the file when its process died
 // in the middle of a write. Files of processes still running are left alone.
 void removeAbandonedTemporaryFiles(const std::filesystem::path &file);

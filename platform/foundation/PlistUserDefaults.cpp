@@ -8,22 +8,29 @@
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 
+#include "platform/foundation/FileDescriptor.h"
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <iterator>
 #include <limits>
+#include <map>
+#include <sys/file.h>
 
 namespace platform {
 
-struct PlistUserDefaults::Values {
-    PropertyList root{plist_new_dict()};
-    // Counts changes; the file holds the values as of savedGeneration.
-    uint64_t generation = 0;
-    uint64_t savedGeneration = 0;
-    // Set when an existing file could neither be read nor moved aside: saving would replace it.
-    bool savingRefused = false;
-};
-
 namespace {
+
+// A key this process changed since its last save: the new value, or null for a removal, and the
+// count of changes when it was made.
+struct Change {
+    PropertyList value;
+    uint64_t generation = 0;
+};
+using Changes = std::map<std::string, Change, std::less<>>;
 
 constexpr const char *defaultApplicationName = "instrument";
 
@@ -121,6 +128,107 @@ int64_t clampToInteger(double value) {
         return std::numeric_limits<int64_t>::min();
     }
     return static_cast<int64_t>(value);
+}
+
+bool holdsNul(std::string_view text) {
+    return text.find('\0') != std::string_view::npos;
+}
+
+// Puts the changes over the dictionary.
+void applyChanges(plist_t root, const Changes &changes) {
+    for (const auto &[key, change] : changes) {
+        if (change.value) {
+            plist_dict_set_item(root, key.c_str(), plist_copy(change.value.get()));
+        } else {
+            plist_dict_remove_item(root, key.c_str());
+        }
+    }
+}
+
+Changes copyOf(const Changes &changes) {
+    Changes copy;
+    for (const auto &[key, change] : changes) {
+        copy.emplace(key,
+                     Change{PropertyList(change.value ? plist_copy(change.value.get()) : nullptr),
+                            change.generation});
+    }
+    return copy;
+}
+
+// An exclusive lock on "<file>.lock", held until the holder goes; saves of every process that
+// shares the file take it, so that each one reads what the last one wrote.
+class SaveLock {
+public:
+    explicit SaveLock(const std::filesystem::path &file)
+        : myDescriptor(::open((file.string() + ".lock").c_str(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
+    // False with error set when the lock file cannot be opened or locked.
+    bool lock(std::string &error) {
+        if (!myDescriptor.valid()) {
+            error = std::string("cannot open the lock file: ") + std::strerror(errno);
+            return false;
+        }
+        while (::flock(myDescriptor.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error = std::string("cannot lock the lock file: ") + std::strerror(errno);
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    FileDescriptor myDescriptor; // closing it releases the lock
+};
+
+} // namespace
+
+struct PlistUserDefaults::Values {
+    PropertyList root{plist_new_dict()};
+    // Counts changes.
+    uint64_t generation = 0;
+    // What this process changed since its last save.
+    Changes changes;
+    // Set when an existing file could neither be read nor moved aside: saving would replace it.
+    bool savingRefused = false;
+};
+
+namespace {
+
+// Under the save lock: the file's dictionary as it is now, with the changes over it, written
+// back atomically. A file that cannot be used now is kept aside as at start.
+bool saveMerged(const std::filesystem::path &file, const Changes &changes, PropertyList &merged,
+                std::string &error) {
+    if (!createPrivateFolder(file.parent_path(), error)) {
+        return false;
+    }
+    SaveLock saveLock(file);
+    if (!saveLock.lock(error)) {
+        return false;
+    }
+    PropertyListReading reading = readPropertyListDictionary(file);
+    using Outcome = PropertyListReading::Outcome;
+    switch (reading.outcome) {
+    case Outcome::read:
+        merged = std::move(reading.root);
+        break;
+    case Outcome::missing:
+        merged.reset(plist_new_dict());
+        break;
+    case Outcome::unreadable:
+    case Outcome::damaged: {
+        const auto keptAs = moveAside(file, error);
+        if (!keptAs) {
+            return false;
+        }
+        systemLog(LogLevel::error, "user defaults %s cannot be used (%s); kept as %s", file.c_str(),
+                  reading.problem.c_str(), keptAs->c_str());
+        merged.reset(plist_new_dict());
+        break;
+    }
+    }
+    applyChanges(merged.get(), changes);
+    return replaceFileAtomically(file, propertyListXml(merged.get()), error);
 }
 
 } // namespace
@@ -252,57 +360,64 @@ double PlistUserDefaults::doubleForKey(std::string_view key) const {
     }
 }
 
-template <class Change> void PlistUserDefaults::change(Change &&change) {
+template <class MakeValue>
+bool PlistUserDefaults::change(std::string_view key, MakeValue &&makeValue) {
+    if (holdsNul(key)) {
+        systemLog(LogLevel::error, "user defaults: a key holding a NUL character is refused");
+        return false;
+    }
+    PropertyList value(makeValue());
     std::lock_guard lock(myMutex);
-    change(myValues->root.get());
+    const std::string keyString = keyText(key);
+    if (value) {
+        plist_dict_set_item(myValues->root.get(), keyString.c_str(), plist_copy(value.get()));
+    } else {
+        plist_dict_remove_item(myValues->root.get(), keyString.c_str());
+    }
     ++myValues->generation;
+    myValues->changes[keyString] = Change{std::move(value), myValues->generation};
+    return true;
 }
 
-void PlistUserDefaults::setBool(std::string_view key, bool value) {
-    change([&](plist_t root) {
-        plist_dict_set_item(root, keyText(key).c_str(), plist_new_bool(value));
-    });
+bool PlistUserDefaults::setBool(std::string_view key, bool value) {
+    return change(key, [&] { return plist_new_bool(value); });
 }
 
-void PlistUserDefaults::setInteger(std::string_view key, int64_t value) {
-    change([&](plist_t root) {
-        plist_dict_set_item(root, keyText(key).c_str(),
-                            plist_new_uint(static_cast<uint64_t>(value)));
-    });
+bool PlistUserDefaults::setInteger(std::string_view key, int64_t value) {
+    return change(key, [&] { return plist_new_uint(static_cast<uint64_t>(value)); });
 }
 
-void PlistUserDefaults::setFloat(std::string_view key, float value) {
+bool PlistUserDefaults::setFloat(std::string_view key, float value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value);
     double widened = value;
     std::from_chars(text, result.ptr, widened);
-    setDouble(key, widened);
+    return setDouble(key, widened);
 }
 
-void PlistUserDefaults::setDouble(std::string_view key, double value) {
-    change([&](plist_t root) {
-        plist_dict_set_item(root, keyText(key).c_str(), plist_new_real(value));
-    });
+bool PlistUserDefaults::setDouble(std::string_view key, double value) {
+    return change(key, [&] { return plist_new_real(value); });
 }
 
-void PlistUserDefaults::setString(std::string_view key, std::string_view value) {
-    change([&](plist_t root) {
-        plist_dict_set_item(root, keyText(key).c_str(),
-                            plist_new_string(std::string(value).c_str()));
-    });
+bool PlistUserDefaults::setString(std::string_view key, std::string_view value) {
+    if (holdsNul(value)) {
+        systemLog(LogLevel::error, "user defaults: a text holding a NUL character is refused");
+        return false;
+    }
+    return change(key, [&] { return plist_new_string(std::string(value).c_str()); });
 }
 
-void PlistUserDefaults::removeObject(std::string_view key) {
-    change([&](plist_t root) { plist_dict_remove_item(root, keyText(key).c_str()); });
+bool PlistUserDefaults::removeObject(std::string_view key) {
+    return change(key, [] { return plist_t(nullptr); });
 }
 
 bool PlistUserDefaults::synchronize() {
     std::lock_guard saving(mySaveMutex);
-    std::string xml;
+    Changes changes;
     uint64_t generation = 0;
     {
         std::lock_guard lock(myMutex);
-        if (myValues->generation == myValues->savedGeneration) {
+        if (myValues->changes.empty()) {
             return true;
         }
         if (myValues->savingRefused) {
@@ -312,16 +427,23 @@ bool PlistUserDefaults::synchronize() {
                       myFile.c_str());
             return false;
         }
-        xml = propertyListXml(myValues->root.get());
+        changes = copyOf(myValues->changes);
         generation = myValues->generation;
     }
+    PropertyList merged;
     std::string error;
-    if (!replaceFileAtomically(myFile, xml, error)) {
-        systemLog(LogLevel::error, "user defaults not saved: %s", error.c_str());
+    if (!saveMerged(myFile, changes, merged, error)) {
+        systemLog(LogLevel::error, "user defaults %s not saved: %s", myFile.c_str(), error.c_str());
         return false;
     }
     std::lock_guard lock(myMutex);
-    myValues->savedGeneration = generation;
+    // Changes made while this save ran stay pending and on top of what the file now holds.
+    for (auto change = myValues->changes.begin(); change != myValues->changes.end();) {
+        change = change->second.generation <= generation ? myValues->changes.erase(change)
+                                                         : std::next(change);
+    }
+    applyChanges(merged.get(), myValues->changes);
+    myValues->root = std::move(merged);
     return true;
 }
 

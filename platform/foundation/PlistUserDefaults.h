@@ -1,6 +1,7 @@
 // The user defaults kept in one XML property-list file, by default
-// $XDG_CONFIG_HOME/<application>/UserDefaults.plist. Every save replaces the file atomically; a
-// file that cannot be read is moved aside (never deleted), logged, and the store starts empty.
+// $XDG_CONFIG_HOME/<application>/UserDefaults.plist. Every save replaces the file atomically,
+// merging this process's changes into what other processes saved meanwhile; a file that cannot
+// be read is moved aside (never deleted), logged, and the store starts empty.
 #pragma once
 
 #include "platform/foundation/UserDefaults.h"
@@ -33,20 +34,25 @@ public:
     int64_t integerForKey(std::string_view key) const override;
     double doubleForKey(std::string_view key) const override;
 
-    void setBool(std::string_view key, bool value) override;
-    void setInteger(std::string_view key, int64_t value) override;
-    void setFloat(std::string_view key, float value) override;
-    void setDouble(std::string_view key, double value) override;
-    void setString(std::string_view key, std::string_view value) override;
-    void removeObject(std::string_view key) override;
+    bool setBool(std::string_view key, bool value) override;
+    bool setInteger(std::string_view key, int64_t value) override;
+    bool setFloat(std::string_view key, float value) override;
+    bool setDouble(std::string_view key, double value) override;
+    bool setString(std::string_view key, std::string_view value) override;
+    bool removeObject(std::string_view key) override;
 
+    // Under an exclusive lock on "<file>.lock" beside the file: reads the file again, puts this
+    // process's changes over it, replaces it atomically; the values in memory become the merged
+    // ones (with changes made meanwhile still on top).
     bool synchronize() override;
 
 private:
     struct Values;
 
     void load();
-    template <class Change> void change(Change &&change);
+    // Stores the value that makeValue makes (a null one removes the key) and records the change
+    // for the next save; refuses a key with a NUL.
+    template <class MakeValue> bool change(std::string_view key, MakeValue &&makeValue);
 
     const std::filesystem::path myFile;
     // Guards the values; the save mutex orders whole saves so an older snapshot can never be

@@ -25,12 +25,85 @@ PropertyListReading failure(PropertyListReading::Outcome outcome, std::string pr
 
 } // namespace
 
+bool nestsDeeperThan(std::string_view text, int limit) {
+    int depth = 0;
+    size_t position = 0;
+    // Moves past the end marker, or to the end of the text.
+    auto skipPast = [&](std::string_view end) {
+        const size_t found = text.find(end, position);
+        position = found == std::string_view::npos ? text.size() : found + end.size();
+    };
+    while ((position = text.find('<', position)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(position);
+        if (rest.starts_with("<!--")) {
+            skipPast("-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            skipPast("]]>");
+        } else if (rest.starts_with("<?")) {
+            skipPast("?>");
+        } else if (rest.starts_with("<!")) {
+            skipPast(">");
+        } else if (rest.starts_with("</")) {
+            --depth;
+            skipPast(">");
+        } else {
+            // An open tag; quoted attribute values may hold '>'.
+            char quote = 0;
+            size_t end = position + 1;
+            for (; end < text.size(); ++end) {
+                const char character = text[end];
+                if (quote) {
+                    quote = character == quote ? 0 : quote;
+                } else if (character == '"' || character == '\'') {
+                    quote = character;
+                } else if (character == '>') {
+                    break;
+                }
+            }
+            if (end >= text.size()) {
+                return false;
+            }
+            if (text[end - 1] != '/' && ++depth > limit) {
+                return true;
+            }
+            position = end + 1;
+        }
+    }
+    return false;
+}
+
+PropertyListReading parsePropertyListDictionary(std::string_view contents) {
+    using Outcome = PropertyListReading::Outcome;
+    if (nestsDeeperThan(contents, maximumPropertyListDepth)) {
+        return failure(Outcome::damaged, "nested deeper than any property list of this program");
+    }
+    plist_t root = nullptr;
+    if (!contents.empty()) {
+        plist_from_xml(contents.data(), static_cast<uint32_t>(contents.size()), &root);
+    }
+    PropertyListReading reading;
+    reading.root.reset(root);
+    if (!root) {
+        return failure(Outcome::damaged,
+                       contents.empty() ? "empty file" : "not an XML property list");
+    }
+    if (plist_get_node_type(root) != PLIST_DICT) {
+        return failure(Outcome::damaged, "the root is not a dictionary");
+    }
+    reading.outcome = Outcome::read;
+    return reading;
+}
+
 PropertyListReading readPropertyListDictionary(const std::filesystem::path &file) {
     using Outcome = PropertyListReading::Outcome;
-    FileDescriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a FIFO put in the file's place would otherwise hold the start for good. The
+    // regular-file check is made on what was opened, so nothing can be swapped in between.
+    FileDescriptor descriptor(
+        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!descriptor.valid()) {
-        return errno == ENOENT ? failure(Outcome::missing, {})
-                               : failure(Outcome::unreadable, std::strerror(errno));
+        return errno == ENOENT || errno == ENOTDIR
+                   ? failure(Outcome::missing, {})
+                   : failure(Outcome::unreadable, errno == ELOOP ? "a link" : std::strerror(errno));
     }
     struct stat status;
     if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -59,21 +132,7 @@ PropertyListReading readPropertyListDictionary(const std::filesystem::path &file
             return failure(Outcome::damaged, tooLarge);
         }
     }
-    plist_t root = nullptr;
-    if (!contents.empty()) {
-        plist_from_xml(contents.data(), static_cast<uint32_t>(contents.size()), &root);
-    }
-    PropertyListReading reading;
-    reading.root.reset(root);
-    if (!root) {
-        return failure(Outcome::damaged,
-                       contents.empty() ? "empty file" : "not an XML property list");
-    }
-    if (plist_get_node_type(root) != PLIST_DICT) {
-        return failure(Outcome::damaged, "the root is not a dictionary");
-    }
-    reading.outcome = Outcome::read;
-    return reading;
+    return parsePropertyListDictionary(contents);
 }
 
 std::string propertyListXml(plist_t root) {

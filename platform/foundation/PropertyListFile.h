@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -32,8 +33,22 @@ struct PropertyListReading {
 // Files larger than this are not property lists this program wrote or ships.
 constexpr std::uintmax_t maximumPropertyListFileSize = 64u << 20;
 
-// Reads an XML property list whose root must be a dictionary.
+// Deeper element nesting than this is no property list this program wrote or ships; the
+// library's parser and its freeing of a tree nest one call per level.
+constexpr int maximumPropertyListDepth = 256;
+
+// Reads an XML property list whose root must be a dictionary. The file is opened without
+// following a final link and without blocking (a FIFO or device in its place is unreadable,
+// not waited for), and its text is checked for nesting deeper than the maximum (damaged) before
+// the library sees it. A missing folder on the way counts as a missing file.
 PropertyListReading readPropertyListDictionary(const std::filesystem::path &file);
+
+// Reads XML property-list text whose root must be a dictionary; outcome read or damaged.
+PropertyListReading parsePropertyListDictionary(std::string_view text);
+
+// Whether XML text nests elements deeper than the limit (counting open tags that are not
+// closed at once; comments, declarations, processing instructions and CDATA are skipped).
+bool nestsDeeperThan(std::string_view text, int limit);
 
 // The tree as XML property-list text.
 std::string propertyListXml(plist_t root);

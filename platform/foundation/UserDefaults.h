@@ -28,18 +28,22 @@ public:
     // A number or a Boolean, or the leading decimal number of a text; 0 otherwise.
     virtual double doubleForKey(std::string_view key) const = 0;
 
-    virtual void setBool(std::string_view key, bool value) = 0;
-    virtual void setInteger(std::string_view key, int64_t value) = 0;
+    // The writes refuse (change nothing, log it and answer false) a key or a text holding a NUL
+    // character, which the file cannot keep: it would store a shorter key or text instead.
+    virtual bool setBool(std::string_view key, bool value) = 0;
+    virtual bool setInteger(std::string_view key, int64_t value) = 0;
     // Kept as the number with the float's shortest decimal text, so that the stored text reads
     // back as the same float whether it is read as a float or as a double.
-    virtual void setFloat(std::string_view key, float value) = 0;
-    virtual void setDouble(std::string_view key, double value) = 0;
+    virtual bool setFloat(std::string_view key, float value) = 0;
+    virtual bool setDouble(std::string_view key, double value) = 0;
     // UTF-8 text.
-    virtual void setString(std::string_view key, std::string_view value) = 0;
-    virtual void removeObject(std::string_view key) = 0;
+    virtual bool setString(std::string_view key, std::string_view value) = 0;
+    virtual bool removeObject(std::string_view key) = 0;
 
-    // Makes every change so far persistent. False when that failed (the failure is logged and
-    // the changes are kept for the next attempt).
+    // Makes every change so far persistent. Another process may share the store: only the keys
+    // this process changed or removed since its last save are written over what the store
+    // holds then. False when that failed (the failure is logged and the changes are kept for
+    // the next attempt).
     virtual bool synchronize() = 0;
 };
 

@@ -2,8 +2,10 @@
 #include "platform/log/SystemLog.h"
 
 #include <cstdio>
+#include <mutex>
 #include <syslog.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -22,7 +24,18 @@ int syslogPriority(LogLevel level) {
     return LOG_INFO;
 }
 
+std::mutex observerMutex;
+LogObserver &observer() {
+    static LogObserver *const installed = new LogObserver();
+    return *installed;
+}
+
 } // namespace
+
+LogObserver setLogObserver(LogObserver replacement) {
+    std::lock_guard lock(observerMutex);
+    return std::exchange(observer(), std::move(replacement));
+}
 
 void systemLogV(LogLevel level, const char *format, va_list arguments) {
     char line[2048];
@@ -30,6 +43,10 @@ void systemLogV(LogLevel level, const char *format, va_list arguments) {
     syslog(syslogPriority(level), "%s", line);
     if (isatty(STDERR_FILENO)) {
         std::fprintf(stderr, "%s\n", line);
+    }
+    std::lock_guard lock(observerMutex);
+    if (observer()) {
+        observer()(level, line);
     }
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdarg>
+#include <functional>
+#include <string>
 
 namespace platform {
 
@@ -11,5 +13,10 @@ enum class LogLevel { error, warning, info, debug };
 // printf-style; the message is written as one line.
 void systemLog(LogLevel level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void systemLogV(LogLevel level, const char *format, va_list arguments);
+
+// Also receives every line written, for tests that check what was logged.
+using LogObserver = std::function<void(LogLevel level, const std::string &line)>;
+// Installs the observer (an empty one removes it); returns the one it replaces.
+LogObserver setLogObserver(LogObserver observer);
 
 } // namespace platform

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vorlund;
 
@@ -98,6 +103,35 @@ TEST(IPhoneApplicationContextTest, ResourcesAreStreamsOverTheMainBundleFiles) {
 
     for (const wchar_t *missing : {L"zelvora_font.xml", L"../Info.plist", L"/etc/passwd", L""}) {
         EXPECT_FALSE(context.openResource(MStringCRef(missing))) << MStringCRef(missing).toUtf8();
+    }
+}
+
+// A resource is opened at the first read, beneath the bundle folder: whatever replaced it after
+// it was asked for (a link leading out, a FIFO) gives no bytes, at once.
+TEST(IPhoneApplicationContextTest, AResourceSwappedBeforeTheFirstReadIsNotFollowedOrWaitedFor) {
+    const auto bundle = ProcessEnvironment::bundleFolder->path();
+    testsupport::TemporaryFolder outside;
+    std::ofstream(outside.path() / "secret.txt") << "outside";
+    for (const char *kind : {"link", "fifo"}) {
+        SCOPED_TRACE(kind);
+        std::ofstream(bundle / "swapped.xml") << "<MetaStore/>";
+        IPhoneApplicationContext context;
+        const auto stream = context.openResource(MStringCRef(L"swapped.xml"));
+        ASSERT_TRUE(stream);
+        std::filesystem::remove(bundle / "swapped.xml");
+        if (std::string(kind) == "link") {
+            std::filesystem::create_symlink(outside.path() / "secret.txt", bundle / "swapped.xml");
+        } else {
+            ASSERT_EQ(mkfifo((bundle / "swapped.xml").c_str(), 0600), 0);
+        }
+        auto read = std::async(std::launch::async, [&] { return readAll(*stream); });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked";
+            close(open((bundle / "swapped.xml").c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(read.get(), "");
+        EXPECT_TRUE(stream->hasError());
+        std::filesystem::remove(bundle / "swapped.xml");
     }
 }
 

@@ -182,6 +182,21 @@ TEST_F(OSXPreferencesDeviceTest, UnreadableReferenceTextIsNotCached) {
     EXPECT_EQ(read.toString().toUtf8(), "@0:GLWindow");
 }
 
+TEST_F(OSXPreferencesDeviceTest, ATextWithANulIsRefusedNotCut) {
+    device->setPreference(other, MValue(MStringCRef(L"kept")));
+    CountingListener listener;
+    device->addPreferenceListener(
+        other, MSimpleSharedPointer<PreferencesUpdateListener>::nonOwning(&listener));
+    posted.clear();
+    EXPECT_THROW(device->setPreference(other, MValue(MStringCRef(std::wstring(L"cut\0off", 7)))),
+                 MetaStoreException);
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(device->getPreference(other, MValue(MStringCRef())).toString().toUtf8(), "kept");
+    restart();
+    EXPECT_EQ(device->getPreference(other, MValue(MStringCRef())).toString().toUtf8(), "kept");
+}
+
 TEST_F(OSXPreferencesDeviceTest, APreferenceNobodyWroteIsAnsweredFromMemory) {
     EXPECT_EQ(device->getPreference(other, MValue(int32_t(5))), MValue(int32_t(5)));
     EXPECT_EQ(device->getPreference(other, MValue(int32_t(6))), MValue(int32_t(6)))

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Bundle;
 using testsupport::TemporaryFolder;
@@ -75,6 +82,92 @@ TEST_F(BundleTest, ResourcesAreFoundByExactNameInsideTheBundleOnly) {
         EXPECT_EQ(bundle.pathForResource(name), std::nullopt) << name;
     }
     EXPECT_EQ(bundle.pathForResource(std::string_view("skin.xml\0.png", 13)), std::nullopt);
+}
+
+// The contents behind a descriptor, or nothing for -1 (the descriptor is closed).
+std::optional<std::string> readDescriptor(int descriptor) {
+    if (descriptor < 0) {
+        return std::nullopt;
+    }
+    std::string contents;
+    char buffer[256];
+    ssize_t count;
+    while ((count = read(descriptor, buffer, sizeof buffer)) > 0) {
+        contents.append(buffer, static_cast<size_t>(count));
+    }
+    close(descriptor);
+    return contents;
+}
+
+TEST_F(BundleTest, ResourcesAreOpenedBeneathTheFolderWithoutWaiting) {
+    ASSERT_EQ(mkfifo((bundleFolder / "pipe.xml").c_str(), 0600), 0);
+    std::filesystem::create_directories(bundleFolder / "sub");
+    std::ofstream(bundleFolder / "sub" / "inner.xml") << "inner";
+    const Bundle bundle(bundleFolder);
+    const struct {
+        const char *name;
+        std::optional<std::string> kernel; // what openat2 beneath the folder opens
+        std::optional<std::string> walk;   // what the walk without following links opens
+    } cases[] = {
+        {"skin.xml", "<MetaStore/>", "<MetaStore/>"},
+        {"alias.xml", "<MetaStore/>", std::nullopt}, // a link inside: only the kernel follows
+        {"escape.txt", std::nullopt, std::nullopt},  // a link leading out
+        {"pipe.xml", std::nullopt, std::nullopt},    // a FIFO: refused, not waited for
+        {"en.lproj", std::nullopt, std::nullopt},    // a folder
+        {"sub/inner.xml", "inner", "inner"},
+        {"../secret.txt", std::nullopt, std::nullopt},
+        {"sub/../../secret.txt", std::nullopt, std::nullopt},
+        {"/etc/passwd", std::nullopt, std::nullopt},
+        {"missing.xml", std::nullopt, std::nullopt},
+    };
+    const int folderDescriptor = open(bundleFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderDescriptor, 0);
+    for (const auto &c : cases) {
+        EXPECT_EQ(readDescriptor(platform::openBeneath(folderDescriptor, c.name)), c.kernel)
+            << c.name;
+        EXPECT_EQ(readDescriptor(platform::openBeneath(folderDescriptor, c.name,
+                                                       platform::BeneathResolution::walk)),
+                  c.walk)
+            << c.name;
+    }
+    close(folderDescriptor);
+    EXPECT_EQ(readDescriptor(bundle.openResource("skin.xml")), "<MetaStore/>");
+    EXPECT_EQ(readDescriptor(bundle.openResource("sub/inner.xml")), std::nullopt)
+        << "resources are plain names";
+
+    // A resource found by name and then swapped for a link leading out is not opened.
+    ASSERT_TRUE(bundle.pathForResource("skin.xml"));
+    std::filesystem::remove(bundleFolder / "skin.xml");
+    std::filesystem::create_symlink(folder.path() / "secret.txt", bundleFolder / "skin.xml");
+    EXPECT_EQ(readDescriptor(bundle.openResource("skin.xml")), std::nullopt);
+}
+
+TEST_F(BundleTest, AFifoOrADeeplyNestedInfoPlistLeavesTheSettingsEmpty) {
+    std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>M_DOC_LINK</key>"
+                       "<string>x</string><key>deep</key>";
+    for (int level = 0; level < 300; ++level) {
+        deep += "<array>";
+    }
+    for (int level = 0; level < 300; ++level) {
+        deep += "</array>";
+    }
+    deep += "</dict></plist>";
+    for (const char *kind : {"fifo", "deep"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove(bundleFolder / "Info.plist");
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(mkfifo((bundleFolder / "Info.plist").c_str(), 0600), 0);
+        } else {
+            std::ofstream(bundleFolder / "Info.plist") << deep;
+        }
+        auto made = std::async(std::launch::async,
+                               [&] { return Bundle(bundleFolder).infoString("M_DOC_LINK"); });
+        if (made.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "blocked";
+            close(open((bundleFolder / "Info.plist").c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        EXPECT_EQ(made.get(), std::nullopt);
+    }
 }
 
 TEST(BundleArgumentsTest, TheBundleOptionTakesTheNextArgumentOrItsValue) {

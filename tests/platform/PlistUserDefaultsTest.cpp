@@ -1,12 +1,17 @@
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/log/SystemLog.h"
 
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -41,10 +46,36 @@ std::vector<std::filesystem::path> filesIn(const std::filesystem::path &folder) 
     return files;
 }
 
+// A property list whose dictionary root holds `depth` levels of open and close.
+std::string nested(const std::string &open, const std::string &close, int depth) {
+    std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>deep</key>";
+    for (int level = 0; level < depth; ++level) {
+        text += open;
+    }
+    text += "<true/>";
+    for (int level = 0; level < depth; ++level) {
+        text += close;
+    }
+    return text + "</dict></plist>";
+}
+
+// Runs the action on another thread and fails when it does not finish in time (a blocking open
+// of a FIFO); `unblock` then ends the wait so that the test can end.
+void finishesInTime(const std::function<void()> &action, const std::function<void()> &unblock) {
+    auto done = std::async(std::launch::async, action);
+    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "blocked";
+        unblock();
+    }
+    done.get();
+}
+
 class PlistUserDefaultsTest : public ::testing::Test {
 protected:
     TemporaryFolder folder;
     std::filesystem::path file = folder.path() / "app" / "UserDefaults.plist";
+    // The lock file that saves of every process take; it stays.
+    std::filesystem::path lockFile = file.string() + ".lock";
 };
 
 TEST_F(PlistUserDefaultsTest, ValuesSurviveARestartWithTheirTextForms) {
@@ -128,7 +159,10 @@ TEST_F(PlistUserDefaultsTest, SavedFileIsPrivateXmlInANewFolder) {
     ASSERT_EQ(stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_NE(contentsOf(file).find("<key>answer</key>"), std::string::npos);
-    EXPECT_EQ(filesIn(file.parent_path()), std::vector{file}) << "no temporary file left";
+    EXPECT_EQ(filesIn(file.parent_path()), (std::vector{file, lockFile}))
+        << "no temporary file left";
+    ASSERT_EQ(stat(file.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u) << "the folder is private too";
 }
 
 TEST_F(PlistUserDefaultsTest, FileLivesUnderTheXdgConfigurationFolder) {
@@ -152,6 +186,9 @@ TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         {"array root", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><integer>1</integer>"
                        "</array></plist>"},
         {"binary", std::string("bplist00\xd1\x01\x02\0\0\xff", 14)},
+        // Nesting that the library would take (and free, and write) one call per level.
+        {"nested past the limit", nested("<dict><key>a</key>", "</dict>", 300)},
+        {"array nested 200,000 deep", nested("<array>", "</array>", 200000)},
     };
     for (const auto &[name, contents] : cases) {
         SCOPED_TRACE(name);
@@ -164,7 +201,8 @@ TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
             defaults.setInteger("a", 7);
             ASSERT_TRUE(defaults.synchronize());
         }
-        const auto files = filesIn(file.parent_path());
+        auto files = filesIn(file.parent_path());
+        std::erase(files, lockFile);
         ASSERT_EQ(files.size(), 2u);
         const auto &keptAside = files[0] == file ? files[1] : files[0];
         EXPECT_TRUE(keptAside.filename().string().starts_with("UserDefaults.plist.damaged-"))
@@ -172,6 +210,129 @@ TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_EQ(contentsOf(keptAside), contents) << "the damaged file is kept as it was";
         EXPECT_EQ(PlistUserDefaults(file).integerForKey("a"), 7);
     }
+}
+
+TEST_F(PlistUserDefaultsTest, AFifoOrALinkInPlaceOfTheFileIsKeptAsideWithoutWaiting) {
+    std::filesystem::create_directories(file.parent_path());
+    const auto target = folder.path() / "elsewhere.plist";
+    writeFile(target, nested("", "", 0));
+    for (const char *kind : {"fifo", "link"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove(file);
+        if (std::string(kind) == "fifo") {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink(target, file);
+        }
+        finishesInTime(
+            [&] {
+                PlistUserDefaults defaults(file);
+                EXPECT_FALSE(defaults.hasObject("deep"));
+                defaults.setInteger("a", 1);
+                EXPECT_TRUE(defaults.synchronize());
+            },
+            [&] { close(open(file.c_str(), O_WRONLY | O_NONBLOCK)); });
+        struct stat status;
+        ASSERT_EQ(lstat(file.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << "a new file in its place";
+    }
+    EXPECT_EQ(contentsOf(target), nested("", "", 0)) << "the link's target is left alone";
+}
+
+TEST_F(PlistUserDefaultsTest, KeysAndTextsWithANulAreRefused) {
+    PlistUserDefaults defaults(file);
+    ASSERT_TRUE(defaults.setString("x", "kept"));
+    const std::string_view keyWithNul("x\0y", 3);
+    EXPECT_FALSE(defaults.setInteger(keyWithNul, 5));
+    EXPECT_FALSE(defaults.setString(keyWithNul, "other"));
+    EXPECT_FALSE(defaults.removeObject(keyWithNul));
+    EXPECT_FALSE(defaults.setString("x", std::string_view("cut\0off", 7)));
+    ASSERT_TRUE(defaults.synchronize());
+    EXPECT_EQ(PlistUserDefaults(file).stringForKey("x"), "kept");
+}
+
+// Two processes writing the same user defaults, each saving after every write, keep every key
+// of both; a key one of them removed stays removed and a key neither touched stays.
+TEST_F(PlistUserDefaultsTest, TwoProcessesSavingTogetherKeepEachOthersKeys) {
+    {
+        PlistUserDefaults defaults(file);
+        defaults.setString("untouched", "yes");
+        defaults.setString("removed by a", "yes");
+    }
+    constexpr int writes = 100;
+    int ready[2], start[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> writers;
+    for (const char *prefix : {"a", "b"}) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // Both load before either saves, so neither has seen the other's keys.
+            PlistUserDefaults defaults(file);
+            char byte = 0;
+            if (write(ready[1], &byte, 1) != 1 || read(start[0], &byte, 1) != 1) {
+                _exit(3);
+            }
+            if (std::string(prefix) == "a") {
+                defaults.removeObject("removed by a");
+            }
+            for (int index = 0; index < writes; ++index) {
+                defaults.setInteger(prefix + std::to_string(index), index);
+                if (!defaults.synchronize()) {
+                    _exit(2);
+                }
+            }
+            _exit(0);
+        }
+        writers.push_back(writer);
+    }
+    char bytes[2] = {};
+    ASSERT_EQ(read(ready[0], bytes, 1), 1);
+    ASSERT_EQ(read(ready[0], bytes + 1, 1), 1);
+    ASSERT_EQ(write(start[1], bytes, 2), 2);
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int end : {ready[0], ready[1], start[0], start[1]}) {
+        close(end);
+    }
+    PlistUserDefaults merged(file);
+    for (const char *prefix : {"a", "b"}) {
+        for (int index = 0; index < writes; ++index) {
+            const std::string key = prefix + std::to_string(index);
+            EXPECT_EQ(merged.integerForKey(key), index) << key;
+            if (!merged.hasObject(key)) {
+                break; // one message for a side that lost its keys
+            }
+        }
+    }
+    EXPECT_EQ(merged.stringForKey("untouched"), "yes");
+    EXPECT_FALSE(merged.hasObject("removed by a"));
+}
+
+TEST_F(PlistUserDefaultsTest, AConfigurationFolderThatIsAFileIsNamedInTheLog) {
+    TemporaryConfigHome configHome;
+    const auto notAFolder = folder.path() / "config-file";
+    writeFile(notAFolder, "a file, not a folder");
+    setenv("XDG_CONFIG_HOME", notAFolder.c_str(), 1);
+    std::vector<std::string> lines;
+    platform::setLogObserver(
+        [&](platform::LogLevel, const std::string &line) { lines.push_back(line); });
+    {
+        PlistUserDefaults defaults(PlistUserDefaults::fileForApplication("instrument"));
+        defaults.setInteger("a", 1);
+        EXPECT_FALSE(defaults.synchronize());
+        platform::setLogObserver({});
+    }
+    ASSERT_FALSE(lines.empty());
+    for (const std::string &line : lines) {
+        EXPECT_NE(line.find(notAFolder.string() + " is not a folder"), std::string::npos) << line;
+        EXPECT_EQ(line.find("still in the way"), std::string::npos) << line;
+    }
+    EXPECT_EQ(contentsOf(notAFolder), "a file, not a folder");
 }
 
 TEST_F(PlistUserDefaultsTest, AKeptAsideFileIsNeverReplacedByTheNext) {
@@ -282,7 +443,7 @@ TEST_F(PlistUserDefaultsTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
     EXPECT_GT(totalSaves, 40) << "no writer got beyond its first save: the kills proved little";
     // Every writer died mid-way; the last load above removed their temporary files.
     PlistUserDefaults last(file);
-    EXPECT_EQ(filesIn(file.parent_path()), std::vector{file});
+    EXPECT_EQ(filesIn(file.parent_path()), (std::vector{file, lockFile}));
 }
 
 } // namespace

@@ -5,9 +5,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "vorlund/MUniqueIdText.h"
+#include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/MApplicationContext.h"
 
 namespace vorlund::preferences {
+
+namespace {
+constexpr const char *source = "vorlund/framework/OSXPreferencesDevice";
+}
 
 OSXPreferencesDevice::OSXPreferencesDevice(const MSimpleSharedPointer<MApplicationContext> &context,
                                            platform::UserDefaults &userDefaults,
@@ -55,25 +60,33 @@ void OSXPreferencesDevice::setPreference(MUniqueId id, const MValue &value) {
     const std::string key = keyFor(id);
     {
         MThreadMutexLock lock(getMutex());
+        bool stored = false;
         switch (value.getType()) {
         case MValue::typeBoolean:
-            userDefaults.setBool(key, value.getBoolean());
+            stored = userDefaults.setBool(key, value.getBoolean());
             break;
         case MValue::typeShort:
-            userDefaults.setInteger(key, value.getShort());
+            stored = userDefaults.setInteger(key, value.getShort());
             break;
         case MValue::typeInteger:
-            userDefaults.setInteger(key, value.getInteger());
+            stored = userDefaults.setInteger(key, value.getInteger());
             break;
         case MValue::typeFloat:
-            userDefaults.setFloat(key, value.getFloat());
+            stored = userDefaults.setFloat(key, value.getFloat());
             break;
         case MValue::typeDouble:
-            userDefaults.setDouble(key, value.getDouble());
+            stored = userDefaults.setDouble(key, value.getDouble());
             break;
         default:
-            userDefaults.setString(key, value.toString().toUtf8());
+            stored = userDefaults.setString(key, value.toString().toUtf8());
             break;
+        }
+        // The user defaults refuse a text with a NUL character rather than keep a shorter one;
+        // nothing is stored, cached or announced then.
+        if (!stored) {
+            throw MetaStoreException(
+                MStringCRef(L"a preference text holding a NUL character cannot be stored"), source,
+                0);
         }
         updateCachedValue(id, value);
     }

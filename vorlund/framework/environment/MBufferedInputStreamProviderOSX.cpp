@@ -4,9 +4,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 MBufferedInputStreamProviderOSX::MBufferedInputStreamProviderOSX(std::string path)
     : _path(std::move(path)) {}
+
+MBufferedInputStreamProviderOSX::MBufferedInputStreamProviderOSX(Opener opener)
+    : _opener(std::move(opener)) {}
 
 MBufferedInputStreamProviderOSX::~MBufferedInputStreamProviderOSX() {
     if (_fileDescriptor >= 0) {
@@ -40,9 +44,13 @@ int32_t MBufferedInputStreamProviderOSX::read(uint8_t *buffer, int32_t maximumLe
 
 void MBufferedInputStreamProviderOSX::open() {
     _status = Status::opening;
-    do {
-        _fileDescriptor = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (_fileDescriptor < 0 && errno == EINTR);
+    if (_opener) {
+        _fileDescriptor = _opener();
+    } else {
+        do {
+            _fileDescriptor = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
+        } while (_fileDescriptor < 0 && errno == EINTR);
+    }
     if (_fileDescriptor < 0) {
         fail(errno);
         return;

@@ -6,6 +6,7 @@
 #include "vorlund/MBufferedInputStreamProvider.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class MBufferedInputStreamProviderOSX : public vorlund::MBufferedInputStreamProvider {
@@ -21,8 +22,14 @@ public:
         error = 7
     };
 
+    // Gives a descriptor opened for reading (the provider owns it), or -1 with errno set.
+    using Opener = std::function<int()>;
+
     // Nothing is opened yet: a missing file shows as an error at the first read.
     explicit MBufferedInputStreamProviderOSX(std::string path);
+    // The file is opened by the opener at the first read, for files that must be opened in a
+    // particular way (beneath a folder, refusing links or FIFOs).
+    explicit MBufferedInputStreamProviderOSX(Opener opener);
     ~MBufferedInputStreamProviderOSX() override;
 
     MBufferedInputStreamProviderOSX(const MBufferedInputStreamProviderOSX &) = delete;
@@ -41,6 +48,7 @@ private:
     void fail(int errorNumber);
 
     std::string _path;
+    Opener _opener;
     int _fileDescriptor = -1;
     Status _status = Status::notOpen;
     int _errorNumber = 0;

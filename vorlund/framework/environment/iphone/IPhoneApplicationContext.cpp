@@ -39,12 +39,16 @@ IPhoneApplicationContext::openResource(const MStringCRef &name) {
     if (!bundle) {
         return {};
     }
-    const auto path = bundle->pathForResource(name.toUtf8());
-    if (!path) {
+    std::string resource = name.toUtf8();
+    if (!bundle->pathForResource(resource)) {
         return {};
     }
+    // The name was checked now, but the file is opened at the first read: then beneath the
+    // bundle folder again, so that whatever took its place meanwhile cannot lead elsewhere.
     MSimpleSharedPointer<MBufferedInputStream> stream(new MBufferedInputStream(
-        new MBufferedInputStreamProviderOSX(path->string()), resourceBlockSize));
+        new MBufferedInputStreamProviderOSX(
+            [bundle, resource = std::move(resource)] { return bundle->openResource(resource); }),
+        resourceBlockSize));
     if (stream->hasError()) {
         return {};
     }
