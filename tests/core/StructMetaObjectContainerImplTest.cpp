@@ -281,6 +281,8 @@ TEST_F(StructMetaObjectContainerImplTest, ReadsInsideATransactionSeeItsOwnWrites
 TEST_F(StructMetaObjectContainerImplTest, QueryArgumentsAreChecked) {
     const Reference folder = putFolder();
     const MCriterionTrue otherCriterion;
+    // Equal in form to the match-all criterion, but not the program's one instance.
+    const MCriterion matchAllCopy = constants::matchAllCriterion;
     struct Case {
         const char *what;
         Reference parent;
@@ -305,6 +307,8 @@ TEST_F(StructMetaObjectContainerImplTest, QueryArgumentsAreChecked) {
          MetaStoreException::classReferenceRequired, 361},
         {"no class, other criterion", folder, Reference(), false, &otherCriterion, 0, -1,
          MetaStoreException::defaultCriterionRequired, 368},
+        {"no class, a copy of the match-all criterion", folder, Reference(), false, &matchAllCopy,
+         0, -1, MetaStoreException::defaultCriterionRequired, 368},
         {"neither parent nor class", Reference(), Reference(), false, &constants::matchAllCriterion,
          0, -1, MetaStoreException::realReferenceRequired, 378},
     };
@@ -316,6 +320,12 @@ TEST_F(StructMetaObjectContainerImplTest, QueryArgumentsAreChecked) {
         });
         EXPECT_EQ(error, std::make_pair(c.code, c.line));
     }
+    // The constant as this file sees it is the one the store, built apart, recognises.
+    putItem(folder);
+    EXPECT_EQ(
+        store->query(folder, Reference(), false, constants::matchAllCriterion, 0, -1, MStringCRef())
+            ->size(),
+        1u);
 }
 
 TEST_F(StructMetaObjectContainerImplTest, QueriesFilterSortAndCut) {

@@ -44,13 +44,6 @@ TEST(ValueConstantsTest, BooleanTextsAreTheBooleanTextForms) {
     EXPECT_FALSE(MValue(constants::falseText).getBoolean());
 }
 
-TEST(ValueConstantsTest, OneMatchAllCriterionServesTheWholeProgram) {
-    // A copy is equal in form but is not the constant a store's count accepts.
-    const MCriterion copy = constants::matchAllCriterion;
-    EXPECT_NE(&copy, &constants::matchAllCriterion);
-    EXPECT_EQ(&constants::matchAllCriterion, &constants::matchAllCriterion);
-}
-
 TEST(ValueConstantsTest, CopiesOnManyThreadsTouchNoCounter) {
     constexpr int threadCount = 8;
     constexpr int copiesPerThread = 20000;
