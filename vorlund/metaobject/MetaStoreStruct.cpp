@@ -6,8 +6,7 @@
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/metaobject/Transaction.h"
-#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
-#include "vorlund/util/MetaObjectComparatorByOrder.h"
+#include "vorlund/metaobject/MetaObjectComparatorByOrder.h"
 
 namespace vorlund {
 
@@ -28,16 +27,12 @@ MetaStoreStruct::MetaStoreStruct(const MSimpleSharedPointer<MetaObjectStore> &st
         registerNode(root, rootNode);
         loadChildren(store, transaction, root, rootNode);
     }
-    guardedStore = store.dynamicCast<StructMetaObjectContainerImpl>();
-    if (guardedStore) {
-        guardedStore->addInPlaceWriteGuard(this);
-    }
+    guardedStore = store;
+    guardedStore->addInPlaceWriteGuard(this);
 }
 
 MetaStoreStruct::~MetaStoreStruct() {
-    if (guardedStore) {
-        guardedStore->removeInPlaceWriteGuard(this);
-    }
+    guardedStore->removeInPlaceWriteGuard(this);
 }
 
 MetaStoreStruct::NodeHandle MetaStoreStruct::getNode(const Reference &reference) const {

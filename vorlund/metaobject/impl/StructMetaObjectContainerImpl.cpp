@@ -5,8 +5,8 @@
 #include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/MetaObject.h"
 #include "vorlund/metaobject/impl/StructTransactionImpl.h"
-#include "vorlund/util/MetaObjectComparatorByOrder.h"
-#include "vorlund/util/StableMergeSort.h"
+#include "vorlund/metaobject/MetaObjectComparatorByOrder.h"
+#include "vorlund/metaobject/StableMergeSort.h"
 
 #include <vector>
 

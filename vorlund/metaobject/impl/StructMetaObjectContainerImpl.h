@@ -62,9 +62,8 @@ public:
     void sortAndCut(const TransactionHandle &transaction, MetaObjectHandles &objects, int32_t first,
                     int32_t count, const MStringCRef &ordering);
 
-    // Guards are attached and detached while no other thread uses the store, like listeners.
-    void addInPlaceWriteGuard(InPlaceWriteGuard *guard);
-    void removeInPlaceWriteGuard(InPlaceWriteGuard *guard);
+    void addInPlaceWriteGuard(InPlaceWriteGuard *guard) override;
+    void removeInPlaceWriteGuard(InPlaceWriteGuard *guard) override;
 
 protected:
     MetaObjectList queryClassObjects(const TransactionHandle &transaction, const Reference &parent,
