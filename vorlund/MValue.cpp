@@ -304,7 +304,6 @@ std::wstring dateTimeText(const MDateTime &time) {
 
 // ---- Shared constants ------------------------------------------------------------------------
 
-
 template <class Number> int threeWay(Number left, Number right) {
     return left < right ? -1 : right < left ? 1 : 0;
 }

@@ -34,7 +34,7 @@ constexpr int undecided = 2;
 MetaObjectComparatorByOrder::MetaObjectComparatorByOrder(
     const MSimpleSharedPointer<MetaObjectStore> &parentStore,
     const MSimpleSharedPointer<Transaction> &parentTransaction, const MStringCRef &ordering)
-    : store(parentStore), transaction(parentTransaction) {
+    : _store(parentStore), _transaction(parentTransaction) {
     const std::wstring &text = ordering.text();
     size_t position = 0;
     while (position < text.size()) {
@@ -65,7 +65,7 @@ MetaObjectComparatorByOrder::MetaObjectComparatorByOrder(
             }
             entry.attribute.push_back(static_cast<char>(text[i] & 0xFF));
         }
-        entries.append(std::move(entry));
+        _entries.append(std::move(entry));
         // Past the ",": a "," at the very end closes the text.
         position = end + 1;
     }
@@ -74,12 +74,12 @@ MetaObjectComparatorByOrder::MetaObjectComparatorByOrder(
 int MetaObjectComparatorByOrder::compareEntry(const OrderingEntry &entry,
                                               MSimpleSharedPointer<MetaObject> a,
                                               MSimpleSharedPointer<MetaObject> b) const {
-    if (entry.parentLevels > 0 && !store) {
+    if (entry.parentLevels > 0 && !_store) {
         return undecided;
     }
     for (int32_t level = 0; level < entry.parentLevels; ++level) {
-        a = store->get(transaction, a->getPartOf());
-        b = store->get(transaction, b->getPartOf());
+        a = _store->get(_transaction, a->getPartOf());
+        b = _store->get(_transaction, b->getPartOf());
         if (!a || !b) {
             return undecided;
         }
@@ -99,7 +99,7 @@ int MetaObjectComparatorByOrder::compareEntry(const OrderingEntry &entry,
 
 bool MetaObjectComparatorByOrder::compare(MSimpleSharedPointer<MetaObject> a,
                                           MSimpleSharedPointer<MetaObject> b) const {
-    for (const OrderingEntry &entry : entries) {
+    for (const OrderingEntry &entry : _entries) {
         int result = 0;
         try {
             result = compareEntry(entry, a, b);
@@ -119,7 +119,7 @@ bool MetaObjectComparatorByOrder::compare(MSimpleSharedPointer<MetaObject> a,
 
 MStringCRef MetaObjectComparatorByOrder::toString() const {
     std::wstring text;
-    for (const OrderingEntry &entry : entries) {
+    for (const OrderingEntry &entry : _entries) {
         if (!text.empty()) {
             text += L',';
         }

@@ -37,16 +37,16 @@ public:
     // The entries joined by ",": "-" for descending, "../" per parent level, the name.
     MStringCRef toString() const;
 
-    const MSimpleVector<OrderingEntry> &getEntries() const noexcept { return entries; }
+    const MSimpleVector<OrderingEntry> &getEntries() const noexcept { return _entries; }
 
 private:
     // The entry's answer: -1 a first, 1 b first, 0 equal, 2 end the comparison with false.
     int compareEntry(const OrderingEntry &entry, MSimpleSharedPointer<MetaObject> a,
                      MSimpleSharedPointer<MetaObject> b) const;
 
-    MSimpleSharedPointer<MetaObjectStore> store;
-    MSimpleSharedPointer<Transaction> transaction;
-    MSimpleVector<OrderingEntry> entries;
+    MSimpleSharedPointer<MetaObjectStore> _store;
+    MSimpleSharedPointer<Transaction> _transaction;
+    MSimpleVector<OrderingEntry> _entries;
 };
 
 } // namespace vorlund

@@ -75,13 +75,13 @@ private:
     void registerNode(const Reference &reference, const NodeHandle &node);
     void unregisterNode(const Reference &reference);
 
-    Reference root;
-    NodeHandle rootNode;
-    OrderingTable orderingTable;
-    mutable MThreadMutex nodeTableMutex;
-    MSimpleHashtable<Reference, NodeHandle> nodeTable;
+    Reference _root;
+    NodeHandle _rootNode;
+    OrderingTable _orderingTable;
+    mutable MThreadMutex _nodeTableMutex;
+    MSimpleHashtable<Reference, NodeHandle> _nodeTable;
     // The store this tree guards (kept so that it outlives the registration), or empty.
-    MSimpleSharedPointer<MetaObjectStore> guardedStore;
+    MSimpleSharedPointer<MetaObjectStore> _guardedStore;
 };
 
 } // namespace vorlund

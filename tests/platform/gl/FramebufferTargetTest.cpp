@@ -22,14 +22,14 @@ protected:
         Outcome<std::unique_ptr<HeadlessGLContext>> opened =
             HeadlessGLContext::open(HeadlessGLContext::VideoDriver::offscreen);
         ASSERT_TRUE(opened) << opened.error();
-        context_ = std::move(opened).value();
+        _context = std::move(opened).value();
     }
 
     Outcome<std::unique_ptr<FramebufferTarget>> create(int width, int height) {
-        return FramebufferTarget::create(*context_, width, height);
+        return FramebufferTarget::create(*_context, width, height);
     }
 
-    std::unique_ptr<HeadlessGLContext> context_;
+    std::unique_ptr<HeadlessGLContext> _context;
 };
 
 TEST_F(FramebufferTargetTest, SizesOutsideTheRenderbufferLimitsAreRefused) {

@@ -21,12 +21,12 @@ protected:
     void SetUp() override {
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
             const char *value = std::getenv(name);
-            saved_[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+            _saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
             unsetenv(name);
         }
     }
     void TearDown() override {
-        for (const auto &[name, value] : saved_) {
+        for (const auto &[name, value] : _saved) {
             if (value) {
                 setenv(name.c_str(), value->c_str(), 1);
             } else {
@@ -35,7 +35,7 @@ protected:
         }
     }
 
-    std::map<std::string, std::optional<std::string>> saved_;
+    std::map<std::string, std::optional<std::string>> _saved;
 };
 
 TEST_F(HeadlessGLContextTest, OffscreenDriverGivesOpenGLES1WithFramebufferObjects) {

@@ -43,21 +43,21 @@ protected:
         Outcome<std::unique_ptr<HeadlessGLContext>> opened =
             HeadlessGLContext::open(HeadlessGLContext::VideoDriver::offscreen);
         ASSERT_TRUE(opened) << opened.error();
-        context_ = std::move(opened).value().release();
+        _context = std::move(opened).value().release();
     }
     static void TearDownTestSuite() {
-        delete context_;
-        context_ = nullptr;
+        delete _context;
+        _context = nullptr;
     }
-    void SetUp() override { ASSERT_NE(context_, nullptr) << "no OpenGL ES context"; }
+    void SetUp() override { ASSERT_NE(_context, nullptr) << "no OpenGL ES context"; }
 
-    static HeadlessGLContext *context_;
+    static HeadlessGLContext *_context;
 };
 
-HeadlessGLContext *TestPictureTest::context_ = nullptr;
+HeadlessGLContext *TestPictureTest::_context = nullptr;
 
 TEST_F(TestPictureTest, PixelsLandWhereTheyWereDrawnTopRowFirst) {
-    Outcome<RgbaImage> rendered = TestPicture::render(*context_);
+    Outcome<RgbaImage> rendered = TestPicture::render(*_context);
     ASSERT_TRUE(rendered) << rendered.error();
     const RgbaImage &picture = rendered.value();
     ASSERT_EQ(picture.width(), TestPicture::width);
@@ -104,7 +104,7 @@ TEST_F(TestPictureTest, PixelsLandWhereTheyWereDrawnTopRowFirst) {
 }
 
 TEST_F(TestPictureTest, WrittenPngReadsBackAsRendered) {
-    Outcome<RgbaImage> rendered = TestPicture::render(*context_);
+    Outcome<RgbaImage> rendered = TestPicture::render(*_context);
     ASSERT_TRUE(rendered) << rendered.error();
     const std::string path = (outputDirectory() / "test-picture.png").string();
     Outcome<void> written = PngFile::write(path, rendered.value());
@@ -122,11 +122,11 @@ TEST_F(TestPictureTest, RenderToPngFileWritesThePicture) {
     Outcome<void> written =
         TestPicture::renderToPngFile(path, HeadlessGLContext::VideoDriver::offscreen);
     ASSERT_TRUE(written) << written.error();
-    ASSERT_TRUE(context_->makeCurrent());
+    ASSERT_TRUE(_context->makeCurrent());
 
     Outcome<RgbaImage> read = PngFile::read(path);
     ASSERT_TRUE(read) << read.error();
-    Outcome<RgbaImage> rendered = TestPicture::render(*context_);
+    Outcome<RgbaImage> rendered = TestPicture::render(*_context);
     ASSERT_TRUE(rendered) << rendered.error();
     EXPECT_TRUE(read.value() == rendered.value());
 }

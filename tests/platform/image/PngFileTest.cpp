@@ -56,7 +56,7 @@ const Bytes oversizedHeaderFile = {
 
 class PngFileTest : public ::testing::Test {
 protected:
-    std::string path(const std::string &name) const { return (folder_.path() / name).string(); }
+    std::string path(const std::string &name) const { return (_folder.path() / name).string(); }
 
     std::string writeBytes(const std::string &name, const Bytes &bytes) const {
         std::ofstream file(path(name), std::ios::binary);
@@ -70,7 +70,7 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(file), {});
     }
 
-    testsupport::TemporaryFolder folder_;
+    testsupport::TemporaryFolder _folder;
 };
 
 TEST_F(PngFileTest, ReadsEveryColourTypeAsPremultipliedRgba) {

@@ -96,16 +96,16 @@ private:
     // The superclass list used to index objects of a class, kept per class.
     ClassList indexClassesOf(const Reference &classReference);
 
-    MThreadMutex dataMutex;
-    MSimpleHashtable<MUniqueId, MetaStoreNodeRef> objectTable;
-    MSimpleHashtable<Reference, MSimpleSharedPointer<MetaStoreNodeSet>> classIndex;
-    MSimpleSharedPointer<MetaStoreNodeSet> roots;
-    MThreadMutex transactionMutex;
-    MSimpleVector<InPlaceWriteGuard *> inPlaceWriteGuards;
+    MThreadMutex _dataMutex;
+    MSimpleHashtable<MUniqueId, MetaStoreNodeRef> _objectTable;
+    MSimpleHashtable<Reference, MSimpleSharedPointer<MetaStoreNodeSet>> _classIndex;
+    MSimpleSharedPointer<MetaStoreNodeSet> _roots;
+    MThreadMutex _transactionMutex;
+    MSimpleVector<InPlaceWriteGuard *> _inPlaceWriteGuards;
     // The class lists of indexClassesOf and the meta-model they came from.
-    MThreadMutex classListMutex;
-    MSimpleSharedPointer<MetaObjectMetaModel> classListSource;
-    MSimpleHashtable<Reference, ClassList> classLists;
+    MThreadMutex _classListMutex;
+    MSimpleSharedPointer<MetaObjectMetaModel> _classListSource;
+    MSimpleHashtable<Reference, ClassList> _classLists;
 };
 
 } // namespace vorlund

@@ -12,15 +12,15 @@ namespace vorlund::preferences {
 OSXPreferencesDevice::OSXPreferencesDevice(const MSimpleSharedPointer<MApplicationContext> &context,
                                            platform::UserDefaults &userDefaults,
                                            platform::NotificationCenter &notificationCenter)
-    : PreferencesDevice(context), userDefaults(userDefaults),
-      notificationCenter(notificationCenter) {}
+    : PreferencesDevice(context), _userDefaults(userDefaults),
+      _notificationCenter(notificationCenter) {}
 
 std::string OSXPreferencesDevice::keyFor(MUniqueId id) {
     return MUniqueIdText::write(id);
 }
 
 bool OSXPreferencesDevice::hasPreference(MUniqueId id) {
-    return userDefaults.hasObject(keyFor(id));
+    return _userDefaults.hasObject(keyFor(id));
 }
 
 MValue OSXPreferencesDevice::getPreference(MUniqueId id, const MValue &defaultValue) {
@@ -30,13 +30,13 @@ MValue OSXPreferencesDevice::getPreference(MUniqueId id, const MValue &defaultVa
         return cached->isEmpty() ? defaultValue : *cached;
     }
     const std::string key = keyFor(id);
-    if (!userDefaults.hasObject(key)) {
+    if (!_userDefaults.hasObject(key)) {
         // Remembered, so that reads of a preference nobody wrote (read for every sensor reading)
         // stay in memory; a write or a fire replaces the record.
         cache[id] = MValue();
         return defaultValue;
     }
-    const std::optional<std::string> text = userDefaults.stringForKey(key);
+    const std::optional<std::string> text = _userDefaults.stringForKey(key);
     if (!text || text->empty()) {
         cache[id] = defaultValue;
         return defaultValue;
@@ -45,7 +45,7 @@ MValue OSXPreferencesDevice::getPreference(MUniqueId id, const MValue &defaultVa
     // behind, so a later read tries again instead of answering an empty value.
     const MValue value =
         defaultValue.getType() == MValue::typeBoolean
-            ? MValue(userDefaults.boolForKey(key))
+            ? MValue(_userDefaults.boolForKey(key))
             : MValue::fromString(defaultValue.getType(), MStringCRef::fromUtf8(*text));
     cache[id] = value;
     return value;
@@ -57,30 +57,30 @@ void OSXPreferencesDevice::setPreference(MUniqueId id, const MValue &value) {
         MThreadMutexLock lock(getMutex());
         switch (value.getType()) {
         case MValue::typeBoolean:
-            userDefaults.setBool(key, value.getBoolean());
+            _userDefaults.setBool(key, value.getBoolean());
             break;
         case MValue::typeShort:
-            userDefaults.setInteger(key, value.getShort());
+            _userDefaults.setInteger(key, value.getShort());
             break;
         case MValue::typeInteger:
-            userDefaults.setInteger(key, value.getInteger());
+            _userDefaults.setInteger(key, value.getInteger());
             break;
         case MValue::typeFloat:
-            userDefaults.setFloat(key, value.getFloat());
+            _userDefaults.setFloat(key, value.getFloat());
             break;
         case MValue::typeDouble:
-            userDefaults.setDouble(key, value.getDouble());
+            _userDefaults.setDouble(key, value.getDouble());
             break;
         default:
-            userDefaults.setString(key, value.toString().toUtf8());
+            _userDefaults.setString(key, value.toString().toUtf8());
             break;
         }
         updateCachedValue(id, value);
     }
     // Saving flushes to disk and observers are outside code: neither runs under the mutex that
     // sensor threads wait on for every reading.
-    userDefaults.synchronize();
-    notificationCenter.post({preferenceChangedNotification, key, {{"key", key}}});
+    _userDefaults.synchronize();
+    _notificationCenter.post({preferenceChangedNotification, key, {{"key", key}}});
 }
 
 } // namespace vorlund::preferences

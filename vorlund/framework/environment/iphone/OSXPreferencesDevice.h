@@ -38,8 +38,8 @@ public:
     void setPreference(MUniqueId id, const MValue &value) override;
 
 private:
-    platform::UserDefaults &userDefaults;
-    platform::NotificationCenter &notificationCenter;
+    platform::UserDefaults &_userDefaults;
+    platform::NotificationCenter &_notificationCenter;
 };
 
 } // namespace vorlund::preferences
