@@ -132,13 +132,13 @@ int openBeneath(int folder, std::string_view relativePath, BeneathResolution res
 }
 
 Bundle::Bundle(std::filesystem::path directory)
-    : myDirectory(std::move(directory)),
-      myDirectoryDescriptor(::open(myDirectory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-      mySettings(std::make_unique<Settings>()) {
-    const std::filesystem::path infoFile = myDirectory / "Info.plist";
+    : _directory(std::move(directory)),
+      _directoryDescriptor(::open(_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      _settings(std::make_unique<Settings>()) {
+    const std::filesystem::path infoFile = _directory / "Info.plist";
     PropertyListReading reading = readPropertyListDictionary(infoFile);
     if (reading.outcome == PropertyListReading::Outcome::read) {
-        mySettings->info = std::move(reading.root);
+        _settings->info = std::move(reading.root);
     } else {
         systemLog(
             LogLevel::warning, "bundle settings %s not read (%s); using none", infoFile.c_str(),
@@ -148,16 +148,16 @@ Bundle::Bundle(std::filesystem::path directory)
 }
 
 Bundle::~Bundle() {
-    if (myDirectoryDescriptor >= 0) {
-        ::close(myDirectoryDescriptor);
+    if (_directoryDescriptor >= 0) {
+        ::close(_directoryDescriptor);
     }
 }
 
 std::optional<std::string> Bundle::infoString(std::string_view key) const {
-    if (!mySettings->info) {
+    if (!_settings->info) {
         return std::nullopt;
     }
-    plist_t node = plist_dict_get_item(mySettings->info.get(), std::string(key).c_str());
+    plist_t node = plist_dict_get_item(_settings->info.get(), std::string(key).c_str());
     if (!node || plist_get_node_type(node) != PLIST_STRING) {
         return std::nullopt;
     }
@@ -173,7 +173,7 @@ std::string Bundle::identifier() const {
         identifier && isPlainName(*identifier)) {
         return *identifier;
     }
-    std::filesystem::path folder = std::filesystem::absolute(myDirectory).lexically_normal();
+    std::filesystem::path folder = std::filesystem::absolute(_directory).lexically_normal();
     if (folder.filename().empty()) {
         folder = folder.parent_path();
     }
@@ -186,7 +186,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
         return std::nullopt;
     }
     std::error_code code;
-    const std::filesystem::path candidate = myDirectory / std::string(name);
+    const std::filesystem::path candidate = _directory / std::string(name);
     if (!std::filesystem::is_regular_file(candidate, code)) {
         return std::nullopt;
     }
@@ -195,7 +195,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
     if (code) {
         return std::nullopt;
     }
-    const std::filesystem::path folder = std::filesystem::canonical(myDirectory, code);
+    const std::filesystem::path folder = std::filesystem::canonical(_directory, code);
     if (code || !isInside(resolved, folder)) {
         return std::nullopt;
     }
@@ -207,11 +207,11 @@ int Bundle::openResource(std::string_view name) const {
         errno = ENOENT;
         return -1;
     }
-    if (myDirectoryDescriptor < 0) {
+    if (_directoryDescriptor < 0) {
         errno = ENOENT;
         return -1;
     }
-    return openBeneath(myDirectoryDescriptor, name);
+    return openBeneath(_directoryDescriptor, name);
 }
 
 std::optional<std::filesystem::path> Bundle::directoryFromArguments(int argc,

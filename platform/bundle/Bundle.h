@@ -20,7 +20,7 @@ public:
     Bundle(const Bundle &) = delete;
     Bundle &operator=(const Bundle &) = delete;
 
-    const std::filesystem::path &directory() const { return myDirectory; }
+    const std::filesystem::path &directory() const { return _directory; }
 
     // A text setting of Info.plist; nothing when absent or not a text.
     std::optional<std::string> infoString(std::string_view key) const;
@@ -51,10 +51,10 @@ public:
 private:
     struct Settings;
 
-    std::filesystem::path myDirectory;
+    std::filesystem::path _directory;
     // The folder opened once (O_PATH), so that resources are opened beneath this very folder.
-    int myDirectoryDescriptor = -1;
-    std::unique_ptr<Settings> mySettings;
+    int _directoryDescriptor = -1;
+    std::unique_ptr<Settings> _settings;
 };
 
 // How openBeneath keeps a path inside its folder.

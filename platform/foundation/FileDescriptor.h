@@ -8,29 +8,29 @@ namespace platform {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int descriptor) : myDescriptor(descriptor) {}
+    explicit FileDescriptor(int descriptor) : _descriptor(descriptor) {}
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
-    FileDescriptor(FileDescriptor &&other) noexcept : myDescriptor(other.release()) {}
+    FileDescriptor(FileDescriptor &&other) noexcept : _descriptor(other.release()) {}
     FileDescriptor &operator=(FileDescriptor &&other) noexcept {
-        std::swap(myDescriptor, other.myDescriptor);
+        std::swap(_descriptor, other._descriptor);
         return *this;
     }
     ~FileDescriptor() {
-        if (myDescriptor >= 0) {
-            ::close(myDescriptor);
+        if (_descriptor >= 0) {
+            ::close(_descriptor);
         }
     }
 
-    int get() const { return myDescriptor; }
-    bool valid() const { return myDescriptor >= 0; }
+    int get() const { return _descriptor; }
+    bool valid() const { return _descriptor >= 0; }
     // Gives up ownership: the descriptor is the caller's to close.
-    int release() { return std::exchange(myDescriptor, -1); }
+    int release() { return std::exchange(_descriptor, -1); }
     // Closes now and reports the result: close can be where a delayed write error surfaces.
-    bool close() { return ::close(std::exchange(myDescriptor, -1)) == 0; }
+    bool close() { return ::close(std::exchange(_descriptor, -1)) == 0; }
 
 private:
-    int myDescriptor;
+    int _descriptor;
 };
 
 } // namespace platform

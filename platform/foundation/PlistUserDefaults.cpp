@@ -160,15 +160,15 @@ Changes copyOf(const Changes &changes) {
 class SaveLock {
 public:
     explicit SaveLock(const std::filesystem::path &file)
-        : myDescriptor(::open((file.string() + ".lock").c_str(),
-                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
+        : _descriptor(::open((file.string() + ".lock").c_str(),
+                             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
     // False with error set when the lock file cannot be opened or locked.
     bool lock(std::string &error) {
-        if (!myDescriptor.valid()) {
+        if (!_descriptor.valid()) {
             error = std::string("cannot open the lock file: ") + std::strerror(errno);
             return false;
         }
-        while (::flock(myDescriptor.get(), LOCK_EX) != 0) {
+        while (::flock(_descriptor.get(), LOCK_EX) != 0) {
             if (errno != EINTR) {
                 error = std::string("cannot lock the lock file: ") + std::strerror(errno);
                 return false;
@@ -178,7 +178,7 @@ public:
     }
 
 private:
-    FileDescriptor myDescriptor; // closing it releases the lock
+    FileDescriptor _descriptor; // closing it releases the lock
 };
 
 } // namespace
@@ -234,7 +234,7 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
 } // namespace
 
 PlistUserDefaults::PlistUserDefaults(std::filesystem::path file)
-    : myFile(std::move(file)), myValues(std::make_unique<Values>()) {
+    : _file(std::move(file)), _values(std::make_unique<Values>()) {
     load();
 }
 
@@ -257,12 +257,12 @@ PlistUserDefaults &PlistUserDefaults::standard() {
 }
 
 void PlistUserDefaults::load() {
-    removeAbandonedTemporaryFiles(myFile);
-    PropertyListReading reading = readPropertyListDictionary(myFile);
+    removeAbandonedTemporaryFiles(_file);
+    PropertyListReading reading = readPropertyListDictionary(_file);
     using Outcome = PropertyListReading::Outcome;
     switch (reading.outcome) {
     case Outcome::read:
-        myValues->root = std::move(reading.root);
+        _values->root = std::move(reading.root);
         return;
     case Outcome::missing:
         return;
@@ -273,28 +273,28 @@ void PlistUserDefaults::load() {
     // Whatever the file holds stays on disk for the user to recover; the program goes on with
     // its defaults.
     std::string error;
-    if (const auto keptAs = moveAside(myFile, error)) {
+    if (const auto keptAs = moveAside(_file, error)) {
         systemLog(LogLevel::error,
                   "user defaults %s cannot be used (%s); kept as %s, starting "
                   "with defaults",
-                  myFile.c_str(), reading.problem.c_str(), keptAs->c_str());
+                  _file.c_str(), reading.problem.c_str(), keptAs->c_str());
     } else {
-        myValues->savingRefused = true;
+        _values->savingRefused = true;
         systemLog(LogLevel::error,
                   "user defaults %s cannot be used (%s) nor kept aside (%s); "
                   "starting with defaults and leaving the file as it is",
-                  myFile.c_str(), reading.problem.c_str(), error.c_str());
+                  _file.c_str(), reading.problem.c_str(), error.c_str());
     }
 }
 
 bool PlistUserDefaults::hasObject(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    return findNode(myValues->root.get(), key) != nullptr;
+    std::lock_guard lock(_mutex);
+    return findNode(_values->root.get(), key) != nullptr;
 }
 
 std::optional<std::string> PlistUserDefaults::stringForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_STRING:
         return stringOf(node);
@@ -310,8 +310,8 @@ std::optional<std::string> PlistUserDefaults::stringForKey(std::string_view key)
 }
 
 bool PlistUserDefaults::boolForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_BOOLEAN:
         return booleanOf(node);
@@ -327,8 +327,8 @@ bool PlistUserDefaults::boolForKey(std::string_view key) const {
 }
 
 int64_t PlistUserDefaults::integerForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_UINT:
         return integerOf(node);
@@ -344,8 +344,8 @@ int64_t PlistUserDefaults::integerForKey(std::string_view key) const {
 }
 
 double PlistUserDefaults::doubleForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_REAL:
         return realOf(node);
@@ -367,15 +367,15 @@ bool PlistUserDefaults::change(std::string_view key, MakeValue &&makeValue) {
         return false;
     }
     PropertyList value(makeValue());
-    std::lock_guard lock(myMutex);
+    std::lock_guard lock(_mutex);
     const std::string keyString = keyText(key);
     if (value) {
-        plist_dict_set_item(myValues->root.get(), keyString.c_str(), plist_copy(value.get()));
+        plist_dict_set_item(_values->root.get(), keyString.c_str(), plist_copy(value.get()));
     } else {
-        plist_dict_remove_item(myValues->root.get(), keyString.c_str());
+        plist_dict_remove_item(_values->root.get(), keyString.c_str());
     }
-    ++myValues->generation;
-    myValues->changes[keyString] = Change{std::move(value), myValues->generation};
+    ++_values->generation;
+    _values->changes[keyString] = Change{std::move(value), _values->generation};
     return true;
 }
 
@@ -412,38 +412,38 @@ bool PlistUserDefaults::removeObject(std::string_view key) {
 }
 
 bool PlistUserDefaults::synchronize() {
-    std::lock_guard saving(mySaveMutex);
+    std::lock_guard saving(_saveMutex);
     Changes changes;
     uint64_t generation = 0;
     {
-        std::lock_guard lock(myMutex);
-        if (myValues->changes.empty()) {
+        std::lock_guard lock(_mutex);
+        if (_values->changes.empty()) {
             return true;
         }
-        if (myValues->savingRefused) {
+        if (_values->savingRefused) {
             systemLog(LogLevel::error,
                       "user defaults %s not saved: the unusable file is still "
                       "in the way",
-                      myFile.c_str());
+                      _file.c_str());
             return false;
         }
-        changes = copyOf(myValues->changes);
-        generation = myValues->generation;
+        changes = copyOf(_values->changes);
+        generation = _values->generation;
     }
     PropertyList merged;
     std::string error;
-    if (!saveMerged(myFile, changes, merged, error)) {
-        systemLog(LogLevel::error, "user defaults %s not saved: %s", myFile.c_str(), error.c_str());
+    if (!saveMerged(_file, changes, merged, error)) {
+        systemLog(LogLevel::error, "user defaults %s not saved: %s", _file.c_str(), error.c_str());
         return false;
     }
-    std::lock_guard lock(myMutex);
+    std::lock_guard lock(_mutex);
     // Changes made while this save ran stay pending and on top of what the file now holds.
-    for (auto change = myValues->changes.begin(); change != myValues->changes.end();) {
-        change = change->second.generation <= generation ? myValues->changes.erase(change)
+    for (auto change = _values->changes.begin(); change != _values->changes.end();) {
+        change = change->second.generation <= generation ? _values->changes.erase(change)
                                                          : std::next(change);
     }
-    applyChanges(merged.get(), myValues->changes);
-    myValues->root = std::move(merged);
+    applyChanges(merged.get(), _values->changes);
+    _values->root = std::move(merged);
     return true;
 }
 

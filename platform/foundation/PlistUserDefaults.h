@@ -26,7 +26,7 @@ public:
     // The process's user defaults, for the main bundle's identifier; never destroyed.
     static PlistUserDefaults &standard();
 
-    const std::filesystem::path &file() const { return myFile; }
+    const std::filesystem::path &file() const { return _file; }
 
     bool hasObject(std::string_view key) const override;
     std::optional<std::string> stringForKey(std::string_view key) const override;
@@ -54,12 +54,12 @@ private:
     // for the next save; refuses a key with a NUL.
     template <class MakeValue> bool change(std::string_view key, MakeValue &&makeValue);
 
-    const std::filesystem::path myFile;
+    const std::filesystem::path _file;
     // Guards the values; the save mutex orders whole saves so an older snapshot can never be
     // written after a newer one.
-    mutable std::mutex myMutex;
-    std::mutex mySaveMutex;
-    std::unique_ptr<Values> myValues;
+    mutable std::mutex _mutex;
+    std::mutex _saveMutex;
+    std::unique_ptr<Values> _values;
 };
 
 } // namespace platform

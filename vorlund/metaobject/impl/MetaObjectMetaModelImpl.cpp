@@ -59,26 +59,26 @@ MetaObjectMetaModel::ReferenceList listOf(std::initializer_list<Reference> refer
 } // namespace
 
 MetaObjectMetaModelImpl::MetaObjectMetaModelImpl(const MSimpleSharedPointer<MetaObjectStore> &owner)
-    : modelStore(owner), store(owner) {}
+    : _modelStore(owner), _store(owner) {}
 
 MetaObjectMetaModel::ReferenceList
 MetaObjectMetaModelImpl::cached(const MSimpleHashtable<Reference, ReferenceList> &table,
                                 const Reference &key) const {
-    MThreadMutexLock lock(cacheMutex);
+    MThreadMutexLock lock(_cacheMutex);
     const ReferenceList *list = table.findValue(key);
     return list ? *list : ReferenceList();
 }
 
 void MetaObjectMetaModelImpl::cache(MSimpleHashtable<Reference, ReferenceList> &table,
                                     const Reference &key, const ReferenceList &list) {
-    MThreadMutexLock lock(cacheMutex);
+    MThreadMutexLock lock(_cacheMutex);
     table[key] = list;
 }
 
 void MetaObjectMetaModelImpl::registerPrototype(const Reference &classReference,
                                                 const ObjectHandle &prototype) {
-    MThreadMutexLock lock(cacheMutex);
-    prototypes[classReference] = prototype;
+    MThreadMutexLock lock(_cacheMutex);
+    _prototypes[classReference] = prototype;
 }
 
 MetaObjectMetaModel::ObjectHandle
@@ -91,8 +91,8 @@ MetaObjectMetaModelImpl::createObject(const Reference &parent, const Reference &
     const Reference type = classReference.getTypeReference();
     ObjectHandle prototype;
     {
-        MThreadMutexLock lock(cacheMutex);
-        if (const ObjectHandle *found = prototypes.findValue(type)) {
+        MThreadMutexLock lock(_cacheMutex);
+        if (const ObjectHandle *found = _prototypes.findValue(type)) {
             prototype = *found;
         }
     }
@@ -158,7 +158,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
         fail(MetaStoreException::modelRequired, 242);
     }
     const Reference key = keyOf(classReference);
-    if (ReferenceList list = cached(superclassCache, key)) {
+    if (ReferenceList list = cached(_superclassCache, key)) {
         return list;
     }
     const ObjectHandle description = getClassObject(key);
@@ -173,13 +173,13 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     ReferenceList list = listOf({});
     ObjectHandle current = description;
     while (current->getPartOf().type == vocabulary::MetaObject::className) {
-        const ObjectHandle parent = store->get(current->getPartOf());
+        const ObjectHandle parent = _store->get(current->getPartOf());
         if (!parent) {
             fail(MetaStoreException::notFoundOrMalformed, 284);
         }
         const Reference superclass = getClassReference(parent);
         list->append(superclass);
-        if (const ReferenceList known = cached(superclassCache, superclass)) {
+        if (const ReferenceList known = cached(_superclassCache, superclass)) {
             for (const Reference &further : *known) {
                 list->append(further);
             }
@@ -187,7 +187,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
         }
         current = parent;
     }
-    cache(superclassCache, key, list);
+    cache(_superclassCache, key, list);
     return list;
 }
 
@@ -212,7 +212,7 @@ MetaObjectMetaModelImpl::builtInChildClasses(const Reference &key, int32_t line)
 MetaObjectMetaModel::ReferenceList
 MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
     const Reference key = keyOf(parent);
-    if (ReferenceList list = cached(childClassCache, key)) {
+    if (ReferenceList list = cached(_childClassCache, key)) {
         return list;
     }
     if (key.modelId == 1) {
@@ -232,13 +232,14 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
         }
         criteria.append(MCriterionVoid());
         const MCriterionOr anyOfThem(criteria.data());
-        const MetaObjectList partOfs = store->query(Reference(), vocabulary::PartOf::type, false,
-                                                    anyOfThem, 0, -1, MStringCRef(L"creationDate"));
+        const MetaObjectList partOfs =
+            _store->query(Reference(), vocabulary::PartOf::type, false, anyOfThem, 0, -1,
+                          MStringCRef(L"creationDate"));
         // A rule without an owner, or whose owner describes no class of a model, names nothing.
         for (const ObjectHandle &partOf : *partOfs) {
             const Reference &ownerReference = partOf->getPartOf();
             const ObjectHandle owner =
-                ownerReference.isObject() ? store->get(ownerReference) : ObjectHandle();
+                ownerReference.isObject() ? _store->get(ownerReference) : ObjectHandle();
             Reference ownerClass;
             if (owner && findClassReference(owner, ownerClass)) {
                 list->append(ownerClass);
@@ -249,8 +250,8 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
         const MCriterionComparator mayStandAtTop(vocabulary::MetaObject::maxOccursAttribute, '!',
                                                  MValue(int32_t(0)));
         const MetaObjectList descriptions =
-            store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
-                         MStringCRef(L"creationDate"));
+            _store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
+                          MStringCRef(L"creationDate"));
         for (const ObjectHandle &description : *descriptions) {
             Reference classReference;
             if (findClassReference(description, classReference) &&
@@ -259,7 +260,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
             }
         }
     }
-    cache(childClassCache, key, list);
+    cache(_childClassCache, key, list);
     return list;
 }
 
@@ -291,8 +292,8 @@ MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
     }
     const MCriterionComparator named(vocabulary::MetaObject::nameAttribute, '=',
                                      MValue(classReference.type));
-    const MetaObjectList descriptions =
-        store->query(Reference(), vocabulary::MetaObject::type, false, named, 0, -1, MStringCRef());
+    const MetaObjectList descriptions = _store->query(Reference(), vocabulary::MetaObject::type,
+                                                      false, named, 0, -1, MStringCRef());
     for (const ObjectHandle &description : *descriptions) {
         Reference described;
         if (findClassReference(description, described) &&
@@ -319,7 +320,7 @@ bool MetaObjectMetaModelImpl::findClassReference(const ObjectHandle &description
     ObjectHandle current = description;
     while (current->getReference().type != vocabulary::MetaObjectModel::className) {
         const Reference &parent = current->getPartOf();
-        ObjectHandle next = parent.isObject() ? store->get(parent) : ObjectHandle();
+        ObjectHandle next = parent.isObject() ? _store->get(parent) : ObjectHandle();
         if (!next) {
             return false;
         }
@@ -345,7 +346,7 @@ Reference MetaObjectMetaModelImpl::getClassReferenceOf(const Reference &descript
             }
         }
     }
-    const ObjectHandle stored = store->get(description);
+    const ObjectHandle stored = _store->get(description);
     if (!stored) {
         fail(MetaStoreException::notFoundOrMalformed, 674);
     }
