@@ -11,8 +11,7 @@ namespace platform {
 class ApplicationState {
 public:
     static constexpr const char *didEnterBackgroundNotification = "ApplicationDidEnterBackground";
-    static constexpr const char *willEnterForegroundNotification =
-        "ApplicationWillEnterForeground";
+    static constexpr const char *willEnterForegroundNotification = "ApplicationWillEnterForeground";
 
     // Posts to the given centre, which must outlive the state.
     explicit ApplicationState(NotificationCenter &center);

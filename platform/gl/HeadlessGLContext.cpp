@@ -150,6 +150,10 @@ Outcome<void> HeadlessGLContext::makeCurrent() const {
     return {};
 }
 
+std::uint32_t HeadlessGLContext::windowId() const {
+    return SDL_GetWindowID(window_);
+}
+
 bool HeadlessGLContext::hasExtension(const std::string &name) const {
     std::istringstream words(extensions_);
     std::string word;

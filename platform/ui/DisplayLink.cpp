@@ -14,7 +14,9 @@ DisplayLink::DisplayLink(Window &window, Callback callback)
     window.addDisplayLink(this);
 }
 
-DisplayLink::~DisplayLink() { invalidate(); }
+DisplayLink::~DisplayLink() {
+    invalidate();
+}
 
 void DisplayLink::setFrameInterval(int interval) {
     _frameInterval = std::max(interval, 1);

@@ -10,8 +10,7 @@ Point Touch::locationInView(const View *view) const {
 }
 
 Point Touch::previousLocationInView(const View *view) const {
-    return view != nullptr ? view->convertPointFrom(_previousLocation, nullptr)
-                           : _previousLocation;
+    return view != nullptr ? view->convertPointFrom(_previousLocation, nullptr) : _previousLocation;
 }
 
 } // namespace platform::ui

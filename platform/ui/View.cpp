@@ -16,7 +16,9 @@ View::~View() {
 
 // --- tree
 
-void View::addSubview(const std::shared_ptr<View> &view) { attach(view, _subviews.size()); }
+void View::addSubview(const std::shared_ptr<View> &view) {
+    attach(view, _subviews.size());
+}
 
 void View::insertSubview(const std::shared_ptr<View> &view, std::size_t index) {
     attach(view, index);
@@ -138,7 +140,9 @@ void View::setFrame(const Rect &frame) {
     }
 }
 
-void View::setBoundsOrigin(Point origin) { _boundsOrigin = origin; }
+void View::setBoundsOrigin(Point origin) {
+    _boundsOrigin = origin;
+}
 
 void View::setContentScaleFactor(double scale) {
     assert(scale > 0);
@@ -171,7 +175,9 @@ Rect View::frameInWindow() const {
 
 // --- appearance
 
-void View::setAlpha(float alpha) { _alpha = std::clamp(alpha, 0.0f, 1.0f); }
+void View::setAlpha(float alpha) {
+    _alpha = std::clamp(alpha, 0.0f, 1.0f);
+}
 
 // --- layout
 
@@ -195,8 +201,8 @@ void resizeAxis(double &origin, double &length, double oldSuper, double newSuper
     }
     const double before = origin;
     const double after = oldSuper - origin - length;
-    const double total = (flexibleBefore ? before : 0) + (flexibleLength ? length : 0) +
-                         (flexibleAfter ? after : 0);
+    const double total =
+        (flexibleBefore ? before : 0) + (flexibleLength ? length : 0) + (flexibleAfter ? after : 0);
     auto share = [&](bool flexible, double part) {
         if (!flexible) {
             return 0.0;
@@ -252,7 +258,9 @@ View *View::hitTest(Point point) {
     return this;
 }
 
-bool View::pointInside(Point point) const { return bounds().contains(point); }
+bool View::pointInside(Point point) const {
+    return bounds().contains(point);
+}
 
 void View::touchesBegan(const TouchList &touches) {
     if (_superview != nullptr) {

@@ -70,10 +70,18 @@ Window::groupByView(const std::vector<std::shared_ptr<Touch>> &touches) {
 void Window::deliver(Touch::Phase phase, const std::vector<std::shared_ptr<Touch>> &touches) {
     for (const TouchGroup &group : groupByView(touches)) {
         switch (phase) {
-        case Touch::Phase::began: group.view->touchesBegan(group.touches); break;
-        case Touch::Phase::moved: group.view->touchesMoved(group.touches); break;
-        case Touch::Phase::ended: group.view->touchesEnded(group.touches); break;
-        case Touch::Phase::cancelled: group.view->touchesCancelled(group.touches); break;
+        case Touch::Phase::began:
+            group.view->touchesBegan(group.touches);
+            break;
+        case Touch::Phase::moved:
+            group.view->touchesMoved(group.touches);
+            break;
+        case Touch::Phase::ended:
+            group.view->touchesEnded(group.touches);
+            break;
+        case Touch::Phase::cancelled:
+            group.view->touchesCancelled(group.touches);
+            break;
         }
     }
 }
@@ -134,7 +142,9 @@ void Window::cancelAllTouches(double timestamp) {
 
 // --- frames
 
-void Window::removeDisplayLink(DisplayLink *link) { std::erase(_displayLinks, link); }
+void Window::removeDisplayLink(DisplayLink *link) {
+    std::erase(_displayLinks, link);
+}
 
 bool Window::hasRunningDisplayLink() const {
     return std::any_of(_displayLinks.begin(), _displayLinks.end(),

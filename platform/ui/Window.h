@@ -60,8 +60,7 @@ public:
     // --- touches
     // Began, moved, ended or cancelled touches of one input callback. A source that began
     // already, or one that never began, is ignored for began and for the others respectively.
-    void handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs,
-                       double timestamp);
+    void handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs, double timestamp);
     // Every touch that is down is cancelled (focus lost, the application left the foreground).
     void cancelAllTouches(double timestamp);
     std::size_t touchCount() const { return _touches.size(); }

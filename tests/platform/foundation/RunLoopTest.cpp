@@ -84,7 +84,8 @@ TEST_F(DrivenRunLoopTest, DelayedCallsFireInTimeOrderThenSchedulingOrder) {
     advanceTo(100.19);
     EXPECT_EQ(_fired.size(), 1u);
     advanceTo(100.6); // all that is due fires in one turn, in time order
-    EXPECT_EQ(_fired, (std::vector<std::string>{"at once", "first of two", "second of two", "late"}));
+    EXPECT_EQ(_fired,
+              (std::vector<std::string>{"at once", "first of two", "second of two", "late"}));
     advanceTo(200);
     EXPECT_EQ(_fired.size(), 4u);
 }
@@ -96,8 +97,8 @@ TEST_F(DrivenRunLoopTest, RepeatingTimerStaysOnItsGridAndSkipsMissedTicksOnce) {
         double time;
         std::size_t firedSoFar;
     } steps[] = {
-        {100.05, 0}, {100.1, 1}, {100.15, 1}, {100.2, 2},
-        {100.55, 3}, // three ticks missed: one call, then the grid goes on at 100.6
+        {100.05, 0}, {100.1, 1},  {100.15, 1},
+        {100.2, 2},  {100.55, 3}, // three ticks missed: one call, then the grid goes on at 100.6
         {100.59, 3}, {100.6, 4},
     };
     for (const auto &step : steps) {

@@ -13,7 +13,9 @@ using namespace platform::ui;
 
 namespace {
 
-std::shared_ptr<View> makeView(Rect frame) { return std::make_shared<View>(frame); }
+std::shared_ptr<View> makeView(Rect frame) {
+    return std::make_shared<View>(frame);
+}
 
 class RecordingView : public View {
 public:
@@ -77,14 +79,24 @@ TEST_F(ViewTreeTest, HitTestingFindsTheFrontmostTakingView) {
         {"the cover is above the panel", {160, 110}, [] {}, _cover.get()},
         {"outside every subview", {300, 10}, [] {}, _window.rootView().get()},
         {"a hidden cover is skipped", {160, 110}, [&] { _cover->setHidden(true); }, _panel.get()},
-        {"a nearly transparent cover is skipped", {160, 110}, [&] { _cover->setAlpha(0.005f); },
+        {"a nearly transparent cover is skipped",
+         {160, 110},
+         [&] { _cover->setAlpha(0.005f); },
          _panel.get()},
-        {"a cover without interaction is skipped", {160, 110},
-         [&] { _cover->setUserInteractionEnabled(false); }, _panel.get()},
-        {"a hidden panel hides its button", {41, 61}, [&] { _panel->setHidden(true); },
+        {"a cover without interaction is skipped",
+         {160, 110},
+         [&] { _cover->setUserInteractionEnabled(false); },
+         _panel.get()},
+        {"a hidden panel hides its button",
+         {41, 61},
+         [&] { _panel->setHidden(true); },
          _window.rootView().get()},
-        {"a subview outside its superview is not hit", {41, 61},
-         [&] { _button->setFrame({{250, 0}, {50, 20}}); }, _panel.get()},
+        {"a subview outside its superview is not hit",
+         {41, 61},
+         [&] {
+             _button->setFrame({{250, 0}, {50, 20}});
+         },
+         _panel.get()},
     };
     for (const Case &testCase : table) {
         SCOPED_TRACE(testCase.what);
@@ -175,13 +187,16 @@ TEST(ViewLayoutTest, AutoresizingSharesTheChangeAmongTheFlexibleParts) {
         {"width", flexibleWidth, {{20, 20}, {160, 60}}},
         {"left margin", flexibleLeftMargin, {{120, 20}, {60, 60}}},
         {"right margin only: stays", flexibleRightMargin, {{20, 20}, {60, 60}}},
-        {"both margins: stays centred", flexibleLeftMargin | flexibleRightMargin,
+        {"both margins: stays centred",
+         flexibleLeftMargin | flexibleRightMargin,
          {{70, 20}, {60, 60}}},
         {"width and margins in proportion 20:60:20",
-         flexibleLeftMargin | flexibleWidth | flexibleRightMargin, {{40, 20}, {120, 60}}},
+         flexibleLeftMargin | flexibleWidth | flexibleRightMargin,
+         {{40, 20}, {120, 60}}},
         {"width and height", flexibleWidth | flexibleHeight, {{20, 20}, {160, 10}}},
         {"top margin shrinks", flexibleTopMargin, {{20, -30}, {60, 60}}},
-        {"height and bottom margin 60:20", flexibleHeight | flexibleBottomMargin,
+        {"height and bottom margin 60:20",
+         flexibleHeight | flexibleBottomMargin,
          {{20, 20}, {60, 22.5}}},
     };
     for (const auto &testCase : cases) {

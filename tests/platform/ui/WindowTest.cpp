@@ -70,10 +70,12 @@ TEST_F(WindowTouchTest, EachTouchReportsTheLastLocationReportedForItAsPrevious) 
         std::vector<std::string> expected;
     } steps[] = {
         // Two fingers in one callback on the right view: one batch.
-        {Phase::began, {{1, {110, 10}}, {2, {150, 50}}},
+        {Phase::began,
+         {{1, {110, 10}}, {2, {150, 50}}},
          {"right began (10,10 was 10,10) (50,50 was 50,50)"}},
         {Phase::moved, {{1, {120, 15}}}, {"right moved (20,15 was 10,10)"}},
-        {Phase::moved, {{1, {125, 20}}, {2, {155, 55}}},
+        {Phase::moved,
+         {{1, {125, 20}}, {2, {155, 55}}},
          {"right moved (25,20 was 20,15) (55,55 was 50,50)"}},
         // A finger that leaves its view's frame still belongs to it.
         {Phase::moved, {{2, {40, 55}}}, {"right moved (-60,55 was 55,55)"}},
@@ -82,9 +84,11 @@ TEST_F(WindowTouchTest, EachTouchReportsTheLastLocationReportedForItAsPrevious) 
         {Phase::moved, {{2, {45, 60}}, {7, {10, 10}}}, {}},
         // A new touch on the left view while the right one's first finger is still down.
         {Phase::began, {{3, {10, 10}}}, {"left began (10,10 was 10,10)"}},
-        {Phase::moved, {{1, {126, 21}}, {3, {12, 12}}},
+        {Phase::moved,
+         {{1, {126, 21}}, {3, {12, 12}}},
          {"right moved (26,21 was 25,20)", "left moved (12,12 was 10,10)"}},
-        {Phase::cancelled, {{1, {126, 21}}, {3, {12, 12}}},
+        {Phase::cancelled,
+         {{1, {126, 21}}, {3, {12, 12}}},
          {"right cancelled (26,21 was 26,21)", "left cancelled (12,12 was 12,12)"}},
     };
     for (const auto &step : steps) {
