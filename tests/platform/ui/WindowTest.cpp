@@ -1,44 +1,18 @@
 #include "platform/ui/Window.h"
 
+#include "tests/support/TouchRecordingView.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using namespace platform::ui;
 using Phase = Touch::Phase;
+using testsupport::TouchRecordingView;
 
 namespace {
-
-// Writes every touch callback it gets as one line: phase, then per touch the location and the
-// previous location in the view's own coordinates.
-class TouchRecordingView : public View {
-public:
-    TouchRecordingView(Rect frame, std::vector<std::string> &log, std::string name)
-        : View(frame), _log(log), _name(std::move(name)) {}
-
-    void touchesBegan(const TouchList &touches) override { record("began", touches); }
-    void touchesMoved(const TouchList &touches) override { record("moved", touches); }
-    void touchesEnded(const TouchList &touches) override { record("ended", touches); }
-    void touchesCancelled(const TouchList &touches) override { record("cancelled", touches); }
-
-private:
-    void record(const char *phase, const TouchList &touches) {
-        std::ostringstream line;
-        line << _name << ' ' << phase;
-        for (const Touch *touch : touches) {
-            const Point now = touch->locationInView(this);
-            const Point before = touch->previousLocationInView(this);
-            line << " (" << now.x << ',' << now.y << " was " << before.x << ',' << before.y << ')';
-        }
-        _log.push_back(line.str());
-    }
-
-    std::vector<std::string> &_log;
-    std::string _name;
-};
 
 // Two views side by side in a 200 x 100 window: left at (0, 0) and right at (100, 0), each
 // 100 x 100; right takes several touches, left one at a time.
