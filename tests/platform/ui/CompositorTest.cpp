@@ -100,8 +100,8 @@ TEST_F(CompositorTest, DrawsTheTreeInOrderWithTheLayerAmongTheViews) {
     _window->renderFrame(0);
     const RgbaImage image = frame();
     ASSERT_EQ(image.width(), 320);
-    EXPECT_TRUE(
-        testsupport::matchesReference(image, TESTS_REFERENCE_DIRECTORY, "compositor-frame.png"));
+    EXPECT_TRUE(testsupport::matchesReference(image, TESTS_PLATFORM_UI_DIRECTORY "/reference",
+                                              "compositor-frame.png"));
 
     // Scene point (x, y) of the picture (layer pixels, from the top left) in window points.
     auto scene = [&](int x, int y) { return at(image, 40 + x / scale, 30 + y / scale); };

@@ -70,9 +70,23 @@ int runChild(bool underXvfb, const std::string &xvfbRun) {
     }
     argv.push_back(nullptr);
     setenv(childVariable, "1", 1);
+    // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.
+    const char *leakOptions = std::getenv("LSAN_OPTIONS");
+    const std::string formerLeakOptions = leakOptions != nullptr ? leakOptions : "";
+    const std::string suppressions =
+        std::string("suppressions=") + TESTS_PLATFORM_UI_DIRECTORY + "/x11-leaks.supp";
+    setenv(
+        "LSAN_OPTIONS",
+        (formerLeakOptions.empty() ? suppressions : formerLeakOptions + ":" + suppressions).c_str(),
+        1);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
     unsetenv(childVariable);
+    if (leakOptions != nullptr) {
+        setenv("LSAN_OPTIONS", formerLeakOptions.c_str(), 1);
+    } else {
+        unsetenv("LSAN_OPTIONS");
+    }
     if (spawned != 0) {
         ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
         return -1;
