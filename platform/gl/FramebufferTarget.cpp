@@ -101,11 +101,15 @@ void FramebufferTarget::bind() const {
 }
 
 Outcome<RgbaImage> FramebufferTarget::readPixels() const {
-    clearGLErrors();
     functions_.glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer_);
-    RgbaImage image(width_, height_);
+    return readBoundFramebuffer(width_, height_);
+}
+
+Outcome<RgbaImage> FramebufferTarget::readBoundFramebuffer(int width, int height) {
+    clearGLErrors();
+    RgbaImage image(width, height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, image.bytes());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bytes());
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
         return glFailure("reading back the framebuffer", error);
     }

@@ -34,42 +34,22 @@ bool HeadlessGLContext::displayAvailable() {
 }
 
 Outcome<std::unique_ptr<HeadlessGLContext>> HeadlessGLContext::open(VideoDriver driver) {
-    if (Outcome<void> started = sdlgl::startVideo(driver == VideoDriver::offscreen); !started) {
-        return Failure{started.error()};
-    }
-    std::unique_ptr<HeadlessGLContext> context(new HeadlessGLContext);
-    const char *driverName = SDL_GetCurrentVideoDriver();
-    context->videoDriverName_ = driverName != nullptr ? driverName : "";
-    if (Outcome<void> asked = sdlgl::askForOpenGLES1(); !asked) {
-        return Failure{asked.error()};
-    }
     // The window only carries the context; pictures go to framebuffer objects, so its size
     // does not matter.
-    context->window_ =
-        SDL_CreateWindow("instrument", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (context->window_ == nullptr) {
-        return sdlgl::sdlFailure("creating a hidden window on the " + context->videoDriverName_ +
-                                 " video driver");
+    Outcome<sdlgl::WindowWithContext> opened = sdlgl::openWindowWithContext(
+        driver == VideoDriver::offscreen, "instrument", 1, 1, SDL_WINDOW_HIDDEN, "a hidden window");
+    if (!opened) {
+        return Failure{opened.error()};
     }
-    context->context_ = SDL_GL_CreateContext(context->window_);
-    if (context->context_ == nullptr) {
-        return sdlgl::sdlFailure("creating an OpenGL ES 1.1 context on the " +
-                                 context->videoDriverName_ + " video driver");
-    }
-    if (Outcome<void> current = context->makeCurrent(); !current) {
-        return Failure{current.error()};
-    }
-
-    Outcome<sdlgl::ContextFacts> facts =
-        sdlgl::ContextFacts::ofCurrentContext(context->videoDriverName_);
-    if (!facts) {
-        return Failure{facts.error()};
-    }
-    context->version_ = facts.value().version;
-    context->renderer_ = facts.value().renderer;
-    context->extensions_ = facts.value().extensions;
-    context->framebufferFunctions_ = std::move(facts.value().framebufferFunctions);
+    sdlgl::WindowWithContext &made = opened.value();
+    std::unique_ptr<HeadlessGLContext> context(new HeadlessGLContext);
+    context->window_ = made.window;
+    context->context_ = made.context;
+    context->videoDriverName_ = made.videoDriverName;
+    context->version_ = made.facts.version;
+    context->renderer_ = made.facts.renderer;
+    context->extensions_ = made.facts.extensions;
+    context->framebufferFunctions_ = std::move(made.facts.framebufferFunctions);
     return context;
 }
 

@@ -1,11 +1,10 @@
 // An SDL window with an OpenGL ES 1.1 context, swapped on the display's refresh.
 #include "platform/gl/NativeGLSurface.h"
 
+#include "platform/gl/FramebufferTarget.h"
 #include "platform/log/SystemLog.h"
 
 #include <SDL2/SDL.h>
-
-#include <algorithm>
 
 namespace platform {
 
@@ -20,36 +19,17 @@ NativeGLSurface::~NativeGLSurface() {
 
 Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::string &title,
                                                                 int pixelWidth, int pixelHeight) {
-    if (Outcome<void> started = sdlgl::startVideo(false); !started) {
-        return Failure{started.error()};
+    Outcome<sdlgl::WindowWithContext> opened = sdlgl::openWindowWithContext(
+        false, title, pixelWidth, pixelHeight, SDL_WINDOW_RESIZABLE, "a window");
+    if (!opened) {
+        return Failure{opened.error()};
     }
     std::unique_ptr<NativeGLSurface> surface(new NativeGLSurface);
-    const char *driverName = SDL_GetCurrentVideoDriver();
-    surface->_videoDriverName = driverName != nullptr ? driverName : "";
-    if (Outcome<void> asked = sdlgl::askForOpenGLES1(); !asked) {
-        return Failure{asked.error()};
-    }
-    surface->_window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         pixelWidth, pixelHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-    if (surface->_window == nullptr) {
-        return sdlgl::sdlFailure("creating a window on the " + surface->_videoDriverName +
-                                 " video driver");
-    }
-    surface->_context = SDL_GL_CreateContext(surface->_window);
-    if (surface->_context == nullptr) {
-        return sdlgl::sdlFailure("creating an OpenGL ES 1.1 context on the " +
-                                 surface->_videoDriverName + " video driver");
-    }
-    if (Outcome<void> current = surface->makeCurrent(); !current) {
-        return Failure{current.error()};
-    }
-    Outcome<sdlgl::ContextFacts> facts =
-        sdlgl::ContextFacts::ofCurrentContext(surface->_videoDriverName);
-    if (!facts) {
-        return Failure{facts.error()};
-    }
-    surface->_facts = std::move(facts).value();
+    sdlgl::WindowWithContext &made = opened.value();
+    surface->_window = made.window;
+    surface->_context = made.context;
+    surface->_videoDriverName = made.videoDriverName;
+    surface->_facts = std::move(made.facts);
     // Without a synchronised swap the run loop's rate paces the frames instead.
     surface->_waitsForRefresh = SDL_GL_SetSwapInterval(1) == 0;
     if (!surface->_waitsForRefresh) {
@@ -116,18 +96,7 @@ Outcome<RgbaImage> NativeGLSurface::readPixels() {
         return Failure{current.error()};
     }
     bind();
-    RgbaImage image(pixelWidth(), pixelHeight());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, image.width(), image.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bytes());
-    if (GLenum error = glGetError(); error != GL_NO_ERROR) {
-        return Failure{"reading back the window failed with OpenGL error " + std::to_string(error)};
-    }
-    std::uint8_t *top = image.bytes();
-    std::uint8_t *bottom = image.bytes() + image.byteCount() - image.rowBytes();
-    for (; top < bottom; top += image.rowBytes(), bottom -= image.rowBytes()) {
-        std::swap_ranges(top, top + image.rowBytes(), bottom);
-    }
-    return image;
+    return FramebufferTarget::readBoundFramebuffer(pixelWidth(), pixelHeight());
 }
 
 } // namespace platform

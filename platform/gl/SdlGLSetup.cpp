@@ -104,4 +104,45 @@ Outcome<ContextFacts> ContextFacts::ofCurrentContext(const std::string &videoDri
     return facts;
 }
 
+Outcome<WindowWithContext> openWindowWithContext(bool offscreen, const std::string &title,
+                                                 int width, int height, std::uint32_t windowFlags,
+                                                 const std::string &windowKind) {
+    if (Outcome<void> started = startVideo(offscreen); !started) {
+        return Failure{started.error()};
+    }
+    WindowWithContext made;
+    const char *driverName = SDL_GetCurrentVideoDriver();
+    made.videoDriverName = driverName != nullptr ? driverName : "";
+    if (Outcome<void> asked = askForOpenGLES1(); !asked) {
+        return Failure{asked.error()};
+    }
+    made.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   width, height, windowFlags | SDL_WINDOW_OPENGL);
+    if (made.window == nullptr) {
+        return sdlFailure("creating " + windowKind + " on the " + made.videoDriverName +
+                          " video driver");
+    }
+    auto fail = [&made](Failure failure) {
+        if (made.context != nullptr) {
+            SDL_GL_DeleteContext(made.context);
+        }
+        SDL_DestroyWindow(made.window);
+        return failure;
+    };
+    made.context = SDL_GL_CreateContext(made.window);
+    if (made.context == nullptr) {
+        return fail(sdlFailure("creating an OpenGL ES 1.1 context on the " + made.videoDriverName +
+                               " video driver"));
+    }
+    if (SDL_GL_MakeCurrent(made.window, made.context) != 0) {
+        return fail(sdlFailure("making the OpenGL ES context current"));
+    }
+    Outcome<ContextFacts> facts = ContextFacts::ofCurrentContext(made.videoDriverName);
+    if (!facts) {
+        return fail(Failure{facts.error()});
+    }
+    made.facts = std::move(facts).value();
+    return made;
+}
+
 } // namespace platform::sdlgl

@@ -6,8 +6,11 @@
 #include "platform/Outcome.h"
 #include "platform/gl/FramebufferObjectFunctions.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+struct SDL_Window;
 
 namespace platform::sdlgl {
 
@@ -35,5 +38,21 @@ struct ContextFacts {
     static Outcome<ContextFacts> ofCurrentContext(const std::string &videoDriverName);
     bool hasExtension(const std::string &name) const { return listHas(extensions, name); }
 };
+
+// A window of SDL's with its own OpenGL ES 1.1 context, current and checked. The owner
+// destroys both (the context first).
+struct WindowWithContext {
+    SDL_Window *window = nullptr;
+    void *context = nullptr;
+    std::string videoDriverName;
+    ContextFacts facts;
+};
+
+// Starts video (see startVideo), makes the window with the given SDL window flags (OpenGL
+// added) and its context. windowKind names the window in failures ("a hidden window"). A
+// failure leaves nothing behind.
+Outcome<WindowWithContext> openWindowWithContext(bool offscreen, const std::string &title,
+                                                 int width, int height, std::uint32_t windowFlags,
+                                                 const std::string &windowKind);
 
 } // namespace platform::sdlgl
