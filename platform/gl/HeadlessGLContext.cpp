@@ -21,11 +21,11 @@ bool environmentNames(const char *variable) {
 HeadlessGLContext::HeadlessGLContext() = default;
 
 HeadlessGLContext::~HeadlessGLContext() {
-    if (context_ != nullptr) {
-        SDL_GL_DeleteContext(context_);
+    if (_context != nullptr) {
+        SDL_GL_DeleteContext(_context);
     }
-    if (window_ != nullptr) {
-        SDL_DestroyWindow(window_);
+    if (_window != nullptr) {
+        SDL_DestroyWindow(_window);
     }
 }
 
@@ -43,29 +43,29 @@ Outcome<std::unique_ptr<HeadlessGLContext>> HeadlessGLContext::open(VideoDriver 
     }
     sdlgl::WindowWithContext &made = opened.value();
     std::unique_ptr<HeadlessGLContext> context(new HeadlessGLContext);
-    context->window_ = made.window;
-    context->context_ = made.context;
-    context->videoDriverName_ = made.videoDriverName;
-    context->version_ = made.facts.version;
-    context->renderer_ = made.facts.renderer;
-    context->extensions_ = made.facts.extensions;
-    context->framebufferFunctions_ = std::move(made.facts.framebufferFunctions);
+    context->_window = made.window;
+    context->_context = made.context;
+    context->_videoDriverName = made.videoDriverName;
+    context->_version = made.facts.version;
+    context->_renderer = made.facts.renderer;
+    context->_extensions = made.facts.extensions;
+    context->_framebufferFunctions = std::move(made.facts.framebufferFunctions);
     return context;
 }
 
 Outcome<void> HeadlessGLContext::makeCurrent() const {
-    if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+    if (SDL_GL_MakeCurrent(_window, _context) != 0) {
         return sdlgl::sdlFailure("making the OpenGL ES context current");
     }
     return {};
 }
 
 std::uint32_t HeadlessGLContext::windowId() const {
-    return SDL_GetWindowID(window_);
+    return SDL_GetWindowID(_window);
 }
 
 bool HeadlessGLContext::hasExtension(const std::string &name) const {
-    return sdlgl::listHas(extensions_, name);
+    return sdlgl::listHas(_extensions, name);
 }
 
 } // namespace platform
