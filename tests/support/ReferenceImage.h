@@ -25,9 +25,8 @@ namespace testsupport {
 
 constexpr int referenceTolerance = 2;
 
-inline bool closeTo(platform::RgbaImage::Pixel actual, platform::RgbaImage::Pixel expected,
-                    int tolerance = referenceTolerance) {
-    auto near = [tolerance](int a, int b) { return std::abs(a - b) <= tolerance; };
+inline bool closeTo(platform::RgbaImage::Pixel actual, platform::RgbaImage::Pixel expected) {
+    auto near = [](int a, int b) { return std::abs(a - b) <= referenceTolerance; };
     return near(actual.red, expected.red) && near(actual.green, expected.green) &&
            near(actual.blue, expected.blue) && near(actual.alpha, expected.alpha);
 }
