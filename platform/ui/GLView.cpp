@@ -10,11 +10,9 @@ namespace platform::ui {
 
 GLView::GLView(const Rect &frame) : View(frame) {}
 
+// A view that outlives its window lost its layer when it left.
 GLView::~GLView() {
-    // A view that outlives its window lost its layer when it left.
-    if (_layer && !makeContextCurrent()) {
-        _layer->abandon();
-    }
+    destroyFramebuffer();
 }
 
 Outcome<void> GLView::makeContextCurrent() const {
@@ -27,11 +25,12 @@ Outcome<void> GLView::makeContextCurrent() const {
 
 bool GLView::createFramebuffer(bool withDepth) {
     destroyFramebuffer();
-    Window *const host = window();
-    if (host == nullptr || host->surface() == nullptr) {
-        systemLog(LogLevel::error, "an OpenGL view outside a drawn window has no framebuffer");
+    if (Outcome<void> current = makeContextCurrent(); !current) {
+        systemLog(LogLevel::error, "an OpenGL view has no framebuffer: %s",
+                  current.error().c_str());
         return false;
     }
+    Window *const host = window();
     const int width = std::max(1, static_cast<int>(bounds().size.width * contentScaleFactor()));
     const int height = std::max(1, static_cast<int>(bounds().size.height * contentScaleFactor()));
     Outcome<std::unique_ptr<GLLayer>> layer =
@@ -46,6 +45,13 @@ bool GLView::createFramebuffer(bool withDepth) {
 }
 
 void GLView::destroyFramebuffer() {
+    if (_layer) {
+        if (Outcome<void> current = makeContextCurrent(); !current) {
+            systemLog(LogLevel::warning, "an OpenGL view's layer was left behind: %s",
+                      current.error().c_str());
+            _layer->abandon();
+        }
+    }
     _layer.reset();
     _presented = false;
 }
@@ -85,14 +91,7 @@ void GLView::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
 
 void GLView::willMoveToWindow(Window *window) {
     (void)window;
-    if (_layer) {
-        if (Outcome<void> current = makeContextCurrent(); !current) {
-            systemLog(LogLevel::warning, "an OpenGL view's layer was left behind: %s",
-                      current.error().c_str());
-            _layer->abandon();
-        }
-        destroyFramebuffer();
-    }
+    destroyFramebuffer();
 }
 
 } // namespace platform::ui

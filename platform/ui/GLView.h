@@ -23,12 +23,12 @@ public:
 
     // Fails when the view is in no window, or in one without a surface.
     Outcome<void> makeContextCurrent() const;
-    // Replaces the framebuffer by one of the view's pixel size (bounds times content scale,
-    // truncated, at least one pixel), with a 16-bit depth buffer when asked. True when the
-    // framebuffer is complete; an incomplete one is logged and kept. The context must be
-    // current.
+    // Makes the window's context current and replaces the framebuffer by one of the view's
+    // pixel size (bounds times content scale, truncated, at least one pixel), with a 16-bit
+    // depth buffer when asked. True when the framebuffer is complete; an incomplete one is
+    // logged and kept. False, with nothing made, outside a window with a surface.
     bool createFramebuffer(bool withDepth);
-    // The context must be current when there is a framebuffer.
+    // Makes the window's context current and deletes the framebuffer.
     void destroyFramebuffer();
     bool hasFramebuffer() const { return _layer != nullptr; }
     int framebufferWidth() const { return _layer ? _layer->width() : 0; }

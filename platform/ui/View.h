@@ -6,8 +6,9 @@
 // have the frame's size and an origin that shifts the view's own content and subviews. The
 // content scale says how many pixels a point has for content the view renders itself.
 //
-// Views are shared: the superview keeps its subviews alive, a subview knows its superview
-// without keeping it. Main thread only.
+// Views are shared, and made with std::make_shared: the superview keeps its subviews alive, a
+// subview knows its superview without keeping it, and a touch keeps the view it began on.
+// Main thread only.
 //
 // Sections: tree | geometry | appearance | layout | hit testing and touches | drawing
 #pragma once

@@ -168,6 +168,37 @@ TEST_F(CompositorTest, ALayerShowsFromItsFirstPresentationUntilItsFramebufferGoe
     EXPECT_TRUE(closeTo(at(frame(), 45, 35), red));
 }
 
+// A view grown while its layer keeps the old size (a resize before the next picture): centre
+// mode shows the picture centred at its own size, scale-to-fill stretches it over the frame.
+TEST_F(CompositorTest, TheContentModePlacesALayerOfAnotherSize) {
+    _window->renderFrame(0);
+    _link->setPaused(true);
+    _scene->setFrame({{40, 30}, {120, 80}}); // the layer stays 96 x 64 points
+    const Pixel red{255, 0, 0, 255};
+    const struct {
+        ContentMode mode;
+        Point inside;  // a point the picture's centre colour reaches
+        Point outside; // a point of the view the picture leaves to what lies below
+        Pixel below;
+    } cases[] = {
+        // Centred: the picture spans (52, 38) to (148, 102).
+        {ContentMode::centre, {53 + 24, 39 + 16}, {45, 35}, red},
+        // Stretched over (40, 30) to (160, 110): the centre quarter spans (70, 50) to (130, 90).
+        {ContentMode::scaleToFill, {71, 51}, {0, 0}, backgroundPixel},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.mode));
+        _scene->setContentMode(testCase.mode);
+        _window->renderFrame(1);
+        const RgbaImage image = frame();
+        EXPECT_TRUE(
+            closeTo(at(image, testCase.inside.x, testCase.inside.y), TestPicture::centreColour));
+        EXPECT_TRUE(closeTo(at(image, testCase.outside.x, testCase.outside.y), testCase.below));
+    }
+    // Stretched, the picture's background reaches the frame's far corner; centred it does not.
+    EXPECT_TRUE(closeTo(at(frame(), 159, 109), TestPicture::background));
+}
+
 TEST_F(CompositorTest, AlphaMultipliesDownTheTree) {
     _link->setPaused(true);
     auto parent = std::make_shared<View>(Rect{{0, 100}, {20, 20}});
