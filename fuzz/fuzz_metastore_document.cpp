@@ -6,6 +6,7 @@
 #include "vorlund/MBufferedInputStreamProviderBytes.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/StoreListener.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/metaobject/impl/MetaObjectMetaModelImpl.h"
