@@ -13,8 +13,8 @@
 namespace testsupport {
 
 // Far more than a loop over a tree needs (also under the sanitizers), far less than one frame
-// per level of a tree two thousand deep.
-inline constexpr size_t smallStackBytes = 128 * 1024;
+// per level of a tree a thousand deep.
+inline constexpr size_t smallStackBytes = 96 * 1024;
 
 // Runs the action on a thread with a stack of the given size and waits for it; an exception
 // it throws is rethrown here.

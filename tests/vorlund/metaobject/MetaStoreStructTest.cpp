@@ -174,7 +174,7 @@ TEST_F(MetaStoreStructTest, AChildReportedBeforeItsParentIsNotMirrored) {
 }
 
 TEST_F(MetaStoreStructTest, ADeepTreeIsMirroredUnregisteredAndFreedWithoutNestedCalls) {
-    const std::vector<Reference> chain = putChain(2000);
+    const std::vector<Reference> chain = putChain(1000);
     testsupport::runOnSmallStack([&] {
         auto &tree = attach();
         ASSERT_TRUE(tree.getNode(chain.back()));

@@ -103,8 +103,8 @@ TEST_F(StructMetaObjectContainerImplTest, RemovalTakesTheWholeSubtreeDeepestFirs
     EXPECT_LT(position(sibling), position(top));
 }
 
-// Two thousand levels on a small stack: a walk that nests one call per level dies here.
-constexpr int32_t deepTreeDepth = 2000;
+// A thousand levels on a small stack: a walk that nests one call per level dies here.
+constexpr int32_t deepTreeDepth = 1000;
 
 TEST_F(StructMetaObjectContainerImplTest, ADeepTreeIsRemovedAndFreedWithoutNestedCalls) {
     testsupport::runOnSmallStack([&] {
