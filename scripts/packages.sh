@@ -18,4 +18,6 @@ VORLUND_PACKAGES=(
     libpng-dev
     # user defaults, bundle settings and string tables (XML property lists)
     libplist-dev
+    # installation identifiers (random UUIDs)
+    uuid-dev
 )
