@@ -16,7 +16,6 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -197,6 +196,36 @@ TEST(IPhoneApplicationContextTest, OutputFilesAreCreatedOrTruncated) {
     EXPECT_TRUE(failing->hasFailed());
 }
 
+// Whether the text has the shape of the pattern: '#' an upper-case hexadecimal digit, '9' a
+// decimal digit, '*' one or more decimal digits, anything else itself.
+bool hasShape(std::string_view text, std::string_view pattern) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 0;
+    for (const char wanted : pattern) {
+        if (wanted == '*') {
+            const std::size_t start = at;
+            while (at < text.size() && isDigit(text[at])) {
+                ++at;
+            }
+            if (at == start) {
+                return false;
+            }
+            continue;
+        }
+        if (at == text.size()) {
+            return false;
+        }
+        const char c = text[at++];
+        const bool fits = wanted == '#'   ? isDigit(c) || (c >= 'A' && c <= 'F')
+                          : wanted == '9' ? isDigit(c)
+                                          : c == wanted;
+        if (!fits) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
 // Sets the platform's idiom for one test and puts the phone back.
 class ScopedIdiom {
 public:
@@ -353,8 +382,7 @@ TEST(IPhoneApplicationContextTest, TheMachineIsDescribed) {
     EXPECT_FALSE(context.getDeviceModel().toUtf8().empty());
     EXPECT_GT(context.getPhysicalMemory(), 16u << 20);
     const std::string processor = context.getCPUDescription().toUtf8();
-    EXPECT_TRUE(std::regex_match(processor, std::regex("Unknown Processor [0-9]+MHz")))
-        << processor;
+    EXPECT_TRUE(hasShape(processor, "Unknown Processor *MHz")) << processor;
 }
 
 TEST(IPhoneApplicationContextTest, TheUniqueIdentifierIsMadeOnceAndKept) {
@@ -362,9 +390,9 @@ TEST(IPhoneApplicationContextTest, TheUniqueIdentifierIsMadeOnceAndKept) {
     defaults.removeObject("M_UNIQUEIDENTIFIER");
     const MStringCRef identifier = IPhoneApplicationContext().getUniqueIdentifier();
     const std::string text = identifier.toUtf8();
-    EXPECT_TRUE(std::regex_match(
-        text, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}")))
-        << text;
+    // Version 4: the version digit is 4 and the variant digit one of 8, 9, A, B.
+    EXPECT_TRUE(hasShape(text, "########-####-4###-####-############")) << text;
+    EXPECT_NE(std::string_view("89AB").find(text.at(19)), std::string_view::npos) << text;
     EXPECT_EQ(IPhoneApplicationContext().getUniqueIdentifier(), identifier);
     // Saved at once: a fresh store over the same file reads it.
     EXPECT_EQ(platform::PlistUserDefaults(defaults.file()).stringForKey("M_UNIQUEIDENTIFIER"),
