@@ -20,4 +20,6 @@ VORLUND_PACKAGES=(
     libplist-dev
     # installation identifiers (random UUIDs)
     uuid-dev
+    # local usage records (JSON lines)
+    nlohmann-json3-dev
 )
