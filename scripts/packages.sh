@@ -22,4 +22,6 @@ VORLUND_PACKAGES=(
     uuid-dev
     # local usage records (JSON lines)
     nlohmann-json3-dev
+    # mail and addresses handed to the desktop (xdg-email, xdg-open)
+    xdg-utils
 )
