@@ -24,4 +24,6 @@ VORLUND_PACKAGES=(
     nlohmann-json3-dev
     # mail and addresses handed to the desktop (xdg-email, xdg-open)
     xdg-utils
+    # the Wi-Fi reachability test makes a veth pair in a network namespace of its own
+    iproute2
 )
