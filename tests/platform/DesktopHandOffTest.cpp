@@ -30,7 +30,20 @@ public:
             _posted.notify_all();
         };
     }
-    // Runs posted blocks on this thread until the flag is set (or a minute has passed).
+    // Starts the work with a completion and runs posted blocks until the completion has run;
+    // nothing when it has not after a minute.
+    std::optional<bool> resultOf(const std::function<void(ProcessLauncher::Completion)> &start) {
+        std::optional<bool> result;
+        bool done = false;
+        start([&](bool succeeded) {
+            result = succeeded;
+            done = true;
+        });
+        runUntil(done);
+        return result;
+    }
+
+private:
     void runUntil(const bool &done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
         while (!done) {
@@ -45,7 +58,6 @@ public:
         }
     }
 
-private:
     std::mutex _mutex;
     std::condition_variable _posted;
     std::deque<std::function<void()>> _blocks;
@@ -91,14 +103,7 @@ protected:
     std::optional<bool> compose(const MailMessage &message) {
         ProcessLauncher launcher(mainQueue.poster());
         MailComposer composer(launcher, folder.path() / "cache");
-        std::optional<bool> result;
-        bool done = false;
-        composer.compose(message, [&](bool succeeded) {
-            result = succeeded;
-            done = true;
-        });
-        mainQueue.runUntil(done);
-        return result;
+        return mainQueue.resultOf([&](auto completion) { composer.compose(message, completion); });
     }
 
     testsupport::TemporaryFolder folder;
@@ -170,14 +175,9 @@ TEST_F(DesktopHandOffTest, AddressesGoToXdgOpenAlone) {
     };
     for (const auto &[address, handedOver] : addresses) {
         std::filesystem::remove(folder.path() / "xdg-open.args");
-        std::optional<bool> result;
-        bool done = false;
-        opener.open(address, [&](bool succeeded) {
-            result = succeeded;
-            done = true;
-        });
-        mainQueue.runUntil(done);
-        EXPECT_EQ(result, handedOver) << address;
+        EXPECT_EQ(mainQueue.resultOf([&](auto completion) { opener.open(address, completion); }),
+                  handedOver)
+            << address;
         if (handedOver) {
             EXPECT_EQ(recorded("xdg-open"), std::vector<std::string>{address});
         } else {
@@ -193,8 +193,8 @@ TEST_F(DesktopHandOffTest, WithoutXdgEmailOnThePathMailCannotBeSent) {
     EXPECT_EQ(compose(MailMessage{}), false) << "the program is not found";
 }
 
-// The real xdg-email, in a desktop without a session manager: it finds the mailto handler through the
-// XDG configuration and hands it the message as a mailto address.
+// The real xdg-email, in a desktop without a session manager: it finds the mailto handler through
+// the XDG configuration and hands it the message as a mailto address.
 TEST(DesktopHandOffRealTest, XdgEmailHandsTheMessageToTheRegisteredMailtoHandler) {
     if (!MailComposer::canSendMail()) {
         GTEST_SKIP() << "xdg-utils is not installed";
@@ -235,14 +235,8 @@ TEST(DesktopHandOffRealTest, XdgEmailHandsTheMessageToTheRegisteredMailtoHandler
     message.recipients = {"someone@example.org"};
     message.subject = "Instrument texts";
     message.body = "Hello there";
-    std::optional<bool> result;
-    bool done = false;
-    composer.compose(message, [&](bool succeeded) {
-        result = succeeded;
-        done = true;
-    });
-    mainQueue.runUntil(done);
-    EXPECT_EQ(result, true);
+    EXPECT_EQ(mainQueue.resultOf([&](auto completion) { composer.compose(message, completion); }),
+              true);
     const std::string address = readFile(received);
     EXPECT_TRUE(address.starts_with("mailto:someone@example.org")) << address;
     EXPECT_NE(address.find("subject=Instrument%20texts"), std::string::npos) << address;

@@ -19,6 +19,7 @@
 #include "vorlund/framework/environment/MBufferedInputStreamProviderOSX.h"
 #include "vorlund/framework/environment/iphone/ProcessorFamilies.h"
 
+#include <cassert>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -205,6 +206,7 @@ MBytesCRef IPhoneApplicationContext::loadImage(int32_t pixelFormat, const MStrin
     height = image->height();
     const std::size_t pixelCount =
         static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height());
+    assert(image->byteCount() == pixelCount * platform::RgbaImage::bytesPerPixel);
     const std::size_t bytesPerPixel = packPixels(pixelFormat, image->bytes(), pixelCount);
     const auto *packed = reinterpret_cast<const char *>(image->bytes());
     return MBytesCRef(packed, pixelCount * bytesPerPixel);
