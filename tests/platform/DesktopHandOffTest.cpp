@@ -173,7 +173,8 @@ TEST_F(DesktopHandOffTest, AddressesGoToXdgOpenAlone) {
         {"-e", false},
         {"", false},
     };
-    for (const auto &[address, handedOver] : addresses) {
+    for (const auto &[name, handedOver] : addresses) {
+        const std::string address = name; // a lambda cannot capture a structured binding
         std::filesystem::remove(folder.path() / "xdg-open.args");
         EXPECT_EQ(mainQueue.resultOf([&](auto completion) { opener.open(address, completion); }),
                   handedOver)
