@@ -66,11 +66,11 @@ bool isPlainName(std::string_view name) {
 } // namespace
 
 Bundle::Bundle(std::filesystem::path directory)
-    : myDirectory(std::move(directory)), mySettings(std::make_unique<Settings>()) {
-    const std::filesystem::path infoFile = myDirectory / "Info.plist";
+    : _directory(std::move(directory)), _settings(std::make_unique<Settings>()) {
+    const std::filesystem::path infoFile = _directory / "Info.plist";
     PropertyListReading reading = readPropertyListDictionary(infoFile);
     if (reading.outcome == PropertyListReading::Outcome::read) {
-        mySettings->info = std::move(reading.root);
+        _settings->info = std::move(reading.root);
     } else {
         systemLog(
             LogLevel::warning, "bundle settings %s not read (%s); using none", infoFile.c_str(),
@@ -82,11 +82,10 @@ Bundle::Bundle(std::filesystem::path directory)
 Bundle::~Bundle() = default;
 
 std::optional<std::string> Bundle::infoString(std::string_view key) const {
-    if (!mySettings->info) {
+    if (!_settings->info) {
         return std::nullopt;
     }
-    return propertyListString(
-        plist_dict_get_item(mySettings->info.get(), std::string(key).c_str()));
+    return propertyListString(plist_dict_get_item(_settings->info.get(), std::string(key).c_str()));
 }
 
 std::string Bundle::identifier() const {
@@ -94,7 +93,7 @@ std::string Bundle::identifier() const {
         identifier && isPlainName(*identifier)) {
         return *identifier;
     }
-    std::filesystem::path folder = std::filesystem::absolute(myDirectory).lexically_normal();
+    std::filesystem::path folder = std::filesystem::absolute(_directory).lexically_normal();
     if (folder.filename().empty()) {
         folder = folder.parent_path();
     }
@@ -122,18 +121,18 @@ std::string Bundle::bundleLocalizedString(std::string_view key, std::string_view
     }
     const StringTable *strings = nullptr;
     {
-        std::lock_guard lock(mySettings->tablesMutex);
-        auto found = mySettings->tables.find(table);
-        if (found == mySettings->tables.end()) {
+        std::lock_guard lock(_settings->tablesMutex);
+        auto found = _settings->tables.find(table);
+        if (found == _settings->tables.end()) {
             const std::string fileName = std::string(table) + ".strings";
             // A table name is one file name: nothing may lead out of the localization's folder.
             auto read = std::make_unique<const StringTable>(
                 isPlainName(fileName)
                     ? StringTable::read(
-                          myDirectory /
-                          (localizationLocked() + std::string(localizationExtension)) / fileName)
+                          _directory / (localizationLocked() + std::string(localizationExtension)) /
+                          fileName)
                     : StringTable());
-            found = mySettings->tables.emplace(std::string(table), std::move(read)).first;
+            found = _settings->tables.emplace(std::string(table), std::move(read)).first;
         }
         strings = found->second.get();
     }
@@ -144,24 +143,24 @@ std::string Bundle::bundleLocalizedString(std::string_view key, std::string_view
 }
 
 std::string Bundle::localization() const {
-    std::lock_guard lock(mySettings->tablesMutex);
+    std::lock_guard lock(_settings->tablesMutex);
     return localizationLocked();
 }
 
 const std::string &Bundle::localizationLocked() const {
-    if (!mySettings->localization) {
+    if (!_settings->localization) {
         std::vector<std::string> localizations;
         std::error_code code;
-        for (const auto &entry : std::filesystem::directory_iterator(myDirectory, code)) {
+        for (const auto &entry : std::filesystem::directory_iterator(_directory, code)) {
             const std::string name = entry.path().filename().string();
             if (name.size() > localizationExtension.size() &&
                 name.ends_with(localizationExtension) && entry.is_directory(code)) {
                 localizations.push_back(name.substr(0, name.size() - localizationExtension.size()));
             }
         }
-        mySettings->localization = bestLocalization(preferredLanguages(), localizations);
+        _settings->localization = bestLocalization(preferredLanguages(), localizations);
     }
-    return *mySettings->localization;
+    return *_settings->localization;
 }
 
 std::string Bundle::bestLocalization(const std::vector<std::string> &preferredLanguages,
@@ -189,7 +188,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
         return std::nullopt;
     }
     std::error_code code;
-    const std::filesystem::path candidate = myDirectory / std::string(name);
+    const std::filesystem::path candidate = _directory / std::string(name);
     if (!std::filesystem::is_regular_file(candidate, code)) {
         return std::nullopt;
     }
@@ -198,7 +197,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
     if (code) {
         return std::nullopt;
     }
-    const std::filesystem::path folder = std::filesystem::canonical(myDirectory, code);
+    const std::filesystem::path folder = std::filesystem::canonical(_directory, code);
     if (code || !isInside(resolved, folder)) {
         return std::nullopt;
     }

@@ -23,7 +23,7 @@ public:
     Bundle(const Bundle &) = delete;
     Bundle &operator=(const Bundle &) = delete;
 
-    const std::filesystem::path &directory() const { return myDirectory; }
+    const std::filesystem::path &directory() const { return _directory; }
 
     // A text setting of Info.plist; nothing when absent or not a text.
     std::optional<std::string> infoString(std::string_view key) const;
@@ -76,8 +76,8 @@ private:
     // The localization, chosen on the first call; the tables mutex must be held.
     const std::string &localizationLocked() const;
 
-    std::filesystem::path myDirectory;
-    std::unique_ptr<Settings> mySettings;
+    std::filesystem::path _directory;
+    std::unique_ptr<Settings> _settings;
 };
 
 } // namespace platform

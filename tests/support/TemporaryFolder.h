@@ -20,19 +20,19 @@ public:
         if (!mkdtemp(pattern.data())) {
             throw std::runtime_error("mkdtemp failed");
         }
-        myPath = pattern;
+        _path = pattern;
     }
     TemporaryFolder(const TemporaryFolder &) = delete;
     TemporaryFolder &operator=(const TemporaryFolder &) = delete;
     ~TemporaryFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(myPath, ignored);
+        std::filesystem::remove_all(_path, ignored);
     }
 
-    const std::filesystem::path &path() const { return myPath; }
+    const std::filesystem::path &path() const { return _path; }
 
 private:
-    std::filesystem::path myPath;
+    std::filesystem::path _path;
 };
 
 // Points XDG_CONFIG_HOME at a temporary folder and restores the former value afterwards.

@@ -15,8 +15,8 @@
 #include "platform/log/SystemLog.h"
 #include "vorlund/MBufferedOutputStreamProviderSTL.h"
 #include "vorlund/MetaStoreException.h"
-#include "vorlund/framework/OSXPreferencesDevice.h"
-#include "vorlund/framework/environment/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 #include "vorlund/framework/environment/iphone/ProcessorFamilies.h"
 
 #include <cassert>
