@@ -1,9 +1,19 @@
 // The one open-addressing algorithm behind MSimpleHashtable and MSimpleHashSet: linear probing
 // from the key's home slot, a probe count in the home slot that bounds every lookup, growth by
-// doubling at two thirds full, and a full rebuild after every removal so that the probe counts
-// stay exact without deleted markers.
+// doubling at two thirds full, and after every removal the slot array a full rebuild in slot
+// order would give, so that the probe counts stay exact without deleted markers.
+//
+// Why a removal need not rebuild everything: the set of used slots after placing keys by linear
+// probing does not depend on the order they are placed in, and a key always lands in the run
+// (maximal block of used slots) that holds its home slot. So a rebuild places the keys of each run
+// independently of every other run. A run that does not wrap past the last slot comes out as it
+// is: each of its keys sits after its home slot with only used slots in between, so placing them
+// again in slot order puts each key back where it was. Only the run that held the removed key and
+// the run that wraps past the last slot (whose keys a rebuild meets from slot 0, out of their
+// probing order) can change; a removal re-places just those, in the order the rebuild would.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +21,9 @@
 #include <utility>
 
 namespace vorlund::detail {
+
+// Defined by the layout tests only: reaches the full-rebuild removal they compare against.
+struct MOpenAddressingTestAccess;
 
 // Entry: a struct with int32 probeCount, a member key, and whatever else the table stores.
 // Slots live in zero-filled memory from the system allocator; key and value are constructed
@@ -109,6 +122,10 @@ public:
     int32_t probeCountAt(uint32_t slot) const { return _data ? _data[slot].probeCount : 0; }
     const Entry *slotAt(uint32_t slot) const { return _data + slot; }
 
+    // Runs holding more keys than this are re-placed by a full rebuild: it bounds the scratch
+    // space a removal needs, and keys of long runs cost a rebuild's walks either way.
+    static constexpr uint32_t maximumRePlacedKeys = 64;
+
 protected:
     Entry *lookup(const Key &key) const {
         if (!_data) {
@@ -140,6 +157,8 @@ protected:
     }
 
 private:
+    friend struct MOpenAddressingTestAccess;
+
     static Entry *allocateSlots(uint32_t capacity) {
         void *memory = std::calloc(capacity, sizeof(Entry));
         if (!memory) {
@@ -207,11 +226,82 @@ private:
         std::free(old);
     }
 
-    void removeSlot(Entry *entry) {
+    // A removal through a full rebuild: the reference the run-wise removal is tested against.
+    void removeSlotByRebuild(Entry *entry) {
         destroyPayload(*entry);
         entry->probeCount = 0;
         --_length;
         rebuild(_capacity);
+    }
+
+    // Slot range [first, last] of the run around a used slot, walking while slots are used; the
+    // range wraps when first > last. Growth keeps a free slot, so both walks end.
+    struct Run {
+        uint32_t first;
+        uint32_t last;
+        uint32_t length(uint32_t mask) const { return ((last - first) & mask) + 1; }
+        bool wraps() const { return first > last; }
+    };
+    Run runAround(uint32_t slot) const {
+        const uint32_t mask = _capacity - 1;
+        Run run{slot, slot};
+        while (_data[(run.first - 1) & mask].probeCount != 0) {
+            run.first = (run.first - 1) & mask;
+        }
+        while (_data[(run.last + 1) & mask].probeCount != 0) {
+            run.last = (run.last + 1) & mask;
+        }
+        return run;
+    }
+
+    // Moves the keys of a run out in the order a rebuild meets them (a wrapping run's keys from
+    // slot 0 on come first), skipping the removed slot, and frees the run's slots.
+    uint32_t takeRun(Run run, uint32_t removed, Entry *scratch) {
+        uint32_t taken = 0;
+        auto take = [&](uint32_t from, uint32_t to) {
+            for (uint32_t slot = from; slot <= to; ++slot) {
+                if (slot != removed) {
+                    constructPayload(scratch[taken++], std::move(_data[slot]));
+                    destroyPayload(_data[slot]);
+                }
+                _data[slot].probeCount = 0;
+            }
+        };
+        if (run.wraps()) {
+            take(0, run.last);
+            take(run.first, _capacity - 1);
+        } else {
+            take(run.first, run.last);
+        }
+        return taken;
+    }
+
+    void removeSlot(Entry *entry) {
+        const uint32_t mask = _capacity - 1;
+        const uint32_t removed = static_cast<uint32_t>(entry - _data);
+        const Run home = runAround(removed);
+        const bool otherWraps =
+            !home.wraps() && _data[mask].probeCount != 0 && _data[0].probeCount != 0;
+        const Run wrapping = otherWraps ? runAround(0) : home;
+        const uint32_t keys = home.length(mask) - 1 + (otherWraps ? wrapping.length(mask) : 0);
+        if (keys > maximumRePlacedKeys) {
+            removeSlotByRebuild(entry);
+            return;
+        }
+        destroyPayload(*entry);
+        alignas(Entry) unsigned char storage[maximumRePlacedKeys * sizeof(Entry)];
+        Entry *scratch = reinterpret_cast<Entry *>(storage);
+        uint32_t taken = takeRun(home, removed, scratch);
+        if (otherWraps) {
+            taken += takeRun(wrapping, _capacity, scratch + taken);
+        }
+        assert(taken == keys);
+        _length -= taken + 1;
+        for (uint32_t index = 0; index < taken; ++index) {
+            Entry &target = place(scratch[index].key);
+            constructPayload(target, std::move(scratch[index]));
+            destroyPayload(scratch[index]);
+        }
     }
 
     uint32_t _length = 0;
