@@ -10,9 +10,11 @@
 // is: each of its keys sits after its home slot with only used slots in between, so placing them
 // again in slot order puts each key back where it was. Only the run that held the removed key and
 // the run that wraps past the last slot (whose keys a rebuild meets from slot 0, out of their
-// probing order) can change; a removal re-places just those, in the order the rebuild would.
+// probing order) can change; a removal re-places just those, in the order the rebuild would, and
+// falls back to the full rebuild when the wrapping run is longer than its scratch space.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -122,8 +124,8 @@ public:
     int32_t probeCountAt(uint32_t slot) const { return _data ? _data[slot].probeCount : 0; }
     const Entry *slotAt(uint32_t slot) const { return _data + slot; }
 
-    // Runs holding more keys than this are re-placed by a full rebuild: it bounds the scratch
-    // space a removal needs, and keys of long runs cost a rebuild's walks either way.
+    // A wrapping run holding more keys than this is re-placed by a full rebuild: it bounds the
+    // scratch space (on the stack) a removal needs.
     static constexpr uint32_t maximumRePlacedKeys = 64;
 
 protected:
@@ -254,26 +256,102 @@ private:
         return run;
     }
 
-    // Moves the keys of a run out in the order a rebuild meets them (a wrapping run's keys from
-    // slot 0 on come first), skipping the removed slot, and frees the run's slots.
-    uint32_t takeRun(Run run, uint32_t removed, Entry *scratch) {
-        uint32_t taken = 0;
-        auto take = [&](uint32_t from, uint32_t to) {
-            for (uint32_t slot = from; slot <= to; ++slot) {
-                if (slot != removed) {
-                    constructPayload(scratch[taken++], std::move(_data[slot]));
-                    destroyPayload(_data[slot]);
-                }
-                _data[slot].probeCount = 0;
+    // Visits the used slots of a wrapping run, but the removed one, in the order a rebuild
+    // meets them: from slot 0 on first.
+    template <class Visit> void visitInRebuildOrder(Run run, uint32_t removed, Visit visit) {
+        for (uint32_t slot = 0; slot <= run.last; ++slot) {
+            if (slot != removed) {
+                visit(slot);
             }
-        };
-        if (run.wraps()) {
-            take(0, run.last);
-            take(run.first, _capacity - 1);
-        } else {
-            take(run.first, run.last);
         }
-        return taken;
+        for (uint32_t slot = run.first; slot < _capacity; ++slot) {
+            if (slot != removed) {
+                visit(slot);
+            }
+        }
+    }
+
+    // Re-places the keys of a wrapping run (less the removed slot; none when it is _capacity) as
+    // a rebuild would. Placing is simulated first on a bit mask of the run's slots, so that a
+    // wrapping run already in rebuild order, as after any earlier removal, is left as it is.
+    void rePlaceWrappingRun(Run run, uint32_t removed) {
+        const uint32_t mask = _capacity - 1;
+        const uint32_t length = run.length(mask);
+        assert(run.wraps() && length <= maximumRePlacedKeys);
+        uint8_t homes[maximumRePlacedKeys];
+        uint8_t places[maximumRePlacedKeys];
+        uint64_t used = 0;
+        uint32_t keys = 0;
+        bool moves = false;
+        visitInRebuildOrder(run, removed, [&](uint32_t slot) {
+            const uint32_t home = ((hash(_data[slot].key) & mask) - run.first) & mask;
+            const auto spot = static_cast<uint32_t>(std::countr_zero(~used & (~0ull << home)));
+            used |= 1ull << spot;
+            homes[keys] = static_cast<uint8_t>(home);
+            places[keys++] = static_cast<uint8_t>(spot);
+            moves = moves || spot != ((slot - run.first) & mask);
+        });
+        if (moves) {
+            // Every moving key leaves its slot before any arrives, so a key only lands in a slot
+            // that is free or left by another moving key.
+            alignas(Entry) unsigned char storage[maximumRePlacedKeys * sizeof(Entry)];
+            Entry *scratch = reinterpret_cast<Entry *>(storage);
+            uint8_t movers[maximumRePlacedKeys];
+            uint32_t moving = 0;
+            uint32_t index = 0;
+            visitInRebuildOrder(run, removed, [&](uint32_t slot) {
+                if (places[index] != ((slot - run.first) & mask)) {
+                    constructPayload(scratch[moving], std::move(_data[slot]));
+                    destroyPayload(_data[slot]);
+                    movers[moving++] = static_cast<uint8_t>(index);
+                }
+                ++index;
+            });
+            for (uint32_t mover = 0; mover < moving; ++mover) {
+                constructPayload(_data[(run.first + places[movers[mover]]) & mask],
+                                 std::move(scratch[mover]));
+                destroyPayload(scratch[mover]);
+            }
+        } else if (removed == _capacity) {
+            return;
+        }
+        for (uint32_t offset = 0; offset < length; ++offset) {
+            _data[(run.first + offset) & mask].probeCount = (used >> offset) & 1;
+        }
+        for (uint32_t index = 0; index < keys; ++index) {
+            const auto distance = static_cast<int32_t>(places[index] - homes[index] + 1);
+            Entry &home = _data[(run.first + homes[index]) & mask];
+            if (home.probeCount < distance) {
+                home.probeCount = distance;
+            }
+        }
+    }
+
+    // In a run that does not wrap, a rebuild leaves the keys before the removed slot where they
+    // are, and each later key, in slot order, either stays or moves into the one free slot when
+    // its home slot is not after that slot. The probe counts of the run are then recounted.
+    void closeGap(Run run, uint32_t removed) {
+        assert(!run.wraps());
+        uint32_t gap = removed;
+        for (uint32_t slot = removed + 1; slot <= run.last; ++slot) {
+            if ((hash(_data[slot].key) & (_capacity - 1)) <= gap) {
+                constructPayload(_data[gap], std::move(_data[slot]));
+                destroyPayload(_data[slot]);
+                gap = slot;
+            }
+        }
+        for (uint32_t slot = run.first; slot <= run.last; ++slot) {
+            _data[slot].probeCount = slot == gap ? 0 : 1;
+        }
+        for (uint32_t slot = run.first; slot <= run.last; ++slot) {
+            if (slot != gap) {
+                const uint32_t home = hash(_data[slot].key) & (_capacity - 1);
+                const auto distance = static_cast<int32_t>(slot - home + 1);
+                if (_data[home].probeCount < distance) {
+                    _data[home].probeCount = distance;
+                }
+            }
+        }
     }
 
     void removeSlot(Entry *entry) {
@@ -283,24 +361,19 @@ private:
         const bool otherWraps =
             !home.wraps() && _data[mask].probeCount != 0 && _data[0].probeCount != 0;
         const Run wrapping = otherWraps ? runAround(0) : home;
-        const uint32_t keys = home.length(mask) - 1 + (otherWraps ? wrapping.length(mask) : 0);
-        if (keys > maximumRePlacedKeys) {
+        if ((otherWraps || home.wraps()) && wrapping.length(mask) > maximumRePlacedKeys) {
             removeSlotByRebuild(entry);
             return;
         }
         destroyPayload(*entry);
-        alignas(Entry) unsigned char storage[maximumRePlacedKeys * sizeof(Entry)];
-        Entry *scratch = reinterpret_cast<Entry *>(storage);
-        uint32_t taken = takeRun(home, removed, scratch);
-        if (otherWraps) {
-            taken += takeRun(wrapping, _capacity, scratch + taken);
+        --_length;
+        if (home.wraps()) {
+            rePlaceWrappingRun(home, removed);
+            return;
         }
-        assert(taken == keys);
-        _length -= taken + 1;
-        for (uint32_t index = 0; index < taken; ++index) {
-            Entry &target = place(scratch[index].key);
-            constructPayload(target, std::move(scratch[index]));
-            destroyPayload(scratch[index]);
+        closeGap(home, removed);
+        if (otherWraps) {
+            rePlaceWrappingRun(wrapping, _capacity);
         }
     }
 
