@@ -8,6 +8,8 @@
 #include "vorlund/util/MetaObjectComparatorByOrder.h"
 #include "vorlund/util/StableMergeSort.h"
 
+#include <cassert>
+#include <typeinfo>
 #include <vector>
 
 namespace vorlund {
@@ -21,6 +23,10 @@ constexpr const char *source = "vorlund/metaobject/impl/StructMetaObjectContaine
 }
 
 TransactionImpl *recordsOf(const MSimpleSharedPointer<Transaction> &transaction) {
+    // The store's own transactions are known by their exact type, without a cast search.
+    if (transaction && typeid(*transaction) == typeid(StructTransactionImpl)) {
+        return static_cast<StructTransactionImpl *>(transaction.get());
+    }
     return dynamic_cast<TransactionImpl *>(transaction.get());
 }
 
@@ -51,10 +57,13 @@ public:
         steps.reserve(records);
     }
 
-    void put(const MSimpleSharedPointer<MetaObject> &object, const ClassList &classes) {
+    // `carried`: the node the put read the stored object from, if any.
+    void put(const MSimpleSharedPointer<MetaObject> &object, const ClassList &classes,
+             const MSimpleSharedPointer<MetaStoreNode> &carried) {
         const MUniqueId instanceId = object->getInstanceId();
         const Reference &parent = object->getPartOf();
-        MetaStoreNodeRef node = container.findNode(instanceId);
+        MetaStoreNodeRef node =
+            carried && carried->stored ? MetaStoreNodeRef(carried) : container.findNode(instanceId);
         if (node) {
             // An id names one object for its whole life; a put under another class would leave
             // the class index describing the old class.
@@ -93,6 +102,7 @@ public:
         const UndoStep &step = steps.back();
         step.firstSet->insert(step.node);
         container.objectTable[instanceId] = step.node;
+        step.node->stored = true;
         container.indexNode(step.node);
     }
 
@@ -113,6 +123,7 @@ public:
             case UndoStep::inserted:
                 step->firstSet->remove(node);
                 container.objectTable.remove(node->instanceId);
+                node->stored = false;
                 container.unindexNode(node);
                 break;
             case UndoStep::replaced:
@@ -124,6 +135,7 @@ public:
                 break;
             case UndoStep::removed:
                 container.objectTable[node->instanceId] = node;
+                node->stored = true;
                 container.indexNode(node);
                 if (step->firstSet) {
                     step->firstSet->insert(node);
@@ -184,6 +196,7 @@ private:
         }
         container.unindexNode(node);
         container.objectTable.remove(node->instanceId);
+        node->stored = false;
         steps.push_back({UndoStep::removed, node, {}, unlinkedFrom, {}});
     }
 
@@ -245,7 +258,21 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
         }
         return;
     }
-    ObjectHandle stored = getInTransaction(transaction, object->getReference(), false);
+    const MUniqueId instanceId = object->getInstanceId();
+    ObjectHandle stored;
+    MetaStoreNodeRef node;
+    if (transactionListeners.empty() && inPlaceWriteGuards.empty() &&
+        !records->hasRemoved(instanceId) && !records->hasWritten(instanceId)) {
+        // Nobody is shown the stored object or changes it in place: it is compared as it is,
+        // and an update keeps it as the old object, which the store drops at commit.
+        MThreadMutexLock guard(dataMutex);
+        node = findNode(instanceId);
+        if (node) {
+            stored = node->object;
+        }
+    } else {
+        stored = getInTransaction(transaction, object->getReference(), false);
+    }
     if (!stored) {
         if (allowInsert(transaction, object)) {
             records->recordInsert(object);
@@ -261,11 +288,11 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
     if (!(stored->getPartOf() == parent)) {
         rejectCycle(records, *object);
     }
-    // A committed object was read as a fresh copy that nobody else saw (no transaction listener
-    // was shown it), so it can stand as the old object without being copied again.
-    const bool storedIsPrivateCopy =
-        transactionListeners.empty() && !records->findWritten(object->getInstanceId());
-    records->recordUpdate(object, stored, storedIsPrivateCopy);
+    // A committed object read as a fresh copy that nobody else saw (no transaction listener was
+    // shown it) can stand as the old object without being copied again.
+    const bool keepStored =
+        node || (transactionListeners.empty() && !records->findWritten(instanceId));
+    records->recordUpdate(object, stored, keepStored, node);
 }
 
 void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records,
@@ -357,8 +384,9 @@ StructMetaObjectContainerImpl::indexClassesOf(const Reference &classReference) {
     return classes;
 }
 
-void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &objects,
-                                                 const MSimpleVector<int32_t> &kinds) {
+void StructMetaObjectContainerImpl::applyRecords(
+    const MetaObjectHandles &objects, const MSimpleVector<int32_t> &kinds,
+    const MSimpleVector<MSimpleSharedPointer<MetaStoreNode>> &nodes) {
     // Everything that asks the meta-model (which queries this store) happens before the data
     // mutex is taken, and every record kind is checked, so that the apply below only meets
     // failures of the store's own structure.
@@ -395,6 +423,8 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
     // Made before the lock so that the objects and nodes the commit replaced or removed, which
     // the undo steps hold last, are freed after the lock is released.
     ApplyStep apply(*this, kinds.size());
+    const MSimpleSharedPointer<MetaStoreNode> noNode;
+    assert(nodes.size() == kinds.size());
     // One hold of the data mutex for the whole commit: readers see all of it or none of it.
     MThreadMutexLock guard(dataMutex);
     try {
@@ -407,11 +437,11 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
                 ++object;
                 break;
             case TransactionImpl::updateRecord:
-                apply.put(recorded, recordClasses[record]);
+                apply.put(recorded, recordClasses[record], nodes[record]);
                 object += 2;
                 break;
             default:
-                apply.put(recorded, recordClasses[record]);
+                apply.put(recorded, recordClasses[record], noNode);
                 ++object;
                 break;
             }

@@ -42,7 +42,8 @@ public:
     // step: either every record is applied or, when one cannot be, none is and the exception
     // passes.
     void applyRecords(const MSimpleVector<MSimpleSharedPointer<MetaObject>> &objects,
-                      const MSimpleVector<int32_t> &kinds);
+                      const MSimpleVector<int32_t> &kinds,
+                      const MSimpleVector<MSimpleSharedPointer<MetaStoreNode>> &nodes);
 
     ObjectHandle getInTransaction(const TransactionHandle &transaction, const Reference &reference,
                                   bool filter);

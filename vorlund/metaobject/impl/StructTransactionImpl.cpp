@@ -25,7 +25,7 @@ void StructTransactionImpl::commit() {
     }
     container.fireTransactionCommitting(nonOwningSelf());
     // Throws before anything is applied when one record cannot be: the transaction stays open.
-    structContainer.applyRecords(objects, kinds);
+    structContainer.applyRecords(objects, kinds, nodes);
     finished = true;
     releaseModeLock();
     // With no lock held, so that listeners may commit transactions of their own.

@@ -21,6 +21,7 @@ void TransactionImpl::appendRecord(int32_t kind, const ObjectHandle &object, Obj
     ObjectHandle copy = object->duplicate();
     const MUniqueId instanceId = copy->getInstanceId();
     kinds.append(kind);
+    nodes.append(NodeHandle());
     objects.append(copy);
     droppedFrom.remove(instanceId);
     keptIn[instanceId] = copy;
@@ -31,9 +32,10 @@ void TransactionImpl::recordInsert(const ObjectHandle &object) {
 }
 
 void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
-                                   bool storedIsPrivateCopy) {
+                                   bool keepStored, const NodeHandle &node) {
     appendRecord(updateRecord, newObject, written, removed);
-    objects.append(storedIsPrivateCopy ? storedObject : storedObject->duplicate());
+    nodes[nodes.size() - 1] = node;
+    objects.append(keepStored ? storedObject : storedObject->duplicate());
 }
 
 void TransactionImpl::recordRemove(const ObjectHandle &object) {
@@ -43,6 +45,7 @@ void TransactionImpl::recordRemove(const ObjectHandle &object) {
 void TransactionImpl::clearRecords() {
     objects.clear();
     kinds.clear();
+    nodes.clear();
     written.clear();
     removed.clear();
 }
