@@ -50,10 +50,50 @@ struct StructMetaObjectContainerImpl::UndoStep {
     MSimpleSharedPointer<MetaStoreNodeSet> secondSet;
 };
 
+// What one commit builds besides the store's structure: the class lists of its records and the
+// undo log of its apply step.
+struct StructMetaObjectContainerImpl::CommitBuffers {
+    MSimpleVector<ClassList> recordClasses;
+    std::vector<UndoStep> steps;
+};
+
+// The container's spare commit buffers, or new ones when another commit holds them. Given back
+// empty when the commit is done, unless they grew large: a big commit's memory is not kept.
+class StructMetaObjectContainerImpl::BorrowedCommitBuffers {
+public:
+    explicit BorrowedCommitBuffers(StructMetaObjectContainerImpl &owner)
+        : container(owner), buffers(owner.spareCommitBuffers.exchange(nullptr)) {
+        if (!buffers) {
+            buffers = new CommitBuffers();
+        }
+    }
+    ~BorrowedCommitBuffers() {
+        // Frees what the commit replaced or removed, which the undo log holds last.
+        buffers->steps.clear();
+        buffers->recordClasses.clear();
+        CommitBuffers *none = nullptr;
+        if (buffers->steps.capacity() > keptSteps ||
+            buffers->recordClasses.capacity() > keptSteps ||
+            !container.spareCommitBuffers.compare_exchange_strong(none, buffers)) {
+            delete buffers;
+        }
+    }
+    BorrowedCommitBuffers(const BorrowedCommitBuffers &) = delete;
+    BorrowedCommitBuffers &operator=(const BorrowedCommitBuffers &) = delete;
+
+    CommitBuffers *operator->() const { return buffers; }
+
+private:
+    static constexpr size_t keptSteps = 4096;
+    StructMetaObjectContainerImpl &container;
+    CommitBuffers *buffers;
+};
+
 // Applies the records of one commit under the data mutex, keeping what it needs to undo them.
 class StructMetaObjectContainerImpl::ApplyStep {
 public:
-    ApplyStep(StructMetaObjectContainerImpl &owner, size_t records) : container(owner) {
+    ApplyStep(StructMetaObjectContainerImpl &owner, std::vector<UndoStep> &undoLog, size_t records)
+        : container(owner), steps(undoLog) {
         steps.reserve(records);
     }
 
@@ -201,12 +241,14 @@ private:
     }
 
     StructMetaObjectContainerImpl &container;
-    std::vector<UndoStep> steps;
+    std::vector<UndoStep> &steps;
 };
 
 StructMetaObjectContainerImpl::StructMetaObjectContainerImpl() : roots(new MetaStoreNodeSet()) {}
 
-StructMetaObjectContainerImpl::~StructMetaObjectContainerImpl() = default;
+StructMetaObjectContainerImpl::~StructMetaObjectContainerImpl() {
+    delete spareCommitBuffers.load();
+}
 
 MetaObjectStore::TransactionHandle StructMetaObjectContainerImpl::createTransaction() {
     return createTransaction(MSimpleSharedPointer<Context>(), defaultMode);
@@ -390,9 +432,12 @@ void StructMetaObjectContainerImpl::applyRecords(
     // Everything that asks the meta-model (which queries this store) happens before the data
     // mutex is taken, and every record kind is checked, so that the apply below only meets
     // failures of the store's own structure.
+    // Made first so that the objects and nodes the commit replaced or removed, which the undo
+    // log holds last, are freed after the data mutex is released.
+    BorrowedCommitBuffers buffers(*this);
+    MSimpleVector<ClassList> &recordClasses = buffers->recordClasses;
     Reference lastType;
     ClassList lastClasses;
-    MSimpleVector<ClassList> recordClasses;
     for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
          ++record) {
         switch (kinds[record]) {
@@ -420,9 +465,7 @@ void StructMetaObjectContainerImpl::applyRecords(
         }
     }
 
-    // Made before the lock so that the objects and nodes the commit replaced or removed, which
-    // the undo steps hold last, are freed after the lock is released.
-    ApplyStep apply(*this, kinds.size());
+    ApplyStep apply(*this, buffers->steps, kinds.size());
     const MSimpleSharedPointer<MetaStoreNode> noNode;
     assert(nodes.size() == kinds.size());
     // One hold of the data mutex for the whole commit: readers see all of it or none of it.

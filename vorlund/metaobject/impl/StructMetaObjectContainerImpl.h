@@ -9,6 +9,7 @@
 #include "vorlund/metaobject/impl/MetaObjectContainerImpl.h"
 #include "vorlund/metaobject/impl/MetaStoreNode.h"
 
+#include <atomic>
 #include <functional>
 
 namespace vorlund {
@@ -76,6 +77,8 @@ protected:
 private:
     struct UndoStep;
     class ApplyStep;
+    struct CommitBuffers;
+    class BorrowedCommitBuffers;
 
     // All of these run under the data mutex.
     MetaStoreNodeRef findNode(MUniqueId instanceId) const;
@@ -108,6 +111,9 @@ private:
     MThreadMutex classListMutex;
     MSimpleSharedPointer<MetaObjectMetaModel> classListSource;
     MSimpleHashtable<Reference, ClassList> classLists;
+    // The undo log and class lists of a finished commit, kept empty for the next one so that
+    // small commits do not allocate them again; taken and given back by exchange.
+    std::atomic<CommitBuffers *> spareCommitBuffers{nullptr};
 };
 
 } // namespace vorlund
