@@ -173,10 +173,23 @@ void XMLStreamReaderImpl::pushToken() {
 }
 
 void XMLStreamReaderImpl::releaseAttributes(MSimpleVector<XMLAttribute> &attributes) {
-    for (const XMLAttribute &attribute : attributes) {
+    for (XMLAttribute &attribute : attributes) {
         _heldAttributeText -= attribute.name.length() + attribute.value.length();
+        if (_spareValues.size() < maximumSpareValues && attribute.value.payloadToRefill() &&
+            attribute.value.text().capacity() <= maximumSpareValueCapacity) {
+            _spareValues.append(std::move(attribute.value));
+        }
     }
     attributes.clear();
+}
+
+MStringCRef XMLStreamReaderImpl::takeSpareValue() {
+    if (_spareValues.empty()) {
+        return MStringCRef(std::wstring());
+    }
+    MStringCRef value = std::move(_spareValues[_spareValues.size() - 1]);
+    _spareValues.erase(_spareValues.size() - 1);
+    return value;
 }
 
 void XMLStreamReaderImpl::popToken() {
@@ -390,37 +403,42 @@ int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
         fail("expected value delimiter");
     }
 
-    _attributeValue.clear();
+    // The characters are widened straight into the value's own text.
+    MStringCRef value = takeSpareValue();
+    std::wstring &text = *value.payloadToRefill();
+    text.clear();
     bool hasEntity = false;
     for (;;) {
         const std::span<const uint8_t> run = takeRun(endsValue);
-        if (_attributeValue.size() + run.size() > maximumTextLength) {
+        if (text.size() + run.size() > maximumTextLength) {
             fail("attribute value too long");
         }
-        appendCharacters(_attributeValue, run);
+        appendCharacters(text, run);
 
         character = readCharacterBeforeEnd();
         if (character == '"') {
             break;
         }
-        if (_attributeValue.size() >= maximumTextLength) {
+        if (text.size() >= maximumTextLength) {
             fail("attribute value too long");
         }
         hasEntity = hasEntity || character == '&';
-        _attributeValue.push_back(static_cast<wchar_t>(character));
+        text.push_back(static_cast<wchar_t>(character));
+    }
+    if (hasEntity) {
+        text = decodeEntities(text);
     }
 
     if (_attributes.size() >= maximumAttributeCount) {
         fail("too many attributes");
     }
     // Each value is limited, but so many of them could be held by the open elements.
-    const size_t attributeText = _attributeName.size() + _attributeValue.size();
+    const size_t attributeText = _attributeName.size() + text.size();
     if (_heldAttributeText + attributeText > maximumHeldAttributeText) {
         fail("too much attribute text in open elements");
     }
-    _attributes.append(XMLAttribute{_names.identifier(_attributeName, _attributeNameHash),
-                                    hasEntity ? MStringCRef(decodeEntities(_attributeValue))
-                                              : MStringCRef(_attributeValue)});
+    _attributes.append(
+        XMLAttribute{_names.identifier(_attributeName, _attributeNameHash), std::move(value)});
     _heldAttributeText += _attributes[_attributes.size() - 1].name.length() +
                           _attributes[_attributes.size() - 1].value.length();
     return readCharacterBeforeEnd();
