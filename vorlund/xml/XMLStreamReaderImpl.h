@@ -83,7 +83,7 @@ private:
     int32_t readCharacter();
     int32_t readUtf8Continuation(int32_t leadByte);
     int32_t readCharacterBeforeEnd();
-    std::span<const uint8_t> takeRun(uint8_t endingClasses);
+    template <uint8_t endingClass> std::span<const uint8_t> takeRun();
     int32_t skipWhiteSpace(int32_t character);
     void nextToken();
     bool readCharacterData();
