@@ -24,10 +24,11 @@ constexpr const char *source = "vorlund/metaobject/impl/StructMetaObjectContaine
 
 TransactionImpl *recordsOf(const MSimpleSharedPointer<Transaction> &transaction) {
     // The store's own transactions are known by their exact type, without a cast search.
-    if (transaction && typeid(*transaction) == typeid(StructTransactionImpl)) {
-        return static_cast<StructTransactionImpl *>(transaction.get());
+    Transaction *object = transaction.get();
+    if (object && typeid(*object) == typeid(StructTransactionImpl)) {
+        return static_cast<StructTransactionImpl *>(object);
     }
-    return dynamic_cast<TransactionImpl *>(transaction.get());
+    return dynamic_cast<TransactionImpl *>(object);
 }
 
 bool excludedBy(const TransactionImpl *records, MUniqueId instanceId) {
