@@ -103,8 +103,8 @@ public:
              const MSimpleSharedPointer<MetaStoreNode> &carried) {
         const MUniqueId instanceId = object->getInstanceId();
         const Reference &parent = object->getPartOf();
-        MetaStoreNodeRef node =
-            carried && carried->stored ? MetaStoreNodeRef(carried) : _container.findNode(instanceId);
+        MetaStoreNodeRef node = carried && carried->stored ? MetaStoreNodeRef(carried)
+                                                           : _container.findNode(instanceId);
         if (node) {
             // An id names one object for its whole life; a put under another class would leave
             // the class index describing the old class.
