@@ -5,6 +5,7 @@
 
 #include "vorlund/MSimpleHashtable.h"
 #include "vorlund/MStringCRef.h"
+#include "vorlund/MUniqueId.h"
 
 #include <cstddef>
 #include <cstdint>
