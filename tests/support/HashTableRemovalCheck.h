@@ -1,6 +1,6 @@
 // Differential check of hash-table removal: drives a table with inserts and removals read from a
 // byte string and, after every removal, compares its slot array (probe counts, keys, values) with
-// the one a full rebuild of the same table gives. Shared by the plain test and the fuzz target.
+// a reference table that removes by a full rebuild. Shared by the plain test and the fuzz target.
 #pragma once
 
 #include "vorlund/MSimpleHashtable.h"
@@ -75,20 +75,29 @@ inline MUniqueId layoutKey(uint8_t shape, uint32_t serial, uint32_t bits) {
 
 // Runs the operations a byte string describes; returns the first difference from the full
 // rebuild, or an empty text. Per operation one byte: below 0xa0 an insert of a key of shape
-// (byte & 3) with the next two bytes as its hash bits; otherwise the removal of the present key
-// the next byte picks (or of an absent key when the table is empty).
+// (byte & 3) with the next two bytes as its hash bits; otherwise, and when the table holds its
+// most keys, the removal of the present key the next byte picks (or of an absent key when the
+// table is empty).
 inline std::string checkRemovals(const uint8_t *bytes, size_t size) {
+    constexpr size_t maximumKeys = 128;
+    // The table under test and the reference, which is only ever changed by the same inserts
+    // and by removals through a full rebuild.
     LayoutTable table;
+    LayoutTable expected;
     std::vector<MUniqueId> present;
     uint32_t serial = 0;
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < size ? bytes[at++] : 0; };
     while (at < size) {
         const uint8_t operation = next();
-        if (operation < 0xa0) {
+        // A bounded table keeps every input quick; long runs still form (a quarter of the keys
+        // share one home slot).
+        if (operation < 0xa0 && present.size() < maximumKeys) {
             const uint32_t bits = next() | (static_cast<uint32_t>(next()) << 8);
             const MUniqueId key = layoutKey(operation, ++serial, bits * 0x9e3779b1u);
-            table[key] = MStringCRef(std::to_wstring(key));
+            const MStringCRef value(std::to_wstring(key));
+            table[key] = value;
+            expected[key] = value;
             present.push_back(key);
             continue;
         }
@@ -103,7 +112,6 @@ inline std::string checkRemovals(const uint8_t *bytes, size_t size) {
         const MUniqueId key = present[index];
         present[index] = present.back();
         present.pop_back();
-        LayoutTable expected = table;
         detail::MOpenAddressingTestAccess::removeByRebuild(expected, key);
         if (!table.remove(key)) {
             return "a present key was not removed";
