@@ -31,6 +31,9 @@ Window::~Window() {
         }
     }
     _rootView->setWindowOfRoot(nullptr);
+    if (_surface) {
+        _compositor.releaseResources();
+    }
 }
 
 void Window::setSize(Size size) {
