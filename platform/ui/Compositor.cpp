@@ -67,14 +67,22 @@ private:
     const ImGuiRenderer &_renderer;
 };
 
-void drawTree(View &view, Canvas &canvas, float inheritedAlpha) {
-    const float alpha = inheritedAlpha * view.alpha();
+// superOrigin is the window point of the superview's bounds origin. Views show their presented
+// frame and alpha, which differ from the targets while an animation runs.
+void drawTree(View &view, Canvas &canvas, float inheritedAlpha, Point superOrigin) {
+    const float alpha = inheritedAlpha * view.presentedAlpha();
     if (view.isHidden() || alpha <= 0) {
         return;
     }
-    view.draw(canvas, view.frameInWindow(), alpha);
+    const Rect frame = view.presentedFrame();
+    const Rect inWindow{{superOrigin.x + frame.origin.x, superOrigin.y + frame.origin.y},
+                        frame.size};
+    view.draw(canvas, inWindow, alpha);
+    const Point boundsOrigin = view.bounds().origin;
+    const Point contentOrigin{inWindow.origin.x - boundsOrigin.x,
+                              inWindow.origin.y - boundsOrigin.y};
     for (const std::shared_ptr<View> &subview : view.subviews()) {
-        drawTree(*subview, canvas, alpha);
+        drawTree(*subview, canvas, alpha, contentOrigin);
     }
 }
 
@@ -96,7 +104,7 @@ void Compositor::composite(Window &window, GLSurface &surface) {
         _renderer = std::make_unique<ImGuiRenderer>(window.scale());
     }
     ImGuiCanvas canvas(_renderer->beginFrame(window.size()), *_renderer);
-    drawTree(*window.rootView(), canvas, 1);
+    drawTree(*window.rootView(), canvas, 1, {0, 0});
     _renderer->endFrame(surface.pixelHeight());
 }
 
