@@ -27,8 +27,21 @@ ViewController *NavigationController::visibleViewController() const {
 
 void NavigationController::loadView() {
     ViewController::loadView();
-    _bar = std::make_shared<View>(Rect{{0, 0}, {0, barHeight}});
+    _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth);
+    _bar->setOnTap([this](std::size_t place) {
+        ViewController *top = topViewController();
+        if (top == nullptr) {
+            return;
+        }
+        NavigationItem &item = top->navigationItem();
+        if (place == 0 && item.leftBarButtonItem) {
+            item.leftBarButtonItem->tap();
+        } else if (place == 2 && item.rightBarButtonItem) {
+            item.rightBarButtonItem->tap();
+        }
+    });
+    updateBar();
     _bar->setHidden(_barHidden);
     view()->addSubview(_bar);
     if (ViewController *top = topViewController()) {
@@ -62,6 +75,7 @@ void NavigationController::show(ViewController *from, bool animated) {
             view()->insertSubviewBelow(to->view(), *_bar);
         }
     });
+    updateBar();
     if (to != nullptr && _didShow) {
         _didShow(*to, animated);
     }
@@ -113,6 +127,34 @@ int NavigationController::preferredStatusBarStyle() const {
 bool NavigationController::prefersStatusBarHidden() const {
     const ViewController *top = topViewController();
     return top != nullptr && top->prefersStatusBarHidden();
+}
+
+void NavigationController::setTintColour(std::optional<Colour> tint) {
+    _tint = tint;
+    updateBar();
+}
+
+void NavigationController::updateBar() {
+    if (!_bar) {
+        return;
+    }
+    std::vector<BarView::Place> places;
+    if (ViewController *top = topViewController()) {
+        const NavigationItem &item = top->navigationItem();
+        auto button = [](const std::shared_ptr<BarButtonItem> &button, double left) {
+            return button ? BarView::Place{button->title(),     left, 0.25,
+                                           FontWeight::regular, true, button->isEnabled()}
+                          : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
+        };
+        places.push_back(button(item.leftBarButtonItem, 0));
+        places.push_back({item.title.empty() ? top->title() : item.title, 0.25, 0.5,
+                          FontWeight::bold, false, true});
+        places.push_back(button(item.rightBarButtonItem, 0.75));
+    }
+    _bar->setPlaces(std::move(places));
+    if (_tint) {
+        _bar->setTint(*_tint);
+    }
 }
 
 } // namespace platform::ui

@@ -5,6 +5,7 @@
 // portrait only.
 #pragma once
 
+#include "platform/ui/BarView.h"
 #include "platform/ui/Colour.h"
 #include "platform/ui/ViewController.h"
 
@@ -25,6 +26,10 @@ public:
         return _stack.empty() ? nullptr : _stack.back().get();
     }
     ViewController *visibleViewController() const;
+    const std::shared_ptr<BarView> &navigationBar() {
+        view();
+        return _bar;
+    }
 
     // A controller already in a container is refused.
     bool pushViewController(const std::shared_ptr<ViewController> &controller, bool animated);
@@ -36,7 +41,7 @@ public:
     int barStyle() const { return _barStyle; }
     void setBarStyle(int style) { _barStyle = style; }
     const std::optional<Colour> &tintColour() const { return _tint; }
-    void setTintColour(std::optional<Colour> tint) { _tint = tint; }
+    void setTintColour(std::optional<Colour> tint);
     void setDidShow(std::function<void(ViewController &, bool animated)> handler) {
         _didShow = std::move(handler);
     }
@@ -52,9 +57,11 @@ protected:
 private:
     Rect contentFrame();
     void show(ViewController *from, bool animated);
+    // Shows the top controller's navigation item: left item, title, right item.
+    void updateBar();
 
     std::vector<std::shared_ptr<ViewController>> _stack;
-    std::shared_ptr<View> _bar;
+    std::shared_ptr<BarView> _bar;
     bool _barHidden = false;
     int _barStyle = 0;
     std::optional<Colour> _tint;

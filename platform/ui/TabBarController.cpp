@@ -16,8 +16,15 @@ void TabBarController::releaseChildren() {
 
 void TabBarController::loadView() {
     ViewController::loadView();
-    _bar = std::make_shared<View>(Rect{{0, 0}, {0, barHeight}});
+    _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth | flexibleTopMargin);
+    _bar->setOnTap([this](std::size_t place) {
+        // The "More" place lists no further tabs yet: a tap on it selects nothing.
+        if (_children.size() <= maximumShownTabs || place + 1 < maximumShownTabs) {
+            setSelectedIndex(static_cast<int>(place));
+        }
+    });
+    updateBar();
     view()->addSubview(_bar);
     if (selectedViewController() != nullptr) {
         placeSelected();
@@ -51,6 +58,7 @@ bool TabBarController::setViewControllers(
     }
     _selected = -1;
     setSelectedIndex(0);
+    updateBar();
     return true;
 }
 
@@ -69,6 +77,7 @@ void TabBarController::setSelectedIndex(int index) {
             placeSelected();
         }
     });
+    updateBar();
     if (_didSelect) {
         _didSelect(*to);
     }
@@ -96,6 +105,30 @@ unsigned TabBarController::supportedInterfaceOrientations() const {
     const ViewController *selected = selectedViewController();
     return selected != nullptr ? selected->supportedInterfaceOrientations()
                                : orientationMaskPortrait;
+}
+
+void TabBarController::setTintColour(std::optional<Colour> tint) {
+    _tint = tint;
+    updateBar();
+}
+
+void TabBarController::updateBar() {
+    if (!_bar) {
+        return;
+    }
+    const std::vector<std::string> titles = shownTitles();
+    std::vector<BarView::Place> places;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const bool last = i + 1 == titles.size();
+        const bool selected = _selected >= 0 && (static_cast<std::size_t>(_selected) == i ||
+                                                 (last && static_cast<std::size_t>(_selected) > i));
+        places.push_back({titles[i], static_cast<double>(i) / titles.size(), 1.0 / titles.size(),
+                          FontWeight::regular, selected, true});
+    }
+    _bar->setPlaces(std::move(places));
+    if (_tint) {
+        _bar->setTint(*_tint);
+    }
 }
 
 } // namespace platform::ui

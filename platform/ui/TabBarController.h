@@ -4,6 +4,7 @@
 // selected controller; with none selected, portrait only.
 #pragma once
 
+#include "platform/ui/BarView.h"
 #include "platform/ui/Colour.h"
 #include "platform/ui/ViewController.h"
 
@@ -35,12 +36,12 @@ public:
     }
     // The titles the bar shows: "More" in the last place when there are too many tabs.
     std::vector<std::string> shownTitles() const;
-    const std::shared_ptr<View> &tabBar() {
+    const std::shared_ptr<BarView> &tabBar() {
         view();
         return _bar;
     }
     const std::optional<Colour> &tintColour() const { return _tint; }
-    void setTintColour(std::optional<Colour> tint) { _tint = tint; }
+    void setTintColour(std::optional<Colour> tint);
     void setDidSelect(std::function<void(ViewController &)> handler) {
         _didSelect = std::move(handler);
     }
@@ -54,10 +55,12 @@ protected:
 private:
     void releaseChildren();
     void placeSelected();
+    // Shows the tabs' titles with the selected one highlighted.
+    void updateBar();
 
     std::vector<std::shared_ptr<ViewController>> _children;
     int _selected = -1;
-    std::shared_ptr<View> _bar;
+    std::shared_ptr<BarView> _bar;
     std::optional<Colour> _tint;
     std::function<void(ViewController &)> _didSelect;
 };
