@@ -16,6 +16,8 @@ VORLUND_PACKAGES=(
     libsqlite3-dev
     # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+    # drawn controls and text: Dear ImGui's toolkit, the DejaVu faces
+    libimgui-dev fonts-dejavu-core
     # a real window for the window tests, on a virtual X server
     xvfb xauth
     # images
