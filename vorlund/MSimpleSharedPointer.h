@@ -90,10 +90,9 @@ public:
         return _shared ? _shared->count.load(std::memory_order_relaxed) : 0;
     }
 
-    // True when this pointer is the object's only owner. Then no other thread can gain a copy,
-    // and the acquiring read makes every write made through released copies visible, so the
-    // object may be taken apart (as the tree nodes do to free deep trees without recursion).
-    bool isOnlyOwner() const noexcept {
+    // True when this pointer owns its object and no other pointer shares it: then no other
+    // thread can reach the object either, and what they did with it before is seen.
+    bool isSoleOwner() const noexcept {
         return _shared && _shared->count.load(std::memory_order_acquire) == 1;
     }
 

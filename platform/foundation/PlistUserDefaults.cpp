@@ -32,8 +32,6 @@ struct Change {
 };
 using Changes = std::map<std::string, Change, std::less<>>;
 
-constexpr const char *defaultApplicationName = "instrument";
-
 std::string keyText(std::string_view key) {
     return std::string(key);
 }
@@ -249,9 +247,7 @@ std::filesystem::path PlistUserDefaults::fileForApplication(std::string_view app
 PlistUserDefaults &PlistUserDefaults::standard() {
     // Never destroyed: devices that outlive static destruction may still use it.
     static PlistUserDefaults *const standard = [] {
-        const Bundle *bundle = Bundle::main();
-        const std::string name = bundle ? bundle->identifier() : defaultApplicationName;
-        return new PlistUserDefaults(fileForApplication(name));
+        return new PlistUserDefaults(fileForApplication(Bundle::mainIdentifier()));
     }();
     return *standard;
 }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,9 @@ PropertyListReading parsePropertyListDictionary(std::string_view text);
 // Whether XML text nests elements deeper than the limit (counting open tags that are not
 // closed at once; comments, declarations, processing instructions and CDATA are skipped).
 bool nestsDeeperThan(std::string_view text, int limit);
+
+// The text of a string node; nothing for a null node or a node of another kind.
+std::optional<std::string> propertyListString(plist_t node);
 
 // The tree as XML property-list text.
 std::string propertyListXml(plist_t root);

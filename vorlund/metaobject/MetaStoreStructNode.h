@@ -34,7 +34,7 @@ struct MetaStoreStructNode {
 inline MetaStoreStructNode::~MetaStoreStructNode() {
     std::vector<Handle> pending;
     auto takeChildren = [&pending](Children &list) {
-        if (list.isOnlyOwner()) {
+        if (list.isSoleOwner()) {
             for (Handle &child : *list) {
                 pending.push_back(std::move(child));
             }
@@ -45,7 +45,7 @@ inline MetaStoreStructNode::~MetaStoreStructNode() {
     while (!pending.empty()) {
         Handle node = std::move(pending.back());
         pending.pop_back();
-        if (node.isOnlyOwner()) {
+        if (node.isSoleOwner()) {
             takeChildren(node->children);
         }
     }

@@ -46,6 +46,9 @@ struct MetaStoreNode {
     // The class and its superclasses as they were when the object was inserted; removal takes
     // the node out of exactly these sets.
     const MSimpleSharedPointer<MSimpleVector<Reference>> indexedClasses;
+    // True while the node is in the container's object table, so that a node a transaction
+    // found at put can be used at commit without looking it up again; guarded by the data mutex.
+    bool stored = false;
 };
 
 // The handle kept in every table and set of the container.
@@ -62,7 +65,7 @@ public:
 inline MetaStoreNode::~MetaStoreNode() {
     std::vector<MetaStoreNodeRef> pending;
     auto takeChildren = [&pending](MSimpleSharedPointer<MetaStoreNodeSet> &set) {
-        if (set.isOnlyOwner()) {
+        if (set.isSoleOwner()) {
             for (const auto &entry : *set) {
                 pending.push_back(entry.key);
             }
@@ -73,7 +76,7 @@ inline MetaStoreNode::~MetaStoreNode() {
     while (!pending.empty()) {
         MetaStoreNodeRef node = std::move(pending.back());
         pending.pop_back();
-        if (node.isOnlyOwner()) {
+        if (node.isSoleOwner()) {
             takeChildren(node->children);
         }
     }
