@@ -270,9 +270,13 @@ void SensorDevice::deliver(const Reference &input, MetaObject &reading, bool pro
             continue;
         }
         const MSimpleSharedPointer<MetaObject> previous = object->duplicate();
-        object->assign(reading);
-        object->setInstanceId(previous->getInstanceId());
-        object->setPartOf(input);
+        // The values only: the object keeps its own Reference and its parent (the input). The
+        // store reads those without node locks (to find an object's children), so they are
+        // never written here, not even with equal values.
+        const int32_t attributeCount = object->getAttributeCount();
+        for (int32_t index = 0; index < attributeCount; ++index) {
+            object->setAttribute(index, reading.getAttribute(index));
+        }
         notifySensorUpdateListeners(object, previous.get());
     }
 }
