@@ -1,0 +1,72 @@
+// The simulated device, the motion source where no hardware is found: a device lying nearly flat
+// that turns once a minute about its vertical axis and rocks gently about its x axis, in a
+// plausible mid-latitude Earth field (20 µT horizontal, 44 µT down, 3° east declination).
+// Every value is a function of the sample's timestamp alone, so a run is reproducible from its
+// times; the samples come at the requested interval from one worker thread.
+#pragma once
+
+#include "platform/motion/MotionSource.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform::motion {
+
+class SimulatedMotionSource : public MotionSource {
+public:
+    SimulatedMotionSource();
+    // Stops every stream and joins the worker.
+    ~SimulatedMotionSource() override;
+    SimulatedMotionSource(const SimulatedMotionSource &) = delete;
+    SimulatedMotionSource &operator=(const SimulatedMotionSource &) = delete;
+
+    const char *name() const override { return "simulated"; }
+    bool isAccelerometerAvailable() const override { return true; }
+    bool isDeviceMotionAvailable() const override { return true; }
+    bool isHeadingAvailable() const override { return true; }
+
+    void startAccelerometerUpdates(double interval, AccelerometerHandler handler) override;
+    void stopAccelerometerUpdates() override;
+    void startDeviceMotionUpdates(double interval, DeviceMotionHandler handler) override;
+    void stopDeviceMotionUpdates() override;
+    void startHeadingUpdates(double interval, HeadingHandler handler) override;
+    void stopHeadingUpdates() override;
+
+    // The samples of the simulated device at a time (seconds since boot).
+    static AccelerometerSample accelerometerAt(double time);
+    static DeviceMotionSample deviceMotionAt(double time);
+    static HeadingSample headingAt(double time);
+
+private:
+    enum Stream { accelerometer, deviceMotion, heading, streamCount };
+    struct Schedule {
+        bool running = false;
+        double interval = 0;
+        // Boot time of the first sample; sample n is taken at first + n × interval.
+        double first = 0;
+        int64_t next = 0;
+        // Shared, so that the worker takes a handler for a call without copying it.
+        std::shared_ptr<const AccelerometerHandler> onAccelerometer;
+        std::shared_ptr<const DeviceMotionHandler> onDeviceMotion;
+        std::shared_ptr<const HeadingHandler> onHeading;
+    };
+
+    void start(Stream stream, double interval, Schedule &&handlers);
+    void stop(Stream stream);
+    void run();
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    std::array<Schedule, streamCount> _schedules;
+    bool _quit = false;
+    std::thread _worker;
+};
+
+// Seconds since the system booted, suspend included.
+double bootClockSeconds();
+
+} // namespace platform::motion
