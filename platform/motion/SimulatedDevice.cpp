@@ -1,5 +1,5 @@
 // The simulated device's motion and the worker that paces its samples.
-#include "platform/motion/SimulatedMotionSource.h"
+#include "platform/motion/SimulatedDevice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +17,11 @@ constexpr double rockAmplitude = 0.1;  // radians
 constexpr double horizontalField = 20; // microtesla, towards magnetic north
 constexpr double verticalField = 44;   // microtesla, downwards
 constexpr double declination = 3;      // degrees east
+constexpr double latitude = 47.0;      // the centre of the walk
+constexpr double longitude = 8.0;
+constexpr double walkRadius = 100;         // metres
+constexpr double walkSpeed = 1.4;          // metres per second
+constexpr double metresPerDegree = 111195; // along a meridian
 
 double yawAt(double time) {
     return 2 * std::numbers::pi * std::fmod(time, turnPeriod) / turnPeriod;
@@ -46,12 +51,12 @@ double bootClockSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-AccelerometerSample SimulatedMotionSource::accelerometerAt(double time) {
+AccelerometerSample SimulatedDevice::accelerometerAt(double time) {
     // At rest the accelerometer measures gravity alone.
     return {deviceMotionAt(time).gravity, time};
 }
 
-DeviceMotionSample SimulatedMotionSource::deviceMotionAt(double time) {
+DeviceMotionSample SimulatedDevice::deviceMotionAt(double time) {
     const double yaw = yawAt(time);
     const double pitch = pitchAt(time);
     const double turnRate = 2 * std::numbers::pi / turnPeriod;
@@ -66,7 +71,7 @@ DeviceMotionSample SimulatedMotionSource::deviceMotionAt(double time) {
     return sample;
 }
 
-HeadingSample SimulatedMotionSource::headingAt(double time) {
+HeadingSample SimulatedDevice::headingAt(double time) {
     HeadingSample sample;
     sample.field = inDeviceAxes({0, horizontalField, -verticalField}, yawAt(time), pitchAt(time));
     sample.magneticHeading = degrees(yawAt(time));
@@ -76,9 +81,26 @@ HeadingSample SimulatedMotionSource::headingAt(double time) {
     return sample;
 }
 
-SimulatedMotionSource::SimulatedMotionSource() : _worker([this] { run(); }) {}
+location::LocationSample SimulatedDevice::locationAt(double time) {
+    // Anticlockwise round the centre, starting due east of it.
+    const double angle = walkSpeed * time / walkRadius;
+    location::LocationSample sample;
+    sample.latitude = latitude + walkRadius * std::sin(angle) / metresPerDegree;
+    sample.longitude =
+        longitude + walkRadius * std::cos(angle) /
+                        (metresPerDegree * std::cos(latitude * std::numbers::pi / 180));
+    sample.horizontalAccuracy = 5;
+    sample.altitude = 420;
+    sample.verticalAccuracy = 10;
+    sample.speed = walkSpeed;
+    // Heading along the circle: north at the start, then turning west.
+    sample.course = std::fmod(360 - degrees(angle), 360);
+    return sample;
+}
 
-SimulatedMotionSource::~SimulatedMotionSource() {
+SimulatedDevice::SimulatedDevice() : _worker([this] { run(); }) {}
+
+SimulatedDevice::~SimulatedDevice() {
     {
         std::lock_guard lock(_mutex);
         _quit = true;
@@ -87,7 +109,7 @@ SimulatedMotionSource::~SimulatedMotionSource() {
     _worker.join();
 }
 
-void SimulatedMotionSource::start(Stream stream, double interval, Schedule &&handlers) {
+void SimulatedDevice::start(Stream stream, double interval, Schedule &&handlers) {
     {
         std::lock_guard lock(_mutex);
         Schedule &schedule = _schedules[stream];
@@ -100,7 +122,7 @@ void SimulatedMotionSource::start(Stream stream, double interval, Schedule &&han
     _changed.notify_all();
 }
 
-void SimulatedMotionSource::stop(Stream stream) {
+void SimulatedDevice::stop(Stream stream) {
     {
         std::lock_guard lock(_mutex);
         _schedules[stream] = Schedule();
@@ -108,36 +130,44 @@ void SimulatedMotionSource::stop(Stream stream) {
     _changed.notify_all();
 }
 
-void SimulatedMotionSource::startAccelerometerUpdates(double interval,
-                                                      AccelerometerHandler handler) {
+void SimulatedDevice::startAccelerometerUpdates(double interval, AccelerometerHandler handler) {
     Schedule schedule;
     schedule.onAccelerometer = std::make_shared<const AccelerometerHandler>(std::move(handler));
-    start(accelerometer, interval, std::move(schedule));
+    start(accelerometerStream, interval, std::move(schedule));
 }
-void SimulatedMotionSource::stopAccelerometerUpdates() {
-    stop(accelerometer);
+void SimulatedDevice::stopAccelerometerUpdates() {
+    stop(accelerometerStream);
 }
-void SimulatedMotionSource::startDeviceMotionUpdates(double interval, DeviceMotionHandler handler) {
+void SimulatedDevice::startDeviceMotionUpdates(double interval, DeviceMotionHandler handler) {
     Schedule schedule;
     schedule.onDeviceMotion = std::make_shared<const DeviceMotionHandler>(std::move(handler));
-    start(deviceMotion, interval, std::move(schedule));
+    start(deviceMotionStream, interval, std::move(schedule));
 }
-void SimulatedMotionSource::stopDeviceMotionUpdates() {
-    stop(deviceMotion);
+void SimulatedDevice::stopDeviceMotionUpdates() {
+    stop(deviceMotionStream);
 }
-void SimulatedMotionSource::startHeadingUpdates(double interval, HeadingHandler handler) {
+void SimulatedDevice::startHeadingUpdates(double interval, HeadingHandler handler) {
     Schedule schedule;
     schedule.onHeading = std::make_shared<const HeadingHandler>(std::move(handler));
-    start(heading, interval, std::move(schedule));
+    start(headingStream, interval, std::move(schedule));
 }
-void SimulatedMotionSource::stopHeadingUpdates() {
-    stop(heading);
+void SimulatedDevice::stopHeadingUpdates() {
+    stop(headingStream);
+}
+// The simulated device never fails, so it has no use for the error handler.
+void SimulatedDevice::startUpdatingLocation(LocationHandler onLocation, ErrorHandler) {
+    Schedule schedule;
+    schedule.onLocation = std::make_shared<const LocationHandler>(std::move(onLocation));
+    start(locationStream, 1.0, std::move(schedule));
+}
+void SimulatedDevice::stopUpdatingLocation() {
+    stop(locationStream);
 }
 
 // Waits for the earliest due sample of the running streams and hands it over without the lock,
 // so that a stop or start from inside a handler (or from a thread the handler waits for) never
 // waits for this worker.
-void SimulatedMotionSource::run() {
+void SimulatedDevice::run() {
     std::unique_lock lock(_mutex);
     while (!_quit) {
         int due = -1;
@@ -163,22 +193,28 @@ void SimulatedMotionSource::run() {
         ++schedule.next;
         // Copies: a stop during the call replaces the schedule.
         switch (due) {
-        case accelerometer: {
+        case accelerometerStream: {
             auto handler = schedule.onAccelerometer;
             lock.unlock();
             (*handler)(accelerometerAt(dueTime));
             break;
         }
-        case deviceMotion: {
+        case deviceMotionStream: {
             auto handler = schedule.onDeviceMotion;
             lock.unlock();
             (*handler)(deviceMotionAt(dueTime));
             break;
         }
-        default: {
+        case headingStream: {
             auto handler = schedule.onHeading;
             lock.unlock();
             (*handler)(headingAt(dueTime));
+            break;
+        }
+        default: {
+            auto handler = schedule.onLocation;
+            lock.unlock();
+            (*handler)(locationAt(dueTime));
             break;
         }
         }

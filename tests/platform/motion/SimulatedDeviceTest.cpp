@@ -1,6 +1,6 @@
 // The simulated device: a plausible, self-consistent motion as a function of time, and samples
 // at the requested interval that stop when asked, also from inside their own handler.
-#include "platform/motion/SimulatedMotionSource.h"
+#include "platform/motion/SimulatedDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,14 @@ double length(const Vector3 &v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-TEST(SimulatedMotionSourceTest, GravityFieldAndHeadingAgreeAtEveryTime) {
+TEST(SimulatedDeviceTest, GravityFieldAndHeadingAgreeAtEveryTime) {
     for (double time : {0.0, 1.75, 10.5, 15.0, 29.9, 42.0, 59.99, 1234.5}) {
         SCOPED_TRACE(time);
-        const auto motion = SimulatedMotionSource::deviceMotionAt(time);
-        const auto heading = SimulatedMotionSource::headingAt(time);
+        const auto motion = SimulatedDevice::deviceMotionAt(time);
+        const auto heading = SimulatedDevice::headingAt(time);
         EXPECT_NEAR(length(motion.gravity), 1.0, 1e-12);
         EXPECT_NEAR(length(heading.field), std::hypot(20.0, 44.0), 1e-12);
-        EXPECT_EQ(SimulatedMotionSource::accelerometerAt(time).acceleration, motion.gravity);
+        EXPECT_EQ(SimulatedDevice::accelerometerAt(time).acceleration, motion.gravity);
         // Turning once a minute about the vertical.
         EXPECT_NEAR(motion.rotationRate.z / std::cos(motion.pitch), 2 * std::numbers::pi / 60,
                     1e-12);
@@ -37,12 +37,38 @@ TEST(SimulatedMotionSourceTest, GravityFieldAndHeadingAgreeAtEveryTime) {
     }
     // Lying flat (no rock), the horizontal field points along the heading.
     for (double time : {0.0, 10.5, 17.5, 38.5}) {
-        const auto heading = SimulatedMotionSource::headingAt(time);
+        const auto heading = SimulatedDevice::headingAt(time);
         const double towardsNorth =
             std::atan2(heading.field.x, heading.field.y) * 180 / std::numbers::pi;
         EXPECT_NEAR(std::fmod(towardsNorth + 360, 360), heading.magneticHeading, 1e-6) << time;
         EXPECT_NEAR(heading.field.z, -44, 1e-9);
     }
+}
+
+// Metres between two nearby positions.
+double metresBetween(const platform::location::LocationSample &a,
+                     const platform::location::LocationSample &b) {
+    const double north = (b.latitude - a.latitude) * 111195;
+    const double east =
+        (b.longitude - a.longitude) * 111195 * std::cos(a.latitude * std::numbers::pi / 180);
+    return std::hypot(north, east);
+}
+
+TEST(SimulatedDeviceTest, TheLocationWalksRoundACircleAtWalkingPace) {
+    const auto centre = [] {
+        platform::location::LocationSample sample;
+        sample.latitude = 47;
+        sample.longitude = 8;
+        return sample;
+    }();
+    for (double time : {0.0, 30.0, 100.0, 1000.0}) {
+        const auto here = SimulatedDevice::locationAt(time);
+        const auto next = SimulatedDevice::locationAt(time + 1);
+        EXPECT_NEAR(metresBetween(centre, here), 100, 0.01) << time;
+        EXPECT_NEAR(metresBetween(here, next), 1.4, 0.01) << time;
+        EXPECT_DOUBLE_EQ(here.speed, 1.4);
+    }
+    EXPECT_NEAR(SimulatedDevice::locationAt(0).course, 0, 1e-9);
 }
 
 // Collects the samples of one stream.
@@ -70,8 +96,8 @@ private:
     std::vector<Sample> _samples;
 };
 
-TEST(SimulatedMotionSourceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {
-    SimulatedMotionSource source;
+TEST(SimulatedDeviceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {
+    SimulatedDevice source;
     Collector<AccelerometerSample> accelerations;
     Collector<HeadingSample> headings;
     source.startAccelerometerUpdates(0.005, [&](const auto &s) { accelerations.add(s); });
@@ -82,12 +108,12 @@ TEST(SimulatedMotionSourceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTime
     source.stopHeadingUpdates();
     for (size_t i = 1; i < samples.size(); ++i) {
         EXPECT_NEAR(samples[i].timestamp - samples[i - 1].timestamp, 0.005, 1e-9);
-        EXPECT_EQ(samples[i], SimulatedMotionSource::accelerometerAt(samples[i].timestamp));
+        EXPECT_EQ(samples[i], SimulatedDevice::accelerometerAt(samples[i].timestamp));
     }
 }
 
-TEST(SimulatedMotionSourceTest, AHandlerMayStopItsOwnStream) {
-    SimulatedMotionSource source;
+TEST(SimulatedDeviceTest, AHandlerMayStopItsOwnStream) {
+    SimulatedDevice source;
     Collector<DeviceMotionSample> motions;
     source.startDeviceMotionUpdates(0.001, [&](const auto &sample) {
         motions.add(sample);

@@ -1,10 +1,12 @@
-// The simulated device, the motion source where no hardware is found: a device lying nearly flat
+// The simulated device, the sensor source where no hardware is found: a device lying nearly flat
 // that turns once a minute about its vertical axis and rocks gently about its x axis, in a
-// plausible mid-latitude Earth field (20 µT horizontal, 44 µT down, 3° east declination).
-// Every value is a function of the sample's timestamp alone, so a run is reproducible from its
-// times; the samples come at the requested interval from one worker thread.
+// plausible mid-latitude Earth field (20 µT horizontal, 44 µT down, 3° east declination),
+// carried at walking pace round a circle of 100 m. Every value is a function of the sample's
+// timestamp alone, so a run is reproducible from its times; the samples come at the requested
+// interval (locations once a second) from one worker thread.
 #pragma once
 
+#include "platform/location/LocationSource.h"
 #include "platform/motion/MotionSource.h"
 
 #include <array>
@@ -16,13 +18,13 @@
 
 namespace platform::motion {
 
-class SimulatedMotionSource : public MotionSource {
+class SimulatedDevice : public MotionSource, public location::LocationSource {
 public:
-    SimulatedMotionSource();
+    SimulatedDevice();
     // Stops every stream and joins the worker.
-    ~SimulatedMotionSource() override;
-    SimulatedMotionSource(const SimulatedMotionSource &) = delete;
-    SimulatedMotionSource &operator=(const SimulatedMotionSource &) = delete;
+    ~SimulatedDevice() override;
+    SimulatedDevice(const SimulatedDevice &) = delete;
+    SimulatedDevice &operator=(const SimulatedDevice &) = delete;
 
     const char *name() const override { return "simulated"; }
     bool isAccelerometerAvailable() const override { return true; }
@@ -36,13 +38,24 @@ public:
     void startHeadingUpdates(double interval, HeadingHandler handler) override;
     void stopHeadingUpdates() override;
 
+    bool isLocationServicesEnabled() const override { return true; }
+    void startUpdatingLocation(LocationHandler onLocation, ErrorHandler onError) override;
+    void stopUpdatingLocation() override;
+
     // The samples of the simulated device at a time (seconds since boot).
     static AccelerometerSample accelerometerAt(double time);
     static DeviceMotionSample deviceMotionAt(double time);
     static HeadingSample headingAt(double time);
+    static location::LocationSample locationAt(double time);
 
 private:
-    enum Stream { accelerometer, deviceMotion, heading, streamCount };
+    enum Stream {
+        accelerometerStream,
+        deviceMotionStream,
+        headingStream,
+        locationStream,
+        streamCount
+    };
     struct Schedule {
         bool running = false;
         double interval = 0;
@@ -53,6 +66,7 @@ private:
         std::shared_ptr<const AccelerometerHandler> onAccelerometer;
         std::shared_ptr<const DeviceMotionHandler> onDeviceMotion;
         std::shared_ptr<const HeadingHandler> onHeading;
+        std::shared_ptr<const LocationHandler> onLocation;
     };
 
     void start(Stream stream, double interval, Schedule &&handlers);
