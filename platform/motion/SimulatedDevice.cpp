@@ -2,9 +2,7 @@
 #include "platform/motion/SimulatedDevice.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <numbers>
 #include <utility>
 
@@ -44,12 +42,6 @@ double degrees(double radians) {
 }
 
 } // namespace
-
-double bootClockSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 AccelerometerSample SimulatedDevice::accelerometerAt(double time) {
     // At rest the accelerometer measures gravity alone.
@@ -98,128 +90,44 @@ location::LocationSample SimulatedDevice::locationAt(double time) {
     return sample;
 }
 
-SimulatedDevice::SimulatedDevice() : _worker([this] { run(); }) {}
-
-SimulatedDevice::~SimulatedDevice() {
-    {
-        std::lock_guard lock(_mutex);
-        _quit = true;
-    }
-    _changed.notify_all();
-    _worker.join();
-}
-
-void SimulatedDevice::start(Stream stream, double interval, Schedule &&handlers) {
-    {
-        std::lock_guard lock(_mutex);
-        Schedule &schedule = _schedules[stream];
-        schedule = std::move(handlers);
-        schedule.running = true;
-        schedule.interval = std::max(interval, 0.001);
-        schedule.first = bootClockSeconds() + schedule.interval;
-        schedule.next = 0;
-    }
-    _changed.notify_all();
-}
-
-void SimulatedDevice::stop(Stream stream) {
-    {
-        std::lock_guard lock(_mutex);
-        _schedules[stream] = Schedule();
-    }
-    _changed.notify_all();
+template <class Sample, class Handler>
+void SimulatedDevice::start(Slot slot, double interval, Handler handler,
+                            Sample (*sampleAt)(double)) {
+    interval = std::max(interval, 0.001);
+    const double first = bootClockSeconds() + interval;
+    _worker.start(
+        slot,
+        [first, interval](int64_t index, double &due) {
+            due = first + double(index) * interval;
+            return true;
+        },
+        [handler = std::move(handler), sampleAt](int64_t, double due) { handler(sampleAt(due)); });
 }
 
 void SimulatedDevice::startAccelerometerUpdates(double interval, AccelerometerHandler handler) {
-    Schedule schedule;
-    schedule.onAccelerometer = std::make_shared<const AccelerometerHandler>(std::move(handler));
-    start(accelerometerStream, interval, std::move(schedule));
+    start(accelerometerSlot, interval, std::move(handler), &accelerometerAt);
 }
 void SimulatedDevice::stopAccelerometerUpdates() {
-    stop(accelerometerStream);
+    _worker.stop(accelerometerSlot);
 }
 void SimulatedDevice::startDeviceMotionUpdates(double interval, DeviceMotionHandler handler) {
-    Schedule schedule;
-    schedule.onDeviceMotion = std::make_shared<const DeviceMotionHandler>(std::move(handler));
-    start(deviceMotionStream, interval, std::move(schedule));
+    start(deviceMotionSlot, interval, std::move(handler), &deviceMotionAt);
 }
 void SimulatedDevice::stopDeviceMotionUpdates() {
-    stop(deviceMotionStream);
+    _worker.stop(deviceMotionSlot);
 }
 void SimulatedDevice::startHeadingUpdates(double interval, HeadingHandler handler) {
-    Schedule schedule;
-    schedule.onHeading = std::make_shared<const HeadingHandler>(std::move(handler));
-    start(headingStream, interval, std::move(schedule));
+    start(headingSlot, interval, std::move(handler), &headingAt);
 }
 void SimulatedDevice::stopHeadingUpdates() {
-    stop(headingStream);
+    _worker.stop(headingSlot);
 }
-// The simulated device never fails, so it has no use for the error handler.
+// Once a second; the simulated device never fails, so it has no use for the error handler.
 void SimulatedDevice::startUpdatingLocation(LocationHandler onLocation, ErrorHandler) {
-    Schedule schedule;
-    schedule.onLocation = std::make_shared<const LocationHandler>(std::move(onLocation));
-    start(locationStream, 1.0, std::move(schedule));
+    start(locationSlot, 1.0, std::move(onLocation), &locationAt);
 }
 void SimulatedDevice::stopUpdatingLocation() {
-    stop(locationStream);
-}
-
-// Waits for the earliest due sample of the running streams and hands it over without the lock,
-// so that a stop or start from inside a handler (or from a thread the handler waits for) never
-// waits for this worker.
-void SimulatedDevice::run() {
-    std::unique_lock lock(_mutex);
-    while (!_quit) {
-        int due = -1;
-        double dueTime = 0;
-        for (int stream = 0; stream < streamCount; ++stream) {
-            const Schedule &schedule = _schedules[stream];
-            const double time = schedule.first + double(schedule.next) * schedule.interval;
-            if (schedule.running && (due < 0 || time < dueTime)) {
-                due = stream;
-                dueTime = time;
-            }
-        }
-        if (due < 0) {
-            _changed.wait(lock);
-            continue;
-        }
-        const double wait = dueTime - bootClockSeconds();
-        if (wait > 0) {
-            _changed.wait_for(lock, std::chrono::duration<double>(wait));
-            continue;
-        }
-        Schedule &schedule = _schedules[due];
-        ++schedule.next;
-        // Copies: a stop during the call replaces the schedule.
-        switch (due) {
-        case accelerometerStream: {
-            auto handler = schedule.onAccelerometer;
-            lock.unlock();
-            (*handler)(accelerometerAt(dueTime));
-            break;
-        }
-        case deviceMotionStream: {
-            auto handler = schedule.onDeviceMotion;
-            lock.unlock();
-            (*handler)(deviceMotionAt(dueTime));
-            break;
-        }
-        case headingStream: {
-            auto handler = schedule.onHeading;
-            lock.unlock();
-            (*handler)(headingAt(dueTime));
-            break;
-        }
-        default: {
-            auto handler = schedule.onLocation;
-            lock.unlock();
-            (*handler)(locationAt(dueTime));
-            break;
-        }
-        }
-        lock.lock();
-    }
+    _worker.stop(locationSlot);
 }
 
 } // namespace platform::motion

@@ -8,21 +8,13 @@
 
 #include "platform/location/LocationSource.h"
 #include "platform/motion/MotionSource.h"
-
-#include <array>
-#include <condition_variable>
-#include <cstdint>
-#include <memory>
-#include <mutex>
-#include <thread>
+#include "platform/motion/SampleWorker.h"
 
 namespace platform::motion {
 
 class SimulatedDevice : public MotionSource, public location::LocationSource {
 public:
-    SimulatedDevice();
-    // Stops every stream and joins the worker.
-    ~SimulatedDevice() override;
+    SimulatedDevice() = default;
     SimulatedDevice(const SimulatedDevice &) = delete;
     SimulatedDevice &operator=(const SimulatedDevice &) = delete;
 
@@ -49,38 +41,13 @@ public:
     static location::LocationSample locationAt(double time);
 
 private:
-    enum Stream {
-        accelerometerStream,
-        deviceMotionStream,
-        headingStream,
-        locationStream,
-        streamCount
-    };
-    struct Schedule {
-        bool running = false;
-        double interval = 0;
-        // Boot time of the first sample; sample n is taken at first + n × interval.
-        double first = 0;
-        int64_t next = 0;
-        // Shared, so that the worker takes a handler for a call without copying it.
-        std::shared_ptr<const AccelerometerHandler> onAccelerometer;
-        std::shared_ptr<const DeviceMotionHandler> onDeviceMotion;
-        std::shared_ptr<const HeadingHandler> onHeading;
-        std::shared_ptr<const LocationHandler> onLocation;
-    };
+    enum Slot { accelerometerSlot, deviceMotionSlot, headingSlot, locationSlot };
 
-    void start(Stream stream, double interval, Schedule &&handlers);
-    void stop(Stream stream);
-    void run();
+    // Sample n of a stream started now comes at now + (n + 1) × interval.
+    template <class Sample, class Handler>
+    void start(Slot slot, double interval, Handler handler, Sample (*sampleAt)(double));
 
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    std::array<Schedule, streamCount> _schedules;
-    bool _quit = false;
-    std::thread _worker;
+    SampleWorker _worker;
 };
-
-// Seconds since the system booted, suspend included.
-double bootClockSeconds();
 
 } // namespace platform::motion
