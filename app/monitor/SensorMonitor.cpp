@@ -4,6 +4,8 @@
 // defaults and can be set from the command line.
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
+#include "platform/motion/RecordingSource.h"
+#include "platform/motion/ReplaySource.h"
 #include "platform/motion/SimulatedDevice.h"
 #include "vorlund/MValue.h"
 #include "vorlund/framework/MApplicationContext.h"
@@ -41,7 +43,9 @@ namespace {
 void printUsage(std::FILE *stream) {
     std::fputs(
         "usage: sensor-monitor [options]\n"
-        "  --source simulated        where the samples come from (default: simulated)\n"
+        "  --source <source>         where the samples come from: simulated (the default) or\n"
+        "                            replay:<file>, a recording played at its own pace\n"
+        "  --record <file>           also write every sample of the source to the file\n"
         "  --sensors <list>          comma-separated: accelerometer, magnetic-field, gyrometer,\n"
         "                            location (default: accelerometer,magnetic-field)\n"
         "  --count <n>               stop after n readings (default: run until interrupted)\n"
@@ -121,6 +125,7 @@ const SensorChoice sensorChoices[] = {
 int main(int argc, char **argv) {
     std::string sources = "simulated";
     std::string sensors = "accelerometer,magnetic-field";
+    std::string recordTo;
     long count = 0;
     std::vector<std::pair<MUniqueId, MValue>> settings;
     for (int index = 1; index < argc; ++index) {
@@ -131,6 +136,8 @@ int main(int argc, char **argv) {
             return 0;
         } else if (option == "--source" && hasValue) {
             sources = argv[++index];
+        } else if (option == "--record" && hasValue) {
+            recordTo = argv[++index];
         } else if (option == "--sensors" && hasValue) {
             sensors = argv[++index];
         } else if (option == "--count" && hasValue) {
@@ -152,9 +159,36 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    if (sources != "simulated") {
+    std::shared_ptr<platform::motion::MotionSource> motion;
+    std::shared_ptr<platform::location::LocationSource> location;
+    if (sources == "simulated") {
+        auto simulated = std::make_shared<platform::motion::SimulatedDevice>();
+        motion = simulated;
+        location = simulated;
+    } else if (sources.rfind("replay:", 0) == 0) {
+        auto recording = platform::motion::SensorRecording::read(sources.substr(7));
+        if (!recording) {
+            std::fprintf(stderr, "sensor-monitor: %s\n", recording.error().c_str());
+            return 1;
+        }
+        auto replay =
+            std::make_shared<platform::motion::ReplaySource>(std::move(recording).value());
+        motion = replay;
+        location = replay;
+    } else {
         std::fprintf(stderr, "sensor-monitor: unknown source \"%s\"\n", sources.c_str());
         return 2;
+    }
+    if (!recordTo.empty()) {
+        auto writer = platform::motion::SensorRecordingWriter::create(recordTo);
+        if (!writer) {
+            std::fprintf(stderr, "sensor-monitor: %s\n", writer.error().c_str());
+            return 1;
+        }
+        auto recorder = std::make_shared<platform::motion::RecordingSource>(
+            motion, location, std::move(writer).value());
+        motion = recorder;
+        location = recorder;
     }
 
     MSimpleSharedPointer<MApplicationContext> context(new MonitorContext);
@@ -163,8 +197,7 @@ int main(int argc, char **argv) {
     }
     MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
     models::buildSensorModel(store);
-    auto simulated = std::make_shared<platform::motion::SimulatedDevice>();
-    IPhoneSensorDevice device(context, std::make_unique<IPhoneSensorDriver>(simulated, simulated));
+    IPhoneSensorDevice device(context, std::make_unique<IPhoneSensorDriver>(motion, location));
     device.setStore(store);
     device.enableDriver();
 
