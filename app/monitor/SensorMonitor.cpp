@@ -4,6 +4,7 @@
 // defaults and can be set from the command line.
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
+#include "platform/motion/IioMotionSource.h"
 #include "platform/motion/RecordingSource.h"
 #include "platform/motion/ReplaySource.h"
 #include "platform/motion/SimulatedDevice.h"
@@ -43,8 +44,10 @@ namespace {
 void printUsage(std::FILE *stream) {
     std::fputs(
         "usage: sensor-monitor [options]\n"
-        "  --source <source>         where the samples come from: simulated (the default) or\n"
-        "                            replay:<file>, a recording played at its own pace\n"
+        "  --source <source>         where the samples come from: auto (the default: the IIO\n"
+        "                            sensors when there are any, else the simulated device),\n"
+        "                            iio, simulated, or replay:<file>, a recording played at\n"
+        "                            its own pace\n"
         "  --record <file>           also write every sample of the source to the file\n"
         "  --sensors <list>          comma-separated: accelerometer, magnetic-field, gyrometer,\n"
         "                            location (default: accelerometer,magnetic-field)\n"
@@ -123,7 +126,7 @@ const SensorChoice sensorChoices[] = {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string sources = "simulated";
+    std::string sources = "auto";
     std::string sensors = "accelerometer,magnetic-field";
     std::string recordTo;
     long count = 0;
@@ -161,7 +164,18 @@ int main(int argc, char **argv) {
     }
     std::shared_ptr<platform::motion::MotionSource> motion;
     std::shared_ptr<platform::location::LocationSource> location;
-    if (sources == "simulated") {
+    if (sources == "auto" || sources == "iio") {
+        auto iio = platform::motion::IioMotionSource::open();
+        if (iio) {
+            motion = iio.value();
+        } else if (sources == "iio") {
+            std::fprintf(stderr, "sensor-monitor: %s\n", iio.error().c_str());
+            return 1;
+        }
+    }
+    if (motion) {
+        // The IIO sensors have no location.
+    } else if (sources == "simulated" || sources == "auto") {
         auto simulated = std::make_shared<platform::motion::SimulatedDevice>();
         motion = simulated;
         location = simulated;
