@@ -64,6 +64,7 @@ public:
 class NoContext : public MApplicationContext {
 public:
     void createPreferencesDevice() override {}
+    void createSensorDevice() override {}
     MSimpleSharedPointer<MOutputStream> openOutputFile(const MStringCRef &) override { return {}; }
     MSimpleSharedPointer<MBufferedInputStream> openResource(const MStringCRef &) override {
         return {};

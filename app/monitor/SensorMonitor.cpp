@@ -4,10 +4,8 @@
 // defaults and can be set from the command line.
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
-#include "platform/motion/IioMotionSource.h"
 #include "platform/motion/RecordingSource.h"
-#include "platform/motion/ReplaySource.h"
-#include "platform/motion/SimulatedDevice.h"
+#include "platform/motion/SensorSources.h"
 #include "vorlund/MValue.h"
 #include "vorlund/framework/MApplicationContext.h"
 #include "vorlund/framework/OSXPreferencesDevice.h"
@@ -70,6 +68,8 @@ public:
                 MSimpleSharedPointer<MApplicationContext>(new MonitorContext), userDefaults,
                 platform::NotificationCenterImpl::defaultCenter()));
     }
+    // The tool makes its own device over the chosen source.
+    void createSensorDevice() override {}
     MSimpleSharedPointer<MOutputStream> openOutputFile(const MStringCRef &) override { return {}; }
     MSimpleSharedPointer<MBufferedInputStream> openResource(const MStringCRef &) override {
         return {};
@@ -162,37 +162,13 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    std::shared_ptr<platform::motion::MotionSource> motion;
-    std::shared_ptr<platform::location::LocationSource> location;
-    if (sources == "auto" || sources == "iio") {
-        auto iio = platform::motion::IioMotionSource::open();
-        if (iio) {
-            motion = iio.value();
-        } else if (sources == "iio") {
-            std::fprintf(stderr, "sensor-monitor: %s\n", iio.error().c_str());
-            return 1;
-        }
+    auto opened = platform::motion::openSensorSources(sources);
+    if (!opened) {
+        std::fprintf(stderr, "sensor-monitor: %s\n", opened.error().c_str());
+        return 1;
     }
-    if (motion) {
-        // The IIO sensors have no location.
-    } else if (sources == "simulated" || sources == "auto") {
-        auto simulated = std::make_shared<platform::motion::SimulatedDevice>();
-        motion = simulated;
-        location = simulated;
-    } else if (sources.rfind("replay:", 0) == 0) {
-        auto recording = platform::motion::SensorRecording::read(sources.substr(7));
-        if (!recording) {
-            std::fprintf(stderr, "sensor-monitor: %s\n", recording.error().c_str());
-            return 1;
-        }
-        auto replay =
-            std::make_shared<platform::motion::ReplaySource>(std::move(recording).value());
-        motion = replay;
-        location = replay;
-    } else {
-        std::fprintf(stderr, "sensor-monitor: unknown source \"%s\"\n", sources.c_str());
-        return 2;
-    }
+    std::shared_ptr<platform::motion::MotionSource> motion = opened.value().motion;
+    std::shared_ptr<platform::location::LocationSource> location = opened.value().location;
     if (!recordTo.empty()) {
         auto writer = platform::motion::SensorRecordingWriter::create(recordTo);
         if (!writer) {

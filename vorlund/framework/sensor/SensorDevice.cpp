@@ -230,6 +230,19 @@ void SensorDevice::updateSensorInputRaw(const Reference &input, MetaObject &read
     deliver(input, reading, false, false, false);
 }
 
+MSimpleSharedPointer<SensorDevice> &SensorDevice::sensorDeviceHolder() {
+    // Never destroyed: no device is torn down during static destruction.
+    static auto *const holder = new MSimpleSharedPointer<SensorDevice>();
+    return *holder;
+}
+
+MSimpleSharedPointer<SensorDevice> SensorDevice::getSensorDevice(MApplicationContext &context) {
+    if (!sensorDeviceHolder()) {
+        context.createSensorDevice();
+    }
+    return sensorDeviceHolder();
+}
+
 SensorDevice::MetaData SensorDevice::inputMetaData(const Reference &input) {
     MThreadMutexLock lock(_deviceMutex);
     const MetaData *record = _metaDataTable.findValue(input.instanceId);

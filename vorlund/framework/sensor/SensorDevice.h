@@ -78,6 +78,12 @@ public:
     // The input's processing record, or empty; never creates one.
     MetaData inputMetaData(const Reference &input);
 
+    // The process-wide sensor device: its holder is read, and when empty the context's factory
+    // fills it first. Main thread only, like the other device holders.
+    static MSimpleSharedPointer<SensorDevice> getSensorDevice(MApplicationContext &context);
+    // The holder itself, empty at start and never destroyed; the factories fill it.
+    static MSimpleSharedPointer<SensorDevice> &sensorDeviceHolder();
+
 protected:
     // Calls the object's listeners with (object, previous) under the device's mutex, walking
     // the list as it stood when the call began.

@@ -4,9 +4,14 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
+#include "platform/motion/SensorSources.h"
 #include "vorlund/MBufferedOutputStreamProviderSTL.h"
 #include "vorlund/framework/OSXPreferencesDevice.h"
 #include "vorlund/framework/environment/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDriver.h"
+#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
+#include "vorlund/models/MetaModelBuilder.h"
 
 #include <fstream>
 
@@ -23,6 +28,20 @@ void IPhoneApplicationContext::createPreferencesDevice() {
             MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
             platform::PlistUserDefaults::standard(),
             platform::NotificationCenterImpl::defaultCenter()));
+}
+
+void IPhoneApplicationContext::createSensorDevice() {
+    MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
+    models::buildSensorModel(store);
+    // "auto" always finds a source.
+    const auto sources = platform::motion::openSensorSources("auto").value();
+    // Lives until the process ends: the holder does not own it.
+    auto *device = new sensor::IPhoneSensorDevice(
+        MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
+        std::make_unique<sensor::IPhoneSensorDriver>(sources.motion, sources.location));
+    sensor::SensorDevice::sensorDeviceHolder() =
+        MSimpleSharedPointer<sensor::SensorDevice>::nonOwning(device);
+    device->setStore(store);
 }
 
 MSimpleSharedPointer<MOutputStream>

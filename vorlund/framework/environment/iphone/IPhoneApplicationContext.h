@@ -12,6 +12,9 @@ public:
     // An OSXPreferencesDevice over a new context, the standard user defaults and the default
     // notification centre; its driver stays disabled.
     void createPreferencesDevice() override;
+    // An IPhoneSensorDevice over a new in-memory store holding the SensorModel, driving the
+    // IIO sensors when there are any and else the simulated device; its driver stays disabled.
+    void createSensorDevice() override;
 
     // The path's text as UTF-8 names the file.
     MSimpleSharedPointer<MOutputStream> openOutputFile(const MStringCRef &path) override;
