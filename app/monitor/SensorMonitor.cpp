@@ -8,7 +8,7 @@
 #include "platform/motion/SensorSources.h"
 #include "vorlund/MValue.h"
 #include "vorlund/framework/MApplicationContext.h"
-#include "vorlund/framework/OSXPreferencesDevice.h"
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 #include "vorlund/framework/sensor/Accelerometer.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
 #include "vorlund/framework/sensor/Gyrometer.h"

@@ -33,10 +33,10 @@ SensorDevice::SensorDevice(const MSimpleSharedPointer<MApplicationContext> &cont
     : MDevice(context) {}
 
 SensorDevice::~SensorDevice() {
-    if (store) {
-        store->removeStoreListener(nonOwning(static_cast<StoreListener *>(this)));
+    if (_store) {
+        _store->removeStoreListener(nonOwning(static_cast<StoreListener *>(this)));
         if (_storeStruct) {
-            store->removeStoreListener(nonOwning(_storeStruct.get()));
+            _store->removeStoreListener(nonOwning(_storeStruct.get()));
         }
     }
     // The preferences device keeps plain pointers to the records: take them back first.
@@ -51,14 +51,14 @@ SensorDevice::~SensorDevice() {
 }
 
 MSimpleSharedPointer<MetaObjectStore> SensorDevice::getStore() const {
-    return store;
+    return _store;
 }
 
 void SensorDevice::setStore(const MSimpleSharedPointer<MetaObjectStore> &newStore) {
     assert(newStore);
     const auto self = nonOwning(static_cast<StoreListener *>(this));
     newStore->removeStoreListener(self);
-    store = newStore;
+    _store = newStore;
     newStore->addStoreListener(self);
 }
 
@@ -68,21 +68,21 @@ MSimpleSharedPointer<MetaStoreStruct> SensorDevice::getStoreStruct() const {
 }
 
 void SensorDevice::enableDriver() {
-    if (driverEnabled) {
+    if (_driverEnabled) {
         return;
     }
-    assert(store);
+    assert(_store);
     MSimpleSharedPointer<MetaStoreStruct> mirror(
-        new MetaStoreStruct(store, MSimpleSharedPointer<Transaction>(), sensorModelReference(),
+        new MetaStoreStruct(_store, MSimpleSharedPointer<Transaction>(), sensorModelReference(),
                             MetaStoreStruct::OrderingTable()));
-    store->addStoreListener(nonOwning(mirror.get()));
+    _store->addStoreListener(nonOwning(mirror.get()));
     MThreadMutexLock lock(_deviceMutex);
     _storeStruct = std::move(mirror);
-    driverEnabled = true;
+    _driverEnabled = true;
 }
 
 void SensorDevice::disableDriver() {
-    if (!driverEnabled) {
+    if (!_driverEnabled) {
         return;
     }
     MSimpleSharedPointer<MetaStoreStruct> mirror;
@@ -90,9 +90,9 @@ void SensorDevice::disableDriver() {
         MThreadMutexLock lock(_deviceMutex);
         mirror = std::move(_storeStruct);
         _storeStruct.reset();
-        driverEnabled = false;
+        _driverEnabled = false;
     }
-    store->removeStoreListener(nonOwning(mirror.get()));
+    _store->removeStoreListener(nonOwning(mirror.get()));
 }
 
 void SensorDevice::addSensorUpdateListener(const Reference &object, const Listener &listener) {
@@ -141,7 +141,7 @@ MUniqueId SensorDevice::smoothingPreferenceOf(const Reference &classReference) {
 }
 
 MSimpleSharedPointer<preferences::PreferencesDevice> SensorDevice::preferencesDevice() {
-    return context->getPreferencesDevice();
+    return _context->getPreferencesDevice();
 }
 
 void SensorDevice::objectsAdded(const MSimpleSharedPointer<MetaObjectStore> &,
@@ -154,7 +154,7 @@ void SensorDevice::objectsAdded(const MSimpleSharedPointer<MetaObjectStore> &,
         }
         // Loading writes preferences and so calls their listeners: no device lock here.
         MetaData record(new SensorDeviceSensorInputMetaData());
-        record->loadInputCalibration(context);
+        record->loadInputCalibration(_context);
         const auto preferences = preferencesDevice();
         if (preference == SensorPreferences::accelerometerSource) {
             record->setAdaptiveSmoothing(
@@ -252,7 +252,7 @@ SensorDevice::MetaData SensorDevice::inputMetaData(const Reference &input) {
 void SensorDevice::deliver(const Reference &input, MetaObject &reading, bool process, bool smooth,
                            bool calibrate) {
     MThreadMutexLock lock(_deviceMutex);
-    if (!driverEnabled || !_storeStruct) {
+    if (!_driverEnabled || !_storeStruct) {
         return;
     }
     const MetaStoreStruct::NodeHandle node = _storeStruct->getNode(input);
@@ -264,7 +264,7 @@ void SensorDevice::deliver(const Reference &input, MetaObject &reading, bool pro
     // Read before the node lock: whoever holds the preferences' lock may wait for a node.
     SensorDeviceSensorInputMetaData::Orientation orientation;
     if (sensorReading) {
-        orientation = SensorDeviceSensorInputMetaData::readOrientation(context);
+        orientation = SensorDeviceSensorInputMetaData::readOrientation(_context);
     }
 
     MThreadMutexLock nodeLock(node->mutex);
