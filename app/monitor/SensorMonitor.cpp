@@ -187,7 +187,10 @@ int main(int argc, char **argv) {
     }
     MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
     models::buildSensorModel(store);
-    IPhoneSensorDevice device(context, std::make_unique<IPhoneSensorDriver>(motion, location));
+    // The driver alone owns the sources, so that they stop (joining their threads) with it,
+    // before the device that their handlers call goes.
+    IPhoneSensorDevice device(
+        context, std::make_unique<IPhoneSensorDriver>(std::move(motion), std::move(location)));
     device.setStore(store);
     device.enableDriver();
 

@@ -64,13 +64,14 @@ TEST(ReplaySourceTest, ARecordedSessionReplaysToExactlyTheRecordedSamples) {
     const size_t headings = recording.value().heading.size();
     ASSERT_GE(accelerations, 20u);
 
+    // The collectors outlive the source, whose thread may still be in a handler after a stop.
+    Collector<AccelerometerSample> replayedAccelerations;
+    Collector<HeadingSample> replayedHeadings;
     ReplaySource replay(std::move(recording).value(), 0);
     EXPECT_TRUE(replay.isAccelerometerAvailable());
     EXPECT_TRUE(replay.isHeadingAvailable());
     EXPECT_FALSE(replay.isDeviceMotionAvailable());
     EXPECT_FALSE(replay.isLocationServicesEnabled());
-    Collector<AccelerometerSample> replayedAccelerations;
-    Collector<HeadingSample> replayedHeadings;
     replay.startAccelerometerUpdates(0.02, replayedAccelerations.handler());
     replay.startHeadingUpdates(0.02, replayedHeadings.handler());
     EXPECT_EQ(replayedAccelerations.waitFor(accelerations),
@@ -83,10 +84,10 @@ TEST(ReplaySourceTest, SamplesKeepTheirRecordedSpacing) {
     for (int i = 0; i < 5; ++i) {
         recording.accelerometer.push_back({{double(i), 0, 0}, 100 + 0.01 * i});
     }
-    ReplaySource replay(recording, 1.0);
     std::mutex mutex;
     std::vector<double> arrivals;
     Collector<AccelerometerSample> replayed;
+    ReplaySource replay(recording, 1.0);
     auto collect = replayed.handler();
     const double started = bootClockSeconds();
     replay.startAccelerometerUpdates(1.0, [&](const AccelerometerSample &sample) {

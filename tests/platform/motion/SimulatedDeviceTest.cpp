@@ -97,9 +97,10 @@ private:
 };
 
 TEST(SimulatedDeviceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {
-    SimulatedDevice source;
+    // The collectors outlive the source, whose thread may still be in a handler after a stop.
     Collector<AccelerometerSample> accelerations;
     Collector<HeadingSample> headings;
+    SimulatedDevice source;
     source.startAccelerometerUpdates(0.005, [&](const auto &s) { accelerations.add(s); });
     source.startHeadingUpdates(0.002, [&](const auto &s) { headings.add(s); });
     const auto samples = accelerations.waitFor(5);
@@ -113,8 +114,8 @@ TEST(SimulatedDeviceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {
 }
 
 TEST(SimulatedDeviceTest, AHandlerMayStopItsOwnStream) {
-    SimulatedDevice source;
     Collector<DeviceMotionSample> motions;
+    SimulatedDevice source;
     source.startDeviceMotionUpdates(0.001, [&](const auto &sample) {
         motions.add(sample);
         if (motions.size() == 3) {

@@ -66,16 +66,23 @@ TEST_F(IioMotionSourceTest, StreamsDeliverWhatTheSensorsRead) {
     });
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(10), [&] {
+        const bool arrivedInTime = arrived.wait_for(lock, std::chrono::seconds(10), [&] {
             return accelerations.size() >= 3 && headings.size() >= 3;
-        }));
+        });
+        lock.unlock();
+        if (!arrivedInTime) {
+            source.reset();
+            FAIL() << "the samples did not come";
+        }
     }
-    source->stopAccelerometerUpdates();
-    source->stopHeadingUpdates();
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(accelerations[2].acceleration, source->readAcceleration());
+    const Vector3 acceleration = source->readAcceleration();
+    const Vector3 field = source->readField();
+    // A stop does not wait for a handler under way: the source goes (joining its thread) before
+    // what the handlers use.
+    source.reset();
+    EXPECT_EQ(accelerations[2].acceleration, acceleration);
     EXPECT_GT(accelerations[2].timestamp, accelerations[1].timestamp);
-    EXPECT_EQ(headings[0].field, source->readField());
+    EXPECT_EQ(headings[0].field, field);
     // atan2(31, -10): the horizontal field points 107.9° from the device's y axis.
     EXPECT_NEAR(headings[0].magneticHeading, 107.87869659584135, 1e-9);
     EXPECT_LT(headings[0].trueHeading, 0);
