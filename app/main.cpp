@@ -1,5 +1,8 @@
 // The instrument program. The instrument itself is not built yet; today the program proves the
 // graphics path by rendering a test picture offscreen and writing it as a PNG file.
+#include "platform/device/DeviceIdiom.h"
+#include "platform/device/SystemVersion.h"
+#include "platform/foundation/CommandLineOption.h"
 #include "platform/gl/TestPicture.h"
 
 #include <cstdio>
@@ -13,7 +16,10 @@ void printUsage(std::FILE *stream) {
                "  --headless        render with SDL's offscreen video driver even with a display\n"
                "                    (it is the default when there is none)\n"
                "  --output <file>   where to write the test picture (default: "
-               "instrument-frame.png)\n",
+               "instrument-frame.png)\n"
+               "  --idiom phone|pad  behave as on a phone (default) or a tablet\n"
+               "  --system-name <name>, --system-version <version>\n"
+               "                    the system the program reports instead of the kernel's\n",
                stream);
 }
 
@@ -27,6 +33,11 @@ int main(int argc, char **argv) {
             driver = platform::HeadlessGLContext::VideoDriver::offscreen;
         } else if (std::strcmp(argv[index], "--output") == 0 && index + 1 < argc) {
             output = argv[++index];
+        } else if ((std::strcmp(argv[index], "--idiom") == 0 ||
+                    std::strcmp(argv[index], "--system-name") == 0 ||
+                    std::strcmp(argv[index], "--system-version") == 0) &&
+                   index + 1 < argc) {
+            ++index; // read by the platform below
         } else if (std::strcmp(argv[index], "--help") == 0) {
             printUsage(stdout);
             return 0;
@@ -36,6 +47,17 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+
+    if (platform::commandLineOption(argc, argv, "--idiom")) {
+        const std::optional<platform::DeviceIdiom> idiom =
+            platform::deviceIdiomFromArguments(argc, argv);
+        if (!idiom) {
+            std::fprintf(stderr, "instrument: --idiom takes \"phone\" or \"pad\"\n");
+            return 2;
+        }
+        platform::setDeviceIdiom(*idiom);
+    }
+    platform::setSystemVersionFromArguments(argc, argv);
 
     platform::Outcome<void> written = platform::TestPicture::renderToPngFile(output, driver);
     if (!written) {

@@ -4,7 +4,7 @@
 // without the absence record would.
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
-#include "vorlund/framework/MApplicationContext.h"
+#include "tests/support/RecordingApplicationContext.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 
 #include <benchmark/benchmark.h>
@@ -61,16 +61,6 @@ public:
     void post(const platform::Notification &) override {}
 };
 
-class NoContext : public MApplicationContext {
-public:
-    void createPreferencesDevice() override {}
-    void createSensorDevice() override {}
-    MSimpleSharedPointer<MOutputStream> openOutputFile(const MStringCRef &) override { return {}; }
-    MSimpleSharedPointer<MBufferedInputStream> openResource(const MStringCRef &) override {
-        return {};
-    }
-};
-
 constexpr MUniqueId orientation = static_cast<MUniqueId>(0xc2f9e29487364fccull);
 constexpr MUniqueId neverWritten = static_cast<MUniqueId>(0x98efa5025cf8edc6ull);
 
@@ -84,7 +74,8 @@ struct Fixture {
     MapUserDefaults userDefaults;
     SilentNotificationCenter center;
     preferences::OSXPreferencesDevice device{
-        MSimpleSharedPointer<MApplicationContext>(new NoContext), userDefaults, center};
+        MSimpleSharedPointer<MApplicationContext>(new testsupport::RecordingApplicationContext),
+        userDefaults, center};
 };
 
 void CachedReadThroughTheDevice(benchmark::State &state) {

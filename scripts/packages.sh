@@ -16,6 +16,8 @@ VORLUND_PACKAGES=(
     libsqlite3-dev
     # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+    # drawn controls and text: Dear ImGui's toolkit, the DejaVu faces
+    libimgui-dev fonts-dejavu-core
     # a real window for the window tests, on a virtual X server
     xvfb xauth
     # images
@@ -24,4 +26,12 @@ VORLUND_PACKAGES=(
     libplist-dev
     # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on
     libiio-dev umockdev
+    # installation identifiers (random UUIDs)
+    uuid-dev
+    # local usage records (JSON lines)
+    nlohmann-json3-dev
+    # mail and addresses handed to the desktop (xdg-email, xdg-open)
+    xdg-utils
+    # the Wi-Fi reachability test makes a veth pair in a network namespace of its own
+    iproute2
 )

@@ -8,6 +8,7 @@
 #include "platform/motion/SensorSources.h"
 #include "vorlund/MValue.h"
 #include "vorlund/framework/MApplicationContext.h"
+#include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 #include "vorlund/framework/sensor/Accelerometer.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
@@ -57,8 +58,8 @@ void printUsage(std::FILE *stream) {
         stream);
 }
 
-// The tool's own context: preferences in its own user defaults, no bundle, no files.
-class MonitorContext : public MApplicationContext {
+// The tool's own context: preferences in its own user defaults; the rest as the program's.
+class MonitorContext : public IPhoneApplicationContext {
 public:
     void createPreferencesDevice() override {
         static platform::PlistUserDefaults userDefaults(
@@ -70,10 +71,6 @@ public:
     }
     // The tool makes its own device over the chosen source.
     void createSensorDevice() override {}
-    MSimpleSharedPointer<MOutputStream> openOutputFile(const MStringCRef &) override { return {}; }
-    MSimpleSharedPointer<MBufferedInputStream> openResource(const MStringCRef &) override {
-        return {};
-    }
 };
 
 // Prints every reading it hears and counts them.

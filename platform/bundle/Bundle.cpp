@@ -2,10 +2,17 @@
 // bundle folder only.
 #include "platform/bundle/Bundle.h"
 
+#include "platform/bundle/LocalizedStringLookup.h"
+#include "platform/bundle/StringTable.h"
+#include "platform/foundation/CommandLineOption.h"
+#include "platform/foundation/PreferredLanguages.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/log/SystemLog.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <atomic>
+#include <map>
+
 #include <mutex>
 #include <system_error>
 
@@ -13,12 +20,24 @@ namespace platform {
 
 struct Bundle::Settings {
     PropertyList info;
+
+    // The string tables, read on first use under the mutex and immutable afterwards: a found
+    // table is read without the lock.
+    std::mutex tablesMutex;
+    std::optional<std::string> localization;
+    std::map<std::string, std::unique_ptr<const StringTable>, std::less<>> tables;
 };
 
 namespace {
 
+constexpr const char *defaultApplicationName = "instrument";
+constexpr const char *defaultTableName = "Localizable";
+constexpr const char *defaultLocalization = "en";
+constexpr std::string_view localizationExtension = ".lproj";
+
 std::mutex mainBundleMutex;
 std::optional<std::filesystem::path> chosenMainDirectory;
+std::atomic<const LocalizedStringLookup *> installedStringLookup{nullptr};
 
 std::filesystem::path executableFolder() {
     std::error_code code;
@@ -66,15 +85,7 @@ std::optional<std::string> Bundle::infoString(std::string_view key) const {
     if (!_settings->info) {
         return std::nullopt;
     }
-    plist_t node = plist_dict_get_item(_settings->info.get(), std::string(key).c_str());
-    if (!node || plist_get_node_type(node) != PLIST_STRING) {
-        return std::nullopt;
-    }
-    char *text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string result = text ? text : "";
-    std::free(text);
-    return result;
+    return propertyListString(plist_dict_get_item(_settings->info.get(), std::string(key).c_str()));
 }
 
 std::string Bundle::identifier() const {
@@ -88,6 +99,88 @@ std::string Bundle::identifier() const {
     }
     const std::string name = folder.filename().string();
     return isPlainName(name) ? name : "instrument";
+}
+
+std::string Bundle::mainIdentifier() {
+    const Bundle *bundle = main();
+    return bundle ? bundle->identifier() : defaultApplicationName;
+}
+
+std::string Bundle::localizedString(std::string_view key, std::string_view value,
+                                    std::string_view table) const {
+    if (const LocalizedStringLookup *lookup = installedStringLookup.load()) {
+        return lookup->localizedString(*this, key, value, table);
+    }
+    return bundleLocalizedString(key, value, table);
+}
+
+std::string Bundle::bundleLocalizedString(std::string_view key, std::string_view value,
+                                          std::string_view table) const {
+    if (table.empty()) {
+        table = defaultTableName;
+    }
+    const StringTable *strings = nullptr;
+    {
+        std::lock_guard lock(_settings->tablesMutex);
+        auto found = _settings->tables.find(table);
+        if (found == _settings->tables.end()) {
+            const std::string fileName = std::string(table) + ".strings";
+            // A table name is one file name: nothing may lead out of the localization's folder.
+            auto read = std::make_unique<const StringTable>(
+                isPlainName(fileName)
+                    ? StringTable::read(
+                          _directory / (localizationLocked() + std::string(localizationExtension)) /
+                          fileName)
+                    : StringTable());
+            found = _settings->tables.emplace(std::string(table), std::move(read)).first;
+        }
+        strings = found->second.get();
+    }
+    if (const std::string *text = strings->find(key)) {
+        return *text;
+    }
+    return std::string(value.empty() ? key : value);
+}
+
+std::string Bundle::localization() const {
+    std::lock_guard lock(_settings->tablesMutex);
+    return localizationLocked();
+}
+
+const std::string &Bundle::localizationLocked() const {
+    if (!_settings->localization) {
+        std::vector<std::string> localizations;
+        std::error_code code;
+        for (const auto &entry : std::filesystem::directory_iterator(_directory, code)) {
+            const std::string name = entry.path().filename().string();
+            if (name.size() > localizationExtension.size() &&
+                name.ends_with(localizationExtension) && entry.is_directory(code)) {
+                localizations.push_back(name.substr(0, name.size() - localizationExtension.size()));
+            }
+        }
+        _settings->localization = bestLocalization(preferredLanguages(), localizations);
+    }
+    return *_settings->localization;
+}
+
+std::string Bundle::bestLocalization(const std::vector<std::string> &preferredLanguages,
+                                     const std::vector<std::string> &localizations) {
+    const auto has = [&](std::string_view name) {
+        return std::find(localizations.begin(), localizations.end(), name) != localizations.end();
+    };
+    for (const std::string &tag : preferredLanguages) {
+        if (has(tag)) {
+            return tag;
+        }
+        if (const std::string_view code = languageCodeOfTag(tag); has(code)) {
+            return std::string(code);
+        }
+    }
+    return defaultLocalization;
+}
+
+void Bundle::setStringLookup(const LocalizedStringLookup *lookup) {
+    installedStringLookup.store(lookup);
 }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view name) const {
@@ -113,18 +206,11 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
 
 std::optional<std::filesystem::path> Bundle::directoryFromArguments(int argc,
                                                                     const char *const *argv) {
-    constexpr std::string_view option = "--bundle";
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == option && index + 1 < argc) {
-            return std::filesystem::path(argv[index + 1]);
-        }
-        if (argument.starts_with(option) && argument.size() > option.size() &&
-            argument[option.size()] == '=') {
-            return std::filesystem::path(argument.substr(option.size() + 1));
-        }
+    const std::optional<std::string_view> value = commandLineOption(argc, argv, "--bundle");
+    if (!value) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return std::filesystem::path(*value);
 }
 
 void Bundle::setMainDirectory(std::filesystem::path directory) {

@@ -1,6 +1,6 @@
-// An application bundle: a folder holding Info.plist (the bundle settings) and the resources.
-// The main bundle is the folder named by the --bundle option, else the folder "bundle" beside
-// the executable.
+// An application bundle: a folder holding Info.plist (the bundle settings), the resources and
+// the string tables ("<language>.lproj/<table>.strings"). The main bundle is the folder named by
+// the --bundle option, else the folder "bundle" beside the executable.
 #pragma once
 
 #include <filesystem>
@@ -8,8 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+class LocalizedStringLookup;
 
 class Bundle {
 public:
@@ -28,6 +31,31 @@ public:
     // names the application's folders for user files.
     std::string identifier() const;
 
+    // The name of the program's folders for user files: the main bundle's identifier, else
+    // "instrument".
+    static std::string mainIdentifier();
+
+    // The localized text for the key. Every lookup passes through the installed
+    // LocalizedStringLookup when there is one, else it is the bundle's own.
+    std::string localizedString(std::string_view key, std::string_view value,
+                                std::string_view table) const;
+    // The bundle's own lookup: the key's text in the table ("Localizable" when the name is empty)
+    // of the bundle's localization; else the value when it is not empty; else the key. Tables
+    // are read on first use and never change; any thread may ask.
+    std::string bundleLocalizedString(std::string_view key, std::string_view value,
+                                      std::string_view table) const;
+    // The ".lproj" folder the tables come from, without the extension: the best match of the
+    // preferred languages (a folder of the whole tag, "de-DE", then of its language, "de"),
+    // else "en". Chosen on first use from the languages of that moment.
+    std::string localization() const;
+    // The localization the given languages choose among the given folders (names without
+    // ".lproj").
+    static std::string bestLocalization(const std::vector<std::string> &preferredLanguages,
+                                        const std::vector<std::string> &localizations);
+    // Installs the lookup every bundle's localizedString goes through. It must live until the
+    // process ends; install it at start-up before other threads look texts up. Null removes it.
+    static void setStringLookup(const LocalizedStringLookup *lookup);
+
     // The path of the resource with exactly this name (extension included) in the bundle
     // folder. Nothing when there is no such file, and for any name that could reach outside the
     // bundle: empty, ".", "..", anything with a "/", and links that lead out of the folder.
@@ -44,6 +72,9 @@ public:
 
 private:
     struct Settings;
+
+    // The localization, chosen on the first call; the tables mutex must be held.
+    const std::string &localizationLocked() const;
 
     std::filesystem::path _directory;
     std::unique_ptr<Settings> _settings;

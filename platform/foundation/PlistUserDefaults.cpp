@@ -25,8 +25,6 @@ struct PlistUserDefaults::Values {
 
 namespace {
 
-constexpr const char *defaultApplicationName = "instrument";
-
 std::string keyText(std::string_view key) {
     return std::string(key);
 }
@@ -141,9 +139,7 @@ std::filesystem::path PlistUserDefaults::fileForApplication(std::string_view app
 PlistUserDefaults &PlistUserDefaults::standard() {
     // Never destroyed: devices that outlive static destruction may still use it.
     static PlistUserDefaults *const standard = [] {
-        const Bundle *bundle = Bundle::main();
-        const std::string name = bundle ? bundle->identifier() : defaultApplicationName;
-        return new PlistUserDefaults(fileForApplication(name));
+        return new PlistUserDefaults(fileForApplication(Bundle::mainIdentifier()));
     }();
     return *standard;
 }

@@ -5,6 +5,7 @@
 #include "platform/foundation/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -74,6 +75,17 @@ PropertyListReading readPropertyListDictionary(const std::filesystem::path &file
     }
     reading.outcome = Outcome::read;
     return reading;
+}
+
+std::optional<std::string> propertyListString(plist_t node) {
+    if (!node || plist_get_node_type(node) != PLIST_STRING) {
+        return std::nullopt;
+    }
+    char *text = nullptr;
+    plist_get_string_val(node, &text);
+    std::string result = text ? text : "";
+    std::free(text);
+    return result;
 }
 
 std::string propertyListXml(plist_t root) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -34,6 +35,9 @@ constexpr std::uintmax_t maximumPropertyListFileSize = 64u << 20;
 
 // Reads an XML property list whose root must be a dictionary.
 PropertyListReading readPropertyListDictionary(const std::filesystem::path &file);
+
+// The text of a string node; nothing for a null node or a node of another kind.
+std::optional<std::string> propertyListString(plist_t node);
 
 // The tree as XML property-list text.
 std::string propertyListXml(plist_t root);

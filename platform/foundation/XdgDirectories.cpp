@@ -40,4 +40,12 @@ std::filesystem::path configHome() {
     return baseDirectory("XDG_CONFIG_HOME", ".config");
 }
 
+std::filesystem::path stateHome() {
+    return baseDirectory("XDG_STATE_HOME", ".local/state");
+}
+
+std::filesystem::path cacheHome() {
+    return baseDirectory("XDG_CACHE_HOME", ".cache");
+}
+
 } // namespace platform

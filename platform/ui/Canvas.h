@@ -1,11 +1,14 @@
-// What a view draws itself onto when its window is composited: rectangles in window points,
-// with colours and opacity already multiplied down the view tree. The compositor's OpenGL
-// canvas draws at once; a canvas of drawn controls can record the same calls into its own
-// draw list, so that the tree stays the one order in which everything appears.
+// What a view draws itself onto when its window is composited: rectangles, textures and text in
+// window points, with opacity multiplied down the view tree. The compositor records every
+// view's calls into one draw list per window, in tree order, so that a control drawn above an
+// OpenGL view's layer shows above it.
 #pragma once
 
 #include "platform/ui/Colour.h"
+#include "platform/ui/FontWeight.h"
 #include "platform/ui/Rect.h"
+
+#include <string_view>
 
 namespace platform::ui {
 
@@ -21,6 +24,11 @@ public:
     // two). An opaque texture covers what lies below whatever its alpha channel says.
     virtual void drawTexture(const Rect &rect, unsigned int texture, float usedWidth,
                              float usedHeight, float alpha, bool opaque) = 0;
+    // One line of UTF-8 text whose top-left corner is at origin, size points high.
+    virtual void drawText(Point origin, std::string_view text, float size, FontWeight weight,
+                          const Colour &colour, float alpha) = 0;
+    // The size the text takes when drawn.
+    virtual Size measureText(std::string_view text, float size, FontWeight weight) const = 0;
 };
 
 } // namespace platform::ui

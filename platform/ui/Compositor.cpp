@@ -1,104 +1,96 @@
-// Compositing with fixed-function OpenGL ES 1.1: premultiplied colours, one quad per background
-// and per layer, an orthographic projection in window points.
+// Compositing through one ImGui draw list per window, drawn by the OpenGL ES 1.1 back end:
+// premultiplied colours, a quad per background and per layer, text from the window's fonts.
 #include "platform/ui/Compositor.h"
 
 #include "platform/gl/GLSurface.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/ImGuiRenderer.h"
 #include "platform/ui/Window.h"
 
 #include <GLES/gl.h>
 
+#include <cfloat>
+#include <cstdint>
+
 namespace platform::ui {
 namespace {
 
-class GLCanvas final : public Canvas {
+ImU32 premultiplied(const Colour &colour, float alpha) {
+    const float a = colour.alpha * alpha;
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(colour.red * a, colour.green * a, colour.blue * a, a));
+}
+
+ImVec2 corner(Point point) {
+    return ImVec2(static_cast<float>(point.x), static_cast<float>(point.y));
+}
+
+class ImGuiCanvas final : public Canvas {
 public:
+    ImGuiCanvas(ImDrawList &list, const ImGuiRenderer &renderer)
+        : _list(list), _renderer(renderer) {}
+
     void fillRect(const Rect &rect, const Colour &colour, float alpha) override {
-        const float a = colour.alpha * alpha;
-        glColor4f(colour.red * a, colour.green * a, colour.blue * a, a);
-        drawQuad(rect, nullptr);
+        _list.AddRectFilled(corner(rect.origin), corner({rect.right(), rect.bottom()}),
+                            premultiplied(colour, alpha));
     }
 
     void drawTexture(const Rect &rect, unsigned int texture, float usedWidth, float usedHeight,
                      float alpha, bool opaque) override {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        // Colours come premultiplied, so the alpha scales all four channels. An opaque layer
-        // takes its alpha from the view alone.
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PRIMARY_COLOR);
-        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, opaque ? GL_REPLACE : GL_MODULATE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, opaque ? GL_PRIMARY_COLOR : GL_TEXTURE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_PRIMARY_COLOR);
-        glColor4f(alpha, alpha, alpha, alpha);
+        if (opaque) {
+            _list.AddCallback(ImGuiRenderer::beginOpaqueImages, nullptr);
+        }
         // The layer's rows run from the bottom up: its top row is at usedHeight.
-        const GLfloat coordinates[] = {0, usedHeight, usedWidth, usedHeight, 0, 0, usedWidth, 0};
-        drawQuad(rect, coordinates);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glDisable(GL_TEXTURE_2D);
+        _list.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
+                       corner(rect.origin), corner({rect.right(), rect.bottom()}),
+                       ImVec2(0, usedHeight), ImVec2(usedWidth, 0),
+                       premultiplied(Colour{1, 1, 1, 1}, alpha));
+        if (opaque) {
+            _list.AddCallback(ImGuiRenderer::endOpaqueImages, nullptr);
+        }
+    }
+
+    void drawText(Point origin, std::string_view text, float size, FontWeight weight,
+                  const Colour &colour, float alpha) override {
+        _list.AddText(_renderer.font(weight), size, corner(origin), premultiplied(colour, alpha),
+                      text.data(), text.data() + text.size());
+    }
+
+    Size measureText(std::string_view text, float size, FontWeight weight) const override {
+        const ImVec2 extent = _renderer.font(weight)->CalcTextSizeA(size, FLT_MAX, 0, text.data(),
+                                                                    text.data() + text.size());
+        return {extent.x, extent.y};
     }
 
 private:
-    // Corners top-left, top-right, bottom-left, bottom-right as one strip.
-    static void drawQuad(const Rect &rect, const GLfloat *textureCoordinates) {
-        const GLfloat left = static_cast<GLfloat>(rect.left());
-        const GLfloat right = static_cast<GLfloat>(rect.right());
-        const GLfloat top = static_cast<GLfloat>(rect.top());
-        const GLfloat bottom = static_cast<GLfloat>(rect.bottom());
-        const GLfloat corners[] = {left, top, right, top, left, bottom, right, bottom};
-        glVertexPointer(2, GL_FLOAT, 0, corners);
-        if (textureCoordinates != nullptr) {
-            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(2, GL_FLOAT, 0, textureCoordinates);
-        }
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        if (textureCoordinates != nullptr) {
-            glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        }
-    }
+    ImDrawList &_list;
+    const ImGuiRenderer &_renderer;
 };
 
-void drawTree(View &view, Canvas &canvas, float inheritedAlpha) {
-    const float alpha = inheritedAlpha * view.alpha();
+// superOrigin is the window point of the superview's bounds origin. Views show their presented
+// frame and alpha, which differ from the targets while an animation runs.
+void drawTree(View &view, Canvas &canvas, float inheritedAlpha, Point superOrigin) {
+    const float alpha = inheritedAlpha * view.presentedAlpha();
     if (view.isHidden() || alpha <= 0) {
         return;
     }
-    view.draw(canvas, view.frameInWindow(), alpha);
+    const Rect frame = view.presentedFrame();
+    const Rect inWindow{{superOrigin.x + frame.origin.x, superOrigin.y + frame.origin.y},
+                        frame.size};
+    view.draw(canvas, inWindow, alpha);
+    const Point boundsOrigin = view.bounds().origin;
+    const Point contentOrigin{inWindow.origin.x - boundsOrigin.x,
+                              inWindow.origin.y - boundsOrigin.y};
     for (const std::shared_ptr<View> &subview : view.subviews()) {
-        drawTree(*subview, canvas, alpha);
+        drawTree(*subview, canvas, alpha, contentOrigin);
     }
 }
 
-// Everything the views' own drawing may have changed is set again for every frame.
-void prepareState(const Window &window) {
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_FOG);
-    glShadeModel(GL_FLAT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrthof(0, static_cast<GLfloat>(window.size().width),
-             static_cast<GLfloat>(window.size().height), 0, -1, 1);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-}
-
 } // namespace
+
+Compositor::Compositor() = default;
+
+Compositor::~Compositor() = default;
 
 void Compositor::composite(Window &window, GLSurface &surface) {
     if (Outcome<void> current = surface.makeCurrent(); !current) {
@@ -108,11 +100,18 @@ void Compositor::composite(Window &window, GLSurface &surface) {
     surface.bind();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    prepareState(window);
-    GLCanvas canvas;
-    drawTree(*window.rootView(), canvas, 1);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glDisable(GL_BLEND);
+    if (!_renderer) {
+        _renderer = std::make_unique<ImGuiRenderer>(window.scale());
+    }
+    ImGuiCanvas canvas(_renderer->beginFrame(window.size()), *_renderer);
+    drawTree(*window.rootView(), canvas, 1, {0, 0});
+    _renderer->endFrame(surface.pixelHeight());
+}
+
+void Compositor::releaseResources() {
+    if (_renderer) {
+        _renderer->releaseTextures();
+    }
 }
 
 } // namespace platform::ui

@@ -1,6 +1,8 @@
 // The view tree: membership, geometry, autoresizing, layout, hit testing and touch forwarding.
 #include "platform/ui/View.h"
 
+#include "platform/ui/ViewAnimator.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -130,6 +132,10 @@ void View::announceDidMove() {
 // --- geometry
 
 void View::setFrame(const Rect &frame) {
+    if (ViewAnimator *animator = ViewAnimator::recording();
+        animator != nullptr && frame != _frame) {
+        animator->willChangeFrame(*this);
+    }
     const Size oldSize = _frame.size;
     _frame = frame;
     if (oldSize != frame.size) {
@@ -176,7 +182,12 @@ Rect View::frameInWindow() const {
 // --- appearance
 
 void View::setAlpha(float alpha) {
-    _alpha = std::clamp(alpha, 0.0f, 1.0f);
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    if (ViewAnimator *animator = ViewAnimator::recording();
+        animator != nullptr && alpha != _alpha) {
+        animator->willChangeAlpha(*this);
+    }
+    _alpha = alpha;
 }
 
 // --- layout

@@ -73,6 +73,12 @@ public:
     const std::optional<Colour> &backgroundColour() const { return _backgroundColour; }
     void setBackgroundColour(std::optional<Colour> colour) { _backgroundColour = colour; }
     ContentMode contentMode() const { return _contentMode; }
+    // What the window shows while a view animation runs (ViewAnimator): the frame and alpha
+    // on their way to the values above, which are the targets at once. None: the values above.
+    Rect presentedFrame() const { return _presentedFrame.value_or(_frame); }
+    float presentedAlpha() const { return _presentedAlpha.value_or(_alpha); }
+    void setPresentedFrame(std::optional<Rect> frame) { _presentedFrame = frame; }
+    void setPresentedAlpha(std::optional<float> alpha) { _presentedAlpha = alpha; }
     void setContentMode(ContentMode mode) { _contentMode = mode; }
 
     // --- layout
@@ -141,6 +147,8 @@ private:
     double _contentScaleFactor = 1;
     bool _hidden = false;
     float _alpha = 1;
+    std::optional<Rect> _presentedFrame;
+    std::optional<float> _presentedAlpha;
     std::optional<Colour> _backgroundColour;
     ContentMode _contentMode = ContentMode::scaleToFill;
     unsigned _autoresizingMask = autoresizingNone;

@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <cassert>
@@ -31,6 +32,34 @@ Window::~Window() {
         }
     }
     _rootView->setWindowOfRoot(nullptr);
+    if (_surface) {
+        _compositor.releaseResources();
+    }
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    if (controller == _rootViewController) {
+        return;
+    }
+    const std::shared_ptr<ViewController> previous = std::move(_rootViewController);
+    _rootViewController = std::move(controller);
+    if (previous) {
+        previous->beginAppearanceTransition(false, false);
+    }
+    if (_rootViewController) {
+        const std::shared_ptr<View> &view = _rootViewController->view();
+        view->setFrame(_rootView->bounds());
+        view->setAutoresizingMask(flexibleWidth | flexibleHeight);
+        _rootViewController->beginAppearanceTransition(true, false);
+        _rootView->addSubview(view);
+    }
+    if (previous) {
+        previous->view()->removeFromSuperview();
+        previous->endAppearanceTransition();
+    }
+    if (_rootViewController) {
+        _rootViewController->endAppearanceTransition();
+    }
 }
 
 void Window::setSize(Size size) {

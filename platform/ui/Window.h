@@ -31,6 +31,7 @@ class RunLoop;
 namespace platform::ui {
 
 class DisplayLink;
+class ViewController;
 
 class Window {
 public:
@@ -56,6 +57,11 @@ public:
     // follows in pixels.
     void setSize(Size size);
     GLSurface *surface() const { return _surface.get(); }
+
+    // The controller whose view fills the window. The new one appears, the one before
+    // disappears and leaves.
+    void setRootViewController(std::shared_ptr<ViewController> controller);
+    ViewController *rootViewController() const { return _rootViewController.get(); }
 
     // --- touches
     // Began, moved, ended or cancelled touches of one input callback. A source that began
@@ -93,6 +99,7 @@ private:
     double _scale;
     std::shared_ptr<View> _rootView;
     std::unique_ptr<GLSurface> _surface;
+    std::shared_ptr<ViewController> _rootViewController;
     Compositor _compositor;
     std::map<std::uint64_t, std::shared_ptr<Touch>> _touches;
     std::vector<DisplayLink *> _displayLinks;

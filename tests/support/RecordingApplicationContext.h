@@ -1,5 +1,5 @@
 // An application context for tests: its preferences factory makes a storage-free device and
-// counts the calls; it has no resources and no files.
+// counts the calls; it has no resources, no files and no images, and answers with empty texts.
 #pragma once
 
 #include "vorlund/framework/MApplicationContext.h"
@@ -41,12 +41,30 @@ public:
             sensorFactory()();
         }
     }
+    vorlund::MStringCRef getDeviceType() override { return L"Phone"; }
+    vorlund::MStringCRef getLocalizedString(const vorlund::MStringCRef &key) override {
+        return key;
+    }
+    vorlund::MStringCRef getLanguage() override { return L"en"; }
+    vorlund::MStringCRef getDeviceModel() override { return {}; }
+    vorlund::MStringCRef getCPUDescription() override { return {}; }
+    vorlund::MStringCRef getOSVersion() override { return {}; }
+    vorlund::MStringCRef getUniqueIdentifier() override { return {}; }
+    std::uint64_t getPhysicalMemory() override { return 0; }
+    bool hasCamera() override { return false; }
+    vorlund::MStringCRef createTemporaryFilePath(const vorlund::MStringCRef &) override {
+        return {};
+    }
     vorlund::MSimpleSharedPointer<vorlund::MOutputStream>
     openOutputFile(const vorlund::MStringCRef &) override {
         return {};
     }
     vorlund::MSimpleSharedPointer<vorlund::MBufferedInputStream>
     openResource(const vorlund::MStringCRef &) override {
+        return {};
+    }
+    vorlund::MBytesCRef loadImage(int32_t, const vorlund::MStringCRef &, int32_t &, int32_t &,
+                                  float, float) override {
         return {};
     }
 

@@ -2,6 +2,8 @@
 // XDG configuration folder for the test's duration.
 #pragma once
 
+#include "tests/support/ScopedEnvironment.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -36,27 +38,13 @@ private:
 // Points XDG_CONFIG_HOME at a temporary folder and restores the former value afterwards.
 class TemporaryConfigHome {
 public:
-    TemporaryConfigHome() {
-        if (const char *former = std::getenv("XDG_CONFIG_HOME")) {
-            _former = former;
-        }
-        setenv("XDG_CONFIG_HOME", _folder.path().c_str(), 1);
-    }
-    TemporaryConfigHome(const TemporaryConfigHome &) = delete;
-    TemporaryConfigHome &operator=(const TemporaryConfigHome &) = delete;
-    ~TemporaryConfigHome() {
-        if (_former) {
-            setenv("XDG_CONFIG_HOME", _former->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-    }
+    TemporaryConfigHome() { _setting.set("XDG_CONFIG_HOME", _folder.path().c_str()); }
 
     const std::filesystem::path &path() const { return _folder.path(); }
 
 private:
     TemporaryFolder _folder;
-    std::optional<std::string> _former;
+    ScopedEnvironment _setting;
 };
 
 } // namespace testsupport

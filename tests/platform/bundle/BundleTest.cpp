@@ -1,10 +1,14 @@
 #include "platform/bundle/Bundle.h"
 
+#include "platform/bundle/LocalizedStringLookup.h"
+#include "tests/support/ScopedEnvironment.h"
+
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 using platform::Bundle;
 using testsupport::TemporaryFolder;
@@ -94,6 +98,96 @@ TEST(BundleArgumentsTest, TheBundleOptionTakesTheNextArgumentOrItsValue) {
                                                  item.arguments.data()),
                   item.expected);
     }
+}
+
+// A bundle with string tables in several localizations; the preferred languages are set for
+// each case, since a bundle chooses its localization on its first lookup.
+class BundleStringsTest : public ::testing::Test {
+protected:
+    BundleStringsTest() {
+        writeTable("en", "Localizable", {{"TAB_FIELD", "Field"}, {"ONLY_EN", "English only"}});
+        writeTable("de", "Localizable", {{"TAB_FIELD", "Feld"}});
+        writeTable("de-AT", "Localizable", {{"TAB_FIELD", "Feld (AT)"}});
+        writeTable("en", "Hints", {{"HINT_NORTH", "north"}});
+        std::ofstream(folder.path() / "de.lproj" / "Damaged.strings") << "\"a\" = \"b\";";
+        std::ofstream(folder.path() / "Secret.strings")
+            << "<plist><dict><key>K</key><string>outside</string></dict></plist>";
+    }
+
+    void writeTable(const std::string &localization, const std::string &table,
+                    const std::map<std::string, std::string> &entries) {
+        const auto lproj = folder.path() / (localization + ".lproj");
+        std::filesystem::create_directories(lproj);
+        std::ofstream file(lproj / (table + ".strings"));
+        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+        for (const auto &[key, text] : entries) {
+            file << "<key>" << key << "</key><string>" << text << "</string>";
+        }
+        file << "</dict></plist>\n";
+    }
+
+    TemporaryFolder folder;
+};
+
+TEST_F(BundleStringsTest, ALookupAnswersTheTextElseTheValueElseTheKey) {
+    testsupport::ScopedEnvironment german{
+        {"LANGUAGE", "de_DE"}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", nullptr}};
+    const Bundle bundle(folder.path());
+    EXPECT_EQ(bundle.localization(), "de");
+    EXPECT_EQ(bundle.localizedString("TAB_FIELD", "", ""), "Feld") << "default table";
+    EXPECT_EQ(bundle.localizedString("TAB_FIELD", "", "Localizable"), "Feld");
+    EXPECT_EQ(bundle.localizedString("ONLY_EN", "", ""), "ONLY_EN")
+        << "one localization answers: no English text under German";
+    EXPECT_EQ(bundle.localizedString("ABSENT", "fallback", ""), "fallback");
+    EXPECT_EQ(bundle.localizedString("HINT_NORTH", "", "Hints"), "HINT_NORTH")
+        << "German has no Hints table";
+    EXPECT_EQ(bundle.localizedString("a", "", "Damaged"), "a") << "a damaged table is empty";
+    EXPECT_EQ(bundle.localizedString("K", "", "../Secret"), "K") << "no table outside";
+}
+
+TEST_F(BundleStringsTest, TheLocalizationIsTheBestMatchOfThePreferredLanguagesElseEnglish) {
+    struct Case {
+        std::vector<std::string> languages;
+        const char *expected;
+    };
+    const std::vector<std::string> folders = {"en", "de", "de-AT"};
+    const Case cases[] = {
+        {{"de-AT"}, "de-AT"}, {{"de-DE"}, "de"}, {{"fr-FR", "de-CH"}, "de"},
+        {{"fr-FR"}, "en"},    {{}, "en"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Bundle::bestLocalization(c.languages, folders), c.expected)
+            << (c.languages.empty() ? "none" : c.languages[0]);
+    }
+    EXPECT_EQ(Bundle::bestLocalization({"de-DE"}, {"en"}), "en");
+
+    testsupport::ScopedEnvironment french{
+        {"LANGUAGE", nullptr}, {"LC_ALL", "fr_FR.UTF-8"}, {"LC_MESSAGES", nullptr}};
+    const Bundle bundle(folder.path());
+    EXPECT_EQ(bundle.localization(), "en");
+    EXPECT_EQ(bundle.localizedString("ONLY_EN", "", ""), "English only");
+}
+
+TEST_F(BundleStringsTest, AnInstalledLookupAnswersEveryLookupAndReachesTheBundlesOwn) {
+    // Stands for the shell's user translations: its own text for one key, the bundle's otherwise.
+    class UserTexts : public platform::LocalizedStringLookup {
+    public:
+        std::string localizedString(const Bundle &bundle, std::string_view key,
+                                    std::string_view value, std::string_view table) const override {
+            if (key == "TAB_FIELD") {
+                return "my field";
+            }
+            return bundle.bundleLocalizedString(key, value, table);
+        }
+    };
+    testsupport::ScopedEnvironment english{{"LANGUAGE", "en"}};
+    const Bundle bundle(folder.path());
+    static const UserTexts userTexts;
+    Bundle::setStringLookup(&userTexts);
+    EXPECT_EQ(bundle.localizedString("TAB_FIELD", "", ""), "my field");
+    EXPECT_EQ(bundle.localizedString("HINT_NORTH", "", "Hints"), "north");
+    Bundle::setStringLookup(nullptr);
+    EXPECT_EQ(bundle.localizedString("TAB_FIELD", "", ""), "Field");
 }
 
 } // namespace

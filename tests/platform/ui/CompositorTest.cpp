@@ -4,6 +4,7 @@
 #include "platform/gl/TestPicture.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/GLView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "tests/support/ReferenceImage.h"
 
@@ -224,6 +225,65 @@ TEST_F(CompositorTest, AViewLeavingTheWindowDropsItsLayer) {
     EXPECT_FALSE(_scene->makeContextCurrent());
     _window->renderFrame(1);
     EXPECT_TRUE(closeTo(at(frame(), 45, 35), Pixel{255, 0, 0, 255}));
+}
+
+// Drawn controls above the scene's layer: a translucent bar with a bold white title over the
+// scene's top, a half-transparent orange button over its centre, a dark label beside it.
+TEST_F(CompositorTest, ControlsAndTextShowAboveALayer) {
+    auto bar = std::make_shared<Label>(Rect{{40, 30}, {96, 20}});
+    bar->setBackgroundColour(Colour{0, 0, 0, 0.5f});
+    bar->setText("Title");
+    bar->setFontWeight(FontWeight::bold);
+    bar->setTextColour(Colour{1, 1, 1, 1});
+    bar->setAlignment(Label::Alignment::centre);
+    auto button = std::make_shared<View>(Rect{{76, 54}, {24, 16}});
+    button->setBackgroundColour(Colour{1, 0.5f, 0, 1});
+    button->setAlpha(0.5f);
+    auto caption = std::make_shared<Label>(Rect{{2, 96}, {96, 20}});
+    caption->setText("Label 17");
+    caption->setTextColour(Colour{1, 1, 0, 1});
+    for (const auto &view :
+         {std::static_pointer_cast<View>(bar), button, std::static_pointer_cast<View>(caption)}) {
+        _window->rootView()->addSubview(view);
+    }
+    _window->renderFrame(0);
+    const RgbaImage image = frame();
+    EXPECT_TRUE(testsupport::matchesReference(image, TESTS_PLATFORM_UI_DIRECTORY "/reference",
+                                              "compositor-controls.png"));
+
+    // Half orange over the scene's centre colour, premultiplied: under / 2 + orange / 2.
+    const Pixel centre = TestPicture::centreColour;
+    EXPECT_TRUE(closeTo(at(image, 88, 62), Pixel{static_cast<std::uint8_t>(centre.red / 2 + 128),
+                                                 static_cast<std::uint8_t>(centre.green / 2 + 64),
+                                                 static_cast<std::uint8_t>(centre.blue / 2), 255}));
+    // The bar's corner is half black over the scene's background.
+    const Pixel sceneBackground = TestPicture::background;
+    EXPECT_TRUE(closeTo(at(image, 41, 31),
+                        Pixel{static_cast<std::uint8_t>(sceneBackground.red / 2),
+                              static_cast<std::uint8_t>(sceneBackground.green / 2),
+                              static_cast<std::uint8_t>(sceneBackground.blue / 2), 255}));
+
+    // Text shows inside its label, centred in the bar, and nowhere else.
+    auto countColour = [&](double left, double top, double right, double bottom, auto matches) {
+        int count = 0;
+        for (int y = static_cast<int>(top * scale); y < bottom * scale; ++y) {
+            for (int x = static_cast<int>(left * scale); x < right * scale; ++x) {
+                count += matches(image.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    auto white = [](Pixel pixel) {
+        return pixel.red > 230 && pixel.green > 230 && pixel.blue > 230;
+    };
+    auto yellow = [](Pixel pixel) {
+        return pixel.red > 230 && pixel.green > 230 && pixel.blue < 40;
+    };
+    EXPECT_GT(countColour(70, 30, 106, 50, white), 20);
+    EXPECT_EQ(countColour(40, 30, 60, 50, white), 0);
+    EXPECT_EQ(countColour(116, 30, 136, 50, white), 0);
+    EXPECT_GT(countColour(2, 96, 98, 116, yellow), 20);
+    EXPECT_EQ(countColour(0, 0, 160, 90, yellow), 0);
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/device/DeviceIdiom.h"
+#include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/PlistUserDefaults.h"
+#include "platform/image/PngFile.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
@@ -11,32 +17,96 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vorlund;
 
 namespace {
 
-// The process-wide services are chosen once per process: the main bundle and the user defaults'
-// folder are set up before any test runs and removed after the last.
+using Bytes = std::vector<std::uint8_t>;
+
+// 3x2 RGBA with straight alpha, made by hand so that the colour of a transparent pixel is kept:
+// top row opaque white, opaque grey 128, transparent red (255, 0, 0, 0); bottom row
+// half-transparent (200, 100, 50, 128), opaque black, opaque blue.
+// clang-format off
+const Bytes sixPixelsFile = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9d, 0x74, 0x66,
+    0x1a, 0x00, 0x00, 0x00, 0x1d, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0x0f, 0x04, 0x0d,
+    0x0d, 0x0d, 0xff, 0xff, 0x33, 0x00, 0xc1, 0x89, 0x14, 0xa3, 0x06, 0x20, 0x05, 0x64, 0xff, 0xff,
+    0x0f, 0x00, 0xba, 0xb1, 0x0c, 0x56, 0xc0, 0x68, 0x4e, 0x76, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+    0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+// clang-format on
+
+// The process-wide services are chosen once per process: the main bundle, the user defaults'
+// folder, the runtime folder and the languages are set up before any test runs and removed
+// after the last.
 class ProcessEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         configHome = std::make_unique<testsupport::TemporaryConfigHome>();
+        runtimeFolder = std::make_unique<testsupport::TemporaryFolder>();
+        // The main bundle chooses its localization on its first lookup, from these.
+        environment = std::make_unique<testsupport::ScopedEnvironment>(
+            std::initializer_list<std::pair<const char *, const char *>>{
+                {"XDG_RUNTIME_DIR", runtimeFolder->path().c_str()},
+                {"LANGUAGE", "de_DE"},
+                {"LC_ALL", nullptr},
+                {"LC_MESSAGES", nullptr},
+                {"LANG", "C.UTF-8"}});
         bundleFolder = std::make_unique<testsupport::TemporaryFolder>();
-        std::ofstream(bundleFolder->path() / "Info.plist")
+        const std::filesystem::path &bundle = bundleFolder->path();
+        std::ofstream(bundle / "Info.plist")
             << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
                "<string>instrument-test</string></dict></plist>";
-        std::ofstream(bundleFolder->path() / "skin_hud_container.xml", std::ios::binary)
-            << resourceContents();
-        platform::Bundle::setMainDirectory(bundleFolder->path());
+        std::ofstream(bundle / "skin_hud_container.xml", std::ios::binary) << resourceContents();
+        writeTable(bundle / "en.lproj", "<key>TAB_FIELD</key><string>Field</string>");
+        writeTable(bundle / "de.lproj", "<key>TAB_FIELD</key><string>Magnetfeld</string>"
+                                        "<key>HINT_NORTH</key><string>Nord \u00b0</string>");
+        writeBytes(bundle / "six.png", sixPixelsFile);
+        writeBytes(bundle / "truncated.png",
+                   Bytes(sixPixelsFile.begin(), sixPixelsFile.end() - 30));
+        writeImage(bundle / "base.png", 1, 1);
+        writeImage(bundle / "base-pad.png", 2, 1);
+        writeImage(bundle / "phone-pad.png", 4, 1);
+        writeImage(bundle / "a.b", 5, 1);
+        platform::Bundle::setMainDirectory(bundle);
     }
     void TearDown() override {
         MApplicationContext::preferencesDeviceHolder().reset();
         bundleFolder.reset();
+        environment.reset();
+        runtimeFolder.reset();
         configHome.reset();
+    }
+
+    static void writeTable(const std::filesystem::path &lproj, const std::string &entries) {
+        std::filesystem::create_directories(lproj);
+        std::ofstream(lproj / "Localizable.strings")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>" << entries
+            << "</dict></plist>";
+    }
+    static void writeBytes(const std::filesystem::path &file, const Bytes &bytes) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+    // An opaque image whose size tells which file was read.
+    static void writeImage(const std::filesystem::path &file, int width, int height) {
+        platform::RgbaImage image(width, height);
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y) {
+                image.setPixel(x, y, {10, 20, 30, 255});
+            }
+        }
+        ASSERT_TRUE(platform::PngFile::write(file.string(), image));
     }
 
     // Longer than one 1024-byte block, with every byte value.
@@ -49,6 +119,8 @@ public:
     }
 
     static inline std::unique_ptr<testsupport::TemporaryConfigHome> configHome;
+    static inline std::unique_ptr<testsupport::TemporaryFolder> runtimeFolder;
+    static inline std::unique_ptr<testsupport::ScopedEnvironment> environment;
     static inline std::unique_ptr<testsupport::TemporaryFolder> bundleFolder;
 };
 
@@ -126,6 +198,247 @@ TEST(IPhoneApplicationContextTest, OutputFilesAreCreatedOrTruncated) {
     ASSERT_TRUE(failing);
     failing->write("x");
     EXPECT_TRUE(failing->hasFailed());
+}
+
+// Whether the text has the shape of the pattern: '#' an upper-case hexadecimal digit, '9' a
+// decimal digit, '*' one or more decimal digits, anything else itself.
+bool hasShape(std::string_view text, std::string_view pattern) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 0;
+    for (const char wanted : pattern) {
+        if (wanted == '*') {
+            const std::size_t start = at;
+            while (at < text.size() && isDigit(text[at])) {
+                ++at;
+            }
+            if (at == start) {
+                return false;
+            }
+            continue;
+        }
+        if (at == text.size()) {
+            return false;
+        }
+        const char c = text[at++];
+        const bool fits = wanted == '#'   ? isDigit(c) || (c >= 'A' && c <= 'F')
+                          : wanted == '9' ? isDigit(c)
+                                          : c == wanted;
+        if (!fits) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+// Sets the platform's idiom for one test and puts the phone back.
+class ScopedIdiom {
+public:
+    explicit ScopedIdiom(platform::DeviceIdiom idiom) { platform::setDeviceIdiom(idiom); }
+    ~ScopedIdiom() { platform::setDeviceIdiom(platform::DeviceIdiom::phone); }
+};
+
+struct LoadedImage {
+    MBytesCRef bytes;
+    int32_t width = -1;
+    int32_t height = -1;
+
+    Bytes unsignedBytes() const { return Bytes(bytes.data(), bytes.data() + bytes.size()); }
+};
+
+LoadedImage load(int32_t pixelFormat, const wchar_t *name) {
+    LoadedImage image;
+    image.bytes = IPhoneApplicationContext().loadImage(pixelFormat, MStringCRef(name), image.width,
+                                                       image.height, 1.0f, 1.0f);
+    return image;
+}
+
+TEST(IPhoneApplicationContextImageTest, EveryPixelFormatPacksTheWholeImage) {
+    // Premultiplied: the half-transparent (200, 100, 50, 128) becomes (100, 50, 25, 128); the
+    // transparent red loses its colour. Luminance truncates (r * 0.299 + g * 0.587) + b * 0.114
+    // computed in single precision: 255, 128, 0, 62 (from 62.1), 0, 29 (from 29.07).
+    const Bytes rgba = {255, 255, 255, 255, 128, 128, 128, 255, 0, 0, 0,   0,
+                        100, 50,  25,  128, 0,   0,   0,   255, 0, 0, 255, 255};
+    const Bytes luminance = {255, 128, 0, 62, 0, 29};
+    const Bytes alpha = {255, 255, 0, 128, 255, 255};
+    const Bytes luminanceAlpha = {255, 255, 128, 255, 0, 0, 62, 128, 0, 255, 29, 255};
+    const std::pair<int32_t, const Bytes *> formats[] = {
+        {0, &rgba}, {1, &luminanceAlpha}, {2, &luminance}, {3, &alpha}};
+    for (const auto &[format, expected] : formats) {
+        const LoadedImage image = load(format, L"six.png");
+        EXPECT_EQ(image.width, 3);
+        EXPECT_EQ(image.height, 2);
+        EXPECT_EQ(image.unsignedBytes(), *expected) << "pixel format " << format;
+    }
+}
+
+TEST(IPhoneApplicationContextImageTest, AnUnknownPixelFormatFailsOnlyForAnImageThatExists) {
+    try {
+        load(4, L"six.png");
+        ADD_FAILURE() << "pixel format 4 was accepted";
+    } catch (const MetaStoreException &error) {
+        EXPECT_EQ(error.message(), MStringCRef("unknown pixel format"));
+        EXPECT_EQ(error.path(), "vorlund/framework/environment/iphone");
+        EXPECT_EQ(error.line(), 717);
+    }
+    const LoadedImage missing = load(4, L"missing.png");
+    EXPECT_TRUE(missing.bytes.empty());
+    EXPECT_EQ(missing.width, -1) << "untouched";
+}
+
+TEST(IPhoneApplicationContextImageTest, AMissingOrDamagedImageGivesNoBytesAndLeavesTheSize) {
+    for (const wchar_t *name : {L"missing.png", L"truncated.png", L"../Info.plist"}) {
+        const LoadedImage image = load(0, name);
+        EXPECT_TRUE(image.bytes.empty()) << MStringCRef(name).toUtf8();
+        EXPECT_EQ(image.width, -1);
+        EXPECT_EQ(image.height, -1);
+    }
+}
+
+TEST(IPhoneApplicationContextImageTest, APadPrefersThePadImageAndAPhoneNeverAsksForIt) {
+    // Each image's width tells which file was read: base 1, base-pad 2, phone-pad 4, a.b 5.
+    struct Case {
+        platform::DeviceIdiom idiom;
+        const wchar_t *name;
+        int32_t width; // -1: no image
+    };
+    const Case cases[] = {
+        {platform::DeviceIdiom::pad, L"base.png", 2},
+        {platform::DeviceIdiom::phone, L"base.png", 1},
+        {platform::DeviceIdiom::pad, L"phone.png", 4},
+        {platform::DeviceIdiom::phone, L"phone.png", -1},
+        {platform::DeviceIdiom::pad, L"six.png", 3},
+        {platform::DeviceIdiom::pad, L"a.b", 5}, // no room for "-pad": the name itself
+    };
+    for (const Case &c : cases) {
+        ScopedIdiom idiom(c.idiom);
+        EXPECT_EQ(load(0, c.name).width, c.width) << MStringCRef(c.name).toUtf8();
+    }
+}
+
+TEST(IPhoneApplicationContextTest, TheDeviceTypeFollowsTheIdiomSetting) {
+    IPhoneApplicationContext context;
+    EXPECT_EQ(context.getDeviceType(), MStringCRef(L"Phone"));
+    ScopedIdiom pad(platform::DeviceIdiom::pad);
+    EXPECT_EQ(context.getDeviceType(), MStringCRef(L"Pad"));
+}
+
+TEST(IPhoneApplicationContextTest, LocalizedStringsComeFromThePreferredLanguagesTable) {
+    IPhoneApplicationContext context;
+    EXPECT_EQ(context.getLocalizedString(L"TAB_FIELD"), MStringCRef(L"Magnetfeld"));
+    EXPECT_EQ(context.getLocalizedString(L"HINT_NORTH"), MStringCRef(L"Nord \u00b0"));
+    EXPECT_EQ(context.getLocalizedString(L"NO_SUCH_KEY"), MStringCRef(L"NO_SUCH_KEY"));
+}
+
+TEST(IPhoneApplicationContextTest, LookupsFromManyThreadsAgree) {
+    constexpr int threadCount = 4;
+    constexpr int lookupsPerThread = 10'000;
+    std::vector<int> wrong(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (int index = 0; index < threadCount; ++index) {
+        threads.emplace_back([index, &wrong] {
+            IPhoneApplicationContext context;
+            const MStringCRef field(L"Magnetfeld");
+            const MStringCRef absent(L"ABSENT");
+            for (int lookup = 0; lookup < lookupsPerThread; ++lookup) {
+                const bool present = (lookup + index) % 2 == 0;
+                const MStringCRef text =
+                    context.getLocalizedString(present ? L"TAB_FIELD" : L"ABSENT");
+                wrong[index] += text == (present ? field : absent) ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread &thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, std::vector<int>(threadCount, 0));
+}
+
+TEST(IPhoneApplicationContextTest, TheLanguageIsTheFirstPreferredLanguagesCode) {
+    struct Case {
+        const char *language, *lang;
+        const wchar_t *expected;
+    };
+    const Case cases[] = {
+        {"de_DE", nullptr, L"de"},       {"pt_BR:fr", "en_US.UTF-8", L"pt"},
+        {nullptr, "fr_CA.UTF-8", L"fr"}, {nullptr, "C", L"en"},
+        {nullptr, nullptr, L"en"},
+    };
+    for (const Case &c : cases) {
+        testsupport::ScopedEnvironment environment{{"LANGUAGE", c.language}, {"LANG", c.lang}};
+        EXPECT_EQ(IPhoneApplicationContext().getLanguage(), MStringCRef(c.expected))
+            << (c.language ? c.language : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}
+
+TEST(IPhoneApplicationContextTest, TheSystemIsTheKernelsUnlessAnOptionNamesAnother) {
+    utsname machine{};
+    ASSERT_EQ(uname(&machine), 0);
+    IPhoneApplicationContext context;
+    EXPECT_EQ(context.getOSVersion(),
+              MStringCRef::fromUtf8(std::string(machine.sysname) + " " + machine.release));
+    platform::setSystemVersion("iPhone OS", "7.1");
+    EXPECT_EQ(context.getOSVersion(), MStringCRef(L"iPhone OS 7.1"));
+    platform::setSystemVersion(std::nullopt, std::nullopt);
+}
+
+TEST(IPhoneApplicationContextTest, TheMachineIsDescribed) {
+    IPhoneApplicationContext context;
+    EXPECT_FALSE(context.getDeviceModel().toUtf8().empty());
+    EXPECT_GT(context.getPhysicalMemory(), 16u << 20);
+    const std::string processor = context.getCPUDescription().toUtf8();
+    EXPECT_TRUE(hasShape(processor, "Unknown Processor *MHz")) << processor;
+}
+
+TEST(IPhoneApplicationContextTest, TheUniqueIdentifierIsMadeOnceAndKept) {
+    platform::PlistUserDefaults &defaults = platform::PlistUserDefaults::standard();
+    defaults.removeObject("M_UNIQUEIDENTIFIER");
+    const MStringCRef identifier = IPhoneApplicationContext().getUniqueIdentifier();
+    const std::string text = identifier.toUtf8();
+    // Version 4: the version digit is 4 and the variant digit one of 8, 9, A, B.
+    EXPECT_TRUE(hasShape(text, "########-####-4###-####-############")) << text;
+    EXPECT_NE(std::string_view("89AB").find(text.at(19)), std::string_view::npos) << text;
+    EXPECT_EQ(IPhoneApplicationContext().getUniqueIdentifier(), identifier);
+    // Saved at once: a fresh store over the same file reads it.
+    EXPECT_EQ(platform::PlistUserDefaults(defaults.file()).stringForKey("M_UNIQUEIDENTIFIER"),
+              text);
+}
+
+TEST(IPhoneApplicationContextTest, FirstCallersOnSeveralThreadsGetTheSameIdentifier) {
+    constexpr int callerCount = 4;
+    platform::PlistUserDefaults &defaults = platform::PlistUserDefaults::standard();
+    for (int round = 0; round < 30; ++round) {
+        defaults.removeObject("M_UNIQUEIDENTIFIER");
+        std::vector<MStringCRef> identifiers(callerCount);
+        std::atomic<int> waiting{callerCount};
+        std::vector<std::thread> callers;
+        for (int index = 0; index < callerCount; ++index) {
+            callers.emplace_back([&, index] {
+                // All start together, so that their first reads meet.
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                }
+                identifiers[index] = IPhoneApplicationContext().getUniqueIdentifier();
+            });
+        }
+        for (std::thread &caller : callers) {
+            caller.join();
+        }
+        ASSERT_EQ(identifiers, std::vector<MStringCRef>(callerCount, identifiers[0]))
+            << "round " << round;
+    }
+}
+
+TEST(IPhoneApplicationContextTest, TemporaryPathsLieInAFolderPrivateToTheUser) {
+    const std::filesystem::path path =
+        IPhoneApplicationContext().createTemporaryFilePath(L"report.zip").toUtf8();
+    EXPECT_EQ(path.filename(), "XXXXXXX-report.zip");
+    EXPECT_EQ(path.parent_path(), ProcessEnvironment::runtimeFolder->path() / "instrument-test");
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing is created at the path";
+    struct stat status;
+    ASSERT_EQ(::lstat(path.parent_path().c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
 }
 
 } // namespace

@@ -1,0 +1,110 @@
+// Headless frames of 1280 x 800 points: the window chrome (a tab bar controller over a
+// navigation controller, both bars drawn, and 50 labels) against an empty window in the same
+// run. Reports the CPU time per frame and the heap allocations per frame (operator new and
+// ImGui's allocator).
+#include "platform/gl/OffscreenGLSurface.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+std::atomic<long> allocations{0};
+} // namespace
+
+// Counts every allocation of the program, so that a frame's own can be told apart. The
+// replacement pair allocates with malloc and frees with free, which GCC cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void *operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void *memory = std::malloc(size == 0 ? 1 : size)) {
+        return memory;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void *memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept {
+    std::free(memory);
+}
+
+namespace {
+
+using namespace platform::ui;
+
+// ImGui's own buffers come through its allocator, counted alike.
+void *countedAllocation(std::size_t size, void *) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void countedRelease(void *memory, void *) {
+    std::free(memory);
+}
+
+std::unique_ptr<Window> openWindow() {
+    auto surface = platform::OffscreenGLSurface::open(1280, 800);
+    if (!surface) {
+        return nullptr;
+    }
+    return std::make_unique<Window>(Size{1280, 800}, 1, std::move(surface).value());
+}
+
+void addChrome(Window &window) {
+    auto content = std::make_shared<ViewController>();
+    content->navigationItem().title = "Field";
+    content->navigationItem().leftBarButtonItem = std::make_shared<BarButtonItem>("Edit");
+    content->navigationItem().rightBarButtonItem = std::make_shared<BarButtonItem>("Done");
+    for (int i = 0; i < 50; ++i) {
+        auto label =
+            std::make_shared<Label>(Rect{{10.0 + (i % 5) * 250, 10.0 + (i / 5) * 60}, {240, 24}});
+        label->setText("Label " + std::to_string(i) + ": 47.3 uT");
+        content->view()->addSubview(label);
+    }
+    auto navigation = std::make_shared<NavigationController>(content);
+    navigation->tabBarItem().title = "Field";
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({navigation, std::make_shared<ViewController>()});
+    window.setRootViewController(tabs);
+}
+
+void frames(benchmark::State &state, bool chrome) {
+    ImGui::SetAllocatorFunctions(countedAllocation, countedRelease);
+    std::unique_ptr<Window> window = openWindow();
+    if (!window) {
+        state.SkipWithError("no offscreen OpenGL ES surface");
+        return;
+    }
+    if (chrome) {
+        addChrome(*window);
+    }
+    window->renderFrame(0); // fonts and textures are made once
+    double time = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        window->renderFrame(time += 1.0 / 60);
+    }
+    state.counters["allocations per frame"] = benchmark::Counter(
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+}
+
+void BM_EmptyFrame(benchmark::State &state) {
+    frames(state, false);
+}
+void BM_ChromeFrame(benchmark::State &state) {
+    frames(state, true);
+}
+
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChromeFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace

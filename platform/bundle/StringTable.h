@@ -1,0 +1,27 @@
+// One string table of a bundle: "<language>.lproj/<table>.strings", an XML property-list
+// dictionary of keys to texts. Read once, then never changed, so any thread may look keys up.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class StringTable {
+public:
+    StringTable() = default;
+
+    // A missing file gives the empty table; a damaged one too, with one line in the system log.
+    // Entries whose value is not a text are left out.
+    static StringTable read(const std::filesystem::path &file);
+
+    // The text for the key, or null.
+    const std::string *find(std::string_view key) const;
+
+private:
+    std::map<std::string, std::string, std::less<>> _texts;
+};
+
+} // namespace platform

@@ -1,0 +1,95 @@
+// posix_spawnp with the process's environment; the child gets /dev/null as its input so that a
+// helper never waits for the program's terminal.
+#include "platform/desktop/ProcessLauncher.h"
+
+#include "platform/log/SystemLog.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace platform {
+
+ProcessLauncher::~ProcessLauncher() {
+    std::lock_guard lock(_waitersMutex);
+    for (std::thread &waiter : _waiters) {
+        waiter.join();
+    }
+}
+
+void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completion completion) {
+    if (arguments.empty()) {
+        fail(std::move(completion));
+        return;
+    }
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments) {
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t child = -1;
+    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        systemLog(LogLevel::warning, "cannot start %s: %s", argv[0], std::strerror(error));
+        fail(std::move(completion));
+        return;
+    }
+    std::lock_guard lock(_waitersMutex);
+    _waiters.emplace_back(
+        [this, child, completion = std::move(completion), program = arguments[0]] {
+            int status = 0;
+            pid_t waited;
+            do {
+                waited = waitpid(child, &status, 0);
+            } while (waited < 0 && errno == EINTR);
+            const bool succeeded = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!succeeded) {
+                systemLog(LogLevel::warning, "%s did not finish its work (status %d)",
+                          program.c_str(), status);
+            }
+            _post([completion, succeeded] { completion(succeeded); });
+        });
+}
+
+void ProcessLauncher::fail(Completion completion) {
+    _post([completion = std::move(completion)] { completion(false); });
+}
+
+bool ProcessLauncher::isOnPath(std::string_view program) {
+    const char *path = std::getenv("PATH");
+    if (!path || program.empty() || program.find('/') != std::string_view::npos) {
+        return false;
+    }
+    std::string_view rest = path;
+    while (true) {
+        const auto colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
+        if (folder.empty()) {
+            folder = "."; // an empty entry means the current folder
+        }
+        const std::string candidate = folder + "/" + std::string(program);
+        struct stat status;
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        if (colon == std::string_view::npos) {
+            return false;
+        }
+        rest = rest.substr(colon + 1);
+    }
+}
+
+} // namespace platform

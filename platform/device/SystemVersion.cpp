@@ -1,0 +1,48 @@
+// uname(2), with the settings kept under a lock because any thread may ask.
+#include "platform/device/SystemVersion.h"
+
+#include "platform/foundation/CommandLineOption.h"
+
+#include <mutex>
+#include <sys/utsname.h>
+
+namespace platform {
+namespace {
+
+std::mutex settingMutex;
+std::optional<std::string> setName;
+std::optional<std::string> setVersion;
+
+} // namespace
+
+SystemVersion systemVersion() {
+    SystemVersion result;
+    utsname machine{};
+    if (uname(&machine) == 0) {
+        result = {machine.sysname, machine.release};
+    }
+    std::lock_guard lock(settingMutex);
+    if (setName) {
+        result.name = *setName;
+    }
+    if (setVersion) {
+        result.version = *setVersion;
+    }
+    return result;
+}
+
+void setSystemVersion(std::optional<std::string> name, std::optional<std::string> version) {
+    std::lock_guard lock(settingMutex);
+    setName = std::move(name);
+    setVersion = std::move(version);
+}
+
+void setSystemVersionFromArguments(int argc, const char *const *argv) {
+    const auto text = [](std::optional<std::string_view> value) {
+        return value ? std::optional<std::string>(*value) : std::nullopt;
+    };
+    setSystemVersion(text(commandLineOption(argc, argv, "--system-name")),
+                     text(commandLineOption(argc, argv, "--system-version")));
+}
+
+} // namespace platform

@@ -1,0 +1,24 @@
+// The operating system's name and version as the program reports them: the running kernel's
+// ("Linux", "6.1.0-18-amd64") unless a setting names another system, so that code written for
+// other systems' version texts can be run and tested on a desktop.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct SystemVersion {
+    std::string name;
+    std::string version;
+};
+
+// The set name and version where set, else uname's system name and release.
+SystemVersion systemVersion();
+// Replaces either part (an absent part keeps the machine's own); call at start-up.
+void setSystemVersion(std::optional<std::string> name, std::optional<std::string> version);
+
+// Applies "--system-name NAME" and "--system-version VERSION" from a program's arguments.
+void setSystemVersionFromArguments(int argc, const char *const *argv);
+
+} // namespace platform

@@ -1,0 +1,330 @@
+// The ImGui renderer on fixed-function OpenGL ES 1.1: client-side vertex arrays straight from
+// the draw lists (ImDrawVert's position, texture coordinate and colour through the three
+// pointers), 16-bit indices, a scissor per command.
+#include "platform/ui/ImGuiRenderer.h"
+
+#include "platform/log/SystemLog.h"
+
+#include <GLES/gl.h>
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+static_assert(sizeof(ImDrawIdx) == 2, "the renderer draws 16-bit indices");
+
+namespace platform::ui {
+namespace {
+
+constexpr const char *fontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
+
+GLuint textureName(ImTextureID id) {
+    return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+}
+
+// One client array's pointer and layout, to be put back as it was.
+struct ArrayState {
+    GLenum array;
+    GLenum sizeName, typeName, strideName, pointerName;
+    bool enabled = false;
+    GLint size = 0, type = 0, stride = 0;
+    void *pointer = nullptr;
+
+    void save() {
+        enabled = glIsEnabled(array) != GL_FALSE;
+        if (sizeName != 0) {
+            glGetIntegerv(sizeName, &size);
+        }
+        glGetIntegerv(typeName, &type);
+        glGetIntegerv(strideName, &stride);
+        glGetPointerv(pointerName, &pointer);
+    }
+
+    void restore() const {
+        switch (array) {
+        case GL_VERTEX_ARRAY:
+            glVertexPointer(size, static_cast<GLenum>(type), stride, pointer);
+            break;
+        case GL_TEXTURE_COORD_ARRAY:
+            glTexCoordPointer(size, static_cast<GLenum>(type), stride, pointer);
+            break;
+        default:
+            glColorPointer(size, static_cast<GLenum>(type), stride, pointer);
+            break;
+        }
+        (enabled ? glEnableClientState : glDisableClientState)(array);
+    }
+};
+
+// The OpenGL state the renderer and its callbacks change, saved before and restored after.
+class SavedState {
+public:
+    SavedState() {
+        for (std::size_t i = 0; i < _capabilities.size(); ++i) {
+            _enabled[i] = glIsEnabled(_capabilities[i]) != GL_FALSE;
+        }
+        for (ArrayState &array : _arrays) {
+            array.save();
+        }
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &_texture);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &_arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &_elementBuffer);
+        glGetIntegerv(GL_BLEND_SRC, &_blendSource);
+        glGetIntegerv(GL_BLEND_DST, &_blendDestination);
+        glGetIntegerv(GL_SCISSOR_BOX, _scissor.data());
+        glGetIntegerv(GL_SHADE_MODEL, &_shadeModel);
+        glGetIntegerv(GL_MATRIX_MODE, &_matrixMode);
+        glGetFloatv(GL_CURRENT_COLOR, _colour.data());
+        for (std::size_t i = 0; i < _environmentNames.size(); ++i) {
+            glGetTexEnviv(GL_TEXTURE_ENV, _environmentNames[i], &_environment[i]);
+        }
+        for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glPushMatrix();
+        }
+    }
+
+    ~SavedState() {
+        for (GLenum mode : {GL_PROJECTION, GL_TEXTURE, GL_MODELVIEW}) {
+            glMatrixMode(mode);
+            glPopMatrix();
+        }
+        glMatrixMode(static_cast<GLenum>(_matrixMode));
+        for (std::size_t i = 0; i < _environmentNames.size(); ++i) {
+            glTexEnvi(GL_TEXTURE_ENV, _environmentNames[i], _environment[i]);
+        }
+        glColor4f(_colour[0], _colour[1], _colour[2], _colour[3]);
+        glShadeModel(static_cast<GLenum>(_shadeModel));
+        glScissor(_scissor[0], _scissor[1], _scissor[2], _scissor[3]);
+        glBlendFunc(static_cast<GLenum>(_blendSource), static_cast<GLenum>(_blendDestination));
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(_arrayBuffer));
+        for (const ArrayState &array : _arrays) {
+            array.restore();
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(_elementBuffer));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_texture));
+        for (std::size_t i = 0; i < _capabilities.size(); ++i) {
+            (_enabled[i] ? glEnable : glDisable)(_capabilities[i]);
+        }
+    }
+
+    SavedState(const SavedState &) = delete;
+    SavedState &operator=(const SavedState &) = delete;
+
+private:
+    static constexpr std::array<GLenum, 10> _capabilities = {
+        GL_BLEND,      GL_SCISSOR_TEST, GL_TEXTURE_2D, GL_CULL_FACE,    GL_LIGHTING,
+        GL_DEPTH_TEST, GL_ALPHA_TEST,   GL_FOG,        GL_STENCIL_TEST, GL_COLOR_LOGIC_OP};
+    static constexpr std::array<GLenum, 7> _environmentNames = {
+        GL_TEXTURE_ENV_MODE, GL_COMBINE_RGB, GL_SRC0_RGB,  GL_SRC1_RGB,
+        GL_COMBINE_ALPHA,    GL_SRC0_ALPHA,  GL_SRC1_ALPHA};
+    std::array<bool, _capabilities.size()> _enabled{};
+    std::array<ArrayState, 3> _arrays{{
+        {GL_VERTEX_ARRAY, GL_VERTEX_ARRAY_SIZE, GL_VERTEX_ARRAY_TYPE, GL_VERTEX_ARRAY_STRIDE,
+         GL_VERTEX_ARRAY_POINTER},
+        {GL_TEXTURE_COORD_ARRAY, GL_TEXTURE_COORD_ARRAY_SIZE, GL_TEXTURE_COORD_ARRAY_TYPE,
+         GL_TEXTURE_COORD_ARRAY_STRIDE, GL_TEXTURE_COORD_ARRAY_POINTER},
+        {GL_COLOR_ARRAY, GL_COLOR_ARRAY_SIZE, GL_COLOR_ARRAY_TYPE, GL_COLOR_ARRAY_STRIDE,
+         GL_COLOR_ARRAY_POINTER},
+    }};
+    GLint _texture = 0, _arrayBuffer = 0, _elementBuffer = 0;
+    GLint _blendSource = 0, _blendDestination = 0, _shadeModel = 0, _matrixMode = 0;
+    std::array<GLint, 4> _scissor{};
+    std::array<GLfloat, 4> _colour{};
+    std::array<GLint, _environmentNames.size()> _environment{};
+};
+
+void setUpState(const ImDrawData &data) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_FOG);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_COLOR_LOGIC_OP);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glShadeModel(GL_SMOOTH);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(data.DisplayPos.x, data.DisplayPos.x + data.DisplaySize.x,
+             data.DisplayPos.y + data.DisplaySize.y, data.DisplayPos.y, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+} // namespace
+
+ImGuiRenderer::ImGuiRenderer(double scale) : _context(ImGui::CreateContext()), _scale(scale) {
+    assert(scale > 0);
+    ImGuiContext *previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(_context);
+    ImGuiIO &io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplayFramebufferScale = ImVec2(static_cast<float>(scale), static_cast<float>(scale));
+    ImGuiStyle &style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(0, 0);
+    style.WindowBorderSize = 0;
+    style.WindowRounding = 0;
+    ImFontConfig config;
+    config.OversampleH = 2;
+    const float pixels = fontSize * static_cast<float>(scale);
+    for (std::size_t i = 0; i < std::size(fontFiles); ++i) {
+        ImFont *font = io.Fonts->AddFontFromFileTTF(fontFiles[i], pixels, &config);
+        if (font == nullptr) {
+            // Text still shows, in the toolkit's own font, when the package is missing.
+            systemLog(LogLevel::warning, "no font at %s", fontFiles[i]);
+            ImFontConfig fallback;
+            fallback.SizePixels = pixels;
+            font = io.Fonts->AddFontDefault(&fallback);
+        }
+        _fonts[i] = font;
+    }
+    ImGui::SetCurrentContext(previous == nullptr ? _context : previous);
+}
+
+ImGuiRenderer::~ImGuiRenderer() {
+    assert(_fontTexture == 0);
+    ImGui::DestroyContext(_context);
+}
+
+ImFont *ImGuiRenderer::font(FontWeight weight) const {
+    return _fonts[weight == FontWeight::bold ? 1 : 0];
+}
+
+void ImGuiRenderer::createFontTexture() {
+    ImGuiIO &io = ImGui::GetIO();
+    unsigned char *coverage = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsAlpha8(&coverage, &width, &height);
+    // White at the glyph's coverage, premultiplied: every channel is the coverage.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+        std::memset(&pixels[i * 4], coverage[i], 4);
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glGenTextures(1, &_fontTexture);
+    glBindTexture(GL_TEXTURE_2D, _fontTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_fontTexture)));
+}
+
+void ImGuiRenderer::releaseTextures() {
+    if (_fontTexture != 0) {
+        glDeleteTextures(1, &_fontTexture);
+        _fontTexture = 0;
+        ImGuiContext *previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(_context);
+        ImGui::GetIO().Fonts->SetTexID(nullptr);
+        ImGui::SetCurrentContext(previous);
+    }
+}
+
+ImDrawList &ImGuiRenderer::beginFrame(Size size) {
+    ImGui::SetCurrentContext(_context);
+    if (_fontTexture == 0) {
+        createFontTexture();
+    }
+    ImGuiIO &io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(size.width), static_cast<float>(size.height));
+    // Animations are the view tree's, on its own clock; ImGui only needs a positive step.
+    io.DeltaTime = 1.0f / 60;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("##tree", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
+    return *ImGui::GetWindowDrawList();
+}
+
+void ImGuiRenderer::endFrame(int framebufferHeight) {
+    assert(ImGui::GetCurrentContext() == _context);
+    ImGui::End();
+    ImGui::Render();
+    render(*ImGui::GetDrawData(), static_cast<float>(_scale), framebufferHeight);
+}
+
+void ImGuiRenderer::render(const ImDrawData &data, float framebufferScale, int framebufferHeight) {
+    if (data.DisplaySize.x <= 0 || data.DisplaySize.y <= 0) {
+        return;
+    }
+    SavedState saved;
+    setUpState(data);
+    const ImVec2 origin = data.DisplayPos;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList &list = *data.CmdLists[n];
+        const ImDrawVert *vertices = list.VtxBuffer.Data;
+        const ImDrawIdx *indices = list.IdxBuffer.Data;
+        for (const ImDrawCmd &command : list.CmdBuffer) {
+            if (command.UserCallback != nullptr) {
+                if (command.UserCallback == ImDrawCallback_ResetRenderState) {
+                    setUpState(data);
+                } else {
+                    command.UserCallback(&list, &command);
+                }
+                continue;
+            }
+            // The clip rectangle in framebuffer pixels, whose rows count from the bottom.
+            const float left = (command.ClipRect.x - origin.x) * framebufferScale;
+            const float top = (command.ClipRect.y - origin.y) * framebufferScale;
+            const float right = (command.ClipRect.z - origin.x) * framebufferScale;
+            const float bottom = (command.ClipRect.w - origin.y) * framebufferScale;
+            if (right <= left || bottom <= top) {
+                continue;
+            }
+            glScissor(static_cast<GLint>(left), static_cast<GLint>(framebufferHeight - bottom),
+                      static_cast<GLsizei>(right - left), static_cast<GLsizei>(bottom - top));
+            const ImDrawVert *base = vertices + command.VtxOffset;
+            glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), &base->pos);
+            glTexCoordPointer(2, GL_FLOAT, sizeof(ImDrawVert), &base->uv);
+            glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ImDrawVert), &base->col);
+            glBindTexture(GL_TEXTURE_2D, textureName(command.GetTexID()));
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(command.ElemCount), GL_UNSIGNED_SHORT,
+                           indices + command.IdxOffset);
+        }
+    }
+}
+
+void ImGuiRenderer::beginOpaqueImages(const ImDrawList *, const ImDrawCmd *) {
+    // Colour from the texture times the vertex colour; alpha from the vertex colour alone.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_PRIMARY_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PRIMARY_COLOR);
+}
+
+void ImGuiRenderer::endOpaqueImages(const ImDrawList *, const ImDrawCmd *) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+} // namespace platform::ui

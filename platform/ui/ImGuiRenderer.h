@@ -1,0 +1,61 @@
+// Dear ImGui's draw lists on OpenGL ES 1.1: the fixed-function back end the compositor draws a
+// window's frame with. The toolkit ships renderers for desktop OpenGL only.
+//
+// Everything is premultiplied, as the compositor blends (one, one minus source alpha): vertex
+// colours are given premultiplied and the font atlas is uploaded premultiplied, so text,
+// flat fills and the OpenGL views' layers blend the same way.
+//
+// One renderer per native window, with its own ImGui context (one frame at a time, in the
+// window's OpenGL context) and its fonts: DejaVu Sans, regular and bold, rasterised for the
+// window's scale. Main thread only.
+#pragma once
+
+#include "platform/ui/FontWeight.h"
+#include "platform/ui/Size.h"
+
+#include <imgui.h>
+
+namespace platform::ui {
+
+class ImGuiRenderer {
+public:
+    // The fonts are rasterised at their size in points times scale, for sharp text.
+    explicit ImGuiRenderer(double scale);
+    ImGuiRenderer(const ImGuiRenderer &) = delete;
+    ImGuiRenderer &operator=(const ImGuiRenderer &) = delete;
+    // The font texture must have been released (releaseTextures) while its context was current.
+    ~ImGuiRenderer();
+
+    // Starts a frame of a window of size points: one borderless, transparent window over all
+    // of it, whose draw list the frame's drawing goes into.
+    ImDrawList &beginFrame(Size size);
+    // Ends the frame and draws it into the bound framebuffer, framebufferHeight pixels high.
+    void endFrame(int framebufferHeight);
+
+    ImFont *font(FontWeight weight) const;
+    // The size in points the fonts are made for; text of other sizes scales them.
+    static constexpr float fontSize = 17;
+
+    // Frees the font texture; the OpenGL context it was made in must be current.
+    void releaseTextures();
+
+    // Draws draw data into the bound framebuffer: one scissor per command (its clip rectangle
+    // in pixels), the commands' vertex offsets honoured, texture identifiers as OpenGL texture
+    // names. Every piece of OpenGL state it touches is as before when it returns.
+    static void render(const ImDrawData &data, float framebufferScale, int framebufferHeight);
+
+    // Callbacks for a draw list around an image whose alpha channel is to be ignored: the
+    // layer of an opaque view covers what lies below whatever its pixels' alpha says.
+    static void beginOpaqueImages(const ImDrawList *list, const ImDrawCmd *command);
+    static void endOpaqueImages(const ImDrawList *list, const ImDrawCmd *command);
+
+private:
+    void createFontTexture();
+
+    ImGuiContext *_context;
+    double _scale;
+    ImFont *_fonts[2] = {};
+    unsigned int _fontTexture = 0;
+};
+
+} // namespace platform::ui

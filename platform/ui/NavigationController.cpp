@@ -1,0 +1,160 @@
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+
+namespace platform::ui {
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
+    if (root) {
+        setParent(*root, this);
+        _stack.push_back(std::move(root));
+    }
+}
+
+NavigationController::~NavigationController() {
+    for (const std::shared_ptr<ViewController> &child : _stack) {
+        setParent(*child, nullptr);
+    }
+}
+
+ViewController *NavigationController::visibleViewController() const {
+    ViewController *top = topViewController();
+    if (top != nullptr && top->presentedViewController() != nullptr) {
+        return top->presentedViewController();
+    }
+    return top;
+}
+
+void NavigationController::loadView() {
+    ViewController::loadView();
+    _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
+    _bar->setAutoresizingMask(flexibleWidth);
+    _bar->setOnTap([this](std::size_t place) {
+        ViewController *top = topViewController();
+        if (top == nullptr) {
+            return;
+        }
+        NavigationItem &item = top->navigationItem();
+        if (place == 0 && item.leftBarButtonItem) {
+            item.leftBarButtonItem->tap();
+        } else if (place == 2 && item.rightBarButtonItem) {
+            item.rightBarButtonItem->tap();
+        }
+    });
+    updateBar();
+    _bar->setHidden(_barHidden);
+    view()->addSubview(_bar);
+    if (ViewController *top = topViewController()) {
+        top->view()->setFrame(contentFrame());
+        view()->insertSubviewBelow(top->view(), *_bar);
+    }
+}
+
+Rect NavigationController::contentFrame() {
+    const double top = _barHidden ? 0 : barHeight;
+    const Rect bounds = view()->bounds();
+    return {{0, top}, {bounds.size.width, std::max(0.0, bounds.size.height - top)}};
+}
+
+std::vector<ViewController *> NavigationController::shownChildren() const {
+    ViewController *top = topViewController();
+    return top != nullptr ? std::vector<ViewController *>{top} : std::vector<ViewController *>{};
+}
+
+void NavigationController::show(ViewController *from, bool animated) {
+    ViewController *to = topViewController();
+    switchChildren(from, to, animated, [&] {
+        if (!isViewLoaded()) {
+            return;
+        }
+        if (from != nullptr) {
+            from->view()->removeFromSuperview();
+        }
+        if (to != nullptr) {
+            to->view()->setFrame(contentFrame());
+            view()->insertSubviewBelow(to->view(), *_bar);
+        }
+    });
+    updateBar();
+    if (to != nullptr && _didShow) {
+        _didShow(*to, animated);
+    }
+}
+
+bool NavigationController::pushViewController(const std::shared_ptr<ViewController> &controller,
+                                              bool animated) {
+    if (!controller || controller->parentViewController() != nullptr || controller.get() == this) {
+        return false;
+    }
+    ViewController *from = topViewController();
+    setParent(*controller, this);
+    _stack.push_back(controller);
+    show(from, animated);
+    return true;
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+    if (_stack.size() < 2) {
+        return nullptr;
+    }
+    std::shared_ptr<ViewController> popped = _stack.back();
+    _stack.pop_back();
+    show(popped.get(), animated);
+    setParent(*popped, nullptr);
+    return popped;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden) {
+    _barHidden = hidden;
+    if (isViewLoaded()) {
+        _bar->setHidden(hidden);
+        if (ViewController *top = topViewController()) {
+            top->view()->setFrame(contentFrame());
+        }
+    }
+}
+
+unsigned NavigationController::supportedInterfaceOrientations() const {
+    const ViewController *visible = visibleViewController();
+    return visible != nullptr ? visible->supportedInterfaceOrientations() : orientationMaskPortrait;
+}
+
+int NavigationController::preferredStatusBarStyle() const {
+    const ViewController *top = topViewController();
+    return top != nullptr ? top->preferredStatusBarStyle() : 0;
+}
+
+bool NavigationController::prefersStatusBarHidden() const {
+    const ViewController *top = topViewController();
+    return top != nullptr && top->prefersStatusBarHidden();
+}
+
+void NavigationController::setTintColour(std::optional<Colour> tint) {
+    _tint = tint;
+    updateBar();
+}
+
+void NavigationController::updateBar() {
+    if (!_bar) {
+        return;
+    }
+    std::vector<BarView::Place> places;
+    if (ViewController *top = topViewController()) {
+        const NavigationItem &item = top->navigationItem();
+        auto button = [](const std::shared_ptr<BarButtonItem> &button, double left) {
+            return button ? BarView::Place{button->title(),     left, 0.25,
+                                           FontWeight::regular, true, button->isEnabled()}
+                          : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
+        };
+        places.push_back(button(item.leftBarButtonItem, 0));
+        places.push_back({item.title.empty() ? top->title() : item.title, 0.25, 0.5,
+                          FontWeight::bold, false, true});
+        places.push_back(button(item.rightBarButtonItem, 0.75));
+    }
+    _bar->setPlaces(std::move(places));
+    if (_tint) {
+        _bar->setTint(*_tint);
+    }
+}
+
+} // namespace platform::ui

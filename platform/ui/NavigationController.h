@@ -1,0 +1,71 @@
+// A stack of controllers of which the top one shows, under a navigation bar (which may be
+// hidden). Pushing and popping switch the shown child in the platform's appearance order and
+// then tell the did-show handler. Orientation questions go to the visible controller (the
+// top one, or what it presents), status-bar questions to the top one; an empty stack allows
+// portrait only.
+#pragma once
+
+#include "platform/ui/BarView.h"
+#include "platform/ui/Colour.h"
+#include "platform/ui/ViewController.h"
+
+#include <functional>
+#include <optional>
+
+namespace platform::ui {
+
+class NavigationController : public ViewController {
+public:
+    static constexpr double barHeight = 44;
+
+    explicit NavigationController(std::shared_ptr<ViewController> root = {});
+    ~NavigationController() override;
+
+    const std::vector<std::shared_ptr<ViewController>> &viewControllers() const { return _stack; }
+    ViewController *topViewController() const {
+        return _stack.empty() ? nullptr : _stack.back().get();
+    }
+    ViewController *visibleViewController() const;
+    const std::shared_ptr<BarView> &navigationBar() {
+        view();
+        return _bar;
+    }
+
+    // A controller already in a container is refused.
+    bool pushViewController(const std::shared_ptr<ViewController> &controller, bool animated);
+    // The root controller stays; popping it gives null.
+    std::shared_ptr<ViewController> popViewController(bool animated);
+
+    bool isNavigationBarHidden() const { return _barHidden; }
+    void setNavigationBarHidden(bool hidden);
+    int barStyle() const { return _barStyle; }
+    void setBarStyle(int style) { _barStyle = style; }
+    const std::optional<Colour> &tintColour() const { return _tint; }
+    void setTintColour(std::optional<Colour> tint);
+    void setDidShow(std::function<void(ViewController &, bool animated)> handler) {
+        _didShow = std::move(handler);
+    }
+
+    unsigned supportedInterfaceOrientations() const override;
+    int preferredStatusBarStyle() const override;
+    bool prefersStatusBarHidden() const override;
+
+protected:
+    void loadView() override;
+    std::vector<ViewController *> shownChildren() const override;
+
+private:
+    Rect contentFrame();
+    void show(ViewController *from, bool animated);
+    // Shows the top controller's navigation item: left item, title, right item.
+    void updateBar();
+
+    std::vector<std::shared_ptr<ViewController>> _stack;
+    std::shared_ptr<BarView> _bar;
+    bool _barHidden = false;
+    int _barStyle = 0;
+    std::optional<Colour> _tint;
+    std::function<void(ViewController &, bool)> _didShow;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,136 @@
+#include "platform/ui/ViewAnimator.h"
+
+#include "platform/ui/View.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace platform::ui {
+
+struct ViewAnimator::Animation {
+    Options options;
+    double start = 0;
+    int liveTracks = 0;
+    bool interrupted = false;
+};
+
+ViewAnimator *ViewAnimator::_recording = nullptr;
+
+ViewAnimator::ViewAnimator(std::function<double()> clock) : _clock(std::move(clock)) {}
+
+ViewAnimator::~ViewAnimator() {
+    if (_recording == this) {
+        _recording = nullptr;
+    }
+}
+
+double ViewAnimator::ease(Curve curve, double progress) {
+    progress = std::clamp(progress, 0.0, 1.0);
+    if (curve == Curve::linear) {
+        return progress;
+    }
+    // The cubic Bézier from (0, 0) to (1, 1) through (0.42, 0) and (0.58, 1): find the
+    // parameter whose x is the progress, by bisection (x grows with the parameter).
+    auto bezier = [](double a, double b, double t) {
+        const double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double low = 0;
+    double high = 1;
+    for (int i = 0; i < 40; ++i) {
+        const double middle = (low + high) / 2;
+        (bezier(0.42, 0.58, middle) < progress ? low : high) = middle;
+    }
+    return bezier(0, 1, (low + high) / 2);
+}
+
+void ViewAnimator::animate(const Options &options, const std::function<void()> &changes) {
+    assert(_recording == nullptr && "view animations do not nest");
+    _current = std::make_shared<Animation>();
+    _current->options = options;
+    _current->start = _clock();
+    _recording = this;
+    changes();
+    _recording = nullptr;
+    std::shared_ptr<Animation> animation = std::move(_current);
+    if (animation->liveTracks == 0 && animation->options.didStop) {
+        animation->options.didStop(true); // nothing to animate: it arrives at once
+    }
+    step();
+}
+
+void ViewAnimator::willChangeFrame(View &view) {
+    takeOver(view, true,
+             _current->options.beginFromCurrentState ? view.presentedFrame() : view.frame(), 0);
+}
+
+void ViewAnimator::willChangeAlpha(View &view) {
+    takeOver(view, false, {},
+             _current->options.beginFromCurrentState ? view.presentedAlpha() : view.alpha());
+}
+
+void ViewAnimator::takeOver(View &view, bool isFrame, Rect fromFrame, float fromAlpha) {
+    for (auto track = _tracks.begin(); track != _tracks.end(); ++track) {
+        if (track->isFrame == isFrame && track->view.lock().get() == &view) {
+            if (track->animation == _current) {
+                return; // changed twice in one animation: the first value before stands
+            }
+            std::shared_ptr<Animation> previous = track->animation;
+            _tracks.erase(track);
+            previous->interrupted = true;
+            release(*previous, false);
+            break;
+        }
+    }
+    ++_current->liveTracks;
+    _tracks.push_back(Track{view.weak_from_this(), isFrame, fromFrame, fromAlpha, _current});
+}
+
+void ViewAnimator::release(Animation &animation, bool finished) {
+    assert(animation.liveTracks > 0);
+    if (--animation.liveTracks == 0 && animation.options.didStop) {
+        animation.options.didStop(finished && !animation.interrupted);
+    }
+}
+
+void ViewAnimator::step() {
+    const double now = _clock();
+    std::vector<std::shared_ptr<Animation>> arrived;
+    for (auto track = _tracks.begin(); track != _tracks.end();) {
+        std::shared_ptr<View> view = track->view.lock();
+        const Animation &animation = *track->animation;
+        const double duration = animation.options.duration;
+        const double progress = duration > 0 ? (now - animation.start) / duration : 1;
+        if (!view || progress >= 1) {
+            if (view) {
+                if (track->isFrame) {
+                    view->setPresentedFrame(std::nullopt);
+                } else {
+                    view->setPresentedAlpha(std::nullopt);
+                }
+            }
+            arrived.push_back(track->animation);
+            track = _tracks.erase(track);
+            continue;
+        }
+        const double way = ease(animation.options.curve, progress);
+        auto between = [way](double from, double to) { return from + (to - from) * way; };
+        if (track->isFrame) {
+            const Rect &from = track->fromFrame;
+            const Rect &to = view->frame();
+            view->setPresentedFrame(
+                Rect{{between(from.origin.x, to.origin.x), between(from.origin.y, to.origin.y)},
+                     {between(from.size.width, to.size.width),
+                      between(from.size.height, to.size.height)}});
+        } else {
+            view->setPresentedAlpha(static_cast<float>(between(track->fromAlpha, view->alpha())));
+        }
+        ++track;
+    }
+    // Handlers run once the tracks are settled, since they may start new animations.
+    for (const std::shared_ptr<Animation> &animation : arrived) {
+        release(*animation, true);
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,71 @@
+// View animations of frame and alpha on a clock of the caller's (the run loop's, or a test's).
+//
+// animate runs the changes at once: an animated property reads its target straight away,
+// while what the window shows (the view's presented frame and alpha) moves from the value
+// before to the target over the duration, along the curve, at each step. A property animated
+// again while in flight is taken over by the new animation, which starts from what is shown
+// when it begins from the current state and from the value before the change otherwise; the
+// animation it was taken from stops unfinished. Each animation's did-stop handler runs once,
+// when its last property arrives or is taken over. Main thread only.
+#pragma once
+
+#include "platform/ui/Rect.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::ui {
+
+class View;
+
+class ViewAnimator {
+public:
+    enum class Curve { easeInOut, linear };
+
+    struct Options {
+        double duration = 0.2;
+        Curve curve = Curve::easeInOut;
+        bool beginFromCurrentState = false;
+        // finished is false for an animation taken over before it arrived.
+        std::function<void(bool finished)> didStop;
+    };
+
+    explicit ViewAnimator(std::function<double()> clock);
+    ViewAnimator(const ViewAnimator &) = delete;
+    ViewAnimator &operator=(const ViewAnimator &) = delete;
+    ~ViewAnimator();
+
+    void animate(const Options &options, const std::function<void()> &changes);
+    // Moves what is shown to where the clock says.
+    void step();
+    bool isAnimating() const { return !_tracks.empty(); }
+
+    // The part of the way done at progress (0 to 1) of the time, along curve.
+    static double ease(Curve curve, double progress);
+
+    // The animator whose animate call is running changes: views report their changes to it.
+    static ViewAnimator *recording() { return _recording; }
+    void willChangeFrame(View &view);
+    void willChangeAlpha(View &view);
+
+private:
+    struct Animation;
+    struct Track {
+        std::weak_ptr<View> view;
+        bool isFrame;
+        Rect fromFrame;
+        float fromAlpha;
+        std::shared_ptr<Animation> animation;
+    };
+
+    void takeOver(View &view, bool isFrame, Rect fromFrame, float fromAlpha);
+    static void release(Animation &animation, bool finished);
+
+    static ViewAnimator *_recording;
+    std::function<double()> _clock;
+    std::vector<Track> _tracks;
+    std::shared_ptr<Animation> _current; // the one whose changes run
+};
+
+} // namespace platform::ui

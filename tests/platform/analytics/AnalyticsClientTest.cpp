@@ -1,0 +1,150 @@
+#include "platform/analytics/AnalyticsClient.h"
+
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using nlohmann::json;
+using platform::AnalyticsClient;
+
+namespace {
+
+std::vector<json> readLines(const std::filesystem::path &file) {
+    std::vector<json> lines;
+    std::ifstream stream(file);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(json::parse(line)); // throws on a broken line
+    }
+    return lines;
+}
+
+class AnalyticsClientTest : public ::testing::Test {
+protected:
+    testsupport::TemporaryFolder folder;
+    std::filesystem::path file = folder.path() / "state" / "app" / "analytics.jsonl";
+};
+
+TEST_F(AnalyticsClientTest, HitsFromManyThreadsArriveWholeAndInOrderPerThread) {
+    constexpr int threadCount = 4;
+    constexpr int hitsPerThread = 500;
+    for (const double interval : {0.0, 0.02}) {
+        std::filesystem::remove(file);
+        {
+            AnalyticsClient client(file);
+            client.setDispatchInterval(std::chrono::duration<double>(interval));
+            auto &tracker = client.trackerWithTrackingId("UA-1");
+            std::vector<std::thread> threads;
+            for (int thread = 0; thread < threadCount; ++thread) {
+                threads.emplace_back([&, thread] {
+                    for (int hit = 0; hit < hitsPerThread; ++hit) {
+                        if (hit % 2 == 0) {
+                            tracker.sendEvent("thread " + std::to_string(thread),
+                                              "say \"hi\"\n\u00e9", std::to_string(hit), hit);
+                        } else {
+                            tracker.sendView("/thread " + std::to_string(thread) + "/" +
+                                             std::to_string(hit));
+                        }
+                    }
+                });
+            }
+            for (auto &thread : threads) {
+                thread.join();
+            }
+        }
+        const std::vector<json> lines = readLines(file);
+        ASSERT_EQ(lines.size(), std::size_t(threadCount * hitsPerThread)) << interval;
+        std::vector<int> next(threadCount, 0);
+        for (const json &line : lines) {
+            EXPECT_EQ(line["tracker"], "UA-1");
+            int thread = 0, hit = 0;
+            if (line["type"] == "event") {
+                thread = std::stoi(line["category"].get<std::string>().substr(7));
+                hit = std::stoi(line["label"].get<std::string>());
+                EXPECT_EQ(line["action"], "say \"hi\"\n\u00e9");
+                EXPECT_EQ(line["value"], hit);
+            } else {
+                ASSERT_EQ(line["type"], "view");
+                const std::string path = line["path"];
+                thread = path[8] - '0';
+                hit = std::stoi(path.substr(10));
+            }
+            EXPECT_EQ(hit, next[thread]) << "thread " << thread;
+            next[thread] = hit + 1;
+        }
+    }
+}
+
+TEST_F(AnalyticsClientTest, ADispatchIntervalOfZeroWritesAtOnce) {
+    AnalyticsClient client(file);
+    client.trackerWithTrackingId("UA-1").sendView("/launch");
+    for (int wait = 0; wait < 500 && readLines(file).empty(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(readLines(file).size(), 1u) << "written while the client still runs";
+    EXPECT_EQ(readLines(file)[0]["path"], "/launch");
+}
+
+TEST_F(AnalyticsClientTest, TheFirstTrackerIsTheDefaultAndWithoutOneNothingIsWritten) {
+    {
+        AnalyticsClient client(file);
+        EXPECT_EQ(client.defaultTracker(), nullptr);
+        client.setTrackUncaughtExceptions(true);
+        client.flush();
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    AnalyticsClient client(file);
+    auto &first = client.trackerWithTrackingId("UA-1");
+    client.trackerWithTrackingId("UA-2");
+    EXPECT_EQ(client.defaultTracker(), &first);
+    EXPECT_EQ(&client.trackerWithTrackingId("UA-1"), &first);
+}
+
+TEST_F(AnalyticsClientTest, TheFileLivesUnderTheXdgStateFolder) {
+    {
+        testsupport::ScopedEnvironment state{{"XDG_STATE_HOME", folder.path().c_str()}};
+        EXPECT_EQ(AnalyticsClient::fileForApplication("magnetometer"),
+                  folder.path() / "magnetometer" / "analytics.jsonl");
+    }
+    testsupport::ScopedEnvironment home{{"XDG_STATE_HOME", nullptr},
+                                        {"HOME", folder.path().c_str()}};
+    EXPECT_EQ(AnalyticsClient::fileForApplication("magnetometer"),
+              folder.path() / ".local/state/magnetometer/analytics.jsonl");
+}
+
+// The previous terminate handler of the child: proves the exception was passed on.
+[[noreturn]] void exitWithMarker() {
+    _exit(42);
+}
+
+TEST_F(AnalyticsClientTest, AnUncaughtExceptionIsRecordedAndPassedToTheEarlierHandler) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::set_terminate(&exitWithMarker);
+        auto *client = new AnalyticsClient(file); // the process ends inside its use
+        client->setDispatchInterval(std::chrono::hours(1));
+        client->trackerWithTrackingId("UA-1").sendView("/before");
+        client->setTrackUncaughtExceptions(true);
+        std::thread([] { throw std::runtime_error("sensor queue broke"); }).join();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 42) << "the earlier handler ran";
+    const std::vector<json> lines = readLines(file);
+    ASSERT_EQ(lines.size(), 2u) << "the buffered hit and the exception";
+    EXPECT_EQ(lines[0]["path"], "/before");
+    EXPECT_EQ(lines[1]["type"], "exception");
+    EXPECT_EQ(lines[1]["description"], "sensor queue broke");
+}
+
+} // namespace

@@ -1,0 +1,253 @@
+#include "platform/desktop/MailComposer.h"
+
+#include "platform/desktop/SocialComposer.h"
+#include "platform/desktop/UrlOpener.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+using platform::MailComposer;
+using platform::MailMessage;
+using platform::ProcessLauncher;
+
+namespace {
+
+// Stands for the main thread: completions are posted here and run by the test's own thread.
+class TestMainQueue {
+public:
+    ProcessLauncher::Poster poster() {
+        return [this](std::function<void()> block) {
+            std::lock_guard lock(_mutex);
+            _blocks.push_back(std::move(block));
+            _posted.notify_all();
+        };
+    }
+    // Starts the work with a completion and runs posted blocks until the completion has run;
+    // nothing when it has not after a minute.
+    std::optional<bool> resultOf(const std::function<void(ProcessLauncher::Completion)> &start) {
+        std::optional<bool> result;
+        bool done = false;
+        start([&](bool succeeded) {
+            result = succeeded;
+            done = true;
+        });
+        runUntil(done);
+        return result;
+    }
+
+private:
+    void runUntil(const bool &done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done) {
+            std::unique_lock lock(_mutex);
+            if (!_posted.wait_until(lock, deadline, [this] { return !_blocks.empty(); })) {
+                return;
+            }
+            auto block = std::move(_blocks.front());
+            _blocks.pop_front();
+            lock.unlock();
+            block();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _posted;
+    std::deque<std::function<void()>> _blocks;
+};
+
+std::string readFile(const std::filesystem::path &file) {
+    std::ifstream stream(file, std::ios::binary);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// Recording stand-ins for xdg-email and xdg-open, first on PATH: each writes its arguments,
+// each ended by a NUL, to <name>.args and exits with $RECORD_EXIT_STATUS.
+class DesktopHandOffTest : public ::testing::Test {
+protected:
+    DesktopHandOffTest() {
+        std::filesystem::create_directories(bin);
+        for (const char *program : {"xdg-email", "xdg-open"}) {
+            std::ofstream(bin / program)
+                << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" << folder.path().string() << "/"
+                << program << ".args\"\nexit \"${RECORD_EXIT_STATUS:-0}\"\n";
+            std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
+        }
+        const char *path = std::getenv("PATH");
+        environment.set("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
+        environment.set("RECORD_EXIT_STATUS", nullptr);
+    }
+
+    // The arguments the program was started with, after its name.
+    std::vector<std::string> recorded(const char *program) {
+        const std::string bytes = readFile(folder.path() / (std::string(program) + ".args"));
+        std::vector<std::string> arguments;
+        std::size_t start = 0;
+        for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos;
+             start = end + 1) {
+            arguments.push_back(bytes.substr(start, end - start));
+        }
+        return arguments;
+    }
+
+    // Composes and waits for the completion on the test's thread.
+    std::optional<bool> compose(const MailMessage &message) {
+        ProcessLauncher launcher(mainQueue.poster());
+        MailComposer composer(launcher, folder.path() / "cache");
+        return mainQueue.resultOf([&](auto completion) { composer.compose(message, completion); });
+    }
+
+    testsupport::TemporaryFolder folder;
+    std::filesystem::path bin = folder.path() / "bin";
+    testsupport::ScopedEnvironment environment;
+    TestMainQueue mainQueue;
+};
+
+TEST_F(DesktopHandOffTest, EveryTextReachesXdgEmailAsOneArgumentIntact) {
+    const char *texts[] = {
+        "two words",
+        "it's \"quoted\" $HOME `date` \\n",
+        "line one\nline two\n",
+        "Grüße, 北 \u00b0",
+        "-leading dash",
+        "--body",
+    };
+    for (const char *text : texts) {
+        MailMessage message;
+        message.recipients = {"translations@example.org", "second@example.org"};
+        message.subject = text;
+        message.body = std::string("<p>") + text + "</p>";
+        message.bodyIsHtml = true;
+        ASSERT_EQ(compose(message), true) << text;
+        EXPECT_EQ(recorded("xdg-email"),
+                  (std::vector<std::string>{"--utf8", "--subject", text, "--body", message.body,
+                                            "translations@example.org", "second@example.org"}))
+            << text;
+    }
+}
+
+TEST_F(DesktopHandOffTest, TheAttachmentIsWrittenFirstAndNamedToXdgEmail) {
+    MailMessage message;
+    message.recipients = {"a@example.org"};
+    message.attachment =
+        platform::MailAttachment{"2026-12-12 UserLocalization.zip", {'P', 'K', 0, 3, 0xff, '\n'}};
+    ASSERT_EQ(compose(message), true);
+    const std::filesystem::path file = folder.path() / "cache" / "2026-12-12 UserLocalization.zip";
+    EXPECT_EQ(recorded("xdg-email"),
+              (std::vector<std::string>{"--utf8", "--attach", file.string(), "a@example.org"}));
+    EXPECT_EQ(readFile(file), std::string("PK\0\3\xff\n", 6));
+    struct stat status;
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(DesktopHandOffTest, RefusedOrFailedHandOffsCompleteWithFalse) {
+    MailMessage optionRecipient;
+    optionRecipient.recipients = {"--attach=/etc/shadow"};
+    EXPECT_EQ(compose(optionRecipient), false);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "xdg-email.args")) << "nothing started";
+
+    MailMessage leavingName;
+    leavingName.attachment = platform::MailAttachment{"../outside.zip", {1}};
+    EXPECT_EQ(compose(leavingName), false);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "outside.zip"));
+
+    environment.set("RECORD_EXIT_STATUS", "3");
+    EXPECT_EQ(compose(MailMessage{}), false) << "xdg-email's failure status";
+}
+
+TEST_F(DesktopHandOffTest, AddressesGoToXdgOpenAlone) {
+    ProcessLauncher launcher(mainQueue.poster());
+    platform::UrlOpener opener(launcher);
+    const std::pair<const char *, bool> addresses[] = {
+        {"https://example.org/manual?a=1&b=two words", true},
+        {"-e", false},
+        {"", false},
+    };
+    for (const auto &[name, handedOver] : addresses) {
+        const std::string address = name; // a lambda cannot capture a structured binding
+        std::filesystem::remove(folder.path() / "xdg-open.args");
+        EXPECT_EQ(mainQueue.resultOf([&](auto completion) { opener.open(address, completion); }),
+                  handedOver)
+            << address;
+        if (handedOver) {
+            EXPECT_EQ(recorded("xdg-open"), std::vector<std::string>{address});
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(folder.path() / "xdg-open.args")) << address;
+        }
+    }
+}
+
+TEST_F(DesktopHandOffTest, WithoutXdgEmailOnThePathMailCannotBeSent) {
+    EXPECT_TRUE(MailComposer::canSendMail());
+    environment.set("PATH", (folder.path() / "empty").c_str());
+    EXPECT_FALSE(MailComposer::canSendMail());
+    EXPECT_EQ(compose(MailMessage{}), false) << "the program is not found";
+}
+
+// The real xdg-email, in a desktop without a session manager: it finds the mailto handler through
+// the XDG configuration and hands it the message as a mailto address.
+TEST(DesktopHandOffRealTest, XdgEmailHandsTheMessageToTheRegisteredMailtoHandler) {
+    if (!MailComposer::canSendMail()) {
+        GTEST_SKIP() << "xdg-utils is not installed";
+    }
+    testsupport::TemporaryFolder folder;
+    const auto config = folder.path() / "config";
+    const auto applications = folder.path() / "data" / "applications";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(applications);
+    const auto handler = folder.path() / "mail-handler";
+    const auto received = folder.path() / "received";
+    std::ofstream(handler) << "#!/bin/sh\nprintf '%s' \"$1\" > \"" << received.string() << "\"\n";
+    std::filesystem::permissions(handler, std::filesystem::perms::owner_all);
+    std::ofstream(applications / "test-mail.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test mail\nExec=" << handler.string()
+        << " %u\nMimeType=x-scheme-handler/mailto;\n";
+    std::ofstream(config / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/mailto=test-mail.desktop\n";
+    testsupport::ScopedEnvironment desktop{
+        {"XDG_CONFIG_HOME", config.c_str()},
+        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
+        {"XDG_DATA_DIRS", (folder.path() / "none").c_str()},
+        {"XDG_CONFIG_DIRS", (folder.path() / "none").c_str()},
+        {"XDG_CURRENT_DESKTOP", nullptr},
+        {"DESKTOP_SESSION", nullptr},
+        {"KDE_FULL_SESSION", nullptr},
+        {"GNOME_DESKTOP_SESSION_ID", nullptr},
+        {"MAILER", nullptr},
+        {"BROWSER", nullptr},
+        // xdg-open asks the scheme handlers only on a display; nothing connects to this one.
+        {"DISPLAY", ":nowhere"},
+        {"WAYLAND_DISPLAY", nullptr},
+    };
+    TestMainQueue mainQueue;
+    ProcessLauncher launcher(mainQueue.poster());
+    MailComposer composer(launcher, folder.path() / "cache");
+    MailMessage message;
+    message.recipients = {"someone@example.org"};
+    message.subject = "Instrument texts";
+    message.body = "Hello there";
+    EXPECT_EQ(mainQueue.resultOf([&](auto completion) { composer.compose(message, completion); }),
+              true);
+    const std::string address = readFile(received);
+    EXPECT_TRUE(address.starts_with("mailto:someone@example.org")) << address;
+    EXPECT_NE(address.find("subject=Instrument%20texts"), std::string::npos) << address;
+    EXPECT_NE(address.find("body=Hello%20there"), std::string::npos) << address;
+}
+
+TEST(SocialComposerTest, NoSocialServiceIsAvailableOnTheDesktop) {
+    const platform::UnavailableSocialComposer composer;
+    EXPECT_FALSE(composer.isAvailable("facebook"));
+    EXPECT_FALSE(composer.isAvailable("twitter"));
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "platform/ui/ViewController.h"
+
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform::ui;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A controller that writes its callbacks into a shared log and answers the orientation and
+// status-bar questions as told.
+class RecordingController : public ViewController {
+public:
+    RecordingController(std::string name, Log &log, unsigned orientations = orientationMaskAll,
+                        int statusBarStyle = 0)
+        : _name(std::move(name)), _log(log), _orientations(orientations),
+          _statusBarStyle(statusBarStyle) {}
+
+    unsigned supportedInterfaceOrientations() const override { return _orientations; }
+    int preferredStatusBarStyle() const override { return _statusBarStyle; }
+
+protected:
+    void viewDidLoad() override { record("load"); }
+    void viewWillAppear(bool) override { record("willAppear"); }
+    void viewDidAppear(bool) override { record("didAppear"); }
+    void viewWillDisappear(bool) override { record("willDisappear"); }
+    void viewDidDisappear(bool) override { record("didDisappear"); }
+
+private:
+    void record(const char *event) { _log.push_back(_name + " " + event); }
+
+    std::string _name;
+    Log &_log;
+    unsigned _orientations;
+    int _statusBarStyle;
+};
+
+class ViewControllerTest : public ::testing::Test {
+public: // the cases' steps make controllers and write to the log
+    std::shared_ptr<RecordingController> controller(const char *name,
+                                                    unsigned orientations = orientationMaskAll,
+                                                    int statusBarStyle = 0) {
+        return std::make_shared<RecordingController>(name, _log, orientations, statusBarStyle);
+    }
+
+    Window _window{{320, 480}, 1, nullptr};
+    Log _log;
+};
+
+TEST_F(ViewControllerTest, LoadsItsViewOnceOnFirstUse) {
+    auto a = controller("A");
+    EXPECT_FALSE(a->isViewLoaded());
+    const View *view = a->view().get();
+    EXPECT_EQ(a->view().get(), view);
+    EXPECT_EQ(_log, (Log{"A load"}));
+}
+
+// Each case puts a root controller in the window, then runs a step whose callbacks must come
+// in the platform's order.
+TEST_F(ViewControllerTest, AppearanceCallbacksComeInThePlatformsOrder) {
+    const Log switchAToB = {"B load", "A willDisappear", "B willAppear", "A didDisappear",
+                            "B didAppear"};
+    const struct {
+        const char *name;
+        std::function<std::shared_ptr<ViewController>(ViewControllerTest &)> root;
+        std::function<void(ViewController &root, ViewControllerTest &)> step;
+        Log expected;
+    } cases[] = {
+        {"tab switch",
+         [](ViewControllerTest &test) {
+             auto tabs = std::make_shared<TabBarController>();
+             tabs->setViewControllers({test.controller("A"), test.controller("B")});
+             return tabs;
+         },
+         [](ViewController &root, ViewControllerTest &) {
+             static_cast<TabBarController &>(root).setSelectedIndex(1);
+         },
+         switchAToB},
+        {"push",
+         [](ViewControllerTest &test) {
+             return std::make_shared<NavigationController>(test.controller("A"));
+         },
+         [](ViewController &root, ViewControllerTest &test) {
+             static_cast<NavigationController &>(root).pushViewController(test.controller("B"),
+                                                                          true);
+         },
+         switchAToB},
+        {"pop",
+         [](ViewControllerTest &test) {
+             auto navigation = std::make_shared<NavigationController>(test.controller("A"));
+             navigation->pushViewController(test.controller("B"), false);
+             return navigation;
+         },
+         [](ViewController &root, ViewControllerTest &) {
+             static_cast<NavigationController &>(root).popViewController(true);
+         },
+         // A was pushed over before it ever showed, so its view loads only now.
+         {"A load", "B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}},
+        {"full-screen modal",
+         [](ViewControllerTest &test) { return test.controller("A"); },
+         [](ViewController &root, ViewControllerTest &test) {
+             root.presentViewController(test.controller("B"),
+                                        ViewController::PresentationStyle::fullScreen, true);
+             test._log.push_back("--");
+             root.dismissViewController(true);
+         },
+         {"B load", "A willDisappear", "B willAppear", "B didAppear", "A didDisappear", "--",
+          "B willDisappear", "A willAppear", "A didAppear", "B didDisappear"}},
+        {"popover",
+         [](ViewControllerTest &test) { return test.controller("A"); },
+         [](ViewController &root, ViewControllerTest &test) {
+             root.presentViewController(test.controller("B"),
+                                        ViewController::PresentationStyle::popover, true);
+             test._log.push_back("--");
+             root.dismissViewController(true);
+         },
+         {"B load", "B willAppear", "B didAppear", "--", "B willDisappear", "B didDisappear"}},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::shared_ptr<ViewController> root = testCase.root(*this);
+        _window.setRootViewController(root);
+        _log.clear();
+        testCase.step(*root, *this);
+        EXPECT_EQ(_log, testCase.expected);
+        _window.setRootViewController(nullptr);
+    }
+}
+
+TEST_F(ViewControllerTest, AContainerOffScreenTellsItsChildrenNothing) {
+    auto navigation = std::make_shared<NavigationController>(controller("A"));
+    navigation->pushViewController(controller("B"), false);
+    EXPECT_EQ(_log, (Log{"B load"}));
+    _log.clear();
+    _window.setRootViewController(navigation);
+    EXPECT_EQ(_log, (Log{"B willAppear", "B didAppear"}));
+    EXPECT_EQ(navigation->view()->subviews().front(), navigation->topViewController()->view());
+}
+
+TEST_F(ViewControllerTest, ASelectedIndexOutsideTheTabsIsIgnored) {
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({controller("A"), controller("B")});
+    _window.setRootViewController(tabs);
+    tabs->setSelectedIndex(1);
+    _log.clear();
+    for (int index : {-1, -2, 2, 7}) {
+        tabs->setSelectedIndex(index);
+        EXPECT_EQ(tabs->selectedIndex(), 1) << index;
+    }
+    EXPECT_TRUE(_log.empty());
+}
+
+TEST_F(ViewControllerTest, TheLastOfFiveOrMoreShownTabsIsMoreBeyondFive) {
+    auto tabs = std::make_shared<TabBarController>();
+    std::vector<std::shared_ptr<ViewController>> children;
+    for (const char *name : {"1", "2", "3", "4", "5", "6"}) {
+        children.push_back(controller(name));
+        children.back()->tabBarItem().title = name;
+    }
+    tabs->setViewControllers({children.begin(), children.begin() + 5});
+    EXPECT_EQ(tabs->shownTitles(), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    tabs->setViewControllers(children);
+    EXPECT_EQ(tabs->shownTitles(), (std::vector<std::string>{"1", "2", "3", "4", "More"}));
+}
+
+// The containers answer for the controller they show: orientations from the visible one (the
+// top, or what it presents), the status bar from the top one; nothing shown allows portrait.
+TEST_F(ViewControllerTest, ContainersAnswerForTheControllerTheyShow) {
+    auto emptyTabs = std::make_shared<TabBarController>();
+    EXPECT_EQ(emptyTabs->supportedInterfaceOrientations(), 2u);
+    NavigationController emptyStack;
+    EXPECT_EQ(emptyStack.supportedInterfaceOrientations(), 2u);
+    EXPECT_EQ(emptyStack.preferredStatusBarStyle(), 0);
+
+    auto top = controller("top", orientationMaskLandscape, 1);
+    auto navigation = std::make_shared<NavigationController>(top);
+    EXPECT_EQ(navigation->supportedInterfaceOrientations(), orientationMaskLandscape);
+    EXPECT_EQ(navigation->preferredStatusBarStyle(), 1);
+    _window.setRootViewController(navigation);
+    top->presentViewController(controller("presented", orientationMaskPortrait, 0),
+                               ViewController::PresentationStyle::fullScreen, false);
+    EXPECT_EQ(navigation->supportedInterfaceOrientations(), orientationMaskPortrait);
+    EXPECT_EQ(navigation->preferredStatusBarStyle(), 1);
+
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({controller("A", orientationMaskAllButUpsideDown),
+                              controller("B", orientationMaskPortraitUpsideDown)});
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(tabs->supportedInterfaceOrientations(), orientationMaskPortraitUpsideDown);
+}
+
+TEST_F(ViewControllerTest, ControllersKnowTheirContainers) {
+    auto child = controller("A");
+    auto navigation = std::make_shared<NavigationController>(child);
+    auto tabs = std::make_shared<TabBarController>();
+    ASSERT_TRUE(tabs->setViewControllers({navigation}));
+    EXPECT_EQ(child->navigationController(), navigation.get());
+    EXPECT_EQ(child->tabBarController(), tabs.get());
+    // A controller has one container at a time.
+    EXPECT_FALSE(std::make_shared<NavigationController>()->pushViewController(child, false));
+    EXPECT_FALSE(navigation->popViewController(false)); // the root stays
+}
+
+} // namespace
