@@ -24,6 +24,8 @@ VORLUND_PACKAGES=(
     libpng-dev
     # user defaults, bundle settings and string tables (XML property lists)
     libplist-dev
+    # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on
+    libiio-dev umockdev
     # installation identifiers (random UUIDs)
     uuid-dev
     # local usage records (JSON lines)

@@ -5,6 +5,7 @@
 #include "vorlund/framework/MApplicationContext.h"
 #include "vorlund/framework/PreferencesDevice.h"
 
+#include <functional>
 #include <set>
 
 namespace testsupport {
@@ -33,6 +34,13 @@ public:
                     vorlund::MSimpleSharedPointer<vorlund::MApplicationContext>(
                         new RecordingApplicationContext)));
     }
+    // Runs the test's sensor factory, when it set one.
+    void createSensorDevice() override {
+        ++sensorFactoryCalls;
+        if (sensorFactory()) {
+            sensorFactory()();
+        }
+    }
     vorlund::MStringCRef getDeviceType() override { return L"Phone"; }
     vorlund::MStringCRef getLocalizedString(const vorlund::MStringCRef &key) override {
         return key;
@@ -60,7 +68,14 @@ public:
         return {};
     }
 
+    // Shared by every context, as the process-wide devices are.
+    static std::function<void()> &sensorFactory() {
+        static std::function<void()> factory;
+        return factory;
+    }
+
     int preferencesFactoryCalls = 0;
+    int sensorFactoryCalls = 0;
 };
 
 } // namespace testsupport

@@ -25,6 +25,10 @@ public:
     // Makes a new preferences device with its driver disabled and keeps it in the process-wide
     // holder, replacing any device there (which lives on in the copies its users hold).
     virtual void createPreferencesDevice() = 0;
+    // Makes the process-wide sensor device over a new store holding the SensorModel, with its
+    // driver disabled, and puts it into the sensor layer's holder (SensorDevice::getSensorDevice
+    // reaches it). The device lives until the process ends.
+    virtual void createSensorDevice() = 0;
 
     virtual ~MApplicationContext() = default;
 

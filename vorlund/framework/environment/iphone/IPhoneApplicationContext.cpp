@@ -13,11 +13,16 @@
 #include "platform/foundation/PrivateTemporaryFolder.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/log/SystemLog.h"
+#include "platform/motion/SensorSources.h"
 #include "vorlund/MBufferedOutputStreamProviderSTL.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 #include "vorlund/framework/environment/iphone/ProcessorFamilies.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDriver.h"
+#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
+#include "vorlund/models/MetaModelBuilder.h"
 
 #include <cassert>
 #include <cstdio>
@@ -99,6 +104,20 @@ void IPhoneApplicationContext::createPreferencesDevice() {
             MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
             platform::PlistUserDefaults::standard(),
             platform::NotificationCenterImpl::defaultCenter()));
+}
+
+void IPhoneApplicationContext::createSensorDevice() {
+    MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
+    models::buildSensorModel(store);
+    // "auto" always finds a source.
+    const auto sources = platform::motion::openSensorSources("auto").value();
+    // Lives until the process ends: the holder does not own it.
+    auto *device = new sensor::IPhoneSensorDevice(
+        MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
+        std::make_unique<sensor::IPhoneSensorDriver>(sources.motion, sources.location));
+    sensor::SensorDevice::sensorDeviceHolder() =
+        MSimpleSharedPointer<sensor::SensorDevice>::nonOwning(device);
+    device->setStore(store);
 }
 
 MStringCRef IPhoneApplicationContext::getDeviceType() {

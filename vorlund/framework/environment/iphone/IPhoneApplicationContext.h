@@ -14,6 +14,9 @@ public:
     // An OSXPreferencesDevice over a new context, the standard user defaults and the default
     // notification centre; its driver stays disabled.
     void createPreferencesDevice() override;
+    // An IPhoneSensorDevice over a new in-memory store holding the SensorModel, driving the
+    // IIO sensors when there are any and else the simulated device; its driver stays disabled.
+    void createSensorDevice() override;
 
     // From the platform's idiom setting (phone unless set).
     MStringCRef getDeviceType() override;

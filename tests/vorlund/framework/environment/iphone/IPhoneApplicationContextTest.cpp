@@ -10,6 +10,10 @@
 #include "tests/support/TemporaryFolder.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
+#include "vorlund/framework/sensor/AccelerometerInput.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
+#include "vorlund/metaobject/MCriterionTrue.h"
+#include "vorlund/metaobject/MetaObjectMetaModel.h"
 
 #include <gtest/gtest.h>
 
@@ -467,6 +471,28 @@ TEST(IPhoneApplicationContextTest, TemporaryPathsLieInAFolderPrivateToTheUser) {
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(status.st_uid, ::geteuid());
     EXPECT_EQ(status.st_mode & 07777, 0700u);
+}
+
+} // namespace
+
+namespace {
+
+// Made once for the process and never destroyed, as the program does.
+TEST(IPhoneApplicationContextTest, TheSensorDeviceHoldsTheSensorModelAndStartsDisabled) {
+    IPhoneApplicationContext context;
+    const auto device = sensor::SensorDevice::getSensorDevice(context);
+    ASSERT_TRUE(device);
+    EXPECT_NE(dynamic_cast<sensor::IPhoneSensorDevice *>(device.get()), nullptr);
+    EXPECT_EQ(sensor::SensorDevice::getSensorDevice(context), device);
+    EXPECT_FALSE(device->isDriverEnabled());
+    EXPECT_FLOAT_EQ(device->getDefaultSensorRate(), 50.0f);
+    // The model's classes are there; no input is, until the driver is enabled.
+    const auto store = device->getStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->getMetaModel()->createObject(sensor::AccelerometerInput::vocabulary.type));
+    EXPECT_EQ(store->count(Reference(), sensor::AccelerometerInput::vocabulary.type, false,
+                           MCriterionTrue()),
+              0);
 }
 
 } // namespace

@@ -1,0 +1,224 @@
+// sensor-monitor: prints the processed readings of the sensor framework, one line each, from
+// the chosen source, so that a source can be checked without the instrument. Its preferences
+// (orientation, axis swap, accelerometer source, magnetometer smoothing) live in its own user
+// defaults and can be set from the command line.
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/PlistUserDefaults.h"
+#include "platform/motion/RecordingSource.h"
+#include "platform/motion/SensorSources.h"
+#include "vorlund/MValue.h"
+#include "vorlund/framework/MApplicationContext.h"
+#include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
+#include "vorlund/framework/sensor/Accelerometer.h"
+#include "vorlund/framework/sensor/AccelerometerInput.h"
+#include "vorlund/framework/sensor/Gyrometer.h"
+#include "vorlund/framework/sensor/GyrometerInput.h"
+#include "vorlund/framework/sensor/Location.h"
+#include "vorlund/framework/sensor/LocationInput.h"
+#include "vorlund/framework/sensor/MagneticField.h"
+#include "vorlund/framework/sensor/MagneticFieldInput.h"
+#include "vorlund/framework/sensor/SensorPreferences.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDriver.h"
+#include "vorlund/metaobject/MCriterionTrue.h"
+#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
+#include "vorlund/models/MetaModelBuilder.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using namespace vorlund;
+using namespace vorlund::sensor;
+
+namespace {
+
+void printUsage(std::FILE *stream) {
+    std::fputs(
+        "usage: sensor-monitor [options]\n"
+        "  --source <source>         where the samples come from: auto (the default: the IIO\n"
+        "                            sensors when there are any, else the simulated device),\n"
+        "                            iio, simulated, or replay:<file>, a recording played at\n"
+        "                            its own pace\n"
+        "  --record <file>           also write every sample of the source to the file\n"
+        "  --sensors <list>          comma-separated: accelerometer, magnetic-field, gyrometer,\n"
+        "                            location (default: accelerometer,magnetic-field)\n"
+        "  --count <n>               stop after n readings (default: run until interrupted)\n"
+        "  --orientation <0-3>       interface orientation the readings are turned to\n"
+        "  --axis-swap <0|1>         swap x and y after the orientation\n"
+        "  --accelerometer-source <0|2>  2 takes the acceleration from device-motion gravity\n"
+        "  --magnetometer-smoothing <0|1>  the adaptive table for the magnetic field\n",
+        stream);
+}
+
+// The tool's own context: preferences in its own user defaults; the rest as the program's.
+class MonitorContext : public IPhoneApplicationContext {
+public:
+    void createPreferencesDevice() override {
+        static platform::PlistUserDefaults userDefaults(
+            platform::PlistUserDefaults::fileForApplication("sensor-monitor"));
+        preferencesDeviceHolder() = MSimpleSharedPointer<preferences::PreferencesDevice>(
+            new preferences::OSXPreferencesDevice(
+                MSimpleSharedPointer<MApplicationContext>(new MonitorContext), userDefaults,
+                platform::NotificationCenterImpl::defaultCenter()));
+    }
+    // The tool makes its own device over the chosen source.
+    void createSensorDevice() override {}
+};
+
+// Prints every reading it hears and counts them.
+class PrintingListener : public SensorUpdateListener {
+public:
+    explicit PrintingListener(long limit) : _limit(limit) {}
+
+    void sensorUpdated(SensorDevice *, MetaObject *current, MetaObject *) override {
+        std::string line = current->getType().type.text();
+        const MIdentifierCRef *names = current->getAttributeNames();
+        for (int32_t index = 0; index < current->getAttributeCount(); ++index) {
+            const MStringCRef text = current->getAttribute(index).toString();
+            line += ' ';
+            line += names[index].text();
+            line += '=';
+            line += text.toUtf8();
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        std::lock_guard lock(_mutex);
+        if (++_heard == _limit) {
+            _done.notify_all();
+        }
+    }
+    void waitUntilDone() {
+        std::unique_lock lock(_mutex);
+        _done.wait(lock, [this] { return _limit > 0 && _heard >= _limit; });
+    }
+
+private:
+    long _limit;
+    long _heard = 0;
+    std::mutex _mutex;
+    std::condition_variable _done;
+};
+
+struct SensorChoice {
+    const char *name;
+    const Reference &inputClass;
+    const Reference &readingClass;
+};
+
+const SensorChoice sensorChoices[] = {
+    {"accelerometer", AccelerometerInput::vocabulary.type, Accelerometer::vocabulary.type},
+    {"magnetic-field", MagneticFieldInput::vocabulary.type, MagneticField::vocabulary.type},
+    {"gyrometer", GyrometerInput::vocabulary.type, Gyrometer::vocabulary.type},
+    {"location", LocationInput::vocabulary.type, Location::vocabulary.type},
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    std::string sources = "auto";
+    std::string sensors = "accelerometer,magnetic-field";
+    std::string recordTo;
+    long count = 0;
+    std::vector<std::pair<MUniqueId, MValue>> settings;
+    for (int index = 1; index < argc; ++index) {
+        const std::string option = argv[index];
+        const bool hasValue = index + 1 < argc;
+        if (option == "--help") {
+            printUsage(stdout);
+            return 0;
+        } else if (option == "--source" && hasValue) {
+            sources = argv[++index];
+        } else if (option == "--record" && hasValue) {
+            recordTo = argv[++index];
+        } else if (option == "--sensors" && hasValue) {
+            sensors = argv[++index];
+        } else if (option == "--count" && hasValue) {
+            count = std::atol(argv[++index]);
+        } else if (option == "--orientation" && hasValue) {
+            settings.emplace_back(SensorPreferences::interfaceOrientation,
+                                  MValue(int32_t(std::atoi(argv[++index]))));
+        } else if (option == "--axis-swap" && hasValue) {
+            settings.emplace_back(SensorPreferences::axisSwap,
+                                  MValue(std::strcmp(argv[++index], "0") != 0));
+        } else if (option == "--accelerometer-source" && hasValue) {
+            settings.emplace_back(SensorPreferences::accelerometerSource,
+                                  MValue(int32_t(std::atoi(argv[++index]))));
+        } else if (option == "--magnetometer-smoothing" && hasValue) {
+            settings.emplace_back(SensorPreferences::magnetometerSmoothing,
+                                  MValue(std::strcmp(argv[++index], "0") != 0));
+        } else {
+            printUsage(stderr);
+            return 2;
+        }
+    }
+    auto opened = platform::motion::openSensorSources(sources);
+    if (!opened) {
+        std::fprintf(stderr, "sensor-monitor: %s\n", opened.error().c_str());
+        return 1;
+    }
+    std::shared_ptr<platform::motion::MotionSource> motion = opened.value().motion;
+    std::shared_ptr<platform::location::LocationSource> location = opened.value().location;
+    if (!recordTo.empty()) {
+        auto writer = platform::motion::SensorRecordingWriter::create(recordTo);
+        if (!writer) {
+            std::fprintf(stderr, "sensor-monitor: %s\n", writer.error().c_str());
+            return 1;
+        }
+        auto recorder = std::make_shared<platform::motion::RecordingSource>(
+            motion, location, std::move(writer).value());
+        motion = recorder;
+        location = recorder;
+    }
+
+    MSimpleSharedPointer<MApplicationContext> context(new MonitorContext);
+    for (const auto &[id, value] : settings) {
+        context->getPreferencesDevice()->setPreference(id, value);
+    }
+    MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
+    models::buildSensorModel(store);
+    // The driver alone owns the sources, so that they stop (joining their threads) with it,
+    // before the device that their handlers call goes.
+    IPhoneSensorDevice device(
+        context, std::make_unique<IPhoneSensorDriver>(std::move(motion), std::move(location)));
+    device.setStore(store);
+    device.enableDriver();
+
+    PrintingListener listener(count);
+    std::vector<MSimpleSharedPointer<MetaObject>> subscriptions;
+    for (const SensorChoice &choice : sensorChoices) {
+        if (("," + sensors + ",").find(std::string(",") + choice.name + ",") == std::string::npos) {
+            continue;
+        }
+        const auto inputs = store->query(Reference(), choice.inputClass, false, MCriterionTrue(), 0,
+                                         1, MStringCRef());
+        if (inputs->size() == 0) {
+            std::fprintf(stderr, "sensor-monitor: the source offers no %s\n", choice.name);
+            continue;
+        }
+        auto reading = store->getMetaModel()->createObject(choice.readingClass);
+        reading->setPartOf((*inputs)[0]->getReference());
+        store->put(reading);
+        device.addSensorUpdateListener(reading->getReference(),
+                                       SensorDevice::Listener::nonOwning(&listener));
+        subscriptions.push_back(reading);
+    }
+    if (subscriptions.empty()) {
+        return 1;
+    }
+    listener.waitUntilDone();
+    for (const auto &reading : subscriptions) {
+        device.removeSensorUpdateListener(reading->getReference(),
+                                          SensorDevice::Listener::nonOwning(&listener));
+        store->remove(reading);
+    }
+    device.disableDriver();
+    return 0;
+}

@@ -1,0 +1,30 @@
+// Counts the program's heap allocations, for benchmarks that promise to allocate nothing: link
+// AllocationCounter.cpp (which replaces the global operator new) and read the count around the
+// measured loop.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+namespace benchsupport {
+
+// The number of operator new calls so far, on any thread.
+long allocationCount();
+
+// Sets the benchmark's "allocations" counter to the allocations per iteration made between its
+// construction and its destruction.
+class AllocationCount {
+public:
+    explicit AllocationCount(benchmark::State &state) : _state(state), _start(allocationCount()) {}
+    ~AllocationCount() {
+        _state.counters["allocations"] = benchmark::Counter(double(allocationCount() - _start),
+                                                            benchmark::Counter::kAvgIterations);
+    }
+    AllocationCount(const AllocationCount &) = delete;
+    AllocationCount &operator=(const AllocationCount &) = delete;
+
+private:
+    benchmark::State &_state;
+    long _start;
+};
+
+} // namespace benchsupport

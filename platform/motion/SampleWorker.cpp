@@ -1,0 +1,84 @@
+// The pacing thread of the sample sources.
+#include "platform/motion/SampleWorker.h"
+
+#include <cassert>
+#include <chrono>
+#include <ctime>
+#include <utility>
+
+namespace platform::motion {
+
+double bootClockSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+SampleWorker::SampleWorker() : _thread([this] { run(); }) {}
+
+SampleWorker::~SampleWorker() {
+    {
+        std::lock_guard lock(_mutex);
+        _quit = true;
+    }
+    _changed.notify_all();
+    _thread.join();
+}
+
+void SampleWorker::start(int slot, DueTime dueTime, Deliver deliver) {
+    assert(slot >= 0 && slot < slotCount);
+    auto stream = std::make_shared<const Stream>(Stream{std::move(dueTime), std::move(deliver)});
+    {
+        std::lock_guard lock(_mutex);
+        _slots[slot] = Slot{std::move(stream), 0};
+    }
+    _changed.notify_all();
+}
+
+void SampleWorker::stop(int slot) {
+    assert(slot >= 0 && slot < slotCount);
+    {
+        std::lock_guard lock(_mutex);
+        _slots[slot] = Slot();
+    }
+    _changed.notify_all();
+}
+
+void SampleWorker::run() {
+    std::unique_lock lock(_mutex);
+    while (!_quit) {
+        int due = -1;
+        double dueTime = 0;
+        for (int slot = 0; slot < slotCount; ++slot) {
+            Slot &entry = _slots[slot];
+            double time = 0;
+            if (!entry.stream) {
+                continue;
+            }
+            if (!entry.stream->dueTime(entry.next, time)) {
+                entry = Slot(); // finished
+                continue;
+            }
+            if (due < 0 || time < dueTime) {
+                due = slot;
+                dueTime = time;
+            }
+        }
+        if (due < 0) {
+            _changed.wait(lock);
+            continue;
+        }
+        const double wait = dueTime - bootClockSeconds();
+        if (wait > 0) {
+            _changed.wait_for(lock, std::chrono::duration<double>(wait));
+            continue;
+        }
+        const std::shared_ptr<const Stream> stream = _slots[due].stream;
+        const int64_t index = _slots[due].next++;
+        lock.unlock();
+        stream->deliver(index, dueTime);
+        lock.lock();
+    }
+}
+
+} // namespace platform::motion

@@ -1,0 +1,150 @@
+// Reading and writing sensor recordings.
+#include "platform/motion/SensorRecording.h"
+
+#include "platform/log/SystemLog.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace platform::motion {
+namespace {
+
+constexpr const char *header = "# vorlund sensor recording 1";
+
+// The numbers of a line after its stream name, or false when one does not read as a number.
+bool readNumbers(std::string_view text, std::vector<double> &numbers) {
+    numbers.clear();
+    size_t position = 0;
+    while (position < text.size()) {
+        while (position < text.size() && text[position] == ' ') {
+            ++position;
+        }
+        if (position == text.size()) {
+            break;
+        }
+        double value = 0;
+        const auto [end, error] =
+            std::from_chars(text.data() + position, text.data() + text.size(), value);
+        if (error != std::errc() || (end != text.data() + text.size() && *end != ' ')) {
+            return false;
+        }
+        numbers.push_back(value);
+        position = size_t(end - text.data());
+    }
+    return true;
+}
+
+Vector3 vectorAt(const std::vector<double> &n, size_t first) {
+    return {n[first], n[first + 1], n[first + 2]};
+}
+
+} // namespace
+
+Outcome<SensorRecording> SensorRecording::read(const std::filesystem::path &file) {
+    std::ifstream input(file);
+    if (!input) {
+        return Failure{file.string() + ": cannot open: " + std::strerror(errno)};
+    }
+    SensorRecording recording;
+    std::string line;
+    std::vector<double> n;
+    for (int number = 1; std::getline(input, line); ++number) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const size_t space = line.find(' ');
+        const std::string stream = line.substr(0, space);
+        const std::string_view rest =
+            space == std::string::npos ? std::string_view() : std::string_view(line).substr(space);
+        const auto fail = [&](const char *what) {
+            return Failure{file.string() + ":" + std::to_string(number) + ": " + what};
+        };
+        if (!readNumbers(rest, n)) {
+            return fail("a value is not a number");
+        }
+        if (stream == "accelerometer" && n.size() == 4) {
+            recording.accelerometer.push_back({vectorAt(n, 1), n[0]});
+        } else if (stream == "device-motion" && n.size() == 10) {
+            recording.deviceMotion.push_back(
+                {vectorAt(n, 1), n[4], n[5], n[6], vectorAt(n, 7), n[0]});
+        } else if (stream == "heading" && n.size() == 7) {
+            recording.heading.push_back({vectorAt(n, 1), n[4], n[5], n[6], n[0]});
+        } else if (stream == "location" && n.size() == 8) {
+            recording.location.push_back({{n[1], n[2], n[3], n[4], n[5], n[6], n[7]}, n[0]});
+        } else {
+            return fail("not a sample line");
+        }
+    }
+    return recording;
+}
+
+Outcome<std::unique_ptr<SensorRecordingWriter>>
+SensorRecordingWriter::create(const std::filesystem::path &file) {
+    std::FILE *stream = std::fopen(file.c_str(), "w");
+    if (!stream) {
+        return Failure{file.string() + ": cannot create: " + std::strerror(errno)};
+    }
+    std::fprintf(stream, "%s\n", header);
+    return std::unique_ptr<SensorRecordingWriter>(new SensorRecordingWriter(stream, file.string()));
+}
+
+SensorRecordingWriter::SensorRecordingWriter(std::FILE *file, std::string path)
+    : _file(file), _path(std::move(path)) {}
+
+SensorRecordingWriter::~SensorRecordingWriter() {
+    flush();
+    std::fclose(_file);
+}
+
+void SensorRecordingWriter::writeLine(const char *stream, std::initializer_list<double> values) {
+    std::string line = stream;
+    char number[32];
+    for (double value : values) {
+        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        line += ' ';
+        line.append(number, end);
+    }
+    line += '\n';
+    std::lock_guard lock(_mutex);
+    if (std::fputs(line.c_str(), _file) < 0) {
+        _failed = true;
+    }
+}
+
+void SensorRecordingWriter::write(const AccelerometerSample &s) {
+    writeLine("accelerometer", {s.timestamp, s.acceleration.x, s.acceleration.y, s.acceleration.z});
+}
+
+void SensorRecordingWriter::write(const DeviceMotionSample &s) {
+    writeLine("device-motion", {s.timestamp, s.rotationRate.x, s.rotationRate.y, s.rotationRate.z,
+                                s.yaw, s.pitch, s.roll, s.gravity.x, s.gravity.y, s.gravity.z});
+}
+
+void SensorRecordingWriter::write(const HeadingSample &s) {
+    writeLine("heading", {s.timestamp, s.field.x, s.field.y, s.field.z, s.magneticHeading,
+                          s.trueHeading, s.headingAccuracy});
+}
+
+void SensorRecordingWriter::write(const TimedLocation &l) {
+    const auto &s = l.sample;
+    writeLine("location", {l.timestamp, s.latitude, s.longitude, s.horizontalAccuracy, s.altitude,
+                           s.verticalAccuracy, s.speed, s.course});
+}
+
+bool SensorRecordingWriter::flush() {
+    std::lock_guard lock(_mutex);
+    if (std::fflush(_file) != 0) {
+        _failed = true;
+    }
+    if (_failed) {
+        systemLog(LogLevel::error, "sensor recording %s: write failed", _path.c_str());
+        _failed = false; // one line per failure report
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform::motion

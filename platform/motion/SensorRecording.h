@@ -1,0 +1,73 @@
+// A recorded sensor session: every sample of every stream, so that a session can be played back
+// exactly. The file is text, one sample per line, numbers in their shortest exact form (so a
+// value reads back bit for bit), independent of the locale:
+//
+//   # vorlund sensor recording 1
+//   accelerometer <time> <x> <y> <z>
+//   device-motion <time> <rate x> <rate y> <rate z> <yaw> <pitch> <roll> <gravity x> <y> <z>
+//   heading <time> <field x> <y> <z> <magnetic heading> <true heading> <accuracy>
+//   location <time> <latitude> <longitude> <horizontal accuracy> <altitude>
+//            <vertical accuracy> <speed> <course>
+//
+// Times are seconds since boot as the samples were taken (a location when it was delivered).
+// Lines starting with "#" and empty lines are ignored.
+#pragma once
+
+#include "platform/Outcome.h"
+#include "platform/location/LocationSource.h"
+#include "platform/motion/MotionSource.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform::motion {
+
+struct TimedLocation {
+    location::LocationSample sample;
+    double timestamp = 0;
+    bool operator==(const TimedLocation &) const = default;
+};
+
+struct SensorRecording {
+    std::vector<AccelerometerSample> accelerometer;
+    std::vector<DeviceMotionSample> deviceMotion;
+    std::vector<HeadingSample> heading;
+    std::vector<TimedLocation> location;
+
+    // The whole file, or what is wrong with it ("<file>:<line>: ...").
+    static Outcome<SensorRecording> read(const std::filesystem::path &file);
+};
+
+// Appends samples to a recording file as they come, from any thread.
+class SensorRecordingWriter {
+public:
+    // A writer over a new (or truncated) file, or why it cannot be made.
+    static Outcome<std::unique_ptr<SensorRecordingWriter>>
+    create(const std::filesystem::path &file);
+    ~SensorRecordingWriter();
+    SensorRecordingWriter(const SensorRecordingWriter &) = delete;
+    SensorRecordingWriter &operator=(const SensorRecordingWriter &) = delete;
+
+    void write(const AccelerometerSample &sample);
+    void write(const DeviceMotionSample &sample);
+    void write(const HeadingSample &sample);
+    void write(const TimedLocation &location);
+    // Writes what is buffered; false, with one log line, when a write since the last flush
+    // failed.
+    bool flush();
+
+private:
+    explicit SensorRecordingWriter(std::FILE *file, std::string path);
+    void writeLine(const char *stream, std::initializer_list<double> values);
+
+    std::mutex _mutex;
+    std::FILE *_file;
+    std::string _path;
+    bool _failed = false;
+};
+
+} // namespace platform::motion

@@ -1,0 +1,24 @@
+// Choosing the sensor sources at start-up, as the program's video output is chosen: by name, or
+// the hardware that is found and else the simulated device.
+#pragma once
+
+#include "platform/Outcome.h"
+#include "platform/location/LocationSource.h"
+#include "platform/motion/MotionSource.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::motion {
+
+struct SensorSources {
+    std::shared_ptr<MotionSource> motion;
+    // Empty when the source has no location.
+    std::shared_ptr<location::LocationSource> location;
+};
+
+// "auto" (the IIO sensors when there are any, else the simulated device), "iio", "simulated" or
+// "replay:<file>"; or why the named source cannot be had. "auto" always succeeds.
+Outcome<SensorSources> openSensorSources(const std::string &name);
+
+} // namespace platform::motion

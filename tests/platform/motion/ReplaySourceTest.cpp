@@ -1,0 +1,107 @@
+// A session recorded from the simulated device plays back as exactly the recorded samples, at
+// their recorded spacing or as fast as they are taken.
+#include "platform/motion/ReplaySource.h"
+
+#include "platform/motion/RecordingSource.h"
+#include "platform/motion/SimulatedDevice.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using namespace platform::motion;
+
+namespace {
+
+// Collects samples from the source's thread until there are enough.
+template <class Sample> class Collector {
+public:
+    std::function<void(const Sample &)> handler() {
+        return [this](const Sample &sample) {
+            std::lock_guard lock(_mutex);
+            _samples.push_back(sample);
+            _added.notify_all();
+        };
+    }
+    std::vector<Sample> waitFor(size_t count) {
+        std::unique_lock lock(_mutex);
+        EXPECT_TRUE(_added.wait_for(lock, std::chrono::seconds(10),
+                                    [&] { return _samples.size() >= count; }));
+        return {_samples.begin(), _samples.begin() + std::min(count, _samples.size())};
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _added;
+    std::vector<Sample> _samples;
+};
+
+TEST(ReplaySourceTest, ARecordedSessionReplaysToExactlyTheRecordedSamples) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "session.txt";
+    Collector<AccelerometerSample> recordedAccelerations;
+    Collector<HeadingSample> recordedHeadings;
+    {
+        auto writer = SensorRecordingWriter::create(file);
+        ASSERT_TRUE(writer);
+        auto simulated = std::make_shared<SimulatedDevice>();
+        RecordingSource recorder(simulated, simulated, std::move(writer).value());
+        recorder.startAccelerometerUpdates(0.002, recordedAccelerations.handler());
+        recorder.startHeadingUpdates(0.003, recordedHeadings.handler());
+        recordedAccelerations.waitFor(20);
+        recordedHeadings.waitFor(10);
+        recorder.stopAccelerometerUpdates();
+        recorder.stopHeadingUpdates();
+    }
+    auto recording = SensorRecording::read(file);
+    ASSERT_TRUE(recording) << recording.error();
+    const size_t accelerations = recording.value().accelerometer.size();
+    const size_t headings = recording.value().heading.size();
+    ASSERT_GE(accelerations, 20u);
+
+    // The collectors outlive the source, whose thread may still be in a handler after a stop.
+    Collector<AccelerometerSample> replayedAccelerations;
+    Collector<HeadingSample> replayedHeadings;
+    ReplaySource replay(std::move(recording).value(), 0);
+    EXPECT_TRUE(replay.isAccelerometerAvailable());
+    EXPECT_TRUE(replay.isHeadingAvailable());
+    EXPECT_FALSE(replay.isDeviceMotionAvailable());
+    EXPECT_FALSE(replay.isLocationServicesEnabled());
+    replay.startAccelerometerUpdates(0.02, replayedAccelerations.handler());
+    replay.startHeadingUpdates(0.02, replayedHeadings.handler());
+    EXPECT_EQ(replayedAccelerations.waitFor(accelerations),
+              recordedAccelerations.waitFor(accelerations));
+    EXPECT_EQ(replayedHeadings.waitFor(headings), recordedHeadings.waitFor(headings));
+}
+
+TEST(ReplaySourceTest, SamplesKeepTheirRecordedSpacing) {
+    SensorRecording recording;
+    for (int i = 0; i < 5; ++i) {
+        recording.accelerometer.push_back({{double(i), 0, 0}, 100 + 0.01 * i});
+    }
+    std::mutex mutex;
+    std::vector<double> arrivals;
+    Collector<AccelerometerSample> replayed;
+    ReplaySource replay(recording, 1.0);
+    auto collect = replayed.handler();
+    const double started = bootClockSeconds();
+    replay.startAccelerometerUpdates(1.0, [&](const AccelerometerSample &sample) {
+        {
+            std::lock_guard lock(mutex);
+            arrivals.push_back(bootClockSeconds());
+        }
+        collect(sample);
+    });
+    EXPECT_EQ(replayed.waitFor(5), recording.accelerometer);
+    std::lock_guard lock(mutex);
+    // The worker never delivers early: the last sample comes at least the recorded 40 ms after
+    // the start (the first is due at once).
+    EXPECT_GE(arrivals.back() - started, 0.04 - 1e-6);
+}
+
+} // namespace
