@@ -61,7 +61,8 @@ void MTextureLayout::objectChanged(OpenGLDevice &device, const MetaObject &viewp
         }
         _quad.assign(*storedQuad);
     } else {
-        const auto *texture = dynamic_cast<const GLTexture *>(store->get(_texture).get());
+        const MetaObjectStore::ObjectHandle textureObject = store->get(_texture);
+        const auto *texture = dynamic_cast<const GLTexture *>(textureObject.get());
         if (!texture) {
             throw MetaStoreException(MStringCRef(L"texture not in store"),
                                      "vorlund/framework/opengl/OpenGLLayout", 329);
