@@ -6,6 +6,9 @@
 
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/MApplicationContext.h"
+#include "vorlund/framework/MClock.h"
+#include "vorlund/framework/opengl/GLColorAnimationController.h"
+#include "vorlund/framework/opengl/GLComponent.h"
 #include "vorlund/framework/opengl/GLContext.h"
 #include "vorlund/framework/opengl/GLView.h"
 #include "vorlund/framework/opengl/GLViewport.h"
@@ -13,6 +16,7 @@
 
 #include "tests/support/RecordingApplicationContext.h"
 #include "tests/support/SceneStore.h"
+#include "tests/support/ScopedFrozenClock.h"
 
 #include <gtest/gtest.h>
 
@@ -285,6 +289,23 @@ TEST_F(OpenGLDeviceTest, AnimationsStepInRegistrationOrderUntilRemoved) {
     device.stepAnimations(windowObject, MDateTime{2, 0});
     EXPECT_EQ(first->steps, 1);
     EXPECT_EQ(second->steps, 2);
+}
+
+TEST_F(OpenGLDeviceTest, FramesWithoutATimeStepAtTheFrameworkClock) {
+    testsupport::ScopedFrozenClock clock(5000.0);
+    const Reference component = scene.add<GLComponent>(view).getReference();
+    scene.change<GLComponent>(component, [](GLComponent &c) { c.color = 0; });
+    const MSimpleSharedPointer<GLColorAnimationController> fade(new GLColorAnimationController);
+    fade->setTarget(component);
+    fade->setTargetColor(0xc8c8c8c8);
+    fade->startNow(2.0f);
+    device.addAnimationController(window, fade);
+
+    MClock::step(1.0);
+    device.stepAnimations(scene.get<GLWindow>(window));
+    const auto node = device.getStoreStruct()->getNode(component);
+    MThreadMutexLock lock(node->mutex);
+    EXPECT_EQ(static_cast<const GLComponent &>(*node->object).color, 0x64646464) << "halfway";
 }
 
 // Records every touch event with the records it was given.
