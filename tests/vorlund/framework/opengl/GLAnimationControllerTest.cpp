@@ -53,6 +53,15 @@ protected:
         change(static_cast<GLComponent &>(*node->object));
     }
 
+    // A rotation toward the target, started at startTime for a second.
+    void startRotation(GLRotateAnimationController &controller, float target, bool wrap,
+                       float seconds = 1.0f) {
+        controller.setTarget(component);
+        controller.setTargetAngle(target);
+        controller.setWrap(wrap);
+        controller.start(startTime, seconds);
+    }
+
     testsupport::SceneStore scene;
     GLWindow window;
     Reference component;
@@ -141,10 +150,7 @@ TEST_F(GLAnimationControllerTest, RotationsTurnTheShorterWayAndKeepRemainders) {
     for (const Case &test : cases) {
         changeLive([&](GLComponent &c) { c.rotation = test.from; });
         GLRotateAnimationController controller;
-        controller.setTarget(component);
-        controller.setTargetAngle(test.target);
-        controller.setWrap(test.wrap);
-        controller.start(startTime, 2.0f);
+        startRotation(controller, test.target, test.wrap, 2.0f);
         const double times[] = {0.5, 1.0, 1.5, 2.0, 2.5};
         for (int index = 0; index < 5; ++index) {
             controller.step(tree, window, at(times[index]));
@@ -158,10 +164,7 @@ TEST_F(GLAnimationControllerTest, HugeAndInfiniteAnglesTakeOneRemainder) {
     for (bool wrap : {true, false}) {
         changeLive([&](GLComponent &c) { c.rotation = 3.6e12f + 90.0f; });
         GLRotateAnimationController controller;
-        controller.setTarget(component);
-        controller.setTargetAngle(90.0f);
-        controller.setWrap(wrap);
-        controller.start(startTime, 1.0f);
+        startRotation(controller, 90.0f, wrap);
         controller.step(tree, window, at(0.5));
         EXPECT_GE(live().rotation, -360.0f) << "reduced to a remainder, wrap " << wrap;
         EXPECT_LE(live().rotation, 360.0f);
@@ -172,10 +175,7 @@ TEST_F(GLAnimationControllerTest, HugeAndInfiniteAnglesTakeOneRemainder) {
     for (bool wrap : {true, false}) {
         changeLive([&](GLComponent &c) { c.rotation = infinity; });
         GLRotateAnimationController controller;
-        controller.setTarget(component);
-        controller.setTargetAngle(45.0f);
-        controller.setWrap(wrap);
-        controller.start(startTime, 1.0f);
+        startRotation(controller, 45.0f, wrap);
         controller.step(tree, window, at(0.5));
         EXPECT_EQ(live().rotation, infinity) << "no number comes out, so nothing is written";
         controller.finish(tree);

@@ -14,8 +14,7 @@
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
-#include "tests/support/RecordingApplicationContext.h"
-#include "tests/support/SceneStore.h"
+#include "tests/support/SceneDevice.h"
 #include "tests/support/ScopedFrozenClock.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +28,6 @@ using namespace vorlund;
 using namespace vorlund::opengl;
 
 namespace {
-
-// The device of no platform: generated textures are nobody's.
-class TestDevice : public OpenGLDevice {
-public:
-    TestDevice()
-        : OpenGLDevice(MSimpleSharedPointer<MApplicationContext>(
-              new testsupport::RecordingApplicationContext)) {}
-    void refreshGenTexture(const Reference &) override {}
-};
 
 // Writes each call as "<name> changed <id>" or "<name> removed <id>" into a shared log, and runs
 // an optional action inside the call.
@@ -88,13 +78,10 @@ MStringCRef messageOf(const std::function<void()> &call) {
 class OpenGLDeviceTest : public ::testing::Test {
 protected:
     OpenGLDeviceTest() {
-        device.setStore(scene.store);
-        device.enableDriver();
         window = scene.add<GLWindow>(scene.contextReference).getReference();
         viewport = scene.add<GLViewport>(window).getReference();
         view = scene.add<GLView>(viewport).getReference();
     }
-    ~OpenGLDeviceTest() override { device.disableDriver(); }
 
     // A listener owned by the device's registry.
     MSimpleSharedPointer<MGLUpdateListener>
@@ -112,12 +99,13 @@ protected:
     // Before the device: listeners the device still holds write into it as they go.
     std::vector<std::string> log;
     testsupport::SceneStore scene;
-    TestDevice device;
+    testsupport::TestOpenGLDevice device;
+    testsupport::EnabledDevice enabled{device, scene};
     Reference window, viewport, view;
 };
 
 TEST(OpenGLDeviceDriverTest, EnablingNeedsAStoreWithAContextAndCanBeRetried) {
-    TestDevice device;
+    testsupport::TestOpenGLDevice device;
     EXPECT_EQ(messageOf([&] { device.enableDriver(); }),
               MStringCRef(L"store required to enable driver"));
     EXPECT_FALSE(device.isDriverEnabled());

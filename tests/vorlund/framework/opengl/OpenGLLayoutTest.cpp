@@ -14,8 +14,7 @@
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
 
-#include "tests/support/RecordingApplicationContext.h"
-#include "tests/support/SceneStore.h"
+#include "tests/support/SceneDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +27,9 @@ using namespace vorlund::opengl;
 
 namespace {
 
-class TestDevice : public OpenGLDevice {
-public:
-    TestDevice()
-        : OpenGLDevice(MSimpleSharedPointer<MApplicationContext>(
-              new testsupport::RecordingApplicationContext)) {}
-    void refreshGenTexture(const Reference &) override {}
-};
-
 class OpenGLLayoutTest : public ::testing::Test {
 protected:
-    OpenGLLayoutTest() {
-        device.setStore(scene.store);
-        device.enableDriver();
-        window = scene.add<GLWindow>(scene.contextReference).getReference();
-    }
-    ~OpenGLLayoutTest() override { device.disableDriver(); }
+    OpenGLLayoutTest() { window = scene.add<GLWindow>(scene.contextReference).getReference(); }
 
     void resizeWindow(int32_t width, int32_t height) {
         scene.change<GLWindow>(window, [&](GLWindow &w) {
@@ -57,7 +43,8 @@ protected:
     }
 
     testsupport::SceneStore scene;
-    TestDevice device;
+    testsupport::TestOpenGLDevice device;
+    testsupport::EnabledDevice enabled{device, scene};
     Reference window;
 };
 

@@ -38,16 +38,23 @@ void IPhoneOpenGLDevice::refreshGenTexture(const Reference &texture) {
 void IPhoneOpenGLDevice::objectsAdded(const MSimpleSharedPointer<MetaObjectStore> &,
                                       const MetaObjectList &objects,
                                       const MSimpleSharedPointer<Context> &context) {
+    forButtonsAndWindows(objects, [&](const MetaObject &window) {
+        // A window that gets no view is never drawn; the windows and buttons after it in the
+        // same commit are still handled.
+        try {
+            createView(window, context);
+        } catch (const MetaStoreException &) {
+        }
+    });
+}
+
+void IPhoneOpenGLDevice::forButtonsAndWindows(
+    const MetaObjectList &objects, const std::function<void(const MetaObject &)> &windowAction) {
     for (const MSimpleSharedPointer<MetaObject> &object : *objects) {
         if (isToolbarButton(*object)) {
             refreshToolbar(*object);
         } else if (isWindow(*object)) {
-            // A window that gets no view is never drawn; the windows and buttons after it in
-            // the same commit are still handled.
-            try {
-                createView(*object, context);
-            } catch (const MetaStoreException &) {
-            }
+            windowAction(*object);
         }
     }
 }
@@ -114,13 +121,7 @@ void IPhoneOpenGLDevice::objectsChanged(const MSimpleSharedPointer<MetaObjectSto
 void IPhoneOpenGLDevice::objectsRemoved(const MSimpleSharedPointer<MetaObjectStore> &store,
                                         const MetaObjectList &objects,
                                         const MSimpleSharedPointer<Context> &context) {
-    for (const MSimpleSharedPointer<MetaObject> &object : *objects) {
-        if (isToolbarButton(*object)) {
-            refreshToolbar(*object);
-        } else if (isWindow(*object)) {
-            removeView(*object);
-        }
-    }
+    forButtonsAndWindows(objects, [&](const MetaObject &window) { removeView(window); });
     OpenGLDevice::objectsRemoved(store, objects, context);
 }
 

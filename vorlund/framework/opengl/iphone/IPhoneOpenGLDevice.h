@@ -7,6 +7,7 @@
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 #include "vorlund/framework/opengl/iphone/OpenGLDriverView.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,10 @@ public:
     const std::vector<std::shared_ptr<OpenGLDriverView>> &getViews() const { return _views; }
 
 private:
+    // Refreshes the toolbar of every toolbar button among the objects and hands every window to
+    // the action, in list order.
+    void forButtonsAndWindows(const MetaObjectList &objects,
+                              const std::function<void(const MetaObject &)> &windowAction);
     void createView(const MetaObject &window, const MSimpleSharedPointer<Context> &context);
     void removeView(const MetaObject &window);
     // Sends updateToolbarButtons to the view of the button's window, when the button is a

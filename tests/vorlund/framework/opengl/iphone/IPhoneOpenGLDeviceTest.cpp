@@ -10,8 +10,7 @@
 #include "vorlund/framework/opengl/iphone/OpenGLHostView.h"
 #include "vorlund/framework/opengl/iphone/OpenGLHostViewRegistry.h"
 
-#include "tests/support/RecordingApplicationContext.h"
-#include "tests/support/SceneStore.h"
+#include "tests/support/SceneDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +65,6 @@ std::string call(const Reference &window, const char *what) {
 
 class IPhoneOpenGLDeviceTest : public ::testing::Test {
 protected:
-    IPhoneOpenGLDeviceTest() {
-        device.setStore(scene.store);
-        device.enableDriver();
-    }
-    ~IPhoneOpenGLDeviceTest() override { device.disableDriver(); }
-
     // Transaction attributes that carry a value under "_GLPARENTVIEW_REF".
     static MSimpleSharedPointer<Context> carrying(const MValue &value) {
         MSimpleSharedPointer<Context> context(new Context());
@@ -96,6 +89,7 @@ protected:
     testsupport::SceneStore scene;
     IPhoneOpenGLDevice device{
         MSimpleSharedPointer<MApplicationContext>(new testsupport::RecordingApplicationContext)};
+    testsupport::EnabledDevice enabled{device, scene};
 };
 
 TEST_F(IPhoneOpenGLDeviceTest, AWindowWithAHostHandleGetsOneRunningView) {
