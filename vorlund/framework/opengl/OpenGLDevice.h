@@ -24,6 +24,7 @@
 #include "vorlund/framework/opengl/MMultiTouchInputListener.h"
 #include "vorlund/framework/opengl/MPosInput.h"
 #include "vorlund/framework/opengl/MViewportInputListener.h"
+#include "vorlund/framework/opengl/OpenGLDeviceContextMetaData.h"
 #include "vorlund/metaobject/MetaStoreStruct.h"
 #include "vorlund/metaobject/StoreListener.h"
 #include "vorlund/metaobject/TypedStoreAccessor.h"
@@ -31,6 +32,9 @@
 #include <cstdint>
 
 namespace vorlund::opengl {
+
+class GLViewport;
+class GLWindow;
 
 class OpenGLDevice : public TypedStoreAccessor, public MDevice, public StoreListener {
 public:
@@ -106,6 +110,42 @@ public:
     void fireViewportTouch(const MetaObject &window, const MPosInput &touch,
                            const int32_t &eventType);
 
+    // The renderer, on the main thread, with the view's GL context current and its framebuffer
+    // bound; the caller holds the window's node.
+    //
+    // One frame of the window: clears it, draws its viewports (twice with stereo) and then steps
+    // its animation controllers at the framework clock's time. (x0, y0) moves the whole window
+    // in pixels. A window of zero width or height, or a device without store, draws nothing.
+    void drawWindow(const MSimpleSharedPointer<MApplicationContext> &context,
+                    OpenGLDeviceContextMetaData &metaData, const MetaObject &window,
+                    const MetaStoreStruct::NodeHandle &windowNode, int32_t x0, int32_t y0);
+    // Sets up and clears one viewport inside its parent's rectangle (none: the window) and
+    // draws its content.
+    void drawViewport(const MSimpleSharedPointer<MApplicationContext> &context,
+                      OpenGLDeviceContextMetaData &metaData, const GLWindow &window,
+                      const GLViewport *parent, const GLViewport &viewport,
+                      const MetaStoreStruct::NodeHandle &viewportNode, int32_t pass);
+    // The views of a viewport (lights, projection), then its nested viewports. `viewport` holds
+    // the viewport's rectangle in window pixels, top-left origin.
+    void drawGLView(const MSimpleSharedPointer<MApplicationContext> &context,
+                    OpenGLDeviceContextMetaData &metaData, const GLWindow &window,
+                    const GLViewport &viewport, const MetaStoreStruct::NodeHandle &viewportNode,
+                    int32_t pass);
+
+    // What the renderer found out about the GL implementation at its first frame.
+    struct Capabilities {
+        bool capabilitiesProbed = false;
+        bool npotTexturesSupported = false;
+        bool limitedNpotTexturesSupported = false;
+        bool mipmapGenerationSupported = false;
+        bool straightAlpha = false;
+        bool hostLittleEndian = true;
+    };
+    const Capabilities &getCapabilities() const { return _capabilities; }
+    // Mipmap generation needs OpenGL ES 1.1 or later, read from the version text's
+    // "OpenGL ES-CM 1.x" (or "-CL") prefix; a text without that prefix counts as 1.0.
+    static bool versionGeneratesMipmaps(const char *version);
+
     // The store's notifications. Update listeners hear of changes and removals, never of
     // additions; an exception of one listener is dropped there and the others are still called.
     void objectsAdded(const MSimpleSharedPointer<MetaObjectStore> &store,
@@ -140,6 +180,10 @@ private:
     template <class T>
     static MSimpleVector<T> takeList(MThreadMutex &mutex, Registry<T> &registry, MUniqueId key);
 
+    void probeCapabilities();
+    // Switches the lights of a view's lighting on (at most eight) and the rest off.
+    void setUpLights(OpenGLDeviceContextMetaData &metaData, const Reference &lighting);
+
     void dispatchViewportTouch(const MetaObject &window, const MPosInput &touch,
                                const int32_t &eventType, const MetaStoreStruct::NodeHandle &node,
                                int32_t offsetX, int32_t offsetY);
@@ -160,6 +204,7 @@ private:
     MSimpleHashtable<MUniqueId, MViewportInputListener *> _viewportListeners;
     MThreadMutex _animationMutex;
     Registry<AnimationController> _animationControllers;
+    Capabilities _capabilities;
 };
 
 } // namespace vorlund::opengl

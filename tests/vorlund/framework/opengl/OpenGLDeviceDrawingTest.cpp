@@ -1,0 +1,203 @@
+// The renderer's frame level drawn headless with OpenGL ES 1.1: a window with viewports (nested,
+// relative sizes, a transparent background) compared with its reference picture and probed at
+// the places the numbers give; animation steps after a drawn frame only; the version probe.
+#include "vorlund/framework/opengl/OpenGLDevice.h"
+
+#include "platform/gl/FramebufferTarget.h"
+#include "platform/gl/HeadlessGLContext.h"
+#include "platform/image/PngFile.h"
+#include "vorlund/framework/opengl/GLViewport.h"
+#include "vorlund/framework/opengl/GLWindow.h"
+
+#include "tests/support/SceneDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+using namespace vorlund;
+using namespace vorlund::opengl;
+using platform::RgbaImage;
+
+namespace platform {
+void PrintTo(const RgbaImage::Pixel &pixel, std::ostream *stream) {
+    *stream << "(" << int(pixel.red) << ", " << int(pixel.green) << ", " << int(pixel.blue) << ", "
+            << int(pixel.alpha) << ")";
+}
+} // namespace platform
+
+namespace {
+
+const std::filesystem::path goldenFolder =
+    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
+
+std::filesystem::path outputFolder() {
+    const char *folder = std::getenv("TEST_OUTPUT_DIR");
+    return folder && folder[0] ? folder : ::testing::TempDir();
+}
+
+// Software rasterisers may round a colour level either way.
+bool closeTo(RgbaImage::Pixel a, RgbaImage::Pixel b) {
+    auto near = [](int x, int y) { return std::abs(x - y) <= 2; };
+    return near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue) &&
+           near(a.alpha, b.alpha);
+}
+
+// A colour attribute's 0xRRGGBBAA as the pixel an opaque clear leaves.
+RgbaImage::Pixel pixelOf(uint32_t color) {
+    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
+}
+
+class CountingController : public GLAnimationController {
+public:
+    void step(const MSimpleSharedPointer<MetaStoreStruct> &, const MetaObject &,
+              const MDateTime &) override {
+        ++steps;
+    }
+    void finish(const MSimpleSharedPointer<MetaStoreStruct> &) override {}
+    int steps = 0;
+};
+
+class OpenGLDeviceDrawingTest : public ::testing::Test {
+protected:
+    static constexpr int width = 160;
+    static constexpr int height = 120;
+
+    static void SetUpTestSuite() {
+        auto opened =
+            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
+        ASSERT_TRUE(opened) << opened.error();
+        glContext = std::move(opened).value().release();
+    }
+    static void TearDownTestSuite() {
+        delete glContext;
+        glContext = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
+        ASSERT_TRUE(glContext->makeCurrent());
+        auto target = platform::FramebufferTarget::create(*glContext, width, height);
+        ASSERT_TRUE(target) << target.error();
+        framebuffer = std::move(target).value();
+        window = scene
+                     .add<GLWindow>(scene.contextReference,
+                                    [](GLWindow &w) {
+                                        w.width = width;
+                                        w.height = height;
+                                        w.backgroundColor = 0x203060ff;
+                                    })
+                     .getReference();
+    }
+    Reference addViewport(const Reference &parent, int32_t x, int32_t y, int32_t w, int32_t h,
+                          uint32_t color) {
+        return scene
+            .add<GLViewport>(parent,
+                             [&](GLViewport &v) {
+                                 v.x = x;
+                                 v.y = y;
+                                 v.width = w;
+                                 v.height = h;
+                                 v.backgroundColor = color;
+                             })
+            .getReference();
+    }
+    RgbaImage drawFrame() {
+        framebuffer->bind();
+        const auto node = device.getStoreStruct()->getNode(window);
+        MThreadMutexLock lock(node->mutex);
+        device.drawWindow(device.getContext(), metaData, *node->object, node, 0, 0);
+        auto pixels = framebuffer->readPixels();
+        EXPECT_TRUE(pixels) << pixels.error();
+        return pixels ? std::move(pixels).value() : RgbaImage();
+    }
+
+    static platform::HeadlessGLContext *glContext;
+    testsupport::SceneStore scene;
+    testsupport::TestOpenGLDevice device;
+    testsupport::EnabledDevice enabled{device, scene};
+    OpenGLDeviceContextMetaData metaData;
+    std::unique_ptr<platform::FramebufferTarget> framebuffer;
+    Reference window;
+};
+
+platform::HeadlessGLContext *OpenGLDeviceDrawingTest::glContext = nullptr;
+
+TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
+    constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
+    const Reference outer = addViewport(window, 10, 10, 60, 40, red);
+    addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
+    addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
+    addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
+    const RgbaImage frame = drawFrame();
+
+    const std::string name = "viewports.png";
+    ASSERT_TRUE(platform::PngFile::write((outputFolder() / name).string(), frame));
+    struct Probe {
+        const char *place;
+        int x, y;
+        uint32_t color;
+    } const probes[] = {
+        {"window", 2, 2, 0x203060ff},
+        {"outer viewport", 12, 12, red},
+        {"outer viewport's last pixel", 69, 49, red},
+        {"right of the outer viewport", 70, 30, 0x203060ff},
+        {"nested viewport", 15, 15, green},
+        {"nested viewport's last pixel", 34, 24, green},
+        {"below the nested viewport", 20, 25, red},
+        {"relative viewport", 80, 119, yellow},
+        {"relative viewport's last column", 149, 60, yellow},
+        {"right of the relative viewport", 150, 60, 0x203060ff},
+        {"transparent viewport", 110, 20, 0x203060ff},
+    };
+    for (const Probe &probe : probes) {
+        EXPECT_PRED2(closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color)) << probe.place;
+    }
+
+    const auto golden = platform::PngFile::read((goldenFolder / name).string());
+    ASSERT_TRUE(golden) << golden.error() << " (the frame is in " << outputFolder() << ")";
+    ASSERT_EQ(golden.value().width(), frame.width());
+    ASSERT_EQ(golden.value().height(), frame.height());
+    int differing = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            differing += closeTo(frame.pixel(x, y), golden.value().pixel(x, y)) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels unlike " << name;
+}
+
+TEST_F(OpenGLDeviceDrawingTest, AnimationsStepAfterDrawnFramesOnly) {
+    const MSimpleSharedPointer<CountingController> controller(new CountingController);
+    device.addAnimationController(window, controller);
+    drawFrame();
+    EXPECT_EQ(controller->steps, 1);
+    scene.change<GLWindow>(window, [](GLWindow &w) { w.width = 0; });
+    drawFrame();
+    EXPECT_EQ(controller->steps, 1) << "a window without size draws nothing and steps nothing";
+    EXPECT_TRUE(device.getCapabilities().capabilitiesProbed);
+}
+
+TEST(OpenGLDeviceProbeTest, MipmapGenerationFollowsTheApiVersionNotTheDriverVersion) {
+    struct Case {
+        const char *version;
+        bool generates;
+    } const cases[] = {
+        {"OpenGL ES-CM 1.1 Mesa 23.1.0", true},
+        {"OpenGL ES-CM 1.0 Mesa 22.3.6", false},
+        {"OpenGL ES-CL 1.1", true},
+        {"OpenGL ES-CM 1.0", false},
+        {"OpenGL ES 3.2 Mesa 23.1.0", false}, // not a fixed-function context
+        {"1.1", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case &test : cases) {
+        EXPECT_EQ(OpenGLDevice::versionGeneratesMipmaps(test.version), test.generates)
+            << (test.version ? test.version : "(none)");
+    }
+}
+
+} // namespace
