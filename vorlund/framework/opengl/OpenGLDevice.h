@@ -11,6 +11,7 @@
 // unregister or delete themselves during a call.
 #pragma once
 
+#include "vorlund/MBytesCRef.h"
 #include "vorlund/MDateTime.h"
 #include "vorlund/MSimpleHashtable.h"
 #include "vorlund/MSimpleSharedPointer.h"
@@ -33,6 +34,7 @@
 
 namespace vorlund::opengl {
 
+class GLPrimitive;
 class GLViewport;
 class GLWindow;
 
@@ -132,6 +134,24 @@ public:
                     const GLViewport &viewport, const MetaStoreStruct::NodeHandle &viewportNode,
                     int32_t pass);
 
+    // One component and, for containers and proxies, what lies under it; alpha is the opacity
+    // passed down (1 at a view). Proxy and container chains end after maximumNesting levels.
+    void drawComponent(const MSimpleSharedPointer<MApplicationContext> &context,
+                       OpenGLDeviceContextMetaData &metaData,
+                       const MetaStoreStruct::NodeHandle &componentNode, float alpha,
+                       int32_t nesting);
+    static constexpr int32_t maximumNesting = 64;
+    // The GL state of one primitive before its draw call, whose vertices run up to (not
+    // including) `vertexCount`. Arrays that are missing or too short for that count are switched
+    // off; false when that leaves no vertices to draw.
+    bool applyPrimitiveState(const MSimpleSharedPointer<MApplicationContext> &context,
+                             OpenGLDeviceContextMetaData &metaData, const GLPrimitive &primitive,
+                             float alpha, int32_t vertexCount);
+    // The bytes of a GLData object in the host's byte order, kept for the device's life; empty
+    // when the Reference names no data object. An object stored in the other byte order is
+    // swapped once, into a new payload, and put back into the store.
+    MBytesCRef getDataBytes(const Reference &data);
+
     // What the renderer found out about the GL implementation at its first frame.
     struct Capabilities {
         bool capabilitiesProbed = false;
@@ -181,6 +201,9 @@ private:
     static MSimpleVector<T> takeList(MThreadMutex &mutex, Registry<T> &registry, MUniqueId key);
 
     void probeCapabilities();
+    void drawComponents(const MSimpleSharedPointer<MApplicationContext> &context,
+                        OpenGLDeviceContextMetaData &metaData,
+                        const MetaStoreStruct::NodeHandle &viewNode);
     // Switches the lights of a view's lighting on (at most eight) and the rest off.
     void setUpLights(OpenGLDeviceContextMetaData &metaData, const Reference &lighting);
 
@@ -205,6 +228,8 @@ private:
     MThreadMutex _animationMutex;
     Registry<AnimationController> _animationControllers;
     Capabilities _capabilities;
+    MThreadMutex _dataBytesMutex;
+    MSimpleHashtable<Reference, MBytesCRef> _dataBytes;
 };
 
 } // namespace vorlund::opengl

@@ -6,10 +6,12 @@
 //   [Probe]      what the GL implementation offers, read once
 //   [Window]     drawWindow
 //   [Viewport]   drawViewport
-//   [View]       drawGLView with lights and projection
+//   [View]       drawGLView with lights, projection and components
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 
 #include "vorlund/framework/MClock.h"
+#include "vorlund/framework/opengl/ByteOrder.h"
+#include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLLight.h"
 #include "vorlund/framework/opengl/GLLighting.h"
 #include "vorlund/framework/opengl/GLView.h"
@@ -32,48 +34,6 @@ namespace gl = GLDrawModelVocabulary;
 constexpr int maximumLights = 8;
 
 // [GL state] ---------------------------------------------------------------------------------
-
-void applyState(int64_t bit, bool on) {
-    auto capability = [on](GLenum cap) { on ? glEnable(cap) : glDisable(cap); };
-    auto clientState = [on](GLenum array) {
-        on ? glEnableClientState(array) : glDisableClientState(array);
-    };
-    switch (bit) {
-    case OpenGLDeviceContextMetaData::vertexArrayBit:
-        clientState(GL_VERTEX_ARRAY);
-        break;
-    case OpenGLDeviceContextMetaData::colorArrayBit:
-        clientState(GL_COLOR_ARRAY);
-        break;
-    case OpenGLDeviceContextMetaData::textureBit:
-        capability(GL_TEXTURE_2D);
-        clientState(GL_TEXTURE_COORD_ARRAY);
-        break;
-    case OpenGLDeviceContextMetaData::normalArrayBit:
-        clientState(GL_NORMAL_ARRAY);
-        capability(GL_NORMALIZE);
-        break;
-    case OpenGLDeviceContextMetaData::cullFaceBit:
-        capability(GL_CULL_FACE);
-        break;
-    case OpenGLDeviceContextMetaData::lightingBit:
-        capability(GL_LIGHTING);
-        break;
-    case OpenGLDeviceContextMetaData::scissorTestBit:
-        capability(GL_SCISSOR_TEST);
-        break;
-    }
-}
-
-// Switches one of the cached states, only when it differs from what the cache says.
-void setState(OpenGLDeviceContextMetaData &metaData, int64_t bit, bool on) {
-    if (((metaData._glCurrentEnableState & bit) != 0) == on) {
-        return;
-    }
-    applyState(bit, on);
-    metaData._glCurrentEnableState =
-        on ? metaData._glCurrentEnableState | bit : metaData._glCurrentEnableState & ~bit;
-}
 
 // The low 32 bits of a colour, 0xRRGGBBAA, each channel multiplied by the single-precision
 // value nearest to 1/255.
@@ -113,21 +73,6 @@ std::array<GLfloat, 4> lightVector(const MBytesCRef &bytes, int32_t sampleSize) 
         std::memcpy(vector.data(), bytes->data(), sizeof(vector));
     }
     return vector;
-}
-
-// The array with the bytes of each `sampleSize`-byte sample reversed, as a new payload; a
-// trailing part shorter than a sample stays as it is.
-MBytesCRef swappedSamples(const MBytesCRef &bytes, int32_t sampleSize) {
-    MSimpleVector<char> swapped(bytes->data(), bytes->data() + bytes->size());
-    if (sampleSize > 1) {
-        const auto sample = static_cast<uint32_t>(sampleSize);
-        for (uint32_t start = 0; start + sample <= swapped.size(); start += sample) {
-            for (uint32_t low = start, high = start + sample - 1; low < high; ++low, --high) {
-                std::swap(swapped[low], swapped[high]);
-            }
-        }
-    }
-    return MBytesCRef(std::move(swapped));
 }
 
 } // namespace
@@ -189,7 +134,7 @@ void OpenGLDevice::drawWindow(const MSimpleSharedPointer<MApplicationContext> &c
         metaData._glCurrentViewportSize = {width, height};
         setViewportAndScissor(metaData, static_cast<float>(x0), static_cast<float>(y0), width,
                               height);
-        setState(metaData, OpenGLDeviceContextMetaData::scissorTestBit, false);
+        setEnableState(metaData, OpenGLDeviceContextMetaData::scissorTestBit, false);
         glMatrixMode(GL_MODELVIEW);
         clearColor(window->backgroundColor);
         const GLbitfield depth = window->depthBufferEnabled ? GL_DEPTH_BUFFER_BIT : 0;
@@ -246,7 +191,7 @@ void OpenGLDevice::drawViewport(const MSimpleSharedPointer<MApplicationContext> 
     metaData._glCurrentViewportPos = {glX, glY};
     metaData._glCurrentViewportSize = {static_cast<float>(resolved.width),
                                        static_cast<float>(resolved.height)};
-    setState(metaData, OpenGLDeviceContextMetaData::scissorTestBit, true);
+    setEnableState(metaData, OpenGLDeviceContextMetaData::scissorTestBit, true);
     setViewportAndScissor(metaData, glX, glY, metaData._glCurrentViewportSize.width,
                           metaData._glCurrentViewportSize.height);
 
@@ -268,8 +213,32 @@ void OpenGLDevice::drawViewport(const MSimpleSharedPointer<MApplicationContext> 
 
 // [View] -------------------------------------------------------------------------------------
 
+void OpenGLDevice::drawComponents(const MSimpleSharedPointer<MApplicationContext> &context,
+                                  OpenGLDeviceContextMetaData &metaData,
+                                  const MetaStoreStruct::NodeHandle &viewNode) {
+    GLint depth = 0;
+    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+    MThreadMutexLock lock(viewNode->mutex);
+    const MetaStoreStructNode::Children children = viewNode->children;
+    try {
+        for (const MetaStoreStruct::NodeHandle &child : *children) {
+            glPushMatrix();
+            drawComponent(context, metaData, child, 1.0f, 0);
+            glPopMatrix();
+        }
+    } catch (...) {
+        // A component that cannot be drawn ends its view's drawing; the matrices pushed for it
+        // come off again and the next view is drawn.
+        GLint now = 0;
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &now);
+        for (; now > depth; --now) {
+            glPopMatrix();
+        }
+    }
+}
+
 void OpenGLDevice::setUpLights(OpenGLDeviceContextMetaData &metaData, const Reference &lighting) {
-    setState(metaData, OpenGLDeviceContextMetaData::lightingBit, true);
+    setEnableState(metaData, OpenGLDeviceContextMetaData::lightingBit, true);
     const MetaStoreStruct::NodeHandle lightingNode =
         _storeStruct ? _storeStruct->getNode(lighting) : MetaStoreStruct::NodeHandle();
     if (!lightingNode) {
@@ -333,7 +302,7 @@ void OpenGLDevice::drawGLView(const MSimpleSharedPointer<MApplicationContext> &c
         if (view->lighting.isObject()) {
             setUpLights(metaData, view->lighting);
         } else {
-            setState(metaData, OpenGLDeviceContextMetaData::lightingBit, false);
+            setEnableState(metaData, OpenGLDeviceContextMetaData::lightingBit, false);
         }
 
         glMatrixMode(GL_PROJECTION);
@@ -354,6 +323,7 @@ void OpenGLDevice::drawGLView(const MSimpleSharedPointer<MApplicationContext> &c
         if (view->viewpoint > 0.0f) {
             glTranslatef(-eye, 0.0f, -view->viewpoint);
         }
+        drawComponents(context, metaData, child);
     }
     for (const MetaStoreStruct::NodeHandle &child : *children) {
         const MSimpleSharedPointer<MetaObject> object = child->object;

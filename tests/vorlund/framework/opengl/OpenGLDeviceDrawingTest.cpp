@@ -6,6 +6,13 @@
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/gl/HeadlessGLContext.h"
 #include "platform/image/PngFile.h"
+#include "vorlund/framework/opengl/GLContainer.h"
+#include "vorlund/framework/opengl/GLDrawArrays.h"
+#include "vorlund/framework/opengl/GLDrawElements.h"
+#include "vorlund/framework/opengl/GLIndices.h"
+#include "vorlund/framework/opengl/GLProxyComponent.h"
+#include "vorlund/framework/opengl/GLVertices.h"
+#include "vorlund/framework/opengl/GLView.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
@@ -17,6 +24,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace vorlund;
 using namespace vorlund::opengl;
@@ -104,6 +112,42 @@ protected:
                              })
             .getReference();
     }
+    // A data object holding the values as they are in memory.
+    template <class Data, class Value>
+    Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
+        return scene
+            .add<Data>(scene.contextReference,
+                       [&](Data &d) {
+                           d.data = MBytesCRef(reinterpret_cast<const char *>(values.data()),
+                                               values.size() * sizeof(Value));
+                           d.littleEndian = littleEndian;
+                           d.sampleSize = sizeof(Value);
+                       })
+            .getReference();
+    }
+    // Four corners of a rectangle in the view's unit square, as a triangle strip.
+    Reference addQuad(float left, float top, float right, float bottom) {
+        return addData<GLVertices>(
+            std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
+    }
+    RgbaImage compareWithGolden(const RgbaImage &frame, const std::string &name) {
+        EXPECT_TRUE(platform::PngFile::write((outputFolder() / name).string(), frame));
+        const auto golden = platform::PngFile::read((goldenFolder / name).string());
+        EXPECT_TRUE(golden) << golden.error() << " (the frame is in " << outputFolder() << ")";
+        if (!golden || golden.value().width() != frame.width() ||
+            golden.value().height() != frame.height()) {
+            ADD_FAILURE() << name << " has another size";
+            return frame;
+        }
+        int differing = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                differing += closeTo(frame.pixel(x, y), golden.value().pixel(x, y)) ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels unlike " << name;
+        return frame;
+    }
     RgbaImage drawFrame() {
         framebuffer->bind();
         const auto node = device.getStoreStruct()->getNode(window);
@@ -134,7 +178,6 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     const RgbaImage frame = drawFrame();
 
     const std::string name = "viewports.png";
-    ASSERT_TRUE(platform::PngFile::write((outputFolder() / name).string(), frame));
     struct Probe {
         const char *place;
         int x, y;
@@ -156,17 +199,97 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
         EXPECT_PRED2(closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color)) << probe.place;
     }
 
-    const auto golden = platform::PngFile::read((goldenFolder / name).string());
-    ASSERT_TRUE(golden) << golden.error() << " (the frame is in " << outputFolder() << ")";
-    ASSERT_EQ(golden.value().width(), frame.width());
-    ASSERT_EQ(golden.value().height(), frame.height());
-    int differing = 0;
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            differing += closeTo(frame.pixel(x, y), golden.value().pixel(x, y)) ? 0 : 1;
-        }
+    compareWithGolden(frame, name);
+}
+
+TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlpha) {
+    const Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
+    const Reference view = scene.add<GLView>(viewport).getReference();
+    // Opaque red, drawn as arrays.
+    scene.add<GLDrawArrays>(view, [&](GLDrawArrays &p) {
+        p.vertices = addQuad(0.1f, 0.1f, 0.4f, 0.4f);
+        p.primitiveType = 5;
+        p.count = 4;
+        p.color = 0xff0000ff;
+        p.order = 1;
+    });
+    // Green as indexed triangles in a container of alpha 128; the indices stored in the other
+    // byte order.
+    const Reference halfVisible = scene
+                                      .add<GLContainer>(view,
+                                                        [](GLContainer &c) {
+                                                            c.color = 0xffffff80;
+                                                            c.order = 2;
+                                                        })
+                                      .getReference();
+    scene.add<GLDrawElements>(halfVisible, [&](GLDrawElements &p) {
+        p.vertices = addQuad(0.5f, 0.1f, 0.9f, 0.4f);
+        p.indices = addData<GLIndices>(
+            std::vector<uint16_t>{0x0000, 0x0100, 0x0200, 0x0200, 0x0100, 0x0300}, false);
+        p.primitiveType = 4;
+        p.count = 6;
+        p.color = 0x00ff00ff;
+    });
+    // Red with alpha 128: its own alpha counts twice, (128/255)^2.
+    scene.add<GLDrawArrays>(view, [&](GLDrawArrays &p) {
+        p.vertices = addQuad(0.1f, 0.6f, 0.4f, 0.9f);
+        p.primitiveType = 5;
+        p.count = 4;
+        p.color = 0xff000080;
+        p.order = 3;
+    });
+    // Hidden: an opaque primitive in a container of alpha 0, one that asks for more vertices
+    // than its data hold, and two proxies that point at each other.
+    const Reference hidden = scene
+                                 .add<GLContainer>(view,
+                                                   [](GLContainer &c) {
+                                                       c.color = 0xffffff00;
+                                                       c.order = 4;
+                                                   })
+                                 .getReference();
+    const Reference hiddenQuad = addQuad(0.5f, 0.6f, 0.9f, 0.9f);
+    scene.add<GLDrawArrays>(hidden, [&](GLDrawArrays &p) {
+        p.vertices = hiddenQuad;
+        p.primitiveType = 5;
+        p.count = 4;
+    });
+    scene.add<GLDrawArrays>(view, [&](GLDrawArrays &p) {
+        p.vertices = hiddenQuad;
+        p.primitiveType = 5;
+        p.first = 1;
+        p.count = 4;
+        p.order = 5;
+    });
+    const Reference loopStart = scene.add<GLProxyComponent>(view).getReference();
+    const Reference loopEnd =
+        scene.add<GLProxyComponent>(view, [&](GLProxyComponent &p) { p.proxy = loopStart; })
+            .getReference();
+    scene.change<GLProxyComponent>(loopStart, [&](GLProxyComponent &p) { p.proxy = loopEnd; });
+
+    const RgbaImage frame = compareWithGolden(drawFrame(), "components.png");
+    const double half = 128.0 / 255.0, quarter = half * half;
+    auto over = [](double source, double alpha, double destination) {
+        return uint8_t(source * alpha + destination * (1.0 - alpha) + 0.5);
+    };
+    struct Probe {
+        const char *place;
+        int x, y;
+        RgbaImage::Pixel expected;
+    } const probes[] = {
+        {"opaque red", 40, 30, {255, 0, 0, 255}},
+        {"green at half",
+         112,
+         30,
+         {over(0, half, 32), over(255, half, 48), over(0, half, 96), 255}},
+        {"red at a quarter",
+         40,
+         90,
+         {over(255, quarter, 32), over(0, quarter, 48), over(0, quarter, 96), 255}},
+        {"hidden", 112, 90, {32, 48, 96, 255}},
+    };
+    for (const Probe &probe : probes) {
+        EXPECT_PRED2(closeTo, frame.pixel(probe.x, probe.y), probe.expected) << probe.place;
     }
-    EXPECT_EQ(differing, 0) << "pixels unlike " << name;
 }
 
 TEST_F(OpenGLDeviceDrawingTest, AnimationsStepAfterDrawnFramesOnly) {
