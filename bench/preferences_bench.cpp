@@ -5,7 +5,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "vorlund/framework/MApplicationContext.h"
-#include "vorlund/framework/OSXPreferencesDevice.h"
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,9 +9,10 @@
 //
 // SQLite: one table (id, parent, class, order, label, value) indexed by (parent, class) and by
 // class, prepared statements, one transaction per batch.
-#include "tests/core/StoreTestModel.h"
+#include "tests/support/StoreTestModel.h"
 
 #include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 

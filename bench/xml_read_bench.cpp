@@ -7,6 +7,7 @@
 #include "vorlund/MValue.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/MetaObject.h"
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
 #include "vorlund/metaobject/Transaction.h"

@@ -19,10 +19,3 @@ if(VORLUND_FUZZ)
     endif()
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
-
-# Every project library and program sees the repository root as its include root,
-# so headers are named by their path: "vorlund/MValue.h", "platform/gl/HeadlessGL.h".
-function(vorlund_target target)
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${target} PRIVATE vorlund_warnings)
-endfunction()

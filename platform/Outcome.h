@@ -16,49 +16,49 @@ struct Failure {
 
 template <typename T> class Outcome {
 public:
-    Outcome(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Outcome(Failure failure) : state_(std::in_place_index<1>, std::move(failure.message)) {}
+    Outcome(T value) : _state(std::in_place_index<0>, std::move(value)) {}
+    Outcome(Failure failure) : _state(std::in_place_index<1>, std::move(failure.message)) {}
 
-    bool succeeded() const { return state_.index() == 0; }
+    bool succeeded() const { return _state.index() == 0; }
     explicit operator bool() const { return succeeded(); }
 
     T &value() & {
         assert(succeeded());
-        return std::get<0>(state_);
+        return std::get<0>(_state);
     }
     const T &value() const & {
         assert(succeeded());
-        return std::get<0>(state_);
+        return std::get<0>(_state);
     }
     T &&value() && {
         assert(succeeded());
-        return std::get<0>(std::move(state_));
+        return std::get<0>(std::move(_state));
     }
     const std::string &error() const {
         assert(!succeeded());
-        return std::get<1>(state_);
+        return std::get<1>(_state);
     }
 
 private:
-    std::variant<T, std::string> state_;
+    std::variant<T, std::string> _state;
 };
 
 // For operations that give nothing back but may fail.
 template <> class Outcome<void> {
 public:
     Outcome() = default;
-    Outcome(Failure failure) : error_(std::move(failure.message)), failed_(true) {}
+    Outcome(Failure failure) : _error(std::move(failure.message)), _failed(true) {}
 
-    bool succeeded() const { return !failed_; }
+    bool succeeded() const { return !_failed; }
     explicit operator bool() const { return succeeded(); }
     const std::string &error() const {
-        assert(failed_);
-        return error_;
+        assert(_failed);
+        return _error;
     }
 
 private:
-    std::string error_;
-    bool failed_ = false;
+    std::string _error;
+    bool _failed = false;
 };
 
 } // namespace platform

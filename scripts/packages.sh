@@ -4,6 +4,8 @@
 VORLUND_PACKAGES=(
     # toolchain
     build-essential cmake ninja-build ccache clang libclang-rt-dev pkg-config
+    # the format check (scripts/format-check.sh)
+    clang-format git
     # build-time generators (tools/)
     python3
     # tests and benchmarks

@@ -18,7 +18,7 @@ namespace vorlund::detail {
 template <class Entry, class Key, class Hash, class Equal> class MOpenAddressing {
 public:
     MOpenAddressing() = default;
-    MOpenAddressing(const MOpenAddressing &other) : hash(other.hash), equals(other.equals) {
+    MOpenAddressing(const MOpenAddressing &other) : _hash(other._hash), _equals(other._equals) {
         if (other._data) {
             _data = allocateSlots(other._capacity);
             _capacity = other._capacity;
@@ -33,7 +33,7 @@ public:
     }
     MOpenAddressing(MOpenAddressing &&other) noexcept
         : _length(std::exchange(other._length, 0)), _capacity(std::exchange(other._capacity, 0)),
-          _data(std::exchange(other._data, nullptr)), hash(other.hash), equals(other.equals) {}
+          _data(std::exchange(other._data, nullptr)), _hash(other._hash), _equals(other._equals) {}
     MOpenAddressing &operator=(MOpenAddressing other) noexcept {
         std::swap(_length, other._length);
         std::swap(_capacity, other._capacity);
@@ -105,7 +105,7 @@ public:
     }
 
     // The home slot of a key and the probe count stored in any slot: for tests of the layout.
-    uint32_t homeSlot(const Key &key) const { return hash(key) & (_capacity - 1); }
+    uint32_t homeSlot(const Key &key) const { return _hash(key) & (_capacity - 1); }
     int32_t probeCountAt(uint32_t slot) const { return _data ? _data[slot].probeCount : 0; }
     const Entry *slotAt(uint32_t slot) const { return _data + slot; }
 
@@ -115,11 +115,11 @@ protected:
             return nullptr;
         }
         const uint32_t mask = _capacity - 1;
-        const uint32_t home = hash(key) & mask;
+        const uint32_t home = _hash(key) & mask;
         const int32_t probes = _data[home].probeCount;
         for (int32_t step = 0; step < probes; ++step) {
             Entry &entry = _data[(home + static_cast<uint32_t>(step)) & mask];
-            if (entry.probeCount > 0 && equals(entry.key, key)) {
+            if (entry.probeCount > 0 && _equals(entry.key, key)) {
                 return &entry;
             }
         }
@@ -175,7 +175,7 @@ private:
     // marks it used and raises the home slot's probe count to the distance.
     Entry &place(const Key &key) {
         const uint32_t mask = _capacity - 1;
-        const uint32_t home = hash(key) & mask;
+        const uint32_t home = _hash(key) & mask;
         int32_t distance = 1;
         uint32_t slot = home;
         while (_data[slot].probeCount != 0) {
@@ -219,8 +219,8 @@ private:
     Entry *_data = nullptr;
 
 protected:
-    Hash hash;
-    Equal equals;
+    Hash _hash;
+    Equal _equals;
 };
 
 } // namespace vorlund::detail

@@ -23,45 +23,45 @@ public:
 
     // Takes ownership of a new object (count 1). A null object owns nothing.
     explicit MSimpleSharedPointer(T *object)
-        : px(object), _shared(object ? new MSimplePointerSharedData : nullptr) {}
+        : _px(object), _shared(object ? new MSimplePointerSharedData : nullptr) {}
 
     // A wrapper that does not own its object: copies count nothing, releases delete nothing.
     static MSimpleSharedPointer nonOwning(T *object) noexcept {
         MSimpleSharedPointer pointer;
-        pointer.px = object;
+        pointer._px = object;
         return pointer;
     }
 
     MSimpleSharedPointer(const MSimpleSharedPointer &other) noexcept
-        : px(other.px), _shared(other._shared) {
+        : _px(other._px), _shared(other._shared) {
         retain();
     }
     MSimpleSharedPointer(MSimpleSharedPointer &&other) noexcept
-        : px(std::exchange(other.px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
+        : _px(std::exchange(other._px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
 
     // Shares the count of a pointer to a derived class.
     template <class U, class = std::enable_if_t<std::is_convertible_v<U *, T *>>>
     MSimpleSharedPointer(const MSimpleSharedPointer<U> &other) noexcept
-        : px(other.px), _shared(other._shared) {
+        : _px(other._px), _shared(other._shared) {
         retain();
     }
     template <class U, class = std::enable_if_t<std::is_convertible_v<U *, T *>>>
     MSimpleSharedPointer(MSimpleSharedPointer<U> &&other) noexcept
-        : px(std::exchange(other.px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
+        : _px(std::exchange(other._px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
 
     ~MSimpleSharedPointer() { release(); }
 
     // Assigning a pointer to the object already held changes nothing, whether or not either
     // side owns it.
     MSimpleSharedPointer &operator=(const MSimpleSharedPointer &other) noexcept {
-        if (px != other.px) {
+        if (_px != other._px) {
             MSimpleSharedPointer copy(other);
             swap(copy);
         }
         return *this;
     }
     MSimpleSharedPointer &operator=(MSimpleSharedPointer &&other) noexcept {
-        if (px != other.px) {
+        if (_px != other._px) {
             MSimpleSharedPointer moved(std::move(other));
             swap(moved);
         }
@@ -74,14 +74,14 @@ public:
     }
 
     void swap(MSimpleSharedPointer &other) noexcept {
-        std::swap(px, other.px);
+        std::swap(_px, other._px);
         std::swap(_shared, other._shared);
     }
 
-    T *get() const noexcept { return px; }
-    T &operator*() const noexcept { return *px; }
-    T *operator->() const noexcept { return px; }
-    explicit operator bool() const noexcept { return px != nullptr; }
+    T *get() const noexcept { return _px; }
+    T &operator*() const noexcept { return *_px; }
+    T *operator->() const noexcept { return _px; }
+    explicit operator bool() const noexcept { return _px != nullptr; }
 
     bool isOwning() const noexcept { return _shared != nullptr; }
     // The current count, 0 for a non-owning or empty pointer. For tests and diagnostics only:
@@ -94,8 +94,8 @@ public:
     // the dynamic cast fails.
     template <class U> MSimpleSharedPointer<U> dynamicCast() const noexcept {
         MSimpleSharedPointer<U> result;
-        if (U *cast = dynamic_cast<U *>(px)) {
-            result.px = cast;
+        if (U *cast = dynamic_cast<U *>(_px)) {
+            result._px = cast;
             result._shared = _shared;
             result.retain();
         }
@@ -103,17 +103,17 @@ public:
     }
     template <class U> MSimpleSharedPointer<U> staticCast() const noexcept {
         MSimpleSharedPointer<U> result;
-        result.px = static_cast<U *>(px);
+        result._px = static_cast<U *>(_px);
         result._shared = _shared;
         result.retain();
         return result;
     }
 
     friend bool operator==(const MSimpleSharedPointer &a, const MSimpleSharedPointer &b) noexcept {
-        return a.px == b.px;
+        return a._px == b._px;
     }
     friend bool operator==(const MSimpleSharedPointer &a, std::nullptr_t) noexcept {
-        return a.px == nullptr;
+        return a._px == nullptr;
     }
 
 private:
@@ -127,14 +127,14 @@ private:
     void release() noexcept {
         // The decrement that reaches zero must see every write made through other copies.
         if (_shared && _shared->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete px;
+            delete _px;
             delete _shared;
         }
-        px = nullptr;
+        _px = nullptr;
         _shared = nullptr;
     }
 
-    T *px = nullptr;
+    T *_px = nullptr;
     MSimplePointerSharedData *_shared = nullptr;
 };
 

@@ -7,13 +7,13 @@ namespace vorlund {
 
 class MThreadMutex {
 public:
-    void lock() { myMutexImpl.lock(); }
-    void unlock() { myMutexImpl.unlock(); }
+    void lock() { _mutexImpl.lock(); }
+    void unlock() { _mutexImpl.unlock(); }
     // For std::scoped_lock and friends.
-    bool try_lock() { return myMutexImpl.try_lock(); }
+    bool try_lock() { return _mutexImpl.try_lock(); }
 
 private:
-    std::recursive_mutex myMutexImpl;
+    std::recursive_mutex _mutexImpl;
 };
 
 // The scoped guard every holder of an MThreadMutex uses.

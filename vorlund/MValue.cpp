@@ -3,6 +3,7 @@
 
 #include "vorlund/MUniqueIdText.h"
 #include "vorlund/MetaStoreException.h"
+#include "vorlund/ValueConstants.h"
 
 #include <charconv>
 #include <cstdio>
@@ -303,18 +304,6 @@ std::wstring dateTimeText(const MDateTime &time) {
 
 // ---- Shared constants ------------------------------------------------------------------------
 
-const MStringCRef &trueText() {
-    static const std::wstring text = L"true";
-    static const MStringCRef constant = MStringCRef::nonOwning(text);
-    return constant;
-}
-
-const MStringCRef &falseText() {
-    static const std::wstring text = L"false";
-    static const MStringCRef constant = MStringCRef::nonOwning(text);
-    return constant;
-}
-
 template <class Number> int threeWay(Number left, Number right) {
     return left < right ? -1 : right < left ? 1 : 0;
 }
@@ -461,7 +450,8 @@ MStringCRef MValue::toString() const {
     case typeEmpty:
         return MStringCRef();
     case typeBoolean:
-        return _payload.booleanValue ? trueText() : falseText();
+        return _payload.booleanValue ? constants::detail::trueTextConstant()
+                                     : constants::detail::falseTextConstant();
     case typeByte:
         return decimalText(static_cast<int>(_payload.byteValue));
     case typeChar:
@@ -846,6 +836,22 @@ int MValue::compare(const MValue &other) const noexcept {
     default: // Date and DateTime do not order.
         return 0;
     }
+}
+
+// ---- The Boolean text constants -----------------------------------------------------------------
+// Function-local statics, so that a Boolean's text form is ready for any caller, also one that
+// runs during static initialisation.
+
+const MStringCRef &constants::detail::trueTextConstant() {
+    static const std::wstring text = L"true";
+    static const MStringCRef constant = MStringCRef::nonOwning(text);
+    return constant;
+}
+
+const MStringCRef &constants::detail::falseTextConstant() {
+    static const std::wstring text = L"false";
+    static const MStringCRef constant = MStringCRef::nonOwning(text);
+    return constant;
 }
 
 } // namespace vorlund

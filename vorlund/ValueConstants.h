@@ -1,8 +1,7 @@
 // The value layer's shared constants: the empty texts and bytes, the Boolean texts, the default
-// dates, the none Reference, the empty value and the match-all criterion.
+// dates, the none Reference and the empty value.
 //
-// They are inline variables, so the whole program shares one instance of each; that matters for
-// the match-all criterion, which a store's count recognises by its address. Every one is built
+// They are inline variables, so the whole program shares one instance of each. Every one is built
 // over a payload that outlives all copies and has no counter, so copying or releasing a constant
 // on any thread allocates nothing and touches no atomic count.
 #pragma once
@@ -13,7 +12,6 @@
 #include "vorlund/MStringCRef.h"
 #include "vorlund/MValue.h"
 #include "vorlund/Reference.h"
-#include "vorlund/metaobject/MCriterion.h"
 
 #include <cstdint>
 #include <string>
@@ -30,19 +28,17 @@ inline const MStringCRef emptyString;
 inline const MIdentifierCRef emptyIdentifier;
 
 namespace detail {
-inline const std::wstring trueWideText = L"true";
-inline const std::wstring falseWideText = L"false";
+// Defined once, in MValue.cpp, where a Boolean's text form needs them.
+const MStringCRef &trueTextConstant();
+const MStringCRef &falseTextConstant();
 } // namespace detail
 
 // The Boolean text forms.
-inline const MStringCRef trueText = MStringCRef::nonOwning(detail::trueWideText);
-inline const MStringCRef falseText = MStringCRef::nonOwning(detail::falseWideText);
+inline const MStringCRef &trueText = detail::trueTextConstant();
+inline const MStringCRef &falseText = detail::falseTextConstant();
 
 // {-1, "", 0}: the parent of top-level objects and the first value of Reference attributes.
 inline const Reference noneReference;
 inline const MValue emptyValue;
-// Kind '*': selects every object. Pass this very object where a store needs the match-all
-// criterion; an equal copy is not accepted in its place.
-inline const MCriterion matchAllCriterion;
 
 } // namespace vorlund::constants

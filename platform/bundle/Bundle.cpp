@@ -47,11 +47,11 @@ bool isPlainName(std::string_view name) {
 } // namespace
 
 Bundle::Bundle(std::filesystem::path directory)
-    : myDirectory(std::move(directory)), mySettings(std::make_unique<Settings>()) {
-    const std::filesystem::path infoFile = myDirectory / "Info.plist";
+    : _directory(std::move(directory)), _settings(std::make_unique<Settings>()) {
+    const std::filesystem::path infoFile = _directory / "Info.plist";
     PropertyListReading reading = readPropertyListDictionary(infoFile);
     if (reading.outcome == PropertyListReading::Outcome::read) {
-        mySettings->info = std::move(reading.root);
+        _settings->info = std::move(reading.root);
     } else {
         systemLog(
             LogLevel::warning, "bundle settings %s not read (%s); using none", infoFile.c_str(),
@@ -63,10 +63,10 @@ Bundle::Bundle(std::filesystem::path directory)
 Bundle::~Bundle() = default;
 
 std::optional<std::string> Bundle::infoString(std::string_view key) const {
-    if (!mySettings->info) {
+    if (!_settings->info) {
         return std::nullopt;
     }
-    plist_t node = plist_dict_get_item(mySettings->info.get(), std::string(key).c_str());
+    plist_t node = plist_dict_get_item(_settings->info.get(), std::string(key).c_str());
     if (!node || plist_get_node_type(node) != PLIST_STRING) {
         return std::nullopt;
     }
@@ -82,7 +82,7 @@ std::string Bundle::identifier() const {
         identifier && isPlainName(*identifier)) {
         return *identifier;
     }
-    std::filesystem::path folder = std::filesystem::absolute(myDirectory).lexically_normal();
+    std::filesystem::path folder = std::filesystem::absolute(_directory).lexically_normal();
     if (folder.filename().empty()) {
         folder = folder.parent_path();
     }
@@ -95,7 +95,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
         return std::nullopt;
     }
     std::error_code code;
-    const std::filesystem::path candidate = myDirectory / std::string(name);
+    const std::filesystem::path candidate = _directory / std::string(name);
     if (!std::filesystem::is_regular_file(candidate, code)) {
         return std::nullopt;
     }
@@ -104,7 +104,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource(std::string_view na
     if (code) {
         return std::nullopt;
     }
-    const std::filesystem::path folder = std::filesystem::canonical(myDirectory, code);
+    const std::filesystem::path folder = std::filesystem::canonical(_directory, code);
     if (code || !isInside(resolved, folder)) {
         return std::nullopt;
     }

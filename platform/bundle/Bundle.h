@@ -20,7 +20,7 @@ public:
     Bundle(const Bundle &) = delete;
     Bundle &operator=(const Bundle &) = delete;
 
-    const std::filesystem::path &directory() const { return myDirectory; }
+    const std::filesystem::path &directory() const { return _directory; }
 
     // A text setting of Info.plist; nothing when absent or not a text.
     std::optional<std::string> infoString(std::string_view key) const;
@@ -45,8 +45,8 @@ public:
 private:
     struct Settings;
 
-    std::filesystem::path myDirectory;
-    std::unique_ptr<Settings> mySettings;
+    std::filesystem::path _directory;
+    std::unique_ptr<Settings> _settings;
 };
 
 } // namespace platform

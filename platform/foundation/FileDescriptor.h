@@ -8,22 +8,22 @@ namespace platform {
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int descriptor) : myDescriptor(descriptor) {}
+    explicit FileDescriptor(int descriptor) : _descriptor(descriptor) {}
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     ~FileDescriptor() {
-        if (myDescriptor >= 0) {
-            ::close(myDescriptor);
+        if (_descriptor >= 0) {
+            ::close(_descriptor);
         }
     }
 
-    int get() const { return myDescriptor; }
-    bool valid() const { return myDescriptor >= 0; }
+    int get() const { return _descriptor; }
+    bool valid() const { return _descriptor >= 0; }
     // Closes now and reports the result: close can be where a delayed write error surfaces.
-    bool close() { return ::close(std::exchange(myDescriptor, -1)) == 0; }
+    bool close() { return ::close(std::exchange(_descriptor, -1)) == 0; }
 
 private:
-    int myDescriptor;
+    int _descriptor;
 };
 
 } // namespace platform

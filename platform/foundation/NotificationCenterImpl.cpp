@@ -12,16 +12,16 @@ NotificationCenterImpl &NotificationCenterImpl::defaultCenter() {
 
 NotificationCenter::ObserverToken NotificationCenterImpl::addObserver(std::string name,
                                                                       Observer observer) {
-    std::lock_guard lock(myMutex);
-    const ObserverToken token = myNextToken++;
-    myObservers[std::move(name)].push_back(
+    std::lock_guard lock(_mutex);
+    const ObserverToken token = _nextToken++;
+    _observers[std::move(name)].push_back(
         {token, std::make_shared<const Observer>(std::move(observer))});
     return token;
 }
 
 void NotificationCenterImpl::removeObserver(ObserverToken token) {
-    std::lock_guard lock(myMutex);
-    for (auto entry = myObservers.begin(); entry != myObservers.end(); ++entry) {
+    std::lock_guard lock(_mutex);
+    for (auto entry = _observers.begin(); entry != _observers.end(); ++entry) {
         auto &registrations = entry->second;
         const auto removed = std::remove_if(
             registrations.begin(), registrations.end(),
@@ -29,7 +29,7 @@ void NotificationCenterImpl::removeObserver(ObserverToken token) {
         if (removed != registrations.end()) {
             registrations.erase(removed, registrations.end());
             if (registrations.empty()) {
-                myObservers.erase(entry);
+                _observers.erase(entry);
             }
             return;
         }
@@ -39,9 +39,9 @@ void NotificationCenterImpl::removeObserver(ObserverToken token) {
 void NotificationCenterImpl::post(const Notification &notification) {
     std::vector<Registration> snapshot;
     {
-        std::lock_guard lock(myMutex);
-        const auto entry = myObservers.find(notification.name);
-        if (entry == myObservers.end()) {
+        std::lock_guard lock(_mutex);
+        const auto entry = _observers.find(notification.name);
+        if (entry == _observers.end()) {
             return;
         }
         snapshot = entry->second;

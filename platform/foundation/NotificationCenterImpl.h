@@ -26,9 +26,9 @@ private:
         std::shared_ptr<const Observer> observer;
     };
 
-    std::mutex myMutex;
-    ObserverToken myNextToken = 1;
-    std::map<std::string, std::vector<Registration>, std::less<>> myObservers;
+    std::mutex _mutex;
+    ObserverToken _nextToken = 1;
+    std::map<std::string, std::vector<Registration>, std::less<>> _observers;
 };
 
 } // namespace platform

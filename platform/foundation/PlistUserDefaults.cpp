@@ -126,7 +126,7 @@ int64_t clampToInteger(double value) {
 } // namespace
 
 PlistUserDefaults::PlistUserDefaults(std::filesystem::path file)
-    : myFile(std::move(file)), myValues(std::make_unique<Values>()) {
+    : _file(std::move(file)), _values(std::make_unique<Values>()) {
     load();
 }
 
@@ -149,12 +149,12 @@ PlistUserDefaults &PlistUserDefaults::standard() {
 }
 
 void PlistUserDefaults::load() {
-    removeAbandonedTemporaryFiles(myFile);
-    PropertyListReading reading = readPropertyListDictionary(myFile);
+    removeAbandonedTemporaryFiles(_file);
+    PropertyListReading reading = readPropertyListDictionary(_file);
     using Outcome = PropertyListReading::Outcome;
     switch (reading.outcome) {
     case Outcome::read:
-        myValues->root = std::move(reading.root);
+        _values->root = std::move(reading.root);
         return;
     case Outcome::missing:
         return;
@@ -165,28 +165,28 @@ void PlistUserDefaults::load() {
     // Whatever the file holds stays on disk for the user to recover; the program goes on with
     // its defaults.
     std::string error;
-    if (const auto keptAs = moveAside(myFile, error)) {
+    if (const auto keptAs = moveAside(_file, error)) {
         systemLog(LogLevel::error,
                   "user defaults %s cannot be used (%s); kept as %s, starting "
                   "with defaults",
-                  myFile.c_str(), reading.problem.c_str(), keptAs->c_str());
+                  _file.c_str(), reading.problem.c_str(), keptAs->c_str());
     } else {
-        myValues->savingRefused = true;
+        _values->savingRefused = true;
         systemLog(LogLevel::error,
                   "user defaults %s cannot be used (%s) nor kept aside (%s); "
                   "starting with defaults and leaving the file as it is",
-                  myFile.c_str(), reading.problem.c_str(), error.c_str());
+                  _file.c_str(), reading.problem.c_str(), error.c_str());
     }
 }
 
 bool PlistUserDefaults::hasObject(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    return findNode(myValues->root.get(), key) != nullptr;
+    std::lock_guard lock(_mutex);
+    return findNode(_values->root.get(), key) != nullptr;
 }
 
 std::optional<std::string> PlistUserDefaults::stringForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_STRING:
         return stringOf(node);
@@ -202,8 +202,8 @@ std::optional<std::string> PlistUserDefaults::stringForKey(std::string_view key)
 }
 
 bool PlistUserDefaults::boolForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_BOOLEAN:
         return booleanOf(node);
@@ -219,8 +219,8 @@ bool PlistUserDefaults::boolForKey(std::string_view key) const {
 }
 
 int64_t PlistUserDefaults::integerForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_UINT:
         return integerOf(node);
@@ -236,8 +236,8 @@ int64_t PlistUserDefaults::integerForKey(std::string_view key) const {
 }
 
 double PlistUserDefaults::doubleForKey(std::string_view key) const {
-    std::lock_guard lock(myMutex);
-    plist_t node = findNode(myValues->root.get(), key);
+    std::lock_guard lock(_mutex);
+    plist_t node = findNode(_values->root.get(), key);
     switch (kindOf(node)) {
     case PLIST_REAL:
         return realOf(node);
@@ -253,9 +253,9 @@ double PlistUserDefaults::doubleForKey(std::string_view key) const {
 }
 
 template <class Change> void PlistUserDefaults::change(Change &&change) {
-    std::lock_guard lock(myMutex);
-    change(myValues->root.get());
-    ++myValues->generation;
+    std::lock_guard lock(_mutex);
+    change(_values->root.get());
+    ++_values->generation;
 }
 
 void PlistUserDefaults::setBool(std::string_view key, bool value) {
@@ -297,31 +297,31 @@ void PlistUserDefaults::removeObject(std::string_view key) {
 }
 
 bool PlistUserDefaults::synchronize() {
-    std::lock_guard saving(mySaveMutex);
+    std::lock_guard saving(_saveMutex);
     std::string xml;
     uint64_t generation = 0;
     {
-        std::lock_guard lock(myMutex);
-        if (myValues->generation == myValues->savedGeneration) {
+        std::lock_guard lock(_mutex);
+        if (_values->generation == _values->savedGeneration) {
             return true;
         }
-        if (myValues->savingRefused) {
+        if (_values->savingRefused) {
             systemLog(LogLevel::error,
                       "user defaults %s not saved: the unusable file is still "
                       "in the way",
-                      myFile.c_str());
+                      _file.c_str());
             return false;
         }
-        xml = propertyListXml(myValues->root.get());
-        generation = myValues->generation;
+        xml = propertyListXml(_values->root.get());
+        generation = _values->generation;
     }
     std::string error;
-    if (!replaceFileAtomically(myFile, xml, error)) {
+    if (!replaceFileAtomically(_file, xml, error)) {
         systemLog(LogLevel::error, "user defaults not saved: %s", error.c_str());
         return false;
     }
-    std::lock_guard lock(myMutex);
-    myValues->savedGeneration = generation;
+    std::lock_guard lock(_mutex);
+    _values->savedGeneration = generation;
     return true;
 }
 

@@ -25,7 +25,7 @@ public:
     // The process's user defaults, for the main bundle's identifier; never destroyed.
     static PlistUserDefaults &standard();
 
-    const std::filesystem::path &file() const { return myFile; }
+    const std::filesystem::path &file() const { return _file; }
 
     bool hasObject(std::string_view key) const override;
     std::optional<std::string> stringForKey(std::string_view key) const override;
@@ -48,12 +48,12 @@ private:
     void load();
     template <class Change> void change(Change &&change);
 
-    const std::filesystem::path myFile;
+    const std::filesystem::path _file;
     // Guards the values; the save mutex orders whole saves so an older snapshot can never be
     // written after a newer one.
-    mutable std::mutex myMutex;
-    std::mutex mySaveMutex;
-    std::unique_ptr<Values> myValues;
+    mutable std::mutex _mutex;
+    std::mutex _saveMutex;
+    std::unique_ptr<Values> _values;
 };
 
 } // namespace platform

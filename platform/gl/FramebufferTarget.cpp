@@ -32,18 +32,18 @@ Failure glFailure(const std::string &step, GLenum error) {
 
 FramebufferTarget::FramebufferTarget(const FramebufferObjectFunctions &functions, int width,
                                      int height)
-    : functions_(functions), width_(width), height_(height) {}
+    : _functions(functions), _width(width), _height(height) {}
 
 FramebufferTarget::~FramebufferTarget() {
-    if (framebuffer_ != 0) {
-        functions_.glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
-        functions_.glDeleteFramebuffersOES(1, &framebuffer_);
+    if (_framebuffer != 0) {
+        _functions.glBindFramebufferOES(GL_FRAMEBUFFER_OES, 0);
+        _functions.glDeleteFramebuffersOES(1, &_framebuffer);
     }
-    if (depthRenderbuffer_ != 0) {
-        functions_.glDeleteRenderbuffersOES(1, &depthRenderbuffer_);
+    if (_depthRenderbuffer != 0) {
+        _functions.glDeleteRenderbuffersOES(1, &_depthRenderbuffer);
     }
-    if (colourRenderbuffer_ != 0) {
-        functions_.glDeleteRenderbuffersOES(1, &colourRenderbuffer_);
+    if (_colourRenderbuffer != 0) {
+        _functions.glDeleteRenderbuffersOES(1, &_colourRenderbuffer);
     }
 }
 
@@ -66,20 +66,20 @@ FramebufferTarget::create(const HeadlessGLContext &context, int width, int heigh
                                                                 : GL_DEPTH_COMPONENT16_OES;
 
     std::unique_ptr<FramebufferTarget> target(new FramebufferTarget(gl, width, height));
-    gl.glGenFramebuffersOES(1, &target->framebuffer_);
-    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, target->framebuffer_);
+    gl.glGenFramebuffersOES(1, &target->_framebuffer);
+    gl.glBindFramebufferOES(GL_FRAMEBUFFER_OES, target->_framebuffer);
 
-    gl.glGenRenderbuffersOES(1, &target->colourRenderbuffer_);
-    gl.glBindRenderbufferOES(GL_RENDERBUFFER_OES, target->colourRenderbuffer_);
+    gl.glGenRenderbuffersOES(1, &target->_colourRenderbuffer);
+    gl.glBindRenderbufferOES(GL_RENDERBUFFER_OES, target->_colourRenderbuffer);
     gl.glRenderbufferStorageOES(GL_RENDERBUFFER_OES, GL_RGBA8_OES, width, height);
     gl.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES,
-                                    GL_RENDERBUFFER_OES, target->colourRenderbuffer_);
+                                    GL_RENDERBUFFER_OES, target->_colourRenderbuffer);
 
-    gl.glGenRenderbuffersOES(1, &target->depthRenderbuffer_);
-    gl.glBindRenderbufferOES(GL_RENDERBUFFER_OES, target->depthRenderbuffer_);
+    gl.glGenRenderbuffersOES(1, &target->_depthRenderbuffer);
+    gl.glBindRenderbufferOES(GL_RENDERBUFFER_OES, target->_depthRenderbuffer);
     gl.glRenderbufferStorageOES(GL_RENDERBUFFER_OES, depthFormat, width, height);
     gl.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES,
-                                    GL_RENDERBUFFER_OES, target->depthRenderbuffer_);
+                                    GL_RENDERBUFFER_OES, target->_depthRenderbuffer);
     gl.glBindRenderbufferOES(GL_RENDERBUFFER_OES, 0);
 
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
@@ -96,16 +96,16 @@ FramebufferTarget::create(const HeadlessGLContext &context, int width, int heigh
 }
 
 void FramebufferTarget::bind() const {
-    functions_.glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer_);
-    glViewport(0, 0, width_, height_);
+    _functions.glBindFramebufferOES(GL_FRAMEBUFFER_OES, _framebuffer);
+    glViewport(0, 0, _width, _height);
 }
 
 Outcome<RgbaImage> FramebufferTarget::readPixels() const {
     clearGLErrors();
-    functions_.glBindFramebufferOES(GL_FRAMEBUFFER_OES, framebuffer_);
-    RgbaImage image(width_, height_);
+    _functions.glBindFramebufferOES(GL_FRAMEBUFFER_OES, _framebuffer);
+    RgbaImage image(_width, _height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, image.bytes());
+    glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, image.bytes());
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
         return glFailure("reading back the framebuffer", error);
     }

@@ -24,8 +24,8 @@ public:
     FramebufferTarget &operator=(const FramebufferTarget &) = delete;
     ~FramebufferTarget();
 
-    int width() const { return width_; }
-    int height() const { return height_; }
+    int width() const { return _width; }
+    int height() const { return _height; }
 
     // Makes this the framebuffer that drawing goes to, with a viewport over all of it.
     void bind() const;
@@ -37,12 +37,12 @@ public:
 private:
     FramebufferTarget(const FramebufferObjectFunctions &functions, int width, int height);
 
-    const FramebufferObjectFunctions &functions_;
-    int width_;
-    int height_;
-    unsigned int framebuffer_ = 0;
-    unsigned int colourRenderbuffer_ = 0;
-    unsigned int depthRenderbuffer_ = 0;
+    const FramebufferObjectFunctions &_functions;
+    int _width;
+    int _height;
+    unsigned int _framebuffer = 0;
+    unsigned int _colourRenderbuffer = 0;
+    unsigned int _depthRenderbuffer = 0;
 };
 
 } // namespace platform

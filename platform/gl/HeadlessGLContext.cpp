@@ -81,11 +81,11 @@ Outcome<void> startVideo(HeadlessGLContext::VideoDriver driver) {
 HeadlessGLContext::HeadlessGLContext() = default;
 
 HeadlessGLContext::~HeadlessGLContext() {
-    if (context_ != nullptr) {
-        SDL_GL_DeleteContext(context_);
+    if (_context != nullptr) {
+        SDL_GL_DeleteContext(_context);
     }
-    if (window_ != nullptr) {
-        SDL_DestroyWindow(window_);
+    if (_window != nullptr) {
+        SDL_DestroyWindow(_window);
     }
 }
 
@@ -99,59 +99,59 @@ Outcome<std::unique_ptr<HeadlessGLContext>> HeadlessGLContext::open(VideoDriver 
     }
     std::unique_ptr<HeadlessGLContext> context(new HeadlessGLContext);
     const char *driverName = SDL_GetCurrentVideoDriver();
-    context->videoDriverName_ = driverName != nullptr ? driverName : "";
+    context->_videoDriverName = driverName != nullptr ? driverName : "";
     if (Outcome<void> asked = askForOpenGLES1(); !asked) {
         return Failure{asked.error()};
     }
     // The window only carries the context; pictures go to framebuffer objects, so its size
     // does not matter.
-    context->window_ =
+    context->_window =
         SDL_CreateWindow("instrument", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (context->window_ == nullptr) {
-        return sdlFailure("creating a hidden window on the " + context->videoDriverName_ +
+    if (context->_window == nullptr) {
+        return sdlFailure("creating a hidden window on the " + context->_videoDriverName +
                           " video driver");
     }
-    context->context_ = SDL_GL_CreateContext(context->window_);
-    if (context->context_ == nullptr) {
-        return sdlFailure("creating an OpenGL ES 1.1 context on the " + context->videoDriverName_ +
+    context->_context = SDL_GL_CreateContext(context->_window);
+    if (context->_context == nullptr) {
+        return sdlFailure("creating an OpenGL ES 1.1 context on the " + context->_videoDriverName +
                           " video driver");
     }
     if (Outcome<void> current = context->makeCurrent(); !current) {
         return Failure{current.error()};
     }
 
-    context->version_ = glString(GL_VERSION);
-    context->renderer_ = glString(GL_RENDERER);
-    context->extensions_ = glString(GL_EXTENSIONS);
-    if (!isOpenGLES1(context->version_)) {
-        return Failure{"the " + context->videoDriverName_ +
-                       " video driver gave no OpenGL ES 1 context but \"" + context->version_ +
+    context->_version = glString(GL_VERSION);
+    context->_renderer = glString(GL_RENDERER);
+    context->_extensions = glString(GL_EXTENSIONS);
+    if (!isOpenGLES1(context->_version)) {
+        return Failure{"the " + context->_videoDriverName +
+                       " video driver gave no OpenGL ES 1 context but \"" + context->_version +
                        "\""};
     }
     if (!context->hasExtension("GL_OES_framebuffer_object")) {
-        return Failure{"the OpenGL ES context \"" + context->version_ + "\" (" +
-                       context->renderer_ + ") lacks GL_OES_framebuffer_object"};
+        return Failure{"the OpenGL ES context \"" + context->_version + "\" (" +
+                       context->_renderer + ") lacks GL_OES_framebuffer_object"};
     }
     Outcome<FramebufferObjectFunctions> functions =
         FramebufferObjectFunctions::load(SDL_GL_GetProcAddress);
     if (!functions) {
         return Failure{functions.error()};
     }
-    context->framebufferFunctions_ =
+    context->_framebufferFunctions =
         std::make_unique<FramebufferObjectFunctions>(std::move(functions).value());
     return context;
 }
 
 Outcome<void> HeadlessGLContext::makeCurrent() const {
-    if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+    if (SDL_GL_MakeCurrent(_window, _context) != 0) {
         return sdlFailure("making the OpenGL ES context current");
     }
     return {};
 }
 
 bool HeadlessGLContext::hasExtension(const std::string &name) const {
-    std::istringstream words(extensions_);
+    std::istringstream words(_extensions);
     std::string word;
     while (words >> word) {
         if (word == name) {

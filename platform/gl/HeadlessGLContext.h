@@ -42,28 +42,28 @@ public:
 
     // The SDL video driver in use ("offscreen", "x11", ...) and the GL_VERSION and
     // GL_RENDERER strings, for logs and reports.
-    const std::string &videoDriverName() const { return videoDriverName_; }
-    const std::string &version() const { return version_; }
-    const std::string &renderer() const { return renderer_; }
+    const std::string &videoDriverName() const { return _videoDriverName; }
+    const std::string &version() const { return _version; }
+    const std::string &renderer() const { return _renderer; }
 
     // Whole-word match in the context's GL_EXTENSIONS.
     bool hasExtension(const std::string &name) const;
 
     const FramebufferObjectFunctions &framebufferFunctions() const {
-        return *framebufferFunctions_;
+        return *_framebufferFunctions;
     }
 
 private:
     HeadlessGLContext();
 
     // Each is released by the destructor, in reverse order, if it was made.
-    SDL_Window *window_ = nullptr;
-    void *context_ = nullptr;
-    std::unique_ptr<FramebufferObjectFunctions> framebufferFunctions_;
-    std::string videoDriverName_;
-    std::string version_;
-    std::string renderer_;
-    std::string extensions_;
+    SDL_Window *_window = nullptr;
+    void *_context = nullptr;
+    std::unique_ptr<FramebufferObjectFunctions> _framebufferFunctions;
+    std::string _videoDriverName;
+    std::string _version;
+    std::string _renderer;
+    std::string _extensions;
 };
 
 } // namespace platform

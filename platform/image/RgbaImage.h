@@ -25,13 +25,13 @@ public:
     // Every pixel starts transparent black. Sizes below zero count as zero.
     RgbaImage(int width, int height);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    std::size_t rowBytes() const { return static_cast<std::size_t>(width_) * bytesPerPixel; }
+    int width() const { return _width; }
+    int height() const { return _height; }
+    std::size_t rowBytes() const { return static_cast<std::size_t>(_width) * bytesPerPixel; }
 
-    std::uint8_t *bytes() { return bytes_.data(); }
-    const std::uint8_t *bytes() const { return bytes_.data(); }
-    std::size_t byteCount() const { return bytes_.size(); }
+    std::uint8_t *bytes() { return _bytes.data(); }
+    const std::uint8_t *bytes() const { return _bytes.data(); }
+    std::size_t byteCount() const { return _bytes.size(); }
 
     // x from the left, y from the top; both must lie inside the picture.
     Pixel pixel(int x, int y) const;
@@ -42,9 +42,9 @@ public:
 private:
     std::size_t offset(int x, int y) const;
 
-    int width_ = 0;
-    int height_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    int _width = 0;
+    int _height = 0;
+    std::vector<std::uint8_t> _bytes;
 };
 
 } // namespace platform

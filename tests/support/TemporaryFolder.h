@@ -18,19 +18,19 @@ public:
         if (!mkdtemp(pattern.data())) {
             throw std::runtime_error("mkdtemp failed");
         }
-        myPath = pattern;
+        _path = pattern;
     }
     TemporaryFolder(const TemporaryFolder &) = delete;
     TemporaryFolder &operator=(const TemporaryFolder &) = delete;
     ~TemporaryFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(myPath, ignored);
+        std::filesystem::remove_all(_path, ignored);
     }
 
-    const std::filesystem::path &path() const { return myPath; }
+    const std::filesystem::path &path() const { return _path; }
 
 private:
-    std::filesystem::path myPath;
+    std::filesystem::path _path;
 };
 
 // Points XDG_CONFIG_HOME at a temporary folder and restores the former value afterwards.
@@ -38,25 +38,25 @@ class TemporaryConfigHome {
 public:
     TemporaryConfigHome() {
         if (const char *former = std::getenv("XDG_CONFIG_HOME")) {
-            myFormer = former;
+            _former = former;
         }
-        setenv("XDG_CONFIG_HOME", myFolder.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", _folder.path().c_str(), 1);
     }
     TemporaryConfigHome(const TemporaryConfigHome &) = delete;
     TemporaryConfigHome &operator=(const TemporaryConfigHome &) = delete;
     ~TemporaryConfigHome() {
-        if (myFormer) {
-            setenv("XDG_CONFIG_HOME", myFormer->c_str(), 1);
+        if (_former) {
+            setenv("XDG_CONFIG_HOME", _former->c_str(), 1);
         } else {
             unsetenv("XDG_CONFIG_HOME");
         }
     }
 
-    const std::filesystem::path &path() const { return myFolder.path(); }
+    const std::filesystem::path &path() const { return _folder.path(); }
 
 private:
-    TemporaryFolder myFolder;
-    std::optional<std::string> myFormer;
+    TemporaryFolder _folder;
+    std::optional<std::string> _former;
 };
 
 } // namespace testsupport

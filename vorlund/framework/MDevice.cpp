@@ -5,23 +5,23 @@
 
 namespace vorlund {
 
-MDevice::MDevice(const MSimpleSharedPointer<MApplicationContext> &context) : context(context) {}
+MDevice::MDevice(const MSimpleSharedPointer<MApplicationContext> &context) : _context(context) {}
 
 MDevice::~MDevice() {
-    driverEnabled = false;
-    context.reset();
+    _driverEnabled = false;
+    _context.reset();
 }
 
 void MDevice::enableDriver() {
-    driverEnabled = true;
+    _driverEnabled = true;
 }
 
 void MDevice::disableDriver() {
-    driverEnabled = false;
+    _driverEnabled = false;
 }
 
 bool MDevice::isDriverEnabled() {
-    return driverEnabled;
+    return _driverEnabled;
 }
 
 } // namespace vorlund

@@ -24,12 +24,12 @@ public:
     virtual void disableDriver();
     virtual bool isDriverEnabled();
 
-    const MSimpleSharedPointer<MApplicationContext> &getContext() const { return context; }
+    const MSimpleSharedPointer<MApplicationContext> &getContext() const { return _context; }
 
 protected:
-    MSimpleSharedPointer<MApplicationContext> context;
+    MSimpleSharedPointer<MApplicationContext> _context;
     // Read and written only on the thread that runs the device's life cycle (the main thread).
-    bool driverEnabled = false;
+    bool _driverEnabled = false;
 };
 
 } // namespace vorlund

@@ -31,18 +31,18 @@ void PreferencesDevice::disableDriver() {
 }
 
 void PreferencesDevice::firePreferenceChanged(MUniqueId id) {
-    MThreadMutexLock lock(mutex);
+    MThreadMutexLock lock(_mutex);
     if (id != 0) {
-        valueCache.remove(id);
+        _valueCache.remove(id);
     } else {
-        valueCache.clear();
+        _valueCache.clear();
     }
     notify(id);
 }
 
 MValue PreferencesDevice::getPreference(MUniqueId id, const MValue &defaultValue) {
-    MThreadMutexLock lock(mutex);
-    const MValue *cached = valueCache.findValue(id);
+    MThreadMutexLock lock(_mutex);
+    const MValue *cached = _valueCache.findValue(id);
     return cached && !cached->isEmpty() ? *cached : defaultValue;
 }
 
@@ -57,24 +57,24 @@ void PreferencesDevice::setPreference(MUniqueId id, const MValue &value) {
 }
 
 void PreferencesDevice::updateCachedValue(MUniqueId id, const MValue &value) {
-    MThreadMutexLock lock(mutex);
-    const MValue *cached = valueCache.findValue(id);
+    MThreadMutexLock lock(_mutex);
+    const MValue *cached = _valueCache.findValue(id);
     if (cached && sameValue(*cached, value)) {
         return;
     }
-    valueCache[id] = value;
+    _valueCache[id] = value;
     notify(id);
 }
 
 void PreferencesDevice::notify(MUniqueId id) {
-    MThreadMutexLock lock(mutex);
+    MThreadMutexLock lock(_mutex);
     // Listeners run with the mutex held and may add or remove listeners (themselves included),
     // so they are called from copies of the lists as they stood when the change happened.
     ListenerList listeners;
-    if (const auto *list = listenersByIdentifier.findValue(id)) {
+    if (const auto *list = _listenersByIdentifier.findValue(id)) {
         listeners = **list;
     }
-    for (const Listener &listener : allPreferenceListeners) {
+    for (const Listener &listener : _allPreferenceListeners) {
         listeners.append(listener);
     }
     for (const Listener &listener : listeners) {
@@ -83,13 +83,13 @@ void PreferencesDevice::notify(MUniqueId id) {
 }
 
 void PreferencesDevice::addPreferencesUpdateListener(const Listener &listener) {
-    MThreadMutexLock lock(mutex);
-    allPreferenceListeners.append(listener);
+    MThreadMutexLock lock(_mutex);
+    _allPreferenceListeners.append(listener);
 }
 
 void PreferencesDevice::addPreferenceListener(const MUniqueId &id, const Listener &listener) {
-    MThreadMutexLock lock(mutex);
-    MSimpleSharedPointer<ListenerList> &list = listenersByIdentifier[id];
+    MThreadMutexLock lock(_mutex);
+    MSimpleSharedPointer<ListenerList> &list = _listenersByIdentifier[id];
     if (!list) {
         list = MSimpleSharedPointer<ListenerList>(new ListenerList);
     }
@@ -97,20 +97,20 @@ void PreferencesDevice::addPreferenceListener(const MUniqueId &id, const Listene
 }
 
 void PreferencesDevice::removePreferenceListener(const MUniqueId &id, const Listener &listener) {
-    MThreadMutexLock lock(mutex);
-    auto *list = listenersByIdentifier.findValue(id);
+    MThreadMutexLock lock(_mutex);
+    auto *list = _listenersByIdentifier.findValue(id);
     if (!list) {
         return;
     }
     removeListener(**list, listener);
     if ((*list)->empty()) {
-        listenersByIdentifier.remove(id);
+        _listenersByIdentifier.remove(id);
     }
 }
 
 void PreferencesDevice::removePreferencesUpdateListener(const Listener &listener) {
-    MThreadMutexLock lock(mutex);
-    removeListener(allPreferenceListeners, listener);
+    MThreadMutexLock lock(_mutex);
+    removeListener(_allPreferenceListeners, listener);
 }
 
 void PreferencesDevice::removeListener(ListenerList &list, const Listener &listener) {

@@ -58,20 +58,20 @@ protected:
     void notify(MUniqueId id);
 
     // The recursive mutex over the cache and the listener tables.
-    MThreadMutex &getMutex() { return mutex; }
+    MThreadMutex &getMutex() { return _mutex; }
     // Under the mutex. An empty cached value records that the storage holds nothing under the
     // identifier: the read answers the caller's default without asking the storage again.
-    MSimpleHashtable<MUniqueId, MValue> &getValueCache() { return valueCache; }
+    MSimpleHashtable<MUniqueId, MValue> &getValueCache() { return _valueCache; }
 
 private:
     using ListenerList = MSimpleVector<Listener>;
 
     static void removeListener(ListenerList &list, const Listener &listener);
 
-    ListenerList allPreferenceListeners;
-    MSimpleHashtable<MUniqueId, MSimpleSharedPointer<ListenerList>> listenersByIdentifier;
-    MThreadMutex mutex;
-    MSimpleHashtable<MUniqueId, MValue> valueCache;
+    ListenerList _allPreferenceListeners;
+    MSimpleHashtable<MUniqueId, MSimpleSharedPointer<ListenerList>> _listenersByIdentifier;
+    MThreadMutex _mutex;
+    MSimpleHashtable<MUniqueId, MValue> _valueCache;
 };
 
 } // namespace vorlund::preferences

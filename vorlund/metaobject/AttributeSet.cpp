@@ -3,25 +3,25 @@
 namespace vorlund {
 
 AttributeSet::AttributeSet(const MSimpleSharedPointer<AttributeSet> &source) {
-    if (!source || source.get() == this || !source->attributes) {
+    if (!source || source.get() == this || !source->_attributes) {
         return;
     }
-    attributes = std::make_unique<MSimpleHashtable<MIdentifierCRef, MValue>>();
-    for (const auto &entry : *source->attributes) {
+    _attributes = std::make_unique<MSimpleHashtable<MIdentifierCRef, MValue>>();
+    for (const auto &entry : *source->_attributes) {
         setAttribute(entry.key, entry.value);
     }
 }
 
 void AttributeSet::setAttribute(const MIdentifierCRef &name, const MValue &value) {
-    if (!attributes) {
-        attributes = std::make_unique<MSimpleHashtable<MIdentifierCRef, MValue>>();
+    if (!_attributes) {
+        _attributes = std::make_unique<MSimpleHashtable<MIdentifierCRef, MValue>>();
     }
-    (*attributes)[name] = value;
+    (*_attributes)[name] = value;
 }
 
 MValue AttributeSet::getAttribute(const MIdentifierCRef &name) const {
-    if (attributes) {
-        if (const MValue *value = attributes->findValue(name)) {
+    if (_attributes) {
+        if (const MValue *value = _attributes->findValue(name)) {
             return *value;
         }
     }

@@ -26,7 +26,7 @@ public:
 
 private:
     // Made on the first setAttribute: most transactions carry no attributes.
-    std::unique_ptr<MSimpleHashtable<MIdentifierCRef, MValue>> attributes;
+    std::unique_ptr<MSimpleHashtable<MIdentifierCRef, MValue>> _attributes;
 };
 
 } // namespace vorlund

@@ -5,6 +5,7 @@
 
 #include "vorlund/MIdentifierCRef.h"
 #include "vorlund/MValue.h"
+#include "vorlund/ValueConstants.h"
 
 #include <cstdint>
 #include <vector>
@@ -60,5 +61,12 @@ private:
     char _operator = 0;
     MValue _value;
 };
+
+namespace constants {
+// Kind '*': selects every object. The whole program shares this one instance, and a store's
+// count recognises it by its address: pass this very object where a store needs the match-all
+// criterion; an equal copy is not accepted in its place.
+inline const MCriterion matchAllCriterion;
+} // namespace constants
 
 } // namespace vorlund

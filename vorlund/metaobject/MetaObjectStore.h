@@ -19,6 +19,7 @@ class MetaObjectMetaModel;
 class StoreListener;
 class Transaction;
 class Context;
+class InPlaceWriteGuard;
 
 class MetaObjectStore : public MetaStoreView {
 public:
@@ -82,6 +83,13 @@ public:
     // Listeners are called in the order of registration; a listener added twice is called twice.
     virtual void addStoreListener(const MSimpleSharedPointer<StoreListener> &listener) = 0;
     virtual void removeStoreListener(const MSimpleSharedPointer<StoreListener> &listener) = 0;
+
+    // Code outside transactions may write stored objects in place under a lock the store does
+    // not own; every store asks its attached guards to hold that lock around its own reads of
+    // a stored object. Guards are attached and detached while no other thread uses the store,
+    // like listeners.
+    virtual void addInPlaceWriteGuard(InPlaceWriteGuard *guard) = 0;
+    virtual void removeInPlaceWriteGuard(InPlaceWriteGuard *guard) = 0;
 };
 
 } // namespace vorlund

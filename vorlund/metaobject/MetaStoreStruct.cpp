@@ -3,11 +3,10 @@
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/metaobject/MCriterionTrue.h"
 #include "vorlund/metaobject/MetaObject.h"
+#include "vorlund/metaobject/MetaObjectComparatorByOrder.h"
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/metaobject/Transaction.h"
-#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
-#include "vorlund/util/MetaObjectComparatorByOrder.h"
 
 namespace vorlund {
 
@@ -18,52 +17,48 @@ constexpr const char *source = "vorlund/metaobject/MetaStoreStruct";
 MetaStoreStruct::MetaStoreStruct(const MSimpleSharedPointer<MetaObjectStore> &store,
                                  const MSimpleSharedPointer<Transaction> &transaction,
                                  const Reference &rootReference, const OrderingTable &orderings)
-    : root(rootReference), orderingTable(orderings) {
-    if (root.modelId == -1) {
+    : _root(rootReference), _orderingTable(orderings) {
+    if (_root.modelId == -1) {
         throw MetaStoreException(MetaStoreException::realReferenceRequired, source, 198);
     }
-    rootNode = NodeHandle(new MetaStoreStructNode(MSimpleSharedPointer<MetaObject>()));
+    _rootNode = NodeHandle(new MetaStoreStructNode(MSimpleSharedPointer<MetaObject>()));
     {
-        MThreadMutexLock rootLock(rootNode->mutex);
-        registerNode(root, rootNode);
-        loadChildren(store, transaction, root, rootNode);
+        MThreadMutexLock rootLock(_rootNode->mutex);
+        registerNode(_root, _rootNode);
+        loadChildren(store, transaction, _root, _rootNode);
     }
-    guardedStore = store.dynamicCast<StructMetaObjectContainerImpl>();
-    if (guardedStore) {
-        guardedStore->addInPlaceWriteGuard(this);
-    }
+    _guardedStore = store;
+    _guardedStore->addInPlaceWriteGuard(this);
 }
 
 MetaStoreStruct::~MetaStoreStruct() {
-    if (guardedStore) {
-        guardedStore->removeInPlaceWriteGuard(this);
-    }
+    _guardedStore->removeInPlaceWriteGuard(this);
 }
 
 MetaStoreStruct::NodeHandle MetaStoreStruct::getNode(const Reference &reference) const {
     if (reference.isNone()) {
-        return rootNode;
+        return _rootNode;
     }
-    MThreadMutexLock tableLock(nodeTableMutex);
-    const NodeHandle *node = nodeTable.findValue(reference);
+    MThreadMutexLock tableLock(_nodeTableMutex);
+    const NodeHandle *node = _nodeTable.findValue(reference);
     return node ? *node : NodeHandle();
 }
 
 void MetaStoreStruct::registerNode(const Reference &reference, const NodeHandle &node) {
-    MThreadMutexLock tableLock(nodeTableMutex);
-    nodeTable[reference] = node;
+    MThreadMutexLock tableLock(_nodeTableMutex);
+    _nodeTable[reference] = node;
 }
 
 void MetaStoreStruct::unregisterNode(const Reference &reference) {
-    MThreadMutexLock tableLock(nodeTableMutex);
-    nodeTable.remove(reference);
+    MThreadMutexLock tableLock(_nodeTableMutex);
+    _nodeTable.remove(reference);
 }
 
 MSimpleSharedPointer<MetaObjectComparatorByOrder>
 MetaStoreStruct::getComparator(const MSimpleSharedPointer<MetaObjectStore> &store,
                                const MSimpleSharedPointer<Transaction> &transaction,
                                const Reference &classReference) const {
-    const MStringCRef *ordering = orderingTable.findValue(classReference);
+    const MStringCRef *ordering = _orderingTable.findValue(classReference);
     if (!ordering) {
         return MSimpleSharedPointer<MetaObjectComparatorByOrder>();
     }

@@ -20,7 +20,6 @@ namespace vorlund {
 
 class MetaObjectComparatorByOrder;
 class MetaObjectStore;
-class StructMetaObjectContainerImpl;
 class Transaction;
 
 class MetaStoreStruct : public StoreListener, public InPlaceWriteGuard {
@@ -29,9 +28,9 @@ public:
     using OrderingTable = MSimpleHashtable<Reference, MStringCRef>;
 
     // Loads the root's subtree from the store within the transaction (which may be empty).
-    // Throws 0x40000025 for a root whose model key is -1. Registers with the store, when it is
-    // an in-memory container, as the guard of in-place writes, so that the store's own reads of
-    // its objects take the node locks; the tree must then go before the store does.
+    // Throws 0x40000025 for a root whose model key is -1. Registers with the store as the guard
+    // of in-place writes, so that the store's own reads of its objects take the node locks; the
+    // tree must then go before the store does.
     MetaStoreStruct(const MSimpleSharedPointer<MetaObjectStore> &store,
                     const MSimpleSharedPointer<Transaction> &transaction, const Reference &root,
                     const OrderingTable &orderings);
@@ -76,13 +75,13 @@ private:
     void registerNode(const Reference &reference, const NodeHandle &node);
     void unregisterNode(const Reference &reference);
 
-    Reference root;
-    NodeHandle rootNode;
-    OrderingTable orderingTable;
-    mutable MThreadMutex nodeTableMutex;
-    MSimpleHashtable<Reference, NodeHandle> nodeTable;
+    Reference _root;
+    NodeHandle _rootNode;
+    OrderingTable _orderingTable;
+    mutable MThreadMutex _nodeTableMutex;
+    MSimpleHashtable<Reference, NodeHandle> _nodeTable;
     // The store this tree guards (kept so that it outlives the registration), or empty.
-    MSimpleSharedPointer<StructMetaObjectContainerImpl> guardedStore;
+    MSimpleSharedPointer<MetaObjectStore> _guardedStore;
 };
 
 } // namespace vorlund

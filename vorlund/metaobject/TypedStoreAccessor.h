@@ -9,13 +9,13 @@ namespace vorlund {
 
 class TypedStoreAccessor : public MetaObjectStoreAccessor {
 public:
-    virtual MSimpleSharedPointer<MetaObjectStore> getStore() const { return store; }
+    virtual MSimpleSharedPointer<MetaObjectStore> getStore() const { return _store; }
     virtual void setStore(const MSimpleSharedPointer<MetaObjectStore> &newStore) {
-        store = newStore;
+        _store = newStore;
     }
 
 protected:
-    MSimpleSharedPointer<MetaObjectStore> store;
+    MSimpleSharedPointer<MetaObjectStore> _store;
 };
 
 } // namespace vorlund

@@ -7,6 +7,7 @@
 #include "vorlund/framework/MClock.h"
 #include "vorlund/framework/opengl/GLCanvas.h"
 #include "vorlund/framework/opengl/GLViewport.h"
+#include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
@@ -56,38 +57,38 @@ OpenGLDevice::~OpenGLDevice() {
 }
 
 void OpenGLDevice::setStore(const MSimpleSharedPointer<MetaObjectStore> &newStore) {
-    if (newStore != store) {
+    if (newStore != _store) {
         TypedStoreAccessor::setStore(newStore);
     }
 }
 
 void OpenGLDevice::enableDriver() {
-    if (driverEnabled) {
+    if (_driverEnabled) {
         return;
     }
-    if (!store) {
+    if (!_store) {
         throw MetaStoreException(MStringCRef(L"store required to enable driver"), source, 1909);
     }
     // Everything that can fail comes before the flag, so that a failed enable can be retried.
     const Reference &root = getContextReference();
     _storeStruct = MSimpleSharedPointer<MetaStoreStruct>(
-        new MetaStoreStruct(store, MSimpleSharedPointer<Transaction>(), root, sceneOrderings()));
-    store->addStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(_storeStruct.get()));
-    store->addStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(this));
-    driverEnabled = true;
+        new MetaStoreStruct(_store, MSimpleSharedPointer<Transaction>(), root, sceneOrderings()));
+    _store->addStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(_storeStruct.get()));
+    _store->addStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(this));
+    _driverEnabled = true;
 }
 
 void OpenGLDevice::disableDriver() {
-    if (!driverEnabled) {
+    if (!_driverEnabled) {
         return;
     }
-    if (store) {
-        store->removeStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(this));
-        store->removeStoreListener(
+    if (_store) {
+        _store->removeStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(this));
+        _store->removeStoreListener(
             MSimpleSharedPointer<StoreListener>::nonOwning(_storeStruct.get()));
     }
     _storeStruct.reset();
-    driverEnabled = false;
+    _driverEnabled = false;
 }
 
 MSimpleSharedPointer<MetaStoreStruct> OpenGLDevice::getStoreStruct() const {
@@ -111,12 +112,12 @@ const Reference &OpenGLDevice::getContextReference() {
     if (!_contextReference.type.empty() && _contextReference.instanceId != 0) {
         return _contextReference;
     }
-    if (!store) {
+    if (!_store) {
         throw MetaStoreException(MStringCRef(L"no store assigned"), source, 2661);
     }
     const MetaObjectList contexts =
-        store->query(Reference(), gl::GLContext::type, false, constants::matchAllCriterion, 0, -1,
-                     MStringCRef());
+        _store->query(Reference(), gl::GLContext::type, false, constants::matchAllCriterion, 0, -1,
+                      MStringCRef());
     if (!contexts || contexts->empty()) {
         throw MetaStoreException(MStringCRef(L"no context in store"), source, 2671);
     }

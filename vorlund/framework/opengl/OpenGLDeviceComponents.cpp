@@ -48,14 +48,14 @@ void setLineWidthOrPointSize(const GLPrimitive &primitive) {
 } // namespace
 
 MBytesCRef OpenGLDevice::getDataBytes(const Reference &reference) {
-    if (!reference.isObject() || !store) {
+    if (!reference.isObject() || !_store) {
         return MBytesCRef();
     }
     MThreadMutexLock lock(_dataBytesMutex);
     if (const MBytesCRef *cached = _dataBytes.findValue(reference)) {
         return *cached;
     }
-    const MetaObjectStore::ObjectHandle object = store->get(reference);
+    const MetaObjectStore::ObjectHandle object = _store->get(reference);
     auto *data = dynamic_cast<GLData *>(object.get());
     if (!data) {
         return MBytesCRef();
@@ -63,7 +63,7 @@ MBytesCRef OpenGLDevice::getDataBytes(const Reference &reference) {
     if (data->littleEndian != _capabilities.hostLittleEndian) {
         data->data = swappedSamples(data->data, data->sampleSize);
         data->littleEndian = _capabilities.hostLittleEndian;
-        store->put(object);
+        _store->put(object);
     }
     _dataBytes[reference] = data->data;
     return data->data;

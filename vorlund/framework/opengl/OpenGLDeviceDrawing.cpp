@@ -110,7 +110,7 @@ void OpenGLDevice::drawWindow(const MSimpleSharedPointer<MApplicationContext> &c
                               const MetaStoreStruct::NodeHandle &windowNode, int32_t x0,
                               int32_t y0) {
     const auto *window = dynamic_cast<const GLWindow *>(&windowObject);
-    if (!store || !window || window->width == 0 || window->height == 0 || !windowNode) {
+    if (!_store || !window || window->width == 0 || window->height == 0 || !windowNode) {
         return;
     }
     if (!_capabilities.capabilitiesProbed) {

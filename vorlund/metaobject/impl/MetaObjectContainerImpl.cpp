@@ -144,18 +144,18 @@ int32_t MetaObjectContainerImpl::count(const Reference &parent, const Reference 
 }
 
 MSimpleSharedPointer<MetaObjectMetaModel> MetaObjectContainerImpl::getMetaModel() {
-    MThreadMutexLock lock(metaModelMutex);
-    if (!metaModel) {
-        metaModel = MSimpleSharedPointer<MetaObjectMetaModel>(
+    MThreadMutexLock lock(_metaModelMutex);
+    if (!_metaModel) {
+        _metaModel = MSimpleSharedPointer<MetaObjectMetaModel>(
             new MetaObjectMetaModelImpl(nonOwningStore()));
     }
-    return metaModel;
+    return _metaModel;
 }
 
 void MetaObjectContainerImpl::setMetaModel(
     const MSimpleSharedPointer<MetaObjectMetaModel> &newMetaModel) {
-    MThreadMutexLock lock(metaModelMutex);
-    metaModel = newMetaModel;
+    MThreadMutexLock lock(_metaModelMutex);
+    _metaModel = newMetaModel;
 }
 
 // Reads through a transaction.
@@ -332,11 +332,11 @@ void MetaObjectContainerImpl::removeAll(const TransactionHandle &transaction,
 // Listeners.
 
 void MetaObjectContainerImpl::addStoreListener(const StoreListenerHandle &listener) {
-    storeListeners.append(listener);
+    _storeListeners.append(listener);
 }
 
 void MetaObjectContainerImpl::removeStoreListener(const StoreListenerHandle &listener) {
-    removeFirst(storeListeners, listener);
+    removeFirst(_storeListeners, listener);
 }
 
 void MetaObjectContainerImpl::addSelfAsListener() {
@@ -344,11 +344,11 @@ void MetaObjectContainerImpl::addSelfAsListener() {
 }
 
 void MetaObjectContainerImpl::addTransactionListener(const TransactionListenerHandle &listener) {
-    transactionListeners.append(listener);
+    _transactionListeners.append(listener);
 }
 
 void MetaObjectContainerImpl::removeTransactionListener(const TransactionListenerHandle &listener) {
-    removeFirst(transactionListeners, listener);
+    removeFirst(_transactionListeners, listener);
 }
 
 void MetaObjectContainerImpl::newInstanceId(const ObjectHandle &object) {
@@ -356,19 +356,19 @@ void MetaObjectContainerImpl::newInstanceId(const ObjectHandle &object) {
 }
 
 void MetaObjectContainerImpl::fireTransactionStarted(const TransactionHandle &transaction) {
-    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+    forEachListener(_transactionListeners, [&](TransactionListener &listener) {
         listener.transactionStarted(transaction);
     });
 }
 
 void MetaObjectContainerImpl::fireTransactionCommitting(const TransactionHandle &transaction) {
-    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+    forEachListener(_transactionListeners, [&](TransactionListener &listener) {
         listener.transactionCommitting(transaction);
     });
 }
 
 void MetaObjectContainerImpl::fireTransactionRolledBack(const TransactionHandle &transaction) {
-    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+    forEachListener(_transactionListeners, [&](TransactionListener &listener) {
         listener.transactionRolledBack(transaction);
     });
 }
@@ -386,7 +386,7 @@ MetaObjectContainerImpl::ObjectHandle
 MetaObjectContainerImpl::filterObject(const TransactionHandle &transaction,
                                       const ObjectHandle &object) {
     ObjectHandle result = object;
-    for (const auto &listener : transactionListeners) {
+    for (const auto &listener : _transactionListeners) {
         if (listener) {
             result = listener->filterObject(transaction, ObjectHandle(result));
         }
@@ -398,7 +398,7 @@ bool MetaObjectContainerImpl::allowInsert(const TransactionHandle &transaction,
                                           const ObjectHandle &newObject) {
     // Every listener is asked, also after a refusal.
     bool allowed = true;
-    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+    forEachListener(_transactionListeners, [&](TransactionListener &listener) {
         allowed = listener.allowInsert(transaction, newObject) && allowed;
     });
     return allowed;
@@ -409,7 +409,7 @@ bool MetaObjectContainerImpl::allowUpdate(const TransactionHandle &transaction,
                                           const ObjectHandle &storedObject) {
     // Every listener is asked, also after a refusal.
     bool allowed = true;
-    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+    forEachListener(_transactionListeners, [&](TransactionListener &listener) {
         allowed = listener.allowUpdate(transaction, newObject, storedObject) && allowed;
     });
     return allowed;
@@ -419,7 +419,7 @@ bool MetaObjectContainerImpl::allowRemove(const TransactionHandle &transaction,
                                           const ObjectHandle &object) {
     // Every listener is asked, also after a refusal.
     bool allowed = true;
-    forEachListener(transactionListeners, [&](TransactionListener &listener) {
+    forEachListener(_transactionListeners, [&](TransactionListener &listener) {
         allowed = listener.allowRemove(transaction, object) && allowed;
     });
     return allowed;

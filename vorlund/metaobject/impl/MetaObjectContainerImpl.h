@@ -107,7 +107,7 @@ public:
     virtual void modelObjectAdded(const ObjectHandle &) {}
 
     // A copy of the store-listener list, taken for one notification.
-    MSimpleVector<StoreListenerHandle> storeListenersSnapshot() const { return storeListeners; }
+    MSimpleVector<StoreListenerHandle> storeListenersSnapshot() const { return _storeListeners; }
 
 protected:
     // Objects of `classReference` whose parent is `parent` (none: anywhere in the store).
@@ -121,10 +121,10 @@ protected:
     }
 
     // Made on first use, which may come from any thread that reads the store.
-    MThreadMutex metaModelMutex;
-    MSimpleSharedPointer<MetaObjectMetaModel> metaModel;
-    MSimpleVector<TransactionListenerHandle> transactionListeners;
-    MSimpleVector<StoreListenerHandle> storeListeners;
+    MThreadMutex _metaModelMutex;
+    MSimpleSharedPointer<MetaObjectMetaModel> _metaModel;
+    MSimpleVector<TransactionListenerHandle> _transactionListeners;
+    MSimpleVector<StoreListenerHandle> _storeListeners;
 };
 
 } // namespace vorlund

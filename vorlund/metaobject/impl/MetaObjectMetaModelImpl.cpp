@@ -59,26 +59,26 @@ MetaObjectMetaModel::ReferenceList listOf(std::initializer_list<Reference> refer
 } // namespace
 
 MetaObjectMetaModelImpl::MetaObjectMetaModelImpl(const MSimpleSharedPointer<MetaObjectStore> &owner)
-    : modelStore(owner), store(owner) {}
+    : _modelStore(owner), _store(owner) {}
 
 MetaObjectMetaModel::ReferenceList
 MetaObjectMetaModelImpl::cached(const MSimpleHashtable<Reference, ReferenceList> &table,
                                 const Reference &key) const {
-    MThreadMutexLock lock(cacheMutex);
+    MThreadMutexLock lock(_cacheMutex);
     const ReferenceList *list = table.findValue(key);
     return list ? *list : ReferenceList();
 }
 
 void MetaObjectMetaModelImpl::cache(MSimpleHashtable<Reference, ReferenceList> &table,
                                     const Reference &key, const ReferenceList &list) {
-    MThreadMutexLock lock(cacheMutex);
+    MThreadMutexLock lock(_cacheMutex);
     table[key] = list;
 }
 
 void MetaObjectMetaModelImpl::registerPrototype(const Reference &classReference,
                                                 const ObjectHandle &prototype) {
-    MThreadMutexLock lock(cacheMutex);
-    prototypes[classReference] = prototype;
+    MThreadMutexLock lock(_cacheMutex);
+    _prototypes[classReference] = prototype;
 }
 
 MetaObjectMetaModel::ObjectHandle
@@ -91,8 +91,8 @@ MetaObjectMetaModelImpl::createObject(const Reference &parent, const Reference &
     const Reference type = classReference.getTypeReference();
     ObjectHandle prototype;
     {
-        MThreadMutexLock lock(cacheMutex);
-        if (const ObjectHandle *found = prototypes.findValue(type)) {
+        MThreadMutexLock lock(_cacheMutex);
+        if (const ObjectHandle *found = _prototypes.findValue(type)) {
             prototype = *found;
         }
     }
@@ -158,7 +158,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
         fail(MetaStoreException::modelRequired, 242);
     }
     const Reference key = keyOf(classReference);
-    if (ReferenceList list = cached(superclassCache, key)) {
+    if (ReferenceList list = cached(_superclassCache, key)) {
         return list;
     }
     const ObjectHandle description = getClassObject(key);
@@ -171,7 +171,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     ReferenceList list = listOf({});
     const Reference &superclassDescription = description->getPartOf();
     if (superclassDescription.type == vocabulary::MetaObject::className) {
-        const ObjectHandle parent = store->get(superclassDescription);
+        const ObjectHandle parent = _store->get(superclassDescription);
         if (!parent) {
             fail(MetaStoreException::notFoundOrMalformed, 284);
         }
@@ -181,7 +181,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
             list->append(further);
         }
     }
-    cache(superclassCache, key, list);
+    cache(_superclassCache, key, list);
     return list;
 }
 
@@ -206,7 +206,7 @@ MetaObjectMetaModelImpl::builtInChildClasses(const Reference &key, int32_t line)
 MetaObjectMetaModel::ReferenceList
 MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
     const Reference key = keyOf(parent);
-    if (ReferenceList list = cached(childClassCache, key)) {
+    if (ReferenceList list = cached(_childClassCache, key)) {
         return list;
     }
     if (key.modelId == 1) {
@@ -226,10 +226,11 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
         }
         criteria.append(MCriterionVoid());
         const MCriterionOr anyOfThem(criteria.data());
-        const MetaObjectList partOfs = store->query(Reference(), vocabulary::PartOf::type, false,
-                                                    anyOfThem, 0, -1, MStringCRef(L"creationDate"));
+        const MetaObjectList partOfs =
+            _store->query(Reference(), vocabulary::PartOf::type, false, anyOfThem, 0, -1,
+                          MStringCRef(L"creationDate"));
         for (const ObjectHandle &partOf : *partOfs) {
-            if (const ObjectHandle owner = store->get(partOf->getPartOf())) {
+            if (const ObjectHandle owner = _store->get(partOf->getPartOf())) {
                 list->append(getClassReferenceOf(owner->getReference()));
             }
         }
@@ -238,8 +239,8 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
         const MCriterionComparator mayStandAtTop(vocabulary::MetaObject::maxOccursAttribute, '!',
                                                  MValue(int32_t(0)));
         const MetaObjectList descriptions =
-            store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
-                         MStringCRef(L"creationDate"));
+            _store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
+                          MStringCRef(L"creationDate"));
         for (const ObjectHandle &description : *descriptions) {
             const Reference classReference = getClassReference(description);
             if (classReference.modelId == key.modelId) {
@@ -247,7 +248,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
             }
         }
     }
-    cache(childClassCache, key, list);
+    cache(_childClassCache, key, list);
     return list;
 }
 
@@ -279,8 +280,8 @@ MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
     }
     const MCriterionComparator named(vocabulary::MetaObject::nameAttribute, '=',
                                      MValue(classReference.type));
-    const MetaObjectList descriptions =
-        store->query(Reference(), vocabulary::MetaObject::type, false, named, 0, -1, MStringCRef());
+    const MetaObjectList descriptions = _store->query(Reference(), vocabulary::MetaObject::type,
+                                                      false, named, 0, -1, MStringCRef());
     for (const ObjectHandle &description : *descriptions) {
         if (getClassReference(description).modelId == classReference.modelId) {
             return description;
@@ -296,7 +297,7 @@ Reference MetaObjectMetaModelImpl::getClassReference(const ObjectHandle &descrip
     ObjectHandle current = description;
     while (current->getReference().type != vocabulary::MetaObjectModel::className) {
         const Reference &parent = current->getPartOf();
-        ObjectHandle next = parent.isObject() ? store->get(parent) : ObjectHandle();
+        ObjectHandle next = parent.isObject() ? _store->get(parent) : ObjectHandle();
         if (!next) {
             fail(MetaStoreException::internalError, 595);
         }
@@ -321,7 +322,7 @@ Reference MetaObjectMetaModelImpl::getClassReferenceOf(const Reference &descript
             }
         }
     }
-    const ObjectHandle stored = store->get(description);
+    const ObjectHandle stored = _store->get(description);
     if (!stored) {
         fail(MetaStoreException::notFoundOrMalformed, 674);
     }

@@ -13,7 +13,7 @@ public:
     // `store` holds the model objects; the store passes a handle that does not own it.
     explicit MetaObjectMetaModelImpl(const MSimpleSharedPointer<MetaObjectStore> &store);
 
-    MSimpleSharedPointer<MetaObjectStore> getStore() override { return modelStore; }
+    MSimpleSharedPointer<MetaObjectStore> getStore() override { return _modelStore; }
     void registerPrototype(const Reference &classReference, const ObjectHandle &prototype) override;
     ObjectHandle createObject(const Reference &classReference) override;
     ObjectHandle createObject(const Reference &parent, const Reference &classReference) override;
@@ -39,12 +39,12 @@ private:
     void cache(MSimpleHashtable<Reference, ReferenceList> &cache, const Reference &key,
                const ReferenceList &list);
 
-    MSimpleSharedPointer<MetaObjectStore> modelStore;
-    MSimpleSharedPointer<MetaObjectStore> store;
-    mutable MThreadMutex cacheMutex;
-    MSimpleHashtable<Reference, ObjectHandle> prototypes;
-    MSimpleHashtable<Reference, ReferenceList> superclassCache;
-    MSimpleHashtable<Reference, ReferenceList> childClassCache;
+    MSimpleSharedPointer<MetaObjectStore> _modelStore;
+    MSimpleSharedPointer<MetaObjectStore> _store;
+    mutable MThreadMutex _cacheMutex;
+    MSimpleHashtable<Reference, ObjectHandle> _prototypes;
+    MSimpleHashtable<Reference, ReferenceList> _superclassCache;
+    MSimpleHashtable<Reference, ReferenceList> _childClassCache;
 };
 
 } // namespace vorlund

@@ -4,9 +4,9 @@
 #include "vorlund/ValueConstants.h"
 #include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/MetaObject.h"
+#include "vorlund/metaobject/MetaObjectComparatorByOrder.h"
+#include "vorlund/metaobject/StableMergeSort.h"
 #include "vorlund/metaobject/impl/StructTransactionImpl.h"
-#include "vorlund/util/MetaObjectComparatorByOrder.h"
-#include "vorlund/util/StableMergeSort.h"
 
 #include <vector>
 
@@ -47,14 +47,14 @@ struct StructMetaObjectContainerImpl::UndoStep {
 // Applies the records of one commit under the data mutex, keeping what it needs to undo them.
 class StructMetaObjectContainerImpl::ApplyStep {
 public:
-    ApplyStep(StructMetaObjectContainerImpl &owner, size_t records) : container(owner) {
-        steps.reserve(records);
+    ApplyStep(StructMetaObjectContainerImpl &owner, size_t records) : _container(owner) {
+        _steps.reserve(records);
     }
 
     void put(const MSimpleSharedPointer<MetaObject> &object, const ClassList &classes) {
         const MUniqueId instanceId = object->getInstanceId();
         const Reference &parent = object->getPartOf();
-        MetaStoreNodeRef node = container.findNode(instanceId);
+        MetaStoreNodeRef node = _container.findNode(instanceId);
         if (node) {
             // An id names one object for its whole life; a put under another class would leave
             // the class index describing the old class.
@@ -66,54 +66,54 @@ public:
             }
             // The step is kept before anything changes, so that a failing allocation leaves
             // nothing to undo; the handles move instead of being counted up and down again.
-            steps.push_back({UndoStep::replaced, std::move(node), {}, {}, {}});
-            UndoStep &step = steps.back();
+            _steps.push_back({UndoStep::replaced, std::move(node), {}, {}, {}});
+            UndoStep &step = _steps.back();
             step.previousObject = std::move(step.node->object);
             step.node->object = object;
             return;
         }
         MSimpleSharedPointer<MetaStoreNodeSet> siblings;
         if (parent.isNone()) {
-            siblings = container.roots;
+            siblings = _container._roots;
         } else {
             MetaStoreNode *parentNode =
-                parent.isObject() ? container.findNodeEntry(parent.instanceId) : nullptr;
+                parent.isObject() ? _container.findNodeEntry(parent.instanceId) : nullptr;
             if (!parentNode) {
                 fail(MetaStoreException::storeInconsistent, 752);
             }
             siblings = parentNode->children;
         }
-        steps.push_back(
+        _steps.push_back(
             {UndoStep::inserted,
              MSimpleSharedPointer<MetaStoreNode>(new MetaStoreNode(object, instanceId, classes)),
              {},
              std::move(siblings),
              {}});
         // Undoing a change that did not happen finds nothing to take back.
-        const UndoStep &step = steps.back();
+        const UndoStep &step = _steps.back();
         step.firstSet->insert(step.node);
-        container.objectTable[instanceId] = step.node;
-        container.indexNode(step.node);
+        _container._objectTable[instanceId] = step.node;
+        _container.indexNode(step.node);
     }
 
     void remove(const Reference &reference, bool unlink) {
         if (!reference.isObject()) {
             fail(MetaStoreException::objectReferenceRequired, 827);
         }
-        if (MetaStoreNodeRef node = container.findNode(reference.instanceId)) {
+        if (MetaStoreNodeRef node = _container.findNode(reference.instanceId)) {
             removeSubtree(node, unlink);
         }
     }
 
     // Takes back every applied change, last first.
     void undo() {
-        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        for (auto step = _steps.rbegin(); step != _steps.rend(); ++step) {
             MetaStoreNodeRef &node = step->node;
             switch (step->kind) {
             case UndoStep::inserted:
                 step->firstSet->remove(node);
-                container.objectTable.remove(node->instanceId);
-                container.unindexNode(node);
+                _container._objectTable.remove(node->instanceId);
+                _container.unindexNode(node);
                 break;
             case UndoStep::replaced:
                 node->object = step->previousObject;
@@ -123,15 +123,15 @@ public:
                 step->firstSet->insert(node);
                 break;
             case UndoStep::removed:
-                container.objectTable[node->instanceId] = node;
-                container.indexNode(node);
+                _container._objectTable[node->instanceId] = node;
+                _container.indexNode(node);
                 if (step->firstSet) {
                     step->firstSet->insert(node);
                 }
                 break;
             }
         }
-        steps.clear();
+        _steps.clear();
     }
 
 private:
@@ -143,24 +143,24 @@ private:
             if (ancestor.instanceId == node->instanceId) {
                 fail(MetaStoreException::storeInconsistent, 765);
             }
-            const MetaStoreNode *ancestorNode = container.findNodeEntry(ancestor.instanceId);
+            const MetaStoreNode *ancestorNode = _container.findNodeEntry(ancestor.instanceId);
             if (!ancestorNode) {
                 break;
             }
             ancestor = ancestorNode->object->getPartOf();
         }
         MSimpleSharedPointer<MetaStoreNodeSet> from =
-            container.childrenOf(node->object->getPartOf());
+            _container.childrenOf(node->object->getPartOf());
         if (!from || !from->contains(node)) {
             fail(MetaStoreException::storeInconsistent, 771);
         }
-        MSimpleSharedPointer<MetaStoreNodeSet> to = container.childrenOf(newParent);
+        MSimpleSharedPointer<MetaStoreNodeSet> to = _container.childrenOf(newParent);
         if (!to) {
             fail(MetaStoreException::storeInconsistent, 780);
         }
         from->remove(node);
         to->insert(node);
-        steps.push_back({UndoStep::moved, node, {}, from, to});
+        _steps.push_back({UndoStep::moved, node, {}, from, to});
     }
 
     // Takes the node and every node below it out of the object table and the class index; only
@@ -172,9 +172,9 @@ private:
         MSimpleSharedPointer<MetaStoreNodeSet> unlinkedFrom;
         if (unlink) {
             const Reference &parent = node->object->getPartOf();
-            MSimpleSharedPointer<MetaStoreNodeSet> siblings = container.roots;
+            MSimpleSharedPointer<MetaStoreNodeSet> siblings = _container._roots;
             if (parent.isObject()) {
-                if (MetaStoreNode *parentNode = container.findNodeEntry(parent.instanceId)) {
+                if (MetaStoreNode *parentNode = _container.findNodeEntry(parent.instanceId)) {
                     siblings = parentNode->children;
                 }
             }
@@ -182,16 +182,16 @@ private:
                 unlinkedFrom = siblings;
             }
         }
-        container.unindexNode(node);
-        container.objectTable.remove(node->instanceId);
-        steps.push_back({UndoStep::removed, node, {}, unlinkedFrom, {}});
+        _container.unindexNode(node);
+        _container._objectTable.remove(node->instanceId);
+        _steps.push_back({UndoStep::removed, node, {}, unlinkedFrom, {}});
     }
 
-    StructMetaObjectContainerImpl &container;
-    std::vector<UndoStep> steps;
+    StructMetaObjectContainerImpl &_container;
+    std::vector<UndoStep> _steps;
 };
 
-StructMetaObjectContainerImpl::StructMetaObjectContainerImpl() : roots(new MetaStoreNodeSet()) {}
+StructMetaObjectContainerImpl::StructMetaObjectContainerImpl() : _roots(new MetaStoreNodeSet()) {}
 
 StructMetaObjectContainerImpl::~StructMetaObjectContainerImpl() = default;
 
@@ -212,13 +212,13 @@ StructMetaObjectContainerImpl::createTransaction(const MSimpleSharedPointer<Cont
 
 void StructMetaObjectContainerImpl::lock(int32_t mode) {
     if (mode == exclusiveMode) {
-        transactionMutex.lock();
+        _transactionMutex.lock();
     }
 }
 
 void StructMetaObjectContainerImpl::unlock(int32_t mode) {
     if (mode == exclusiveMode) {
-        transactionMutex.unlock();
+        _transactionMutex.unlock();
     }
 }
 
@@ -264,7 +264,7 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
     // A committed object was read as a fresh copy that nobody else saw (no transaction listener
     // was shown it), so it can stand as the old object without being copied again.
     const bool storedIsPrivateCopy =
-        transactionListeners.empty() && !records->findWritten(object->getInstanceId());
+        _transactionListeners.empty() && !records->findWritten(object->getInstanceId());
     records->recordUpdate(object, stored, storedIsPrivateCopy);
 }
 
@@ -274,7 +274,7 @@ void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records,
     Reference ancestor = object.getPartOf();
     // Bounded even if the state it walks were damaged: no chain is longer than all objects.
     size_t steps = 0;
-    const size_t limit = objectTable.size() + records->writtenObjects().size() + 1;
+    const size_t limit = _objectTable.size() + records->writtenObjects().size() + 1;
     while (ancestor.isObject() && steps++ <= limit) {
         if (ancestor.instanceId == instanceId) {
             fail(MetaStoreException::storeInconsistent, 976);
@@ -296,7 +296,7 @@ bool StructMetaObjectContainerImpl::parentInTransaction(TransactionImpl *records
         parent = (*written)->getPartOf();
         return true;
     }
-    MThreadMutexLock guard(dataMutex);
+    MThreadMutexLock guard(_dataMutex);
     const MetaStoreNode *node = findNodeEntry(instanceId);
     if (!node) {
         return false;
@@ -334,12 +334,12 @@ StructMetaObjectContainerImpl::indexClassesOf(const Reference &classReference) {
     // name and copy its answer each time.
     const auto metaModel = getMetaModel();
     {
-        MThreadMutexLock lock(classListMutex);
-        if (!(classListSource == metaModel)) {
-            classLists = MSimpleHashtable<Reference, ClassList>();
-            classListSource = metaModel;
+        MThreadMutexLock lock(_classListMutex);
+        if (!(_classListSource == metaModel)) {
+            _classLists = MSimpleHashtable<Reference, ClassList>();
+            _classListSource = metaModel;
         }
-        if (const ClassList *known = classLists.findValue(classReference)) {
+        if (const ClassList *known = _classLists.findValue(classReference)) {
             return *known;
         }
     }
@@ -350,9 +350,9 @@ StructMetaObjectContainerImpl::indexClassesOf(const Reference &classReference) {
     for (const Reference &superclass : *superclasses) {
         classes->append(superclass);
     }
-    MThreadMutexLock lock(classListMutex);
-    if (classListSource == metaModel) {
-        classLists[classReference] = classes;
+    MThreadMutexLock lock(_classListMutex);
+    if (_classListSource == metaModel) {
+        _classLists[classReference] = classes;
     }
     return classes;
 }
@@ -396,7 +396,7 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
     // the undo steps hold last, are freed after the lock is released.
     ApplyStep apply(*this, kinds.size());
     // One hold of the data mutex for the whole commit: readers see all of it or none of it.
-    MThreadMutexLock guard(dataMutex);
+    MThreadMutexLock guard(_dataMutex);
     try {
         for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
              ++record) {
@@ -458,7 +458,7 @@ StructMetaObjectContainerImpl::getCommitted(const TransactionHandle &transaction
     }
     ObjectHandle stored;
     {
-        MThreadMutexLock guard(dataMutex);
+        MThreadMutexLock guard(_dataMutex);
         if (const MetaStoreNode *node = findNodeEntry(reference.instanceId)) {
             stored = node->object;
         }
@@ -473,7 +473,7 @@ StructMetaObjectContainerImpl::getCommitted(const TransactionHandle &transaction
 template <class Read>
 void StructMetaObjectContainerImpl::readStoredObject(const ObjectHandle &object, Read &&read) {
     // Without guards the read runs directly: no function object (and its allocation) per object.
-    if (inPlaceWriteGuards.empty()) {
+    if (_inPlaceWriteGuards.empty()) {
         read();
     } else {
         readUnderGuards(object, read);
@@ -484,11 +484,11 @@ void StructMetaObjectContainerImpl::readUnderGuards(const ObjectHandle &object,
                                                     const std::function<void()> &read) {
     // Nest the guards' locks, each one around the next.
     std::function<void(uint32_t)> readUnder = [&](uint32_t guard) {
-        if (guard == inPlaceWriteGuards.size()) {
+        if (guard == _inPlaceWriteGuards.size()) {
             read();
         } else {
-            inPlaceWriteGuards[guard]->readLocked(object->getReference(),
-                                                  [&] { readUnder(guard + 1); });
+            _inPlaceWriteGuards[guard]->readLocked(object->getReference(),
+                                                   [&] { readUnder(guard + 1); });
         }
     };
     readUnder(0);
@@ -528,7 +528,7 @@ MetaObjectList StructMetaObjectContainerImpl::queryClass(const TransactionHandle
     }
     MetaObjectHandles candidates;
     {
-        MThreadMutexLock guard(dataMutex);
+        MThreadMutexLock guard(_dataMutex);
         for (const auto &entry : *classNodes(classReference)) {
             if (!excludedBy(records, entry.key->instanceId)) {
                 candidates.append(entry.key->object);
@@ -569,11 +569,11 @@ MetaObjectList StructMetaObjectContainerImpl::queryChildren(
     MetaObjectHandles candidates;
     bool candidatesNeedClassTest = true;
     {
-        MThreadMutexLock guard(dataMutex);
+        MThreadMutexLock guard(_dataMutex);
         const MetaStoreNodeSet noChildren;
         const MetaStoreNodeSet *children = &noChildren;
         if (!parentIsObject) {
-            children = roots.get();
+            children = _roots.get();
         } else if (const MetaStoreNode *parentNode = findNodeEntry(parent.instanceId)) {
             children = parentNode->children.get();
         }
@@ -648,7 +648,7 @@ MetaStoreNodeRef StructMetaObjectContainerImpl::findNode(MUniqueId instanceId) c
     if (instanceId == 0) {
         return MetaStoreNodeRef();
     }
-    const MetaStoreNodeRef *node = objectTable.findValue(instanceId);
+    const MetaStoreNodeRef *node = _objectTable.findValue(instanceId);
     return node ? *node : MetaStoreNodeRef();
 }
 
@@ -656,14 +656,14 @@ MetaStoreNode *StructMetaObjectContainerImpl::findNodeEntry(MUniqueId instanceId
     if (instanceId == 0) {
         return nullptr;
     }
-    const MetaStoreNodeRef *node = objectTable.findValue(instanceId);
+    const MetaStoreNodeRef *node = _objectTable.findValue(instanceId);
     return node ? node->get() : nullptr;
 }
 
 MSimpleSharedPointer<MetaStoreNodeSet>
 StructMetaObjectContainerImpl::childrenOf(const Reference &parent) const {
     if (parent.isNone()) {
-        return roots;
+        return _roots;
     }
     if (parent.isObject()) {
         if (const MetaStoreNode *node = findNodeEntry(parent.instanceId)) {
@@ -675,7 +675,7 @@ StructMetaObjectContainerImpl::childrenOf(const Reference &parent) const {
 
 MSimpleSharedPointer<MetaStoreNodeSet>
 StructMetaObjectContainerImpl::classNodes(const Reference &classReference) {
-    MSimpleSharedPointer<MetaStoreNodeSet> &nodes = classIndex[classReference];
+    MSimpleSharedPointer<MetaStoreNodeSet> &nodes = _classIndex[classReference];
     if (!nodes) {
         nodes = MSimpleSharedPointer<MetaStoreNodeSet>(new MetaStoreNodeSet());
     }
@@ -695,13 +695,13 @@ void StructMetaObjectContainerImpl::unindexNode(const MetaStoreNodeRef &node) {
 }
 
 void StructMetaObjectContainerImpl::addInPlaceWriteGuard(InPlaceWriteGuard *guard) {
-    inPlaceWriteGuards.append(guard);
+    _inPlaceWriteGuards.append(guard);
 }
 
 void StructMetaObjectContainerImpl::removeInPlaceWriteGuard(InPlaceWriteGuard *guard) {
-    for (uint32_t i = 0; i < inPlaceWriteGuards.size(); ++i) {
-        if (inPlaceWriteGuards[i] == guard) {
-            inPlaceWriteGuards.erase(i);
+    for (uint32_t i = 0; i < _inPlaceWriteGuards.size(); ++i) {
+        if (_inPlaceWriteGuards[i] == guard) {
+            _inPlaceWriteGuards.erase(i);
             return;
         }
     }

@@ -62,9 +62,8 @@ public:
     void sortAndCut(const TransactionHandle &transaction, MetaObjectHandles &objects, int32_t first,
                     int32_t count, const MStringCRef &ordering);
 
-    // Guards are attached and detached while no other thread uses the store, like listeners.
-    void addInPlaceWriteGuard(InPlaceWriteGuard *guard);
-    void removeInPlaceWriteGuard(InPlaceWriteGuard *guard);
+    void addInPlaceWriteGuard(InPlaceWriteGuard *guard) override;
+    void removeInPlaceWriteGuard(InPlaceWriteGuard *guard) override;
 
 protected:
     MetaObjectList queryClassObjects(const TransactionHandle &transaction, const Reference &parent,
@@ -97,16 +96,16 @@ private:
     // The superclass list used to index objects of a class, kept per class.
     ClassList indexClassesOf(const Reference &classReference);
 
-    MThreadMutex dataMutex;
-    MSimpleHashtable<MUniqueId, MetaStoreNodeRef> objectTable;
-    MSimpleHashtable<Reference, MSimpleSharedPointer<MetaStoreNodeSet>> classIndex;
-    MSimpleSharedPointer<MetaStoreNodeSet> roots;
-    MThreadMutex transactionMutex;
-    MSimpleVector<InPlaceWriteGuard *> inPlaceWriteGuards;
+    MThreadMutex _dataMutex;
+    MSimpleHashtable<MUniqueId, MetaStoreNodeRef> _objectTable;
+    MSimpleHashtable<Reference, MSimpleSharedPointer<MetaStoreNodeSet>> _classIndex;
+    MSimpleSharedPointer<MetaStoreNodeSet> _roots;
+    MThreadMutex _transactionMutex;
+    MSimpleVector<InPlaceWriteGuard *> _inPlaceWriteGuards;
     // The class lists of indexClassesOf and the meta-model they came from.
-    MThreadMutex classListMutex;
-    MSimpleSharedPointer<MetaObjectMetaModel> classListSource;
-    MSimpleHashtable<Reference, ClassList> classLists;
+    MThreadMutex _classListMutex;
+    MSimpleSharedPointer<MetaObjectMetaModel> _classListSource;
+    MSimpleHashtable<Reference, ClassList> _classLists;
 };
 
 } // namespace vorlund

@@ -9,9 +9,9 @@ StructTransactionImpl::StructTransactionImpl(const MSimpleSharedPointer<MetaObje
                                              StructMetaObjectContainerImpl &container,
                                              const MSimpleSharedPointer<Context> &context,
                                              int32_t transactionMode)
-    : TransactionImpl(store, container, context, transactionMode), structContainer(container) {
-    structContainer.lock(mode);
-    holdsModeLock = true;
+    : TransactionImpl(store, container, context, transactionMode), _structContainer(container) {
+    _structContainer.lock(_mode);
+    _holdsModeLock = true;
 }
 
 StructTransactionImpl::~StructTransactionImpl() {
@@ -19,35 +19,35 @@ StructTransactionImpl::~StructTransactionImpl() {
 }
 
 void StructTransactionImpl::commit() {
-    if (finished) {
+    if (_finished) {
         throw MetaStoreException(MetaStoreException::transactionFinished,
                                  "vorlund/metaobject/impl/TransactionImpl", 149);
     }
-    container.fireTransactionCommitting(nonOwningSelf());
+    _container.fireTransactionCommitting(nonOwningSelf());
     // Throws before anything is applied when one record cannot be: the transaction stays open.
-    structContainer.applyRecords(objects, kinds);
-    finished = true;
+    _structContainer.applyRecords(_objects, _kinds);
+    _finished = true;
     releaseModeLock();
     // With no lock held, so that listeners may commit transactions of their own.
     notifyStoreListeners();
 }
 
 void StructTransactionImpl::rollback() {
-    if (finished) {
+    if (_finished) {
         return;
     }
     clearRecords();
     try {
-        container.fireTransactionRolledBack(nonOwningSelf());
+        _container.fireTransactionRolledBack(nonOwningSelf());
     } catch (...) {
     }
     releaseModeLock();
 }
 
 void StructTransactionImpl::releaseModeLock() {
-    if (holdsModeLock) {
-        holdsModeLock = false;
-        structContainer.unlock(mode);
+    if (_holdsModeLock) {
+        _holdsModeLock = false;
+        _structContainer.unlock(_mode);
     }
 }
 

@@ -24,8 +24,8 @@ public:
 private:
     void releaseModeLock();
 
-    StructMetaObjectContainerImpl &structContainer;
-    bool holdsModeLock = false;
+    StructMetaObjectContainerImpl &_structContainer;
+    bool _holdsModeLock = false;
 };
 
 } // namespace vorlund

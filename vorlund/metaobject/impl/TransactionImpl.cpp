@@ -11,45 +11,45 @@ TransactionImpl::TransactionImpl(const MSimpleSharedPointer<MetaObjectStore> &ow
                                  MetaObjectContainerImpl &owningContainer,
                                  const MSimpleSharedPointer<Context> &context,
                                  int32_t transactionMode)
-    : Transaction(context), id(MUniqueIdGenerator::next()), mode(transactionMode),
-      store(owningStore), container(owningContainer) {
-    container.fireTransactionStarted(nonOwningSelf());
+    : Transaction(context), _id(MUniqueIdGenerator::next()), _mode(transactionMode),
+      _store(owningStore), _container(owningContainer) {
+    _container.fireTransactionStarted(nonOwningSelf());
 }
 
 void TransactionImpl::appendRecord(int32_t kind, const ObjectHandle &object, ObjectTable &keptIn,
                                    ObjectTable &droppedFrom) {
     ObjectHandle copy = object->duplicate();
     const MUniqueId instanceId = copy->getInstanceId();
-    kinds.append(kind);
-    objects.append(copy);
+    _kinds.append(kind);
+    _objects.append(copy);
     droppedFrom.remove(instanceId);
     keptIn[instanceId] = copy;
 }
 
 void TransactionImpl::recordInsert(const ObjectHandle &object) {
-    appendRecord(insertRecord, object, written, removed);
+    appendRecord(insertRecord, object, _written, _removed);
 }
 
 void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
                                    bool storedIsPrivateCopy) {
-    appendRecord(updateRecord, newObject, written, removed);
-    objects.append(storedIsPrivateCopy ? storedObject : storedObject->duplicate());
+    appendRecord(updateRecord, newObject, _written, _removed);
+    _objects.append(storedIsPrivateCopy ? storedObject : storedObject->duplicate());
 }
 
 void TransactionImpl::recordRemove(const ObjectHandle &object) {
-    appendRecord(removeRecord, object, removed, written);
+    appendRecord(removeRecord, object, _removed, _written);
 }
 
 void TransactionImpl::clearRecords() {
-    objects.clear();
-    kinds.clear();
-    written.clear();
-    removed.clear();
+    _objects.clear();
+    _kinds.clear();
+    _written.clear();
+    _removed.clear();
 }
 
 void TransactionImpl::notifyStoreListeners() {
     const MSimpleVector<MetaObjectContainerImpl::StoreListenerHandle> listeners =
-        container.storeListenersSnapshot();
+        _container.storeListenersSnapshot();
     const MSimpleSharedPointer<Context> context = MSimpleSharedPointer<Context>::nonOwning(this);
     bool anyListener = false;
     for (const auto &listener : listeners) {
@@ -57,8 +57,8 @@ void TransactionImpl::notifyStoreListeners() {
     }
     uint32_t object = 0;
     uint32_t record = 0;
-    while (record < kinds.size() && object < objects.size()) {
-        const int32_t kind = kinds[record];
+    while (record < _kinds.size() && object < _objects.size()) {
+        const int32_t kind = _kinds[record];
         if (kind != insertRecord && kind != updateRecord && kind != removeRecord) {
             clearRecords();
             throw MetaStoreException(MetaStoreException::internalError,
@@ -73,10 +73,10 @@ void TransactionImpl::notifyStoreListeners() {
         // One run: the consecutive records of this kind.
         MetaObjectList run = makeMetaObjectList();
         MetaObjectList oldObjects = kind == updateRecord ? makeMetaObjectList() : MetaObjectList();
-        while (record < kinds.size() && kinds[record] == kind && object < objects.size()) {
-            run->append(objects[object++]);
-            if (kind == updateRecord && object < objects.size()) {
-                oldObjects->append(objects[object++]);
+        while (record < _kinds.size() && _kinds[record] == kind && object < _objects.size()) {
+            run->append(_objects[object++]);
+            if (kind == updateRecord && object < _objects.size()) {
+                oldObjects->append(_objects[object++]);
             }
             ++record;
         }
@@ -87,11 +87,11 @@ void TransactionImpl::notifyStoreListeners() {
             // A failing listener must not keep the others from hearing of the commit.
             try {
                 if (kind == insertRecord) {
-                    listener->objectsAdded(store, run, context);
+                    listener->objectsAdded(_store, run, context);
                 } else if (kind == updateRecord) {
-                    listener->objectsChanged(store, run, oldObjects, context);
+                    listener->objectsChanged(_store, run, oldObjects, context);
                 } else {
-                    listener->objectsRemoved(store, run, context);
+                    listener->objectsRemoved(_store, run, context);
                 }
             } catch (...) {
             }

@@ -29,9 +29,9 @@ public:
                     MetaObjectContainerImpl &container,
                     const MSimpleSharedPointer<Context> &context, int32_t mode);
 
-    MSimpleSharedPointer<MetaObjectStore> getStore() const override { return store; }
-    MUniqueId getId() const override { return id; }
-    int32_t getMode() const override { return mode; }
+    MSimpleSharedPointer<MetaObjectStore> getStore() const override { return _store; }
+    MUniqueId getId() const override { return _id; }
+    int32_t getMode() const override { return _mode; }
 
     // Each records a copy of the object, which becomes the stored object at commit.
     void recordInsert(const ObjectHandle &object);
@@ -41,14 +41,14 @@ public:
     void recordRemove(const ObjectHandle &object);
 
     // What reads through the transaction lay over the committed state.
-    const ObjectTable &writtenObjects() const noexcept { return written; }
-    bool hasWritten(MUniqueId instanceId) const { return written.contains(instanceId); }
-    bool hasRemoved(MUniqueId instanceId) const { return removed.contains(instanceId); }
+    const ObjectTable &writtenObjects() const noexcept { return _written; }
+    bool hasWritten(MUniqueId instanceId) const { return _written.contains(instanceId); }
+    bool hasRemoved(MUniqueId instanceId) const { return _removed.contains(instanceId); }
     // The latest recorded copy of the object, or null.
     const ObjectHandle *findWritten(MUniqueId instanceId) const {
-        return written.findValue(instanceId);
+        return _written.findValue(instanceId);
     }
-    bool isFinished() const noexcept { return finished; }
+    bool isFinished() const noexcept { return _finished; }
 
 protected:
     // Calls every store listener once per run of records of one kind, then forgets the records.
@@ -64,15 +64,15 @@ protected:
     }
 
     // One object per insert and removal, two per update (the new, then the old).
-    MetaObjectHandles objects;
-    MSimpleVector<int32_t> kinds;
-    ObjectTable written;
-    ObjectTable removed;
-    MUniqueId id;
-    bool finished = false;
-    int32_t mode;
-    MSimpleSharedPointer<MetaObjectStore> store;
-    MetaObjectContainerImpl &container;
+    MetaObjectHandles _objects;
+    MSimpleVector<int32_t> _kinds;
+    ObjectTable _written;
+    ObjectTable _removed;
+    MUniqueId _id;
+    bool _finished = false;
+    int32_t _mode;
+    MSimpleSharedPointer<MetaObjectStore> _store;
+    MetaObjectContainerImpl &_container;
 };
 
 } // namespace vorlund

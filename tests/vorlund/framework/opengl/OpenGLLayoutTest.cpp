@@ -12,6 +12,7 @@
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
+#include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
 
 #include "tests/support/SceneDevice.h"

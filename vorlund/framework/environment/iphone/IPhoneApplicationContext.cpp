@@ -5,8 +5,8 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "vorlund/MBufferedOutputStreamProviderSTL.h"
-#include "vorlund/framework/OSXPreferencesDevice.h"
-#include "vorlund/framework/environment/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 
 #include <fstream>
 

@@ -1,0 +1,174 @@
+#include "tests/support/StoreTestSupport.h"
+
+#include "vorlund/metaobject/MetaStoreStruct.h"
+
+#include <memory>
+
+using namespace vorlund;
+using namespace vorlund::storetest;
+
+namespace {
+
+class MetaStoreStructTest : public StoreFixture {
+protected:
+    void TearDown() override {
+        detach();
+        StoreFixture::TearDown();
+    }
+
+    // Builds the mirror below the test model (orderings: Item by "order") and lets it listen.
+    MetaStoreStruct &attach() {
+        MetaStoreStruct::OrderingTable orderings;
+        orderings[Item::type] = MStringCRef(L"order");
+        mirror = std::make_unique<MetaStoreStruct>(store, MSimpleSharedPointer<Transaction>(),
+                                                   storetest::model, orderings);
+        store->addStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(mirror.get()));
+        return *mirror;
+    }
+    void detach() {
+        if (mirror) {
+            store->removeStoreListener(
+                MSimpleSharedPointer<StoreListener>::nonOwning(mirror.get()));
+            mirror.reset();
+        }
+    }
+    // The values of an integer attribute of a node's children, in the children's order.
+    std::vector<int32_t> childOrders(const Reference &parent) {
+        std::vector<int32_t> orders;
+        auto node = mirror->getNode(parent);
+        MThreadMutexLock lock(node->mutex);
+        for (const auto &child : *node->children) {
+            MThreadMutexLock childLock(child->mutex);
+            orders.push_back(
+                child->object->getAttribute(child->object->indexOfAttribute("order")).getInteger());
+        }
+        return orders;
+    }
+
+    std::unique_ptr<MetaStoreStruct> mirror;
+};
+
+TEST_F(MetaStoreStructTest, FindsTheRootUnderNoneAndItsOwnReference) {
+    auto &tree = attach();
+    EXPECT_TRUE(tree.getNode(Reference()));
+    EXPECT_EQ(tree.getNode(Reference()), tree.getNode(storetest::model));
+    EXPECT_FALSE(tree.getNode(Reference())->object);
+    EXPECT_FALSE(tree.getNode(Reference(Folder::type, 0x1234)));
+    const auto [code, line] = errorOf([&] {
+        MetaStoreStruct broken(store, MSimpleSharedPointer<Transaction>(), Reference(),
+                               MetaStoreStruct::OrderingTable());
+    });
+    EXPECT_EQ(code, MetaStoreException::realReferenceRequired);
+    EXPECT_EQ(line, 198);
+}
+
+TEST_F(MetaStoreStructTest, LoadsExistingObjectsInOrderAsCopies) {
+    const Reference folder = putFolder();
+    for (int32_t order : {7, 3, 5}) {
+        putItem(folder, order);
+    }
+    const Reference sub = putFolder(folder);
+    attach();
+    EXPECT_EQ(childOrders(folder), (std::vector<int32_t>{0, 3, 5, 7}));
+    ASSERT_TRUE(mirror->getNode(sub));
+
+    // A loaded node holds a copy: writing it in place is not seen by the store until the store
+    // reports a change of that object, which puts the store's own object into the node.
+    auto node = mirror->getNode(folder);
+    {
+        MThreadMutexLock lock(node->mutex);
+        node->object->setAttribute(1, MValue(int32_t(42)));
+    }
+    EXPECT_EQ(store->get(folder)->getAttribute(1), MValue(int32_t(0)));
+    Folder changed(Reference(), folder.instanceId);
+    changed.name = MStringCRef(L"renamed");
+    store->put(changed);
+    {
+        MThreadMutexLock lock(node->mutex);
+        node->object->setAttribute(1, MValue(int32_t(43)));
+    }
+    EXPECT_EQ(store->get(folder)->getAttribute(1), MValue(int32_t(43)));
+}
+
+TEST_F(MetaStoreStructTest, InsertsAmongSiblingsByTheClassOrdering) {
+    attach();
+    const Reference folder = putFolder();
+    putItem(folder, 3);
+    putItem(folder, 7);
+    const Reference firstFive = putItem(folder, 5);
+    const Reference secondFive = putItem(folder, 5);
+    SpecialItem unordered(folder, 0);
+    unordered.order = 1;
+    store->put(unordered);
+    EXPECT_EQ(childOrders(folder), (std::vector<int32_t>{3, 5, 5, 7, 1}));
+    auto node = mirror->getNode(folder);
+    EXPECT_EQ((*node->children)[1]->object->getInstanceId(), firstFive.instanceId);
+    EXPECT_EQ((*node->children)[2]->object->getInstanceId(), secondFive.instanceId);
+
+    // A later change of the ordering attribute leaves the node where it is, now holding the
+    // store's object.
+    Item moved(folder, firstFive.instanceId);
+    moved.order = 100;
+    store->put(moved);
+    EXPECT_EQ(childOrders(folder), (std::vector<int32_t>{3, 100, 5, 7, 1}));
+    EXPECT_EQ(listener.calls.back().objects->data()[0].get(),
+              mirror->getNode(firstFive)->object.get());
+}
+
+TEST_F(MetaStoreStructTest, RemovalTakesTheSubtreeOutOfTheTable) {
+    attach();
+    const Reference folder = putFolder();
+    const Reference sub = putFolder(folder);
+    const Reference item = putItem(sub, 9);
+    auto heldNode = mirror->getNode(item);
+    ASSERT_TRUE(heldNode);
+
+    store->remove(folder);
+    for (const Reference &gone : {folder, sub, item}) {
+        EXPECT_FALSE(mirror->getNode(gone));
+    }
+    EXPECT_TRUE(mirror->getNode(Reference())->children->empty());
+    MThreadMutexLock lock(heldNode->mutex);
+    EXPECT_EQ(heldNode->object->getAttribute(0), MValue(int32_t(9)));
+}
+
+TEST_F(MetaStoreStructTest, AMoveAndAChangeInOneNotificationUpdateBothNodes) {
+    attach();
+    const Reference from = putFolder();
+    const Reference to = putFolder();
+    const Reference moving = putFolder(from);
+    const Reference inside = putItem(moving, 4);
+    const Reference other = putItem(to, 1);
+
+    auto transaction = store->createTransaction();
+    Folder moved(to, moving.instanceId);
+    store->put(transaction, moved);
+    Item changed(to, other.instanceId);
+    changed.order = 2;
+    store->put(transaction, changed);
+    transaction->commit();
+
+    EXPECT_TRUE(mirror->getNode(from)->children->empty());
+    EXPECT_EQ(mirror->getNode(to)->children->size(), 2u);
+    EXPECT_TRUE(mirror->getNode(moving));
+    EXPECT_EQ(childOrders(moving), std::vector<int32_t>{4});
+    ASSERT_TRUE(mirror->getNode(inside));
+    MThreadMutexLock lock(mirror->getNode(other)->mutex);
+    EXPECT_EQ(mirror->getNode(other)->object->getAttribute(0), MValue(int32_t(2)));
+}
+
+TEST_F(MetaStoreStructTest, AChildReportedBeforeItsParentIsNotMirrored) {
+    auto &tree = attach();
+    const auto parent =
+        MSimpleSharedPointer<MetaObject>(new Folder(Reference(), 0x4100000000000001LL));
+    const auto child =
+        MSimpleSharedPointer<MetaObject>(new Item(parent->getReference(), 0x4100000000000002LL));
+    MetaObjectList objects = makeMetaObjectList();
+    objects->append(child);
+    objects->append(parent);
+    tree.objectsAdded(store, objects, MSimpleSharedPointer<Context>());
+    EXPECT_TRUE(tree.getNode(parent->getReference()));
+    EXPECT_FALSE(tree.getNode(child->getReference()));
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// Writing to an operating-system file descriptor for the output stream.
+#include "vorlund/framework/environment/iphone/MOutputStreamProviderOSX.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vorlund {
+
+MOutputStreamProviderOSX::MOutputStreamProviderOSX(int fileDescriptor)
+    : _fileDescriptor(fileDescriptor), _failed(fileDescriptor < 0) {}
+
+MOutputStreamProviderOSX::~MOutputStreamProviderOSX() {
+    if (_fileDescriptor >= 0) {
+        ::close(_fileDescriptor);
+    }
+}
+
+void MOutputStreamProviderOSX::write(const uint8_t *bytes, int32_t length) {
+    int32_t written = 0;
+    while (!_failed && written < length) {
+        const size_t count = static_cast<size_t>(length - written);
+        ssize_t accepted;
+        if (_isSocket) {
+            // A peer that went away must fail this write, not end the process with SIGPIPE.
+            accepted = ::send(_fileDescriptor, bytes + written, count, MSG_NOSIGNAL);
+            if (accepted < 0 && errno == ENOTSOCK) {
+                _isSocket = false;
+                continue;
+            }
+        } else {
+            accepted = ::write(_fileDescriptor, bytes + written, count);
+        }
+        if (accepted < 0) {
+            if (errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForSpace())) {
+                continue;
+            }
+            _failed = true;
+            _errorNumber = errno;
+            return;
+        }
+        if (accepted == 0) {
+            // No progress and no error: the descriptor takes nothing more.
+            _failed = true;
+            return;
+        }
+        written += static_cast<int32_t>(accepted);
+    }
+}
+
+bool MOutputStreamProviderOSX::waitForSpace() {
+    pollfd descriptor{_fileDescriptor, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&descriptor, 1, -1);
+    } while (ready < 0 && errno == EINTR);
+    // A hang-up or error shows in the next write.
+    return ready > 0;
+}
+
+} // namespace vorlund

@@ -1,0 +1,86 @@
+// Preferences in the user defaults. The user defaults are reached only through the platform's
+// interfaces, so the framework needs no platform library.
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "vorlund/MUniqueIdText.h"
+#include "vorlund/framework/MApplicationContext.h"
+
+namespace vorlund::preferences {
+
+OSXPreferencesDevice::OSXPreferencesDevice(const MSimpleSharedPointer<MApplicationContext> &context,
+                                           platform::UserDefaults &userDefaults,
+                                           platform::NotificationCenter &notificationCenter)
+    : PreferencesDevice(context), _userDefaults(userDefaults),
+      _notificationCenter(notificationCenter) {}
+
+std::string OSXPreferencesDevice::keyFor(MUniqueId id) {
+    return MUniqueIdText::write(id);
+}
+
+bool OSXPreferencesDevice::hasPreference(MUniqueId id) {
+    return _userDefaults.hasObject(keyFor(id));
+}
+
+MValue OSXPreferencesDevice::getPreference(MUniqueId id, const MValue &defaultValue) {
+    MThreadMutexLock lock(getMutex());
+    auto &cache = getValueCache();
+    if (const MValue *cached = cache.findValue(id)) {
+        return cached->isEmpty() ? defaultValue : *cached;
+    }
+    const std::string key = keyFor(id);
+    if (!_userDefaults.hasObject(key)) {
+        // Remembered, so that reads of a preference nobody wrote (read for every sensor reading)
+        // stay in memory; a write or a fire replaces the record.
+        cache[id] = MValue();
+        return defaultValue;
+    }
+    const std::optional<std::string> text = _userDefaults.stringForKey(key);
+    if (!text || text->empty()) {
+        cache[id] = defaultValue;
+        return defaultValue;
+    }
+    // Read before anything is cached: a text that is no Reference throws and leaves no entry
+    // behind, so a later read tries again instead of answering an empty value.
+    const MValue value =
+        defaultValue.getType() == MValue::typeBoolean
+            ? MValue(_userDefaults.boolForKey(key))
+            : MValue::fromString(defaultValue.getType(), MStringCRef::fromUtf8(*text));
+    cache[id] = value;
+    return value;
+}
+
+void OSXPreferencesDevice::setPreference(MUniqueId id, const MValue &value) {
+    const std::string key = keyFor(id);
+    {
+        MThreadMutexLock lock(getMutex());
+        switch (value.getType()) {
+        case MValue::typeBoolean:
+            _userDefaults.setBool(key, value.getBoolean());
+            break;
+        case MValue::typeShort:
+            _userDefaults.setInteger(key, value.getShort());
+            break;
+        case MValue::typeInteger:
+            _userDefaults.setInteger(key, value.getInteger());
+            break;
+        case MValue::typeFloat:
+            _userDefaults.setFloat(key, value.getFloat());
+            break;
+        case MValue::typeDouble:
+            _userDefaults.setDouble(key, value.getDouble());
+            break;
+        default:
+            _userDefaults.setString(key, value.toString().toUtf8());
+            break;
+        }
+        updateCachedValue(id, value);
+    }
+    // Saving flushes to disk and observers are outside code: neither runs under the mutex that
+    // sensor threads wait on for every reading.
+    _userDefaults.synchronize();
+    _notificationCenter.post({preferenceChangedNotification, key, {{"key", key}}});
+}
+
+} // namespace vorlund::preferences
