@@ -1,4 +1,5 @@
-// An OpenGL device of no platform over a test's drawing store, enabled for the test's scope.
+// An OpenGL device of no platform over a test's drawing store, enabled for the test's scope, and
+// an animation controller that counts its steps.
 #pragma once
 
 #include "vorlund/framework/opengl/OpenGLDevice.h"
@@ -15,6 +16,17 @@ public:
         : OpenGLDevice(vorlund::MSimpleSharedPointer<vorlund::MApplicationContext>(
               new RecordingApplicationContext)) {}
     void refreshGenTexture(const vorlund::Reference &) override {}
+};
+
+// An animation controller that counts its steps.
+class CountingController : public vorlund::opengl::GLAnimationController {
+public:
+    void step(const vorlund::MSimpleSharedPointer<vorlund::MetaStoreStruct> &,
+              const vorlund::MetaObject &, const vorlund::MDateTime &) override {
+        ++steps;
+    }
+    void finish(const vorlund::MSimpleSharedPointer<vorlund::MetaStoreStruct> &) override {}
+    int steps = 0;
 };
 
 // Enables the device over the scene's store and disables it again (the tree mirror must go

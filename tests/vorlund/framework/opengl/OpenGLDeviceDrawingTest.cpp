@@ -59,16 +59,6 @@ RgbaImage::Pixel pixelOf(uint32_t color) {
     return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
 }
 
-class CountingController : public GLAnimationController {
-public:
-    void step(const MSimpleSharedPointer<MetaStoreStruct> &, const MetaObject &,
-              const MDateTime &) override {
-        ++steps;
-    }
-    void finish(const MSimpleSharedPointer<MetaStoreStruct> &) override {}
-    int steps = 0;
-};
-
 class OpenGLDeviceDrawingTest : public ::testing::Test {
 protected:
     static constexpr int width = 160;
@@ -129,6 +119,18 @@ protected:
     Reference addQuad(float left, float top, float right, float bottom) {
         return addData<GLVertices>(
             std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
+    }
+    // A triangle strip over four vertices from `first` on.
+    void addStrip(const Reference &parent, const Reference &vertices, uint32_t color, int32_t order,
+                  int32_t first = 0) {
+        scene.add<GLDrawArrays>(parent, [&](GLDrawArrays &p) {
+            p.vertices = vertices;
+            p.primitiveType = 5;
+            p.first = first;
+            p.count = 4;
+            p.color = color;
+            p.order = order;
+        });
     }
     RgbaImage compareWithGolden(const RgbaImage &frame, const std::string &name) {
         EXPECT_TRUE(platform::PngFile::write((outputFolder() / name).string(), frame));
@@ -206,13 +208,7 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
     const Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
     const Reference view = scene.add<GLView>(viewport).getReference();
     // Opaque red, drawn as arrays.
-    scene.add<GLDrawArrays>(view, [&](GLDrawArrays &p) {
-        p.vertices = addQuad(0.1f, 0.1f, 0.4f, 0.4f);
-        p.primitiveType = 5;
-        p.count = 4;
-        p.color = 0xff0000ff;
-        p.order = 1;
-    });
+    addStrip(view, addQuad(0.1f, 0.1f, 0.4f, 0.4f), 0xff0000ff, 1);
     // Green as indexed triangles in a container of alpha 128; the indices stored in the other
     // byte order.
     const Reference halfVisible = scene
@@ -231,13 +227,7 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
         p.color = 0x00ff00ff;
     });
     // Red with alpha 128: its own alpha counts twice, (128/255)^2.
-    scene.add<GLDrawArrays>(view, [&](GLDrawArrays &p) {
-        p.vertices = addQuad(0.1f, 0.6f, 0.4f, 0.9f);
-        p.primitiveType = 5;
-        p.count = 4;
-        p.color = 0xff000080;
-        p.order = 3;
-    });
+    addStrip(view, addQuad(0.1f, 0.6f, 0.4f, 0.9f), 0xff000080, 3);
     // Hidden: an opaque primitive in a container of alpha 0, one that asks for more vertices
     // than its data hold, and two proxies that point at each other.
     const Reference hidden = scene
@@ -248,18 +238,8 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
                                                    })
                                  .getReference();
     const Reference hiddenQuad = addQuad(0.5f, 0.6f, 0.9f, 0.9f);
-    scene.add<GLDrawArrays>(hidden, [&](GLDrawArrays &p) {
-        p.vertices = hiddenQuad;
-        p.primitiveType = 5;
-        p.count = 4;
-    });
-    scene.add<GLDrawArrays>(view, [&](GLDrawArrays &p) {
-        p.vertices = hiddenQuad;
-        p.primitiveType = 5;
-        p.first = 1;
-        p.count = 4;
-        p.order = 5;
-    });
+    addStrip(hidden, hiddenQuad, 0xffffffff, 0);
+    addStrip(view, hiddenQuad, 0xffffffff, 5, 1);
     const Reference loopStart = scene.add<GLProxyComponent>(view).getReference();
     const Reference loopEnd =
         scene.add<GLProxyComponent>(view, [&](GLProxyComponent &p) { p.proxy = loopStart; })
@@ -293,7 +273,8 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
 }
 
 TEST_F(OpenGLDeviceDrawingTest, AnimationsStepAfterDrawnFramesOnly) {
-    const MSimpleSharedPointer<CountingController> controller(new CountingController);
+    const MSimpleSharedPointer<testsupport::CountingController> controller(
+        new testsupport::CountingController);
     device.addAnimationController(window, controller);
     drawFrame();
     EXPECT_EQ(controller->steps, 1);

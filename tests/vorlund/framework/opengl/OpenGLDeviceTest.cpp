@@ -214,16 +214,6 @@ private:
     std::vector<std::string> &_log;
 };
 
-class CountingController : public GLAnimationController {
-public:
-    void step(const MSimpleSharedPointer<MetaStoreStruct> &, const MetaObject &,
-              const MDateTime &) override {
-        ++steps;
-    }
-    void finish(const MSimpleSharedPointer<MetaStoreStruct> &) override {}
-    int steps = 0;
-};
-
 class NullTouchListener : public MMultiTouchInputListener {
 public:
     void multiTouchEvent(const MetaObject &, const MSimpleVector<MPosInput> &, const int32_t &,
@@ -246,7 +236,8 @@ TEST_F(OpenGLDeviceTest, RemovalToldDeepestFirstThenTheRegistrationsAreDropped) 
     device.addUpdateListener(viewport, kept);
     const MSimpleSharedPointer<MMultiTouchInputListener> touches(new NullTouchListener);
     device.addMultiTouchInputListener(window, touches);
-    const MSimpleSharedPointer<CountingController> controller(new CountingController);
+    const MSimpleSharedPointer<testsupport::CountingController> controller(
+        new testsupport::CountingController);
     device.addAnimationController(window, controller);
     const GLWindow windowObject = scene.get<GLWindow>(window);
     device.stepAnimations(windowObject, MDateTime{1, 0});
@@ -265,8 +256,10 @@ TEST_F(OpenGLDeviceTest, RemovalToldDeepestFirstThenTheRegistrationsAreDropped) 
 }
 
 TEST_F(OpenGLDeviceTest, AnimationsStepInRegistrationOrderUntilRemoved) {
-    const MSimpleSharedPointer<CountingController> first(new CountingController);
-    const MSimpleSharedPointer<CountingController> second(new CountingController);
+    const MSimpleSharedPointer<testsupport::CountingController> first(
+        new testsupport::CountingController);
+    const MSimpleSharedPointer<testsupport::CountingController> second(
+        new testsupport::CountingController);
     device.addAnimationController(window, first);
     device.addAnimationController(window, second);
     device.addAnimationController(viewport, second); // not a window of this frame

@@ -159,13 +159,6 @@ private:
     CallLog &_log;
 };
 
-class NullController : public GLAnimationController {
-public:
-    void step(const MSimpleSharedPointer<MetaStoreStruct> &, const MetaObject &,
-              const MDateTime &) override {}
-    void finish(const MSimpleSharedPointer<MetaStoreStruct> &) override {}
-};
-
 TEST_F(IPhoneOpenGLDeviceTest, RemovingAWindowStopsOnlyItsViewBeforeTheListenersHear) {
     const Reference first = addWindow(hostedHere());
     const Reference second = addWindow(hostedHere());
@@ -173,7 +166,8 @@ TEST_F(IPhoneOpenGLDeviceTest, RemovingAWindowStopsOnlyItsViewBeforeTheListeners
     const MSimpleSharedPointer<MGLUpdateListener> listener(new ViewCountingListener(device, log));
     device.addUpdateListener(viewport, listener);
     device.addUpdateListener(first, listener);
-    const MSimpleSharedPointer<GLAnimationController> controller(new NullController);
+    const MSimpleSharedPointer<GLAnimationController> controller(
+        new testsupport::CountingController);
     device.addAnimationController(first, controller);
     log.clear();
 
