@@ -31,6 +31,7 @@
 #include "vorlund/metaobject/TypedStoreAccessor.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vorlund::opengl {
 
@@ -135,7 +136,8 @@ public:
                     int32_t pass);
 
     // One component and, for containers and proxies, what lies under it; alpha is the opacity
-    // passed down (1 at a view). Proxy and container chains end after maximumNesting levels.
+    // passed down (1 at a view). A proxy whose target is already being drawn (a cycle) draws
+    // nothing, and nesting ends after maximumNesting levels.
     void drawComponent(const MSimpleSharedPointer<MApplicationContext> &context,
                        OpenGLDeviceContextMetaData &metaData,
                        const MetaStoreStruct::NodeHandle &componentNode, float alpha,
@@ -228,6 +230,8 @@ private:
     MThreadMutex _animationMutex;
     Registry<AnimationController> _animationControllers;
     Capabilities _capabilities;
+    // The component nodes being drawn, outermost first (main thread only).
+    std::vector<const MetaStoreStructNode *> _drawPath;
     MThreadMutex _dataBytesMutex;
     MSimpleHashtable<Reference, MBytesCRef> _dataBytes;
 };

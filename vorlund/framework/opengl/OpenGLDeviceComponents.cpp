@@ -19,6 +19,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace vorlund::opengl {
 
@@ -74,9 +75,16 @@ void OpenGLDevice::drawComponent(const MSimpleSharedPointer<MApplicationContext>
                                  const MetaStoreStruct::NodeHandle &componentNode, float alpha,
                                  int32_t nesting) {
     if (nesting >= maximumNesting) {
-        return; // a proxy cycle or an absurdly deep scene
+        return; // an absurdly deep scene
     }
-    MThreadMutexLock lock(componentNode->mutex);
+    std::unique_lock<MThreadMutex> lock(componentNode->mutex);
+    // The components being drawn, from the view down to this one: a proxy whose target is among
+    // them would draw it inside itself for ever, and take their locks in the opposite order.
+    _drawPath.push_back(componentNode.get());
+    const struct PathGuard {
+        std::vector<const MetaStoreStructNode *> &path;
+        ~PathGuard() { path.pop_back(); }
+    } pathGuard{_drawPath};
     const MSimpleSharedPointer<MetaObject> object = componentNode->object;
     const auto *component = dynamic_cast<const GLComponent *>(object.get());
     if (!component) {
@@ -115,7 +123,11 @@ void OpenGLDevice::drawComponent(const MSimpleSharedPointer<MApplicationContext>
         const MetaStoreStruct::NodeHandle target = proxy && _storeStruct
                                                        ? _storeStruct->getNode(proxy->proxy)
                                                        : MetaStoreStruct::NodeHandle();
-        if (target) {
+        if (target &&
+            std::find(_drawPath.begin(), _drawPath.end(), target.get()) == _drawPath.end()) {
+            // The proxy's transforms are applied; without its lock held, two proxies that show
+            // each other never take their locks in opposite orders.
+            lock.unlock();
             drawComponent(context, metaData, target, opacity, nesting + 1);
         }
     } else if (type.sameType(gl::GLDrawArrays::type)) {
