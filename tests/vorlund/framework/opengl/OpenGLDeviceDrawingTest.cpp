@@ -5,7 +5,6 @@
 
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/gl/HeadlessGLContext.h"
-#include "platform/image/PngFile.h"
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLDrawArrays.h"
 #include "vorlund/framework/opengl/GLDrawElements.h"
@@ -16,6 +15,7 @@
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
+#include "tests/support/ReferenceImage.h"
 #include "tests/support/SceneDevice.h"
 
 #include <gtest/gtest.h>
@@ -30,29 +30,10 @@ using namespace vorlund;
 using namespace vorlund::opengl;
 using platform::RgbaImage;
 
-namespace platform {
-void PrintTo(const RgbaImage::Pixel &pixel, std::ostream *stream) {
-    *stream << "(" << int(pixel.red) << ", " << int(pixel.green) << ", " << int(pixel.blue) << ", "
-            << int(pixel.alpha) << ")";
-}
-} // namespace platform
-
 namespace {
 
 const std::filesystem::path goldenFolder =
     std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
-
-std::filesystem::path outputFolder() {
-    const char *folder = std::getenv("TEST_OUTPUT_DIR");
-    return folder && folder[0] ? folder : ::testing::TempDir();
-}
-
-// Software rasterisers may round a colour level either way.
-bool closeTo(RgbaImage::Pixel a, RgbaImage::Pixel b) {
-    auto near = [](int x, int y) { return std::abs(x - y) <= 2; };
-    return near(a.red, b.red) && near(a.green, b.green) && near(a.blue, b.blue) &&
-           near(a.alpha, b.alpha);
-}
 
 // A colour attribute's 0xRRGGBBAA as the pixel an opaque clear leaves.
 RgbaImage::Pixel pixelOf(uint32_t color) {
@@ -133,21 +114,7 @@ protected:
         });
     }
     RgbaImage compareWithGolden(const RgbaImage &frame, const std::string &name) {
-        EXPECT_TRUE(platform::PngFile::write((outputFolder() / name).string(), frame));
-        const auto golden = platform::PngFile::read((goldenFolder / name).string());
-        EXPECT_TRUE(golden) << golden.error() << " (the frame is in " << outputFolder() << ")";
-        if (!golden || golden.value().width() != frame.width() ||
-            golden.value().height() != frame.height()) {
-            ADD_FAILURE() << name << " has another size";
-            return frame;
-        }
-        int differing = 0;
-        for (int y = 0; y < frame.height(); ++y) {
-            for (int x = 0; x < frame.width(); ++x) {
-                differing += closeTo(frame.pixel(x, y), golden.value().pixel(x, y)) ? 0 : 1;
-            }
-        }
-        EXPECT_EQ(differing, 0) << "pixels unlike " << name;
+        EXPECT_TRUE(testsupport::matchesReference(frame, goldenFolder, name));
         return frame;
     }
     RgbaImage drawFrame() {
@@ -198,7 +165,8 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
         {"transparent viewport", 110, 20, 0x203060ff},
     };
     for (const Probe &probe : probes) {
-        EXPECT_PRED2(closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color)) << probe.place;
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color))
+            << probe.place;
     }
 
     compareWithGolden(frame, name);
@@ -268,7 +236,8 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
         {"hidden", 112, 90, {32, 48, 96, 255}},
     };
     for (const Probe &probe : probes) {
-        EXPECT_PRED2(closeTo, frame.pixel(probe.x, probe.y), probe.expected) << probe.place;
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y), probe.expected)
+            << probe.place;
     }
 }
 
