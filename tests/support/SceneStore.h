@@ -1,0 +1,57 @@
+// A drawing store for tests: an in-memory store with the GLDrawModel and one GLContext, and a
+// helper that puts a scene object under a parent in one commit.
+#pragma once
+
+#include "vorlund/framework/opengl/GLContext.h"
+#include "vorlund/metaobject/Context.h"
+#include "vorlund/metaobject/Transaction.h"
+#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
+#include "vorlund/models/MetaModelBuilder.h"
+
+namespace testsupport {
+
+class SceneStore {
+public:
+    SceneStore() {
+        vorlund::models::buildGLDrawModel(store);
+        vorlund::opengl::GLContext context(vorlund::Reference(), 0);
+        store->put(context);
+        contextReference = context.getReference();
+    }
+
+    // Puts a new object of class T under the parent, after `setUp` has changed it, in a
+    // transaction with the given attributes (none when empty); returns the stored state.
+    template <class T, class SetUp = void (*)(T &)>
+    T add(
+        const vorlund::Reference &parent, SetUp setUp = [](T &) {},
+        const vorlund::MSimpleSharedPointer<vorlund::Context> &attributes = {}) {
+        T object(parent, 0);
+        setUp(object);
+        const auto transaction =
+            attributes ? store->createTransaction(attributes) : store->createTransaction();
+        store->put(transaction, object);
+        transaction->commit();
+        return object;
+    }
+
+    // The stored state of an object of class T.
+    template <class T> T get(const vorlund::Reference &reference) {
+        T object;
+        store->get(reference, object);
+        return object;
+    }
+
+    // Changes the stored object in one commit.
+    template <class T, class Change>
+    void change(const vorlund::Reference &reference, Change change) {
+        T object = get<T>(reference);
+        change(object);
+        store->put(object);
+    }
+
+    vorlund::MSimpleSharedPointer<vorlund::MetaObjectStore> store{
+        new vorlund::StructMetaObjectContainerImpl()};
+    vorlund::Reference contextReference;
+};
+
+} // namespace testsupport

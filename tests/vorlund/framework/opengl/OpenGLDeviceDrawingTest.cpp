@@ -1,0 +1,276 @@
+// The renderer's frame level drawn headless with OpenGL ES 1.1: a window with viewports (nested,
+// relative sizes, a transparent background) compared with its reference picture and probed at
+// the places the numbers give; animation steps after a drawn frame only; the version probe.
+#include "vorlund/framework/opengl/OpenGLDevice.h"
+
+#include "platform/gl/FramebufferTarget.h"
+#include "platform/gl/HeadlessGLContext.h"
+#include "vorlund/framework/opengl/GLContainer.h"
+#include "vorlund/framework/opengl/GLDrawArrays.h"
+#include "vorlund/framework/opengl/GLDrawElements.h"
+#include "vorlund/framework/opengl/GLIndices.h"
+#include "vorlund/framework/opengl/GLProxyComponent.h"
+#include "vorlund/framework/opengl/GLVertices.h"
+#include "vorlund/framework/opengl/GLView.h"
+#include "vorlund/framework/opengl/GLViewport.h"
+#include "vorlund/framework/opengl/GLWindow.h"
+
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/SceneDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace vorlund;
+using namespace vorlund::opengl;
+using platform::RgbaImage;
+
+namespace {
+
+const std::filesystem::path goldenFolder =
+    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
+
+// A colour attribute's 0xRRGGBBAA as the pixel an opaque clear leaves.
+RgbaImage::Pixel pixelOf(uint32_t color) {
+    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
+}
+
+class OpenGLDeviceDrawingTest : public ::testing::Test {
+protected:
+    static constexpr int width = 160;
+    static constexpr int height = 120;
+
+    static void SetUpTestSuite() {
+        auto opened =
+            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
+        ASSERT_TRUE(opened) << opened.error();
+        glContext = std::move(opened).value().release();
+    }
+    static void TearDownTestSuite() {
+        delete glContext;
+        glContext = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
+        ASSERT_TRUE(glContext->makeCurrent());
+        auto target = platform::FramebufferTarget::create(*glContext, width, height);
+        ASSERT_TRUE(target) << target.error();
+        framebuffer = std::move(target).value();
+        window = scene
+                     .add<GLWindow>(scene.contextReference,
+                                    [](GLWindow &w) {
+                                        w.width = width;
+                                        w.height = height;
+                                        w.backgroundColor = 0x203060ff;
+                                    })
+                     .getReference();
+    }
+    Reference addViewport(const Reference &parent, int32_t x, int32_t y, int32_t w, int32_t h,
+                          uint32_t color) {
+        return scene
+            .add<GLViewport>(parent,
+                             [&](GLViewport &v) {
+                                 v.x = x;
+                                 v.y = y;
+                                 v.width = w;
+                                 v.height = h;
+                                 v.backgroundColor = color;
+                             })
+            .getReference();
+    }
+    // A data object holding the values as they are in memory.
+    template <class Data, class Value>
+    Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
+        return scene
+            .add<Data>(scene.contextReference,
+                       [&](Data &d) {
+                           d.data = MBytesCRef(reinterpret_cast<const char *>(values.data()),
+                                               values.size() * sizeof(Value));
+                           d.littleEndian = littleEndian;
+                           d.sampleSize = sizeof(Value);
+                       })
+            .getReference();
+    }
+    // Four corners of a rectangle in the view's unit square, as a triangle strip.
+    Reference addQuad(float left, float top, float right, float bottom) {
+        return addData<GLVertices>(
+            std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
+    }
+    // A triangle strip over four vertices from `first` on.
+    void addStrip(const Reference &parent, const Reference &vertices, uint32_t color, int32_t order,
+                  int32_t first = 0) {
+        scene.add<GLDrawArrays>(parent, [&](GLDrawArrays &p) {
+            p.vertices = vertices;
+            p.primitiveType = 5;
+            p.first = first;
+            p.count = 4;
+            p.color = color;
+            p.order = order;
+        });
+    }
+    RgbaImage compareWithGolden(const RgbaImage &frame, const std::string &name) {
+        EXPECT_TRUE(testsupport::matchesReference(frame, goldenFolder, name));
+        return frame;
+    }
+    RgbaImage drawFrame() {
+        framebuffer->bind();
+        const auto node = device.getStoreStruct()->getNode(window);
+        MThreadMutexLock lock(node->mutex);
+        device.drawWindow(device.getContext(), metaData, *node->object, node, 0, 0);
+        auto pixels = framebuffer->readPixels();
+        EXPECT_TRUE(pixels) << pixels.error();
+        return pixels ? std::move(pixels).value() : RgbaImage();
+    }
+
+    static platform::HeadlessGLContext *glContext;
+    testsupport::SceneStore scene;
+    testsupport::TestOpenGLDevice device;
+    testsupport::EnabledDevice enabled{device, scene};
+    OpenGLDeviceContextMetaData metaData;
+    std::unique_ptr<platform::FramebufferTarget> framebuffer;
+    Reference window;
+};
+
+platform::HeadlessGLContext *OpenGLDeviceDrawingTest::glContext = nullptr;
+
+TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
+    constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
+    const Reference outer = addViewport(window, 10, 10, 60, 40, red);
+    addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
+    addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
+    addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
+    const RgbaImage frame = drawFrame();
+
+    const std::string name = "viewports.png";
+    struct Probe {
+        const char *place;
+        int x, y;
+        uint32_t color;
+    } const probes[] = {
+        {"window", 2, 2, 0x203060ff},
+        {"outer viewport", 12, 12, red},
+        {"outer viewport's last pixel", 69, 49, red},
+        {"right of the outer viewport", 70, 30, 0x203060ff},
+        {"nested viewport", 15, 15, green},
+        {"nested viewport's last pixel", 34, 24, green},
+        {"below the nested viewport", 20, 25, red},
+        {"relative viewport", 80, 119, yellow},
+        {"relative viewport's last column", 149, 60, yellow},
+        {"right of the relative viewport", 150, 60, 0x203060ff},
+        {"transparent viewport", 110, 20, 0x203060ff},
+    };
+    for (const Probe &probe : probes) {
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color))
+            << probe.place;
+    }
+
+    compareWithGolden(frame, name);
+}
+
+TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlpha) {
+    const Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
+    const Reference view = scene.add<GLView>(viewport).getReference();
+    // Opaque red, drawn as arrays.
+    addStrip(view, addQuad(0.1f, 0.1f, 0.4f, 0.4f), 0xff0000ff, 1);
+    // Green as indexed triangles in a container of alpha 128; the indices stored in the other
+    // byte order.
+    const Reference halfVisible = scene
+                                      .add<GLContainer>(view,
+                                                        [](GLContainer &c) {
+                                                            c.color = 0xffffff80;
+                                                            c.order = 2;
+                                                        })
+                                      .getReference();
+    scene.add<GLDrawElements>(halfVisible, [&](GLDrawElements &p) {
+        p.vertices = addQuad(0.5f, 0.1f, 0.9f, 0.4f);
+        p.indices = addData<GLIndices>(
+            std::vector<uint16_t>{0x0000, 0x0100, 0x0200, 0x0200, 0x0100, 0x0300}, false);
+        p.primitiveType = 4;
+        p.count = 6;
+        p.color = 0x00ff00ff;
+    });
+    // Red with alpha 128: its own alpha counts twice, (128/255)^2.
+    addStrip(view, addQuad(0.1f, 0.6f, 0.4f, 0.9f), 0xff000080, 3);
+    // Hidden: an opaque primitive in a container of alpha 0, one that asks for more vertices
+    // than its data hold, and two proxies that point at each other.
+    const Reference hidden = scene
+                                 .add<GLContainer>(view,
+                                                   [](GLContainer &c) {
+                                                       c.color = 0xffffff00;
+                                                       c.order = 4;
+                                                   })
+                                 .getReference();
+    const Reference hiddenQuad = addQuad(0.5f, 0.6f, 0.9f, 0.9f);
+    addStrip(hidden, hiddenQuad, 0xffffffff, 0);
+    addStrip(view, hiddenQuad, 0xffffffff, 5, 1);
+    const Reference loopStart = scene.add<GLProxyComponent>(view).getReference();
+    const Reference loopEnd =
+        scene.add<GLProxyComponent>(view, [&](GLProxyComponent &p) { p.proxy = loopStart; })
+            .getReference();
+    scene.change<GLProxyComponent>(loopStart, [&](GLProxyComponent &p) { p.proxy = loopEnd; });
+
+    const RgbaImage frame = compareWithGolden(drawFrame(), "components.png");
+    const double half = 128.0 / 255.0, quarter = half * half;
+    auto over = [](double source, double alpha, double destination) {
+        return uint8_t(source * alpha + destination * (1.0 - alpha) + 0.5);
+    };
+    struct Probe {
+        const char *place;
+        int x, y;
+        RgbaImage::Pixel expected;
+    } const probes[] = {
+        {"opaque red", 40, 30, {255, 0, 0, 255}},
+        {"green at half",
+         112,
+         30,
+         {over(0, half, 32), over(255, half, 48), over(0, half, 96), 255}},
+        {"red at a quarter",
+         40,
+         90,
+         {over(255, quarter, 32), over(0, quarter, 48), over(0, quarter, 96), 255}},
+        {"hidden", 112, 90, {32, 48, 96, 255}},
+    };
+    for (const Probe &probe : probes) {
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y), probe.expected)
+            << probe.place;
+    }
+}
+
+TEST_F(OpenGLDeviceDrawingTest, AnimationsStepAfterDrawnFramesOnly) {
+    const MSimpleSharedPointer<testsupport::CountingController> controller(
+        new testsupport::CountingController);
+    device.addAnimationController(window, controller);
+    drawFrame();
+    EXPECT_EQ(controller->steps, 1);
+    scene.change<GLWindow>(window, [](GLWindow &w) { w.width = 0; });
+    drawFrame();
+    EXPECT_EQ(controller->steps, 1) << "a window without size draws nothing and steps nothing";
+    EXPECT_TRUE(device.getCapabilities().capabilitiesProbed);
+}
+
+TEST(OpenGLDeviceProbeTest, MipmapGenerationFollowsTheApiVersionNotTheDriverVersion) {
+    struct Case {
+        const char *version;
+        bool generates;
+    } const cases[] = {
+        {"OpenGL ES-CM 1.1 Mesa 23.1.0", true},
+        {"OpenGL ES-CM 1.0 Mesa 22.3.6", false},
+        {"OpenGL ES-CL 1.1", true},
+        {"OpenGL ES-CM 1.0", false},
+        {"OpenGL ES 3.2 Mesa 23.1.0", false}, // not a fixed-function context
+        {"1.1", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (const Case &test : cases) {
+        EXPECT_EQ(OpenGLDevice::versionGeneratesMipmaps(test.version), test.generates)
+            << (test.version ? test.version : "(none)");
+    }
+}
+
+} // namespace

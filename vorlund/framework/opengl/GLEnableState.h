@@ -1,0 +1,55 @@
+// The GL states the renderer switches through the enable bits of OpenGLDeviceContextMetaData:
+// each is changed in GL only when the cached bit says it differs.
+#pragma once
+
+#include "vorlund/framework/opengl/OpenGLDeviceContextMetaData.h"
+
+#include <GLES/gl.h>
+
+#include <cstdint>
+
+namespace vorlund::opengl {
+
+inline void applyEnableState(int64_t bit, bool on) {
+    auto capability = [on](GLenum cap) { on ? glEnable(cap) : glDisable(cap); };
+    auto clientState = [on](GLenum array) {
+        on ? glEnableClientState(array) : glDisableClientState(array);
+    };
+    switch (bit) {
+    case OpenGLDeviceContextMetaData::vertexArrayBit:
+        clientState(GL_VERTEX_ARRAY);
+        break;
+    case OpenGLDeviceContextMetaData::colorArrayBit:
+        clientState(GL_COLOR_ARRAY);
+        break;
+    case OpenGLDeviceContextMetaData::textureBit:
+        capability(GL_TEXTURE_2D);
+        clientState(GL_TEXTURE_COORD_ARRAY);
+        break;
+    case OpenGLDeviceContextMetaData::normalArrayBit:
+        clientState(GL_NORMAL_ARRAY);
+        capability(GL_NORMALIZE);
+        break;
+    case OpenGLDeviceContextMetaData::cullFaceBit:
+        capability(GL_CULL_FACE);
+        break;
+    case OpenGLDeviceContextMetaData::lightingBit:
+        capability(GL_LIGHTING);
+        break;
+    case OpenGLDeviceContextMetaData::scissorTestBit:
+        capability(GL_SCISSOR_TEST);
+        break;
+    }
+}
+
+// Switches one of the cached states, only when it differs from what the cache says.
+inline void setEnableState(OpenGLDeviceContextMetaData &metaData, int64_t bit, bool on) {
+    if (((metaData._glCurrentEnableState & bit) != 0) == on) {
+        return;
+    }
+    applyEnableState(bit, on);
+    metaData._glCurrentEnableState =
+        on ? metaData._glCurrentEnableState | bit : metaData._glCurrentEnableState & ~bit;
+}
+
+} // namespace vorlund::opengl

@@ -1,0 +1,217 @@
+// Component drawing: transforms, containers, proxies and the two primitive kinds with their
+// colour (premultiplied by the effective alpha), blend function, client arrays and culling; and
+// the data bytes they draw from.
+//
+// A skin is a file: every array is checked against what a draw call reads from it, and an array
+// that is too short counts as absent, so GL never reads past one.
+#include "vorlund/framework/opengl/OpenGLDevice.h"
+
+#include "vorlund/framework/opengl/ByteOrder.h"
+#include "vorlund/framework/opengl/GLComponent.h"
+#include "vorlund/framework/opengl/GLData.h"
+#include "vorlund/framework/opengl/GLDrawArrays.h"
+#include "vorlund/framework/opengl/GLDrawElements.h"
+#include "vorlund/framework/opengl/GLEnableState.h"
+#include "vorlund/framework/opengl/GLProxyComponent.h"
+#include "vorlund/metaobject/MetaObjectStore.h"
+#include "vorlund/models/GLDrawModelVocabulary.h"
+
+#include <GLES/gl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace vorlund::opengl {
+
+namespace {
+
+namespace gl = GLDrawModelVocabulary;
+
+constexpr float perLevel = 1.0f / 255.0f;
+constexpr int32_t bytesPerVertex = 3 * sizeof(GLfloat);
+constexpr int32_t bytesPerNormal = 3 * sizeof(GLfloat);
+constexpr int32_t bytesPerColour = 4 * sizeof(GLfloat);
+
+// Whether an array holds `count` elements of `size` bytes.
+bool holds(const MBytesCRef &bytes, int64_t count, int32_t size) {
+    return count >= 0 && static_cast<int64_t>(bytes->size()) >= count * size;
+}
+
+// Line width and point size for the primitive types that use them.
+void setLineWidthOrPointSize(const GLPrimitive &primitive) {
+    if (primitive.primitiveType >= GL_LINES && primitive.primitiveType <= GL_LINE_STRIP) {
+        glLineWidth(primitive.lineWidth);
+    } else if (primitive.primitiveType == GL_POINTS) {
+        glPointSize(primitive.pointSize);
+    }
+}
+
+} // namespace
+
+MBytesCRef OpenGLDevice::getDataBytes(const Reference &reference) {
+    if (!reference.isObject() || !_store) {
+        return MBytesCRef();
+    }
+    MThreadMutexLock lock(_dataBytesMutex);
+    if (const MBytesCRef *cached = _dataBytes.findValue(reference)) {
+        return *cached;
+    }
+    const MetaObjectStore::ObjectHandle object = _store->get(reference);
+    auto *data = dynamic_cast<GLData *>(object.get());
+    if (!data) {
+        return MBytesCRef();
+    }
+    if (data->littleEndian != _capabilities.hostLittleEndian) {
+        data->data = swappedSamples(data->data, data->sampleSize);
+        data->littleEndian = _capabilities.hostLittleEndian;
+        _store->put(object);
+    }
+    _dataBytes[reference] = data->data;
+    return data->data;
+}
+
+void OpenGLDevice::drawComponent(const MSimpleSharedPointer<MApplicationContext> &context,
+                                 OpenGLDeviceContextMetaData &metaData,
+                                 const MetaStoreStruct::NodeHandle &componentNode, float alpha,
+                                 int32_t nesting) {
+    if (nesting >= maximumNesting) {
+        return; // an absurdly deep scene
+    }
+    std::unique_lock<MThreadMutex> lock(componentNode->mutex);
+    // The components being drawn, from the view down to this one: a proxy whose target is among
+    // them would draw it inside itself for ever, and take their locks in the opposite order.
+    _drawPath.push_back(componentNode.get());
+    const struct PathGuard {
+        std::vector<const MetaStoreStructNode *> &path;
+        ~PathGuard() { path.pop_back(); }
+    } pathGuard{_drawPath};
+    const MSimpleSharedPointer<MetaObject> object = componentNode->object;
+    const auto *component = dynamic_cast<const GLComponent *>(object.get());
+    if (!component) {
+        return;
+    }
+    const float opacity = alpha * (static_cast<float>(component->color & 0xff) * perLevel);
+    if (opacity <= 0.0f) {
+        return; // hides the component and everything under it
+    }
+    if (component->tx != 0.0f || component->ty != 0.0f || component->tz != 0.0f) {
+        glTranslatef(component->tx, component->ty, component->tz);
+    }
+    if (component->rotation != 0.0f) {
+        glRotatef(component->rotation, component->rotAxisX, component->rotAxisY,
+                  component->rotAxisZ);
+    }
+    if (component->sx != 1.0f || component->sy != 1.0f || component->sz != 1.0f) {
+        glScalef(component->sx, component->sy, component->sz);
+    }
+    if (component->matrix->size() == 16 * sizeof(GLfloat)) {
+        GLfloat matrix[16];
+        std::copy_n(component->matrix->data(), sizeof(matrix), reinterpret_cast<char *>(matrix));
+        glMultMatrixf(matrix);
+    }
+
+    const Reference &type = object->getReference();
+    if (type.sameType(gl::GLContainer::type)) {
+        const MetaStoreStructNode::Children children = componentNode->children;
+        for (const MetaStoreStruct::NodeHandle &child : *children) {
+            glPushMatrix();
+            drawComponent(context, metaData, child, opacity, nesting + 1);
+            glPopMatrix();
+        }
+    } else if (type.sameType(gl::GLProxyComponent::type)) {
+        const auto *proxy = dynamic_cast<const GLProxyComponent *>(component);
+        const MetaStoreStruct::NodeHandle target = proxy && _storeStruct
+                                                       ? _storeStruct->getNode(proxy->proxy)
+                                                       : MetaStoreStruct::NodeHandle();
+        if (target &&
+            std::find(_drawPath.begin(), _drawPath.end(), target.get()) == _drawPath.end()) {
+            // The proxy's transforms are applied; without its lock held, two proxies that show
+            // each other never take their locks in opposite orders.
+            lock.unlock();
+            drawComponent(context, metaData, target, opacity, nesting + 1);
+        }
+    } else if (type.sameType(gl::GLDrawArrays::type)) {
+        const auto *arrays = dynamic_cast<const GLDrawArrays *>(component);
+        if (arrays && arrays->first >= 0 && arrays->count > 0 &&
+            applyPrimitiveState(context, metaData, *arrays, opacity,
+                                arrays->first + arrays->count)) {
+            setLineWidthOrPointSize(*arrays);
+            glDrawArrays(static_cast<GLenum>(arrays->primitiveType), arrays->first, arrays->count);
+        }
+    } else if (type.sameType(gl::GLDrawElements::type)) {
+        const auto *elements = dynamic_cast<const GLDrawElements *>(component);
+        const MBytesCRef indices = elements ? getDataBytes(elements->indices) : MBytesCRef();
+        if (!elements || elements->count <= 0 ||
+            !holds(indices, elements->count, sizeof(GLushort))) {
+            return;
+        }
+        const auto *first = reinterpret_cast<const GLushort *>(indices->data());
+        const int32_t vertexCount = *std::max_element(first, first + elements->count) + 1;
+        if (applyPrimitiveState(context, metaData, *elements, opacity, vertexCount)) {
+            setLineWidthOrPointSize(*elements);
+            glDrawElements(static_cast<GLenum>(elements->primitiveType), elements->count,
+                           GL_UNSIGNED_SHORT, first);
+        }
+    }
+}
+
+bool OpenGLDevice::applyPrimitiveState(const MSimpleSharedPointer<MApplicationContext> &,
+                                       OpenGLDeviceContextMetaData &metaData,
+                                       const GLPrimitive &primitive, float alpha,
+                                       int32_t vertexCount) {
+    // Textures are not drawn yet: texturing stays off.
+    setEnableState(metaData, OpenGLDeviceContextMetaData::textureBit, false);
+
+    // The component's own alpha counts twice: in the opacity passed down and here.
+    const float effective = alpha / 255.0f * static_cast<float>(primitive.color & 0xff);
+    const auto alphaByte = static_cast<int64_t>(effective * 255.0f);
+    const int64_t colorKey = (primitive.color & 0xffffff00) | (alphaByte & 0xff);
+    if (colorKey != metaData._glCurrentColorState) {
+        auto channel = [&](int shift) {
+            return static_cast<float>((primitive.color >> shift) & 0xff) * effective / 255.0f;
+        };
+        glColor4f(channel(24), channel(16), channel(8), effective);
+        metaData._glCurrentColorState = colorKey;
+    }
+
+    if (primitive.blendFunc != metaData._glCurrentBlendFunc) {
+        if (primitive.blendFunc == 0) {
+            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            metaData._glCurrentBlendFunc = 0;
+        } else if (primitive.blendFunc == 1) {
+            glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+            metaData._glCurrentBlendFunc = 1;
+        }
+    }
+
+    const MBytesCRef vertices = getDataBytes(primitive.vertices);
+    const bool hasVertices = holds(vertices, vertexCount, bytesPerVertex);
+    if (hasVertices) {
+        glVertexPointer(3, GL_FLOAT, 0, vertices->data());
+    }
+    setEnableState(metaData, OpenGLDeviceContextMetaData::vertexArrayBit, hasVertices);
+
+    const MBytesCRef normals = getDataBytes(primitive.normals);
+    const bool hasNormals = holds(normals, vertexCount, bytesPerNormal) && normals->size() > 0;
+    if (hasNormals) {
+        glNormalPointer(GL_FLOAT, 0, normals->data());
+    }
+    setEnableState(metaData, OpenGLDeviceContextMetaData::normalArrayBit, hasNormals);
+
+    const MBytesCRef colours = getDataBytes(primitive.colors);
+    const bool hasColours = holds(colours, vertexCount, bytesPerColour) && colours->size() > 0;
+    if (hasColours) {
+        glColorPointer(4, GL_FLOAT, 0, colours->data());
+    }
+    setEnableState(metaData, OpenGLDeviceContextMetaData::colorArrayBit, hasColours);
+
+    const bool cull = primitive.cullFace == 1 || primitive.cullFace == 2;
+    setEnableState(metaData, OpenGLDeviceContextMetaData::cullFaceBit, cull);
+    if (cull) {
+        glCullFace(primitive.cullFace == 1 ? GL_BACK : GL_FRONT);
+        glFrontFace(GL_CCW);
+    }
+    return hasVertices && vertices->size() > 0;
+}
+
+} // namespace vorlund::opengl

@@ -1,0 +1,54 @@
+// The render state of one GL context (one view): scale factors, the GL state the renderer has
+// switched on (changed only on difference), the current viewport, the texture tables and the
+// scratch buffers. Lives as long as its view; GL objects die with the context, not with it.
+#pragma once
+
+#include "vorlund/MPos.h"
+#include "vorlund/MSimpleHashSet.h"
+#include "vorlund/MSimpleHashtable.h"
+#include "vorlund/MSize.h"
+#include "vorlund/Reference.h"
+#include "vorlund/framework/opengl/DynamicBuffer.h"
+
+#include <cstdint>
+
+namespace vorlund::opengl {
+
+class OpenGLDeviceContextMetaData {
+public:
+    // Bits of _glCurrentEnableState.
+    static constexpr int64_t vertexArrayBit = 0x02;
+    static constexpr int64_t colorArrayBit = 0x04;
+    static constexpr int64_t textureBit = 0x08; // 2-D texturing and the texture-coordinate array
+    static constexpr int64_t normalArrayBit = 0x10; // with normalising
+    static constexpr int64_t cullFaceBit = 0x20;
+    static constexpr int64_t lightingBit = 0x40;
+    static constexpr int64_t scissorTestBit = 0x80;
+
+    OpenGLDeviceContextMetaData() = default;
+    OpenGLDeviceContextMetaData(const OpenGLDeviceContextMetaData &) = delete;
+    OpenGLDeviceContextMetaData &operator=(const OpenGLDeviceContextMetaData &) = delete;
+    virtual ~OpenGLDeviceContextMetaData() = default;
+
+    // Pixels per point of the view.
+    MPos scaleFactor{1.0f, 1.0f};
+    // Applied to every viewport and scissor rectangle.
+    MPos viewportScaleFactor{1.0f, 1.0f};
+    int64_t _glCurrentEnableState = 0;
+    int64_t _glCurrentColorState = 0;
+    // The current GL viewport in unscaled pixels, bottom-left origin.
+    MPos _glCurrentViewportPos;
+    MSize _glCurrentViewportSize;
+    MSimpleHashtable<Reference, unsigned int> textureRef2Id;
+    MSimpleHashtable<Reference, int> genTextureRef2RefreshState;
+    MSimpleHashtable<Reference, unsigned int> genTextureRef2Framebuffer;
+    MSimpleHashSet<Reference> manipulatedObjects;
+    DynamicBuffer texcoordBuffer;
+    DynamicBuffer vertexBuffer;
+    unsigned int viewRenderbuffer = 0;
+    unsigned int viewFramebuffer = 0;
+    unsigned int depthRenderbuffer = 0;
+    int _glCurrentBlendFunc = 0;
+};
+
+} // namespace vorlund::opengl
