@@ -137,7 +137,7 @@ bool MetaObjectMetaModelImpl::isKindOf(const ObjectHandle &object,
 }
 
 bool MetaObjectMetaModelImpl::isKindOf(const Reference &object, const Reference &classReference) {
-    if (classReference.modelId == 1 && object.modelId != 1) {
+    if (classReference.modelId == vocabulary::modelKey && object.modelId != vocabulary::modelKey) {
         return false;
     }
     if (object.sameType(classReference)) {
@@ -165,7 +165,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     if (!description) {
         fail(MetaStoreException::notFoundOrMalformed, 267);
     }
-    if (key.modelId == 1) {
+    if (key.modelId == vocabulary::modelKey) {
         return listOf({});
     }
     ReferenceList list = listOf({});
@@ -209,7 +209,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
     if (ReferenceList list = cached(_childClassCache, key)) {
         return list;
     }
-    if (key.modelId == 1) {
+    if (key.modelId == vocabulary::modelKey) {
         return builtInChildClasses(key, 357);
     }
     ReferenceList list = listOf({});
@@ -228,7 +228,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
         const MCriterionOr anyOfThem(criteria.data());
         const MetaObjectList partOfs =
             _store->query(Reference(), vocabulary::PartOf::type, false, anyOfThem, 0, -1,
-                          MStringCRef(L"creationDate"));
+                          vocabulary::PartOf::creationDateAttributeText);
         for (const ObjectHandle &partOf : *partOfs) {
             if (const ObjectHandle owner = _store->get(partOf->getPartOf())) {
                 list->append(getClassReferenceOf(owner->getReference()));
@@ -240,7 +240,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
                                                  MValue(int32_t(0)));
         const MetaObjectList descriptions =
             _store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
-                          MStringCRef(L"creationDate"));
+                          vocabulary::MetaObject::creationDateAttributeText);
         for (const ObjectHandle &description : *descriptions) {
             const Reference classReference = getClassReference(description);
             if (classReference.modelId == key.modelId) {
@@ -266,13 +266,13 @@ MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
     if (classReference.modelId == -1 || classReference.type.empty()) {
         fail(MetaStoreException::classReferenceRequired, 503);
     }
-    if (classReference.modelId == 1) {
+    if (classReference.modelId == vocabulary::modelKey) {
         const BuiltInClass *builtIn = findBuiltInClass(classReference);
         if (!builtIn) {
             fail(MetaStoreException::notFoundOrMalformed, 545);
         }
-        auto *description = new model::MetaObject(
-            Reference(1, vocabulary::MetaObjectModel::className, 1), builtIn->descriptionId);
+        auto *description = new model::MetaObject(Reference(vocabulary::MetaObjectModel::type, 1),
+                                                  builtIn->descriptionId);
         ObjectHandle handle(description);
         description->setName(builtIn->type.type);
         description->maxOccurs = builtIn->maxOccurs;
