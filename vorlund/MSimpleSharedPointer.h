@@ -127,11 +127,16 @@ private:
     constexpr void release() noexcept {
         // The decrement that reaches zero must see every write made through other copies.
         if (_shared && _shared->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete _px;
-            delete _shared;
+            destroy();
         }
         _px = nullptr;
         _shared = nullptr;
+    }
+    // Not constexpr, so that it is instantiated where the object's type is complete, not where
+    // a constant's release is.
+    void destroy() noexcept {
+        delete _px;
+        delete _shared;
     }
 
     T *_px = nullptr;
