@@ -1,11 +1,11 @@
 // MSimpleHashtable keyed by Reference against std::unordered_map with the same keys and hash:
-// lookups of present keys, and removal of every key one by one (each removal rebuilds the
-// table, so removals cost grows with the table size).
+// lookups of present keys, and removal of every key one by one.
 #include "vorlund/MSimpleHashtable.h"
 #include "vorlund/Reference.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -59,18 +59,22 @@ template <class Table> void eraseOne(Table &table, const Reference &key) {
     }
 }
 
-// Fills a table, then removes every key; only the removals are timed.
+// Fills a table, then removes every key; only the removals are timed (not the filling, nor
+// freeing the emptied table, whose large array goes back to the system).
 template <class Table> void removeAll(benchmark::State &state) {
     const auto keys = makeKeys(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        Table table;
-        fill(table, keys);
+        auto table = std::make_unique<Table>();
+        fill(*table, keys);
         state.ResumeTiming();
         for (const auto &key : keys) {
-            eraseOne(table, key);
+            eraseOne(*table, key);
         }
-        benchmark::DoNotOptimize(table);
+        benchmark::DoNotOptimize(*table);
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -336,15 +336,6 @@ void sizes(benchmark::internal::Benchmark *benchmark) {
     benchmark->Unit(benchmark::kMillisecond);
 }
 
-// Removing an object rebuilds every hash table it leaves at the table's full size, so a subtree
-// removal grows with the square of the store's size; 100,000 would take minutes.
-void removalSizes(benchmark::internal::Benchmark *benchmark) {
-    for (int64_t n : {100, 1000, 10000}) {
-        benchmark->Arg(n);
-    }
-    benchmark->Unit(benchmark::kMillisecond);
-}
-
 BENCHMARK(BulkPut<StoreSide>)->Apply(sizes);
 BENCHMARK(BulkPut<SqliteSide>)->Apply(sizes);
 BENCHMARK(SinglePuts<StoreSide>)->Apply(sizes);
@@ -353,7 +344,7 @@ BENCHMARK(UpdateAttribute<StoreSide>)->Apply(sizes);
 BENCHMARK(UpdateAttribute<SqliteSide>)->Apply(sizes);
 BENCHMARK(QueryByParent<StoreSide>)->Apply(sizes);
 BENCHMARK(QueryByParent<SqliteSide>)->Apply(sizes);
-BENCHMARK(RemoveSubtree<StoreSide>)->Apply(removalSizes);
-BENCHMARK(RemoveSubtree<SqliteSide>)->Apply(removalSizes);
+BENCHMARK(RemoveSubtree<StoreSide>)->Apply(sizes);
+BENCHMARK(RemoveSubtree<SqliteSide>)->Apply(sizes);
 
 } // namespace

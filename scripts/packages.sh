@@ -16,6 +16,8 @@ VORLUND_PACKAGES=(
     libsqlite3-dev
     # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+    # a real window for the window tests, on a virtual X server
+    xvfb xauth
     # images
     libpng-dev
     # user defaults, bundle settings and string tables (XML property lists)

@@ -26,6 +26,12 @@ public:
         return this->get() == other.get();
     }
 
+    // The payload to fill anew, for a value that is the only holder of its payload (nobody can
+    // see the change); null otherwise. Lets a producer of many values reuse their storage.
+    Payload *payloadToRefill() noexcept {
+        return this->isSoleOwner() ? const_cast<Payload *>(this->get()) : nullptr;
+    }
+
 protected:
     MImmutableRef() noexcept = default;
     constexpr explicit MImmutableRef(Pointer pointer) noexcept : Pointer(std::move(pointer)) {}

@@ -1,9 +1,21 @@
 // The one open-addressing algorithm behind MSimpleHashtable and MSimpleHashSet: linear probing
 // from the key's home slot, a probe count in the home slot that bounds every lookup, growth by
-// doubling at two thirds full, and a full rebuild after every removal so that the probe counts
-// stay exact without deleted markers.
+// doubling at two thirds full, and after every removal the slot array a full rebuild in slot
+// order would give, so that the probe counts stay exact without deleted markers.
+//
+// Why a removal need not rebuild everything: the set of used slots after placing keys by linear
+// probing does not depend on the order they are placed in, and a key always lands in the run
+// (maximal block of used slots) that holds its home slot. So a rebuild places the keys of each run
+// independently of every other run. A run that does not wrap past the last slot comes out as it
+// is: each of its keys sits after its home slot with only used slots in between, so placing them
+// again in slot order puts each key back where it was. Only the run that held the removed key and
+// the run that wraps past the last slot (whose keys a rebuild meets from slot 0, out of their
+// probing order) can change; a removal re-places just those, in the order the rebuild would, and
+// falls back to the full rebuild when the wrapping run is longer than its scratch space.
 #pragma once
 
+#include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +23,9 @@
 #include <utility>
 
 namespace vorlund::detail {
+
+// Defined by the layout tests only: reaches the full-rebuild removal they compare against.
+struct MOpenAddressingTestAccess;
 
 // Entry: a struct with int32 probeCount, a member key, and whatever else the table stores.
 // Slots live in zero-filled memory from the system allocator; key and value are constructed
@@ -109,6 +124,10 @@ public:
     int32_t probeCountAt(uint32_t slot) const { return _data ? _data[slot].probeCount : 0; }
     const Entry *slotAt(uint32_t slot) const { return _data + slot; }
 
+    // A wrapping run holding more keys than this is re-placed by a full rebuild: it bounds the
+    // scratch space (on the stack) a removal needs.
+    static constexpr uint32_t maximumRePlacedKeys = 64;
+
 protected:
     Entry *lookup(const Key &key) const {
         if (!_data) {
@@ -140,6 +159,8 @@ protected:
     }
 
 private:
+    friend struct MOpenAddressingTestAccess;
+
     static Entry *allocateSlots(uint32_t capacity) {
         void *memory = std::calloc(capacity, sizeof(Entry));
         if (!memory) {
@@ -207,11 +228,153 @@ private:
         std::free(old);
     }
 
-    void removeSlot(Entry *entry) {
+    // A removal through a full rebuild: the reference the run-wise removal is tested against.
+    void removeSlotByRebuild(Entry *entry) {
         destroyPayload(*entry);
         entry->probeCount = 0;
         --_length;
         rebuild(_capacity);
+    }
+
+    // Slot range [first, last] of the run around a used slot, walking while slots are used; the
+    // range wraps when first > last. Growth keeps a free slot, so both walks end.
+    struct Run {
+        uint32_t first;
+        uint32_t last;
+        uint32_t length(uint32_t mask) const { return ((last - first) & mask) + 1; }
+        bool wraps() const { return first > last; }
+    };
+    Run runAround(uint32_t slot) const {
+        const uint32_t mask = _capacity - 1;
+        Run run{slot, slot};
+        while (_data[(run.first - 1) & mask].probeCount != 0) {
+            run.first = (run.first - 1) & mask;
+        }
+        while (_data[(run.last + 1) & mask].probeCount != 0) {
+            run.last = (run.last + 1) & mask;
+        }
+        return run;
+    }
+
+    // Visits the used slots of a wrapping run, but the removed one, in the order a rebuild
+    // meets them: from slot 0 on first.
+    template <class Visit> void visitInRebuildOrder(Run run, uint32_t removed, Visit visit) {
+        for (uint32_t slot = 0; slot <= run.last; ++slot) {
+            if (slot != removed) {
+                visit(slot);
+            }
+        }
+        for (uint32_t slot = run.first; slot < _capacity; ++slot) {
+            if (slot != removed) {
+                visit(slot);
+            }
+        }
+    }
+
+    // Re-places the keys of a wrapping run (less the removed slot; none when it is _capacity) as
+    // a rebuild would. Placing is simulated first on a bit mask of the run's slots, so that a
+    // wrapping run already in rebuild order, as after any earlier removal, is left as it is.
+    void rePlaceWrappingRun(Run run, uint32_t removed) {
+        const uint32_t mask = _capacity - 1;
+        const uint32_t length = run.length(mask);
+        assert(run.wraps() && length <= maximumRePlacedKeys);
+        uint8_t homes[maximumRePlacedKeys];
+        uint8_t places[maximumRePlacedKeys];
+        uint64_t used = 0;
+        uint32_t keys = 0;
+        bool moves = false;
+        visitInRebuildOrder(run, removed, [&](uint32_t slot) {
+            const uint32_t home = ((_hash(_data[slot].key) & mask) - run.first) & mask;
+            const auto spot = static_cast<uint32_t>(std::countr_zero(~used & (~0ull << home)));
+            used |= 1ull << spot;
+            homes[keys] = static_cast<uint8_t>(home);
+            places[keys++] = static_cast<uint8_t>(spot);
+            moves = moves || spot != ((slot - run.first) & mask);
+        });
+        if (moves) {
+            // Every moving key leaves its slot before any arrives, so a key only lands in a slot
+            // that is free or left by another moving key.
+            alignas(Entry) unsigned char storage[maximumRePlacedKeys * sizeof(Entry)];
+            Entry *scratch = reinterpret_cast<Entry *>(storage);
+            uint8_t movers[maximumRePlacedKeys];
+            uint32_t moving = 0;
+            uint32_t index = 0;
+            visitInRebuildOrder(run, removed, [&](uint32_t slot) {
+                if (places[index] != ((slot - run.first) & mask)) {
+                    constructPayload(scratch[moving], std::move(_data[slot]));
+                    destroyPayload(_data[slot]);
+                    movers[moving++] = static_cast<uint8_t>(index);
+                }
+                ++index;
+            });
+            for (uint32_t mover = 0; mover < moving; ++mover) {
+                constructPayload(_data[(run.first + places[movers[mover]]) & mask],
+                                 std::move(scratch[mover]));
+                destroyPayload(scratch[mover]);
+            }
+        } else if (removed == _capacity) {
+            return;
+        }
+        for (uint32_t offset = 0; offset < length; ++offset) {
+            _data[(run.first + offset) & mask].probeCount = (used >> offset) & 1;
+        }
+        for (uint32_t index = 0; index < keys; ++index) {
+            const auto distance = static_cast<int32_t>(places[index] - homes[index] + 1);
+            Entry &home = _data[(run.first + homes[index]) & mask];
+            if (home.probeCount < distance) {
+                home.probeCount = distance;
+            }
+        }
+    }
+
+    // In a run that does not wrap, a rebuild leaves the keys before the removed slot where they
+    // are, and each later key, in slot order, either stays or moves into the one free slot when
+    // its home slot is not after that slot. The probe counts of the run are then recounted.
+    void closeGap(Run run, uint32_t removed) {
+        assert(!run.wraps());
+        uint32_t gap = removed;
+        for (uint32_t slot = removed + 1; slot <= run.last; ++slot) {
+            if ((_hash(_data[slot].key) & (_capacity - 1)) <= gap) {
+                constructPayload(_data[gap], std::move(_data[slot]));
+                destroyPayload(_data[slot]);
+                gap = slot;
+            }
+        }
+        for (uint32_t slot = run.first; slot <= run.last; ++slot) {
+            _data[slot].probeCount = slot == gap ? 0 : 1;
+        }
+        for (uint32_t slot = run.first; slot <= run.last; ++slot) {
+            if (slot != gap) {
+                const uint32_t home = _hash(_data[slot].key) & (_capacity - 1);
+                const auto distance = static_cast<int32_t>(slot - home + 1);
+                if (_data[home].probeCount < distance) {
+                    _data[home].probeCount = distance;
+                }
+            }
+        }
+    }
+
+    void removeSlot(Entry *entry) {
+        const uint32_t mask = _capacity - 1;
+        const uint32_t removed = static_cast<uint32_t>(entry - _data);
+        const Run home = runAround(removed);
+        const bool otherWraps =
+            !home.wraps() && _data[mask].probeCount != 0 && _data[0].probeCount != 0;
+        const Run wrapping = otherWraps ? runAround(0) : home;
+        if ((otherWraps || home.wraps()) && wrapping.length(mask) > maximumRePlacedKeys) {
+            removeSlotByRebuild(entry);
+            return;
+        }
+        destroyPayload(*entry);
+        --_length;
+        if (home.wraps()) {
+            rePlaceWrappingRun(home, removed);
+            return;
+        }
+        closeGap(home, removed);
+        if (otherWraps) {
+            rePlaceWrappingRun(wrapping, _capacity);
+        }
     }
 
     uint32_t _length = 0;

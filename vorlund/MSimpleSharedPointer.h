@@ -90,6 +90,12 @@ public:
         return _shared ? _shared->count.load(std::memory_order_relaxed) : 0;
     }
 
+    // True when this pointer owns its object and no other pointer shares it: then no other
+    // thread can reach the object either, and what they did with it before is seen.
+    bool isSoleOwner() const noexcept {
+        return _shared && _shared->count.load(std::memory_order_acquire) == 1;
+    }
+
     // A pointer to the same object as another type, sharing this pointer's count; empty when
     // the dynamic cast fails.
     template <class U> MSimpleSharedPointer<U> dynamicCast() const noexcept {

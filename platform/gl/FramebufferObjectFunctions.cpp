@@ -20,6 +20,7 @@ FramebufferObjectFunctions::load(void *(*lookup)(const char *name)) {
     need("glDeleteFramebuffersOES", functions.glDeleteFramebuffersOES);
     need("glBindFramebufferOES", functions.glBindFramebufferOES);
     need("glFramebufferRenderbufferOES", functions.glFramebufferRenderbufferOES);
+    need("glFramebufferTexture2DOES", functions.glFramebufferTexture2DOES);
     need("glCheckFramebufferStatusOES", functions.glCheckFramebufferStatusOES);
     need("glGenRenderbuffersOES", functions.glGenRenderbuffersOES);
     need("glDeleteRenderbuffersOES", functions.glDeleteRenderbuffersOES);

@@ -15,6 +15,7 @@ struct FramebufferObjectFunctions {
     PFNGLDELETEFRAMEBUFFERSOESPROC glDeleteFramebuffersOES = nullptr;
     PFNGLBINDFRAMEBUFFEROESPROC glBindFramebufferOES = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFEROESPROC glFramebufferRenderbufferOES = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DOESPROC glFramebufferTexture2DOES = nullptr;
     PFNGLCHECKFRAMEBUFFERSTATUSOESPROC glCheckFramebufferStatusOES = nullptr;
     PFNGLGENRENDERBUFFERSOESPROC glGenRenderbuffersOES = nullptr;
     PFNGLDELETERENDERBUFFERSOESPROC glDeleteRenderbuffersOES = nullptr;

@@ -101,11 +101,15 @@ void FramebufferTarget::bind() const {
 }
 
 Outcome<RgbaImage> FramebufferTarget::readPixels() const {
-    clearGLErrors();
     _functions.glBindFramebufferOES(GL_FRAMEBUFFER_OES, _framebuffer);
-    RgbaImage image(_width, _height);
+    return readBoundFramebuffer(_width, _height);
+}
+
+Outcome<RgbaImage> FramebufferTarget::readBoundFramebuffer(int width, int height) {
+    clearGLErrors();
+    RgbaImage image(width, height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, image.bytes());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.bytes());
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {
         return glFailure("reading back the framebuffer", error);
     }

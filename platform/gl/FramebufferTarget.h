@@ -34,6 +34,9 @@ public:
     // the bottom up).
     Outcome<RgbaImage> readPixels() const;
 
+    // The same for whatever framebuffer is bound in the current context, of the given size.
+    static Outcome<RgbaImage> readBoundFramebuffer(int width, int height);
+
 private:
     FramebufferTarget(const FramebufferObjectFunctions &functions, int width, int height);
 

@@ -5,6 +5,7 @@
 
 #include "platform/Outcome.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
     ~HeadlessGLContext();
 
     Outcome<void> makeCurrent() const;
+
+    // The hidden window's SDL id, under which events meant for it are queued.
+    std::uint32_t windowId() const;
 
     // The SDL video driver in use ("offscreen", "x11", ...) and the GL_VERSION and
     // GL_RENDERER strings, for logs and reports.

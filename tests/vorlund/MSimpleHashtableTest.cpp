@@ -3,6 +3,8 @@
 #include "vorlund/MStringCRef.h"
 #include "vorlund/Reference.h"
 
+#include "tests/support/HashTableRemovalCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -93,6 +95,43 @@ TEST(MSimpleHashtableTest, EveryKeyIsFoundAfterAnyRemoval) {
                 ASSERT_EQ(*table.findValue(key), static_cast<int>(key & 0xffff));
             }
         }
+    }
+}
+
+// A rebuild meets the keys of a run that wraps past the last slot from slot 0 on, out of their
+// probing order; a removal anywhere else must re-place them as the rebuild does.
+TEST(MSimpleHashtableTest, RemovalElsewhereReordersTheWrappingRunAsARebuildWould) {
+    IdTable table;
+    table[3] = 30; // slot 3
+    table[7] = 70; // home slot 3, wraps to slot 0
+    table[1] = 10; // slot 1
+    ASSERT_EQ(table.slotAt(0)->key, 7);
+    table.remove(1);
+    EXPECT_EQ(table.slotAt(3)->key, 7);
+    EXPECT_EQ(table.slotAt(0)->key, 3);
+    EXPECT_EQ(table.probeCountAt(3), 2);
+    EXPECT_EQ(table.probeCountAt(0), 1);
+    EXPECT_EQ(table.probeCountAt(1), 0);
+}
+
+// After every removal the slot array equals the one a full rebuild gives, over random inserts and
+// removals of keys that crowd the first slots, wrap past the last one, form runs longer than a
+// removal re-places, or spread out (fuzz_hashtable_removal runs many more).
+TEST(MSimpleHashtableTest, RemovalGivesTheFullRebuildsSlotArray) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<uint8_t> operations(2000);
+        for (auto &byte : operations) {
+            byte = static_cast<uint8_t>(random());
+        }
+        // Later rounds remove more than they insert, so tables also shrink to empty.
+        if (seed % 2 == 0) {
+            for (size_t at = operations.size() / 2; at < operations.size(); at += 3) {
+                operations[at] |= 0xa0;
+            }
+        }
+        EXPECT_EQ(tablecheck::checkRemovals(operations.data(), operations.size()), "")
+            << "seed " << seed;
     }
 }
 

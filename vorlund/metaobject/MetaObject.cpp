@@ -33,6 +33,15 @@ bool MetaObject::equals(const MetaObject &other) const {
     }
     const MIdentifierCRef *names = getAttributeNames();
     const int32_t count = getAttributeCount();
+    // Objects of one class share their name table: the same name has the same index in both.
+    if (other.getAttributeNames() == names && other.getAttributeCount() == count) {
+        for (int32_t index = 0; index < count; ++index) {
+            if (!(getAttribute(index) == other.getAttribute(index))) {
+                return false;
+            }
+        }
+        return true;
+    }
     for (int32_t index = 0; index < count; ++index) {
         // An attribute the other object lacks reads as the empty value, which equals no value
         // of a real type.

@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cassert>
 #include <span>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorlund {
 
@@ -53,6 +59,51 @@ constexpr std::array<uint8_t, 256> byteClasses = [] {
     classes['='] |= endsAttributeName;
     return classes;
 }();
+
+// The length of the run of bytes without a byte of the given class (one class) at the front of
+// the bytes, found 16 bytes at a time; only a last block shorter than 16 bytes is left for the
+// caller to look at byte by byte.
+template <uint8_t endingClass> size_t plainPrefixLength(std::span<const uint8_t> bytes) {
+    static_assert(std::has_single_bit(endingClass));
+#if defined(__SSE2__)
+    // The bytes besides white space and bytes from 0x80 up that end a run of each kind.
+    constexpr char first = endingClass == endsValue         ? '"'
+                           : endingClass == endsText        ? '<'
+                           : endingClass == endsElementName ? '/'
+                                                            : '=';
+    constexpr char second = endingClass == endsValue         ? '&'
+                            : endingClass == endsElementName ? '>'
+                                                             : first;
+    constexpr bool spaces = endingClass == endsElementName || endingClass == endsAttributeName;
+    size_t length = 0;
+    while (bytes.size() - length >= 16) {
+        const __m128i block =
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes.data() + length));
+        __m128i ends = _mm_cmpeq_epi8(block, _mm_set1_epi8(first));
+        if constexpr (second != first) {
+            ends = _mm_or_si128(ends, _mm_cmpeq_epi8(block, _mm_set1_epi8(second)));
+        }
+        if constexpr (spaces) {
+            // Tab to carriage return: block - tab, taken unsigned, is at most their distance.
+            const __m128i offset = _mm_sub_epi8(block, _mm_set1_epi8('\t'));
+            ends = _mm_or_si128(ends, _mm_cmpeq_epi8(block, _mm_set1_epi8(' ')));
+            ends = _mm_or_si128(
+                ends, _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8('\r' - '\t')), offset));
+        }
+        // Bytes from 0x80 up show in the block's own top bits.
+        const unsigned found =
+            static_cast<unsigned>(_mm_movemask_epi8(ends) | _mm_movemask_epi8(block));
+        if (found != 0) {
+            return length + static_cast<size_t>(std::countr_zero(found));
+        }
+        length += 16;
+    }
+    return length;
+#else
+    (void)bytes;
+    return 0;
+#endif
+}
 
 // Each byte of a plain run is one character.
 void appendCharacters(std::wstring &text, std::span<const uint8_t> run) {
@@ -173,10 +224,23 @@ void XMLStreamReaderImpl::pushToken() {
 }
 
 void XMLStreamReaderImpl::releaseAttributes(MSimpleVector<XMLAttribute> &attributes) {
-    for (const XMLAttribute &attribute : attributes) {
+    for (XMLAttribute &attribute : attributes) {
         _heldAttributeText -= attribute.name.length() + attribute.value.length();
+        if (_spareValues.size() < maximumSpareValues && attribute.value.payloadToRefill() &&
+            attribute.value.text().capacity() <= maximumSpareValueCapacity) {
+            _spareValues.append(std::move(attribute.value));
+        }
     }
     attributes.clear();
+}
+
+MStringCRef XMLStreamReaderImpl::takeSpareValue() {
+    if (_spareValues.empty()) {
+        return MStringCRef(std::wstring());
+    }
+    MStringCRef value = std::move(_spareValues[_spareValues.size() - 1]);
+    _spareValues.erase(_spareValues.size() - 1);
+    return value;
 }
 
 void XMLStreamReaderImpl::popToken() {
@@ -222,10 +286,10 @@ int32_t XMLStreamReaderImpl::readUtf8Continuation(int32_t leadByte) {
 // Hands out at once the plain bytes at the front of the stream's block up to the first byte of
 // one of the given classes: the same characters one at a time would give, without the per
 // character work.
-inline std::span<const uint8_t> XMLStreamReaderImpl::takeRun(uint8_t endingClasses) {
+template <uint8_t endingClass> inline std::span<const uint8_t> XMLStreamReaderImpl::takeRun() {
     const std::span<const uint8_t> bytes = _stream->bufferedBytes();
-    size_t length = 0;
-    while (length < bytes.size() && (byteClasses[bytes[length]] & endingClasses) == 0) {
+    size_t length = plainPrefixLength<endingClass>(bytes);
+    while (length < bytes.size() && (byteClasses[bytes[length]] & endingClass) == 0) {
         ++length;
     }
     _stream->skipBufferedBytes(length);
@@ -279,7 +343,7 @@ void XMLStreamReaderImpl::nextToken() {
 
         character = skipWhiteSpace(character);
         while (character != '/' && character != '>' && !isSpaceCharacter(character)) {
-            const std::span<const uint8_t> run = takeRun(endsElementName);
+            const std::span<const uint8_t> run = takeRun<endsElementName>();
             if (_nameBuffer.size() + 1 + run.size() > maximumNameLength) {
                 fail("element name too long");
             }
@@ -314,7 +378,7 @@ void XMLStreamReaderImpl::nextToken() {
 bool XMLStreamReaderImpl::readCharacterData() {
     bool onlyWhiteSpace = true;
     for (;;) {
-        const std::span<const uint8_t> run = takeRun(endsText);
+        const std::span<const uint8_t> run = takeRun<endsText>();
         if (_textBuffer.size() + run.size() > maximumTextLength) {
             fail("character data too long");
         }
@@ -372,7 +436,7 @@ int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
     _attributeName.clear();
     _attributeNameHash = XMLNameTable::emptyHash;
     do {
-        const std::span<const uint8_t> run = takeRun(endsAttributeName);
+        const std::span<const uint8_t> run = takeRun<endsAttributeName>();
         if (_attributeName.size() + 1 + run.size() > maximumNameLength) {
             fail("attribute name too long");
         }
@@ -390,37 +454,42 @@ int32_t XMLStreamReaderImpl::readAttribute(int32_t character) {
         fail("expected value delimiter");
     }
 
-    _attributeValue.clear();
+    // The characters are widened straight into the value's own text.
+    MStringCRef value = takeSpareValue();
+    std::wstring &text = *value.payloadToRefill();
+    text.clear();
     bool hasEntity = false;
     for (;;) {
-        const std::span<const uint8_t> run = takeRun(endsValue);
-        if (_attributeValue.size() + run.size() > maximumTextLength) {
+        const std::span<const uint8_t> run = takeRun<endsValue>();
+        if (text.size() + run.size() > maximumTextLength) {
             fail("attribute value too long");
         }
-        appendCharacters(_attributeValue, run);
+        appendCharacters(text, run);
 
         character = readCharacterBeforeEnd();
         if (character == '"') {
             break;
         }
-        if (_attributeValue.size() >= maximumTextLength) {
+        if (text.size() >= maximumTextLength) {
             fail("attribute value too long");
         }
         hasEntity = hasEntity || character == '&';
-        _attributeValue.push_back(static_cast<wchar_t>(character));
+        text.push_back(static_cast<wchar_t>(character));
+    }
+    if (hasEntity) {
+        text = decodeEntities(text);
     }
 
     if (_attributes.size() >= maximumAttributeCount) {
         fail("too many attributes");
     }
     // Each value is limited, but so many of them could be held by the open elements.
-    const size_t attributeText = _attributeName.size() + _attributeValue.size();
+    const size_t attributeText = _attributeName.size() + text.size();
     if (_heldAttributeText + attributeText > maximumHeldAttributeText) {
         fail("too much attribute text in open elements");
     }
-    _attributes.append(XMLAttribute{_names.identifier(_attributeName, _attributeNameHash),
-                                    hasEntity ? MStringCRef(decodeEntities(_attributeValue))
-                                              : MStringCRef(_attributeValue)});
+    _attributes.append(
+        XMLAttribute{_names.identifier(_attributeName, _attributeNameHash), std::move(value)});
     _heldAttributeText += _attributes[_attributes.size() - 1].name.length() +
                           _attributes[_attributes.size() - 1].value.length();
     return readCharacterBeforeEnd();

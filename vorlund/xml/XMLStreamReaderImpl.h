@@ -83,7 +83,7 @@ private:
     int32_t readCharacter();
     int32_t readUtf8Continuation(int32_t leadByte);
     int32_t readCharacterBeforeEnd();
-    std::span<const uint8_t> takeRun(uint8_t endingClasses);
+    template <uint8_t endingClass> std::span<const uint8_t> takeRun();
     int32_t skipWhiteSpace(int32_t character);
     void nextToken();
     bool readCharacterData();
@@ -94,6 +94,8 @@ private:
     int32_t processTagToken();
     void popToken();
     void releaseAttributes(MSimpleVector<XMLAttribute> &attributes);
+    // A value whose text the next attribute can refill: a spare one or a new one.
+    MStringCRef takeSpareValue();
     void pushToken();
 
     std::string _nameBuffer;
@@ -107,9 +109,13 @@ private:
     MSimpleVector<MSimpleSharedPointer<XMLToken>> _tokens;
     bool _pendingEnd = false;
 
-    // Working buffers of the attribute being read, kept to reuse their capacity.
+    // Working buffer of the attribute name being read, kept to reuse its capacity.
     std::string _attributeName;
-    std::wstring _attributeValue;
+    // Values of released attributes that nobody else held: their texts are refilled by the next
+    // attributes instead of allocating new ones.
+    MSimpleVector<MStringCRef> _spareValues;
+    static constexpr uint32_t maximumSpareValues = 256;
+    static constexpr size_t maximumSpareValueCapacity = 1024;
 
     size_t _heldAttributeText = 0;
     uint32_t _nameHash = XMLNameTable::emptyHash;

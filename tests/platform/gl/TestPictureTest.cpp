@@ -1,12 +1,11 @@
 #include "platform/gl/TestPicture.h"
 
 #include "platform/image/PngFile.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <ostream>
 #include <string>
 
 using platform::HeadlessGLContext;
@@ -15,27 +14,9 @@ using platform::PngFile;
 using platform::RgbaImage;
 using platform::TestPicture;
 
-namespace platform {
-void PrintTo(const RgbaImage::Pixel &pixel, std::ostream *stream) {
-    *stream << "(" << int(pixel.red) << ", " << int(pixel.green) << ", " << int(pixel.blue) << ", "
-            << int(pixel.alpha) << ")";
-}
-} // namespace platform
-
 namespace {
 
-// Software rasterisers may round a colour level either way.
-bool closeTo(RgbaImage::Pixel actual, RgbaImage::Pixel expected) {
-    auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
-    return near(actual.red, expected.red) && near(actual.green, expected.green) &&
-           near(actual.blue, expected.blue) && near(actual.alpha, expected.alpha);
-}
-
-// The frames go where CTest collects test output, so that people can look at them.
-std::filesystem::path outputDirectory() {
-    const char *directory = std::getenv("TEST_OUTPUT_DIR");
-    return directory != nullptr && directory[0] != '\0' ? directory : ::testing::TempDir();
-}
+using testsupport::closeTo;
 
 class TestPictureTest : public ::testing::Test {
 protected:
@@ -106,7 +87,7 @@ TEST_F(TestPictureTest, PixelsLandWhereTheyWereDrawnTopRowFirst) {
 TEST_F(TestPictureTest, WrittenPngReadsBackAsRendered) {
     Outcome<RgbaImage> rendered = TestPicture::render(*_context);
     ASSERT_TRUE(rendered) << rendered.error();
-    const std::string path = (outputDirectory() / "test-picture.png").string();
+    const std::string path = (testsupport::testOutputDirectory() / "test-picture.png").string();
     Outcome<void> written = PngFile::write(path, rendered.value());
     ASSERT_TRUE(written) << written.error();
 
@@ -117,7 +98,7 @@ TEST_F(TestPictureTest, WrittenPngReadsBackAsRendered) {
 
 // The program's own path: a context of its own, then the file.
 TEST_F(TestPictureTest, RenderToPngFileWritesThePicture) {
-    const std::string path = (outputDirectory() / "instrument-frame.png").string();
+    const std::string path = (testsupport::testOutputDirectory() / "instrument-frame.png").string();
     std::filesystem::remove(path);
     Outcome<void> written =
         TestPicture::renderToPngFile(path, HeadlessGLContext::VideoDriver::offscreen);
@@ -132,9 +113,9 @@ TEST_F(TestPictureTest, RenderToPngFileWritesThePicture) {
 }
 
 TEST_F(TestPictureTest, UnwritableFileIsReported) {
-    Outcome<void> written =
-        TestPicture::renderToPngFile((outputDirectory() / "no-such-folder" / "frame.png").string(),
-                                     HeadlessGLContext::VideoDriver::offscreen);
+    Outcome<void> written = TestPicture::renderToPngFile(
+        (testsupport::testOutputDirectory() / "no-such-folder" / "frame.png").string(),
+        HeadlessGLContext::VideoDriver::offscreen);
     ASSERT_FALSE(written);
     EXPECT_NE(written.error().find("no-such-folder"), std::string::npos) << written.error();
 }

@@ -397,6 +397,39 @@ TEST_P(XMLStreamReaderLimitTest, StopsHugeInputs) {
 INSTANTIATE_TEST_SUITE_P(Inputs, XMLStreamReaderLimitTest, ::testing::ValuesIn(limitCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Plain runs are scanned many bytes at a time: every kind of run must still end exactly at its
+// first ending byte, wherever that falls in a block of the scan.
+TEST(XMLStreamReaderTest, RunsEndAtTheirFirstEndingByteAtAnyLength) {
+    for (size_t length = 0; length <= 40; ++length) {
+        const std::string plain(length, 'a');
+        const std::string text = "<R" + plain + " n" + plain + "=\"" + plain + "&amp;" + plain +
+                                 "\xC3\xA9" + plain + "\"\tm" + plain + "\r=\"v\">" + plain +
+                                 "x<E" + plain + "/></R" + plain + ">";
+        for (int32_t delivery : {1 << 30, 7}) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", delivery " +
+                         std::to_string(delivery));
+            Document document(text, delivery);
+            XMLStreamReader &reader = *document.reader;
+            ASSERT_EQ(reader.next(), XMLEvent::startElement);
+            EXPECT_EQ(reader.getLocalName(), MIdentifierCRef("R" + plain));
+            ASSERT_EQ(reader.getAttributeCount(), 2);
+            EXPECT_EQ(reader.getAttributeLocalName(0), MIdentifierCRef("n" + plain));
+            const std::wstring widePlain(length, L'a');
+            EXPECT_EQ(reader.getAttributeValue(0),
+                      MStringCRef(widePlain + L"&" + widePlain + L"\u00E9" + widePlain));
+            EXPECT_EQ(reader.getAttributeLocalName(1), MIdentifierCRef("m" + plain));
+            EXPECT_EQ(reader.getAttributeValue(1), MStringCRef(L"v"));
+            ASSERT_EQ(reader.next(), XMLEvent::characters);
+            EXPECT_EQ(reader.getText(), MStringCRef(widePlain + L"x"));
+            ASSERT_EQ(reader.next(), XMLEvent::startElement);
+            EXPECT_EQ(reader.getLocalName(), MIdentifierCRef("E" + plain));
+            EXPECT_EQ(reader.next(), XMLEvent::endElement);
+            EXPECT_EQ(reader.next(), XMLEvent::endElement);
+            EXPECT_EQ(reader.next(), XMLEvent::endDocument);
+        }
+    }
+}
+
 TEST(XMLStreamReaderTest, ManyElementsAcrossBlocks) {
     std::string text = "<?xml version=\"1.0\"?>\n<MetaStore modelId=\"b6d2815c54e35037\">\n";
     for (int i = 0; i < 500; ++i) {

@@ -41,6 +41,9 @@ struct MetaStoreNode {
     // The class and its superclasses as they were when the object was inserted; removal takes
     // the node out of exactly these sets.
     const MSimpleSharedPointer<MSimpleVector<Reference>> indexedClasses;
+    // True while the node is in the container's object table, so that a node a transaction
+    // found at put can be used at commit without looking it up again; guarded by the data mutex.
+    bool stored = false;
 };
 
 // The handle kept in every table and set of the container.

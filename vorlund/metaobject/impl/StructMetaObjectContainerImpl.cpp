@@ -9,6 +9,8 @@
 #include "vorlund/metaobject/StableMergeSort.h"
 #include "vorlund/metaobject/impl/StructTransactionImpl.h"
 
+#include <cassert>
+#include <typeinfo>
 #include <vector>
 
 namespace vorlund {
@@ -22,7 +24,12 @@ constexpr const char *source = "vorlund/metaobject/impl/StructMetaObjectContaine
 }
 
 TransactionImpl *recordsOf(const MSimpleSharedPointer<Transaction> &transaction) {
-    return dynamic_cast<TransactionImpl *>(transaction.get());
+    // The store's own transactions are known by their exact type, without a cast search.
+    Transaction *object = transaction.get();
+    if (object && typeid(*object) == typeid(StructTransactionImpl)) {
+        return static_cast<StructTransactionImpl *>(object);
+    }
+    return dynamic_cast<TransactionImpl *>(object);
 }
 
 bool excludedBy(const TransactionImpl *records, MUniqueId instanceId) {
@@ -45,17 +52,60 @@ struct StructMetaObjectContainerImpl::UndoStep {
     MSimpleSharedPointer<MetaStoreNodeSet> secondSet;
 };
 
+// What one commit builds besides the store's structure: the class lists of its records and the
+// undo log of its apply step.
+struct StructMetaObjectContainerImpl::CommitBuffers {
+    MSimpleVector<ClassList> recordClasses;
+    std::vector<UndoStep> steps;
+};
+
+// The container's spare commit buffers, or new ones when another commit holds them. Given back
+// empty when the commit is done, unless they grew large: a big commit's memory is not kept.
+class StructMetaObjectContainerImpl::BorrowedCommitBuffers {
+public:
+    explicit BorrowedCommitBuffers(StructMetaObjectContainerImpl &owner)
+        : container(owner), buffers(owner._spareCommitBuffers.exchange(nullptr)) {
+        if (!buffers) {
+            buffers = new CommitBuffers();
+        }
+    }
+    ~BorrowedCommitBuffers() {
+        // Frees what the commit replaced or removed, which the undo log holds last.
+        buffers->steps.clear();
+        buffers->recordClasses.clear();
+        CommitBuffers *none = nullptr;
+        if (buffers->steps.capacity() > keptSteps ||
+            buffers->recordClasses.capacity() > keptSteps ||
+            !container._spareCommitBuffers.compare_exchange_strong(none, buffers)) {
+            delete buffers;
+        }
+    }
+    BorrowedCommitBuffers(const BorrowedCommitBuffers &) = delete;
+    BorrowedCommitBuffers &operator=(const BorrowedCommitBuffers &) = delete;
+
+    CommitBuffers *operator->() const { return buffers; }
+
+private:
+    static constexpr size_t keptSteps = 4096;
+    StructMetaObjectContainerImpl &container;
+    CommitBuffers *buffers;
+};
+
 // Applies the records of one commit under the data mutex, keeping what it needs to undo them.
 class StructMetaObjectContainerImpl::ApplyStep {
 public:
-    ApplyStep(StructMetaObjectContainerImpl &owner, size_t records) : _container(owner) {
+    ApplyStep(StructMetaObjectContainerImpl &owner, std::vector<UndoStep> &undoLog, size_t records)
+        : _container(owner), _steps(undoLog) {
         _steps.reserve(records);
     }
 
-    void put(const MSimpleSharedPointer<MetaObject> &object, const ClassList &classes) {
+    // `carried`: the node the put read the stored object from, if any.
+    void put(const MSimpleSharedPointer<MetaObject> &object, const ClassList &classes,
+             const MSimpleSharedPointer<MetaStoreNode> &carried) {
         const MUniqueId instanceId = object->getInstanceId();
         const Reference &parent = object->getPartOf();
-        MetaStoreNodeRef node = _container.findNode(instanceId);
+        MetaStoreNodeRef node = carried && carried->stored ? MetaStoreNodeRef(carried)
+                                                           : _container.findNode(instanceId);
         if (node) {
             // An id names one object for its whole life; a put under another class would leave
             // the class index describing the old class.
@@ -94,6 +144,7 @@ public:
         const UndoStep &step = _steps.back();
         step.firstSet->insert(step.node);
         _container._objectTable[instanceId] = step.node;
+        step.node->stored = true;
         _container.indexNode(step.node);
     }
 
@@ -114,6 +165,7 @@ public:
             case UndoStep::inserted:
                 step->firstSet->remove(node);
                 _container._objectTable.remove(node->instanceId);
+                node->stored = false;
                 _container.unindexNode(node);
                 break;
             case UndoStep::replaced:
@@ -125,6 +177,7 @@ public:
                 break;
             case UndoStep::removed:
                 _container._objectTable[node->instanceId] = node;
+                node->stored = true;
                 _container.indexNode(node);
                 if (step->firstSet) {
                     step->firstSet->insert(node);
@@ -185,16 +238,19 @@ private:
         }
         _container.unindexNode(node);
         _container._objectTable.remove(node->instanceId);
+        node->stored = false;
         _steps.push_back({UndoStep::removed, node, {}, unlinkedFrom, {}});
     }
 
     StructMetaObjectContainerImpl &_container;
-    std::vector<UndoStep> _steps;
+    std::vector<UndoStep> &_steps;
 };
 
 StructMetaObjectContainerImpl::StructMetaObjectContainerImpl() : _roots(new MetaStoreNodeSet()) {}
 
-StructMetaObjectContainerImpl::~StructMetaObjectContainerImpl() = default;
+StructMetaObjectContainerImpl::~StructMetaObjectContainerImpl() {
+    delete _spareCommitBuffers.load();
+}
 
 MetaObjectStore::TransactionHandle StructMetaObjectContainerImpl::createTransaction() {
     return createTransaction(MSimpleSharedPointer<Context>(), defaultMode);
@@ -246,7 +302,21 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
         }
         return;
     }
-    ObjectHandle stored = getInTransaction(transaction, object->getReference(), false);
+    const MUniqueId instanceId = object->getInstanceId();
+    ObjectHandle stored;
+    MetaStoreNodeRef node;
+    if (_transactionListeners.empty() && _inPlaceWriteGuards.empty() &&
+        !records->hasRemoved(instanceId) && !records->hasWritten(instanceId)) {
+        // Nobody is shown the stored object or changes it in place: it is compared as it is,
+        // and an update keeps it as the old object, which the store drops at commit.
+        MThreadMutexLock guard(_dataMutex);
+        node = findNode(instanceId);
+        if (node) {
+            stored = node->object;
+        }
+    } else {
+        stored = getInTransaction(transaction, object->getReference(), false);
+    }
     if (!stored) {
         if (allowInsert(transaction, object)) {
             records->recordInsert(object);
@@ -262,11 +332,11 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
     if (!(stored->getPartOf() == parent)) {
         rejectCycle(records, *object);
     }
-    // A committed object was read as a fresh copy that nobody else saw (no transaction listener
-    // was shown it), so it can stand as the old object without being copied again.
-    const bool storedIsPrivateCopy =
-        _transactionListeners.empty() && !records->findWritten(object->getInstanceId());
-    records->recordUpdate(object, stored, storedIsPrivateCopy);
+    // A committed object read as a fresh copy that nobody else saw (no transaction listener was
+    // shown it) can stand as the old object without being copied again.
+    const bool keepStored =
+        node || (_transactionListeners.empty() && !records->findWritten(instanceId));
+    records->recordUpdate(object, stored, keepStored, node);
 }
 
 void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records,
@@ -358,14 +428,18 @@ StructMetaObjectContainerImpl::indexClassesOf(const Reference &classReference) {
     return classes;
 }
 
-void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &objects,
-                                                 const MSimpleVector<int32_t> &kinds) {
+void StructMetaObjectContainerImpl::applyRecords(
+    const MetaObjectHandles &objects, const MSimpleVector<int32_t> &kinds,
+    const MSimpleVector<MSimpleSharedPointer<MetaStoreNode>> &nodes) {
     // Everything that asks the meta-model (which queries this store) happens before the data
     // mutex is taken, and every record kind is checked, so that the apply below only meets
     // failures of the store's own structure.
+    // Made first so that the objects and nodes the commit replaced or removed, which the undo
+    // log holds last, are freed after the data mutex is released.
+    BorrowedCommitBuffers buffers(*this);
+    MSimpleVector<ClassList> &recordClasses = buffers->recordClasses;
     Reference lastType;
     ClassList lastClasses;
-    MSimpleVector<ClassList> recordClasses;
     for (uint32_t record = 0, object = 0; record < kinds.size() && object < objects.size();
          ++record) {
         switch (kinds[record]) {
@@ -393,9 +467,9 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
         }
     }
 
-    // Made before the lock so that the objects and nodes the commit replaced or removed, which
-    // the undo steps hold last, are freed after the lock is released.
-    ApplyStep apply(*this, kinds.size());
+    ApplyStep apply(*this, buffers->steps, kinds.size());
+    const MSimpleSharedPointer<MetaStoreNode> noNode;
+    assert(nodes.size() == kinds.size());
     // One hold of the data mutex for the whole commit: readers see all of it or none of it.
     MThreadMutexLock guard(_dataMutex);
     try {
@@ -408,11 +482,11 @@ void StructMetaObjectContainerImpl::applyRecords(const MetaObjectHandles &object
                 ++object;
                 break;
             case TransactionImpl::updateRecord:
-                apply.put(recorded, recordClasses[record]);
+                apply.put(recorded, recordClasses[record], nodes[record]);
                 object += 2;
                 break;
             default:
-                apply.put(recorded, recordClasses[record]);
+                apply.put(recorded, recordClasses[record], noNode);
                 ++object;
                 break;
             }

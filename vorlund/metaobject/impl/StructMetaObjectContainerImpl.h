@@ -9,6 +9,7 @@
 #include "vorlund/metaobject/impl/MetaObjectContainerImpl.h"
 #include "vorlund/metaobject/impl/MetaStoreNode.h"
 
+#include <atomic>
 #include <functional>
 
 namespace vorlund {
@@ -42,7 +43,8 @@ public:
     // step: either every record is applied or, when one cannot be, none is and the exception
     // passes.
     void applyRecords(const MSimpleVector<MSimpleSharedPointer<MetaObject>> &objects,
-                      const MSimpleVector<int32_t> &kinds);
+                      const MSimpleVector<int32_t> &kinds,
+                      const MSimpleVector<MSimpleSharedPointer<MetaStoreNode>> &nodes);
 
     ObjectHandle getInTransaction(const TransactionHandle &transaction, const Reference &reference,
                                   bool filter);
@@ -74,6 +76,8 @@ protected:
 private:
     struct UndoStep;
     class ApplyStep;
+    struct CommitBuffers;
+    class BorrowedCommitBuffers;
 
     // All of these run under the data mutex.
     MetaStoreNodeRef findNode(MUniqueId instanceId) const;
@@ -106,6 +110,9 @@ private:
     MThreadMutex _classListMutex;
     MSimpleSharedPointer<MetaObjectMetaModel> _classListSource;
     MSimpleHashtable<Reference, ClassList> _classLists;
+    // The undo log and class lists of a finished commit, kept empty for the next one so that
+    // small commits do not allocate them again; taken and given back by exchange.
+    std::atomic<CommitBuffers *> _spareCommitBuffers{nullptr};
 };
 
 } // namespace vorlund

@@ -25,7 +25,7 @@ void StructTransactionImpl::commit() {
     }
     _container.fireTransactionCommitting(nonOwningSelf());
     // Throws before anything is applied when one record cannot be: the transaction stays open.
-    _structContainer.applyRecords(_objects, _kinds);
+    _structContainer.applyRecords(_objects, _kinds, _nodes);
     _finished = true;
     releaseModeLock();
     // With no lock held, so that listeners may commit transactions of their own.

@@ -21,6 +21,7 @@ void TransactionImpl::appendRecord(int32_t kind, const ObjectHandle &object, Obj
     ObjectHandle copy = object->duplicate();
     const MUniqueId instanceId = copy->getInstanceId();
     _kinds.append(kind);
+    _nodes.append(NodeHandle());
     _objects.append(copy);
     droppedFrom.remove(instanceId);
     keptIn[instanceId] = copy;
@@ -31,9 +32,10 @@ void TransactionImpl::recordInsert(const ObjectHandle &object) {
 }
 
 void TransactionImpl::recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
-                                   bool storedIsPrivateCopy) {
+                                   bool keepStored, const NodeHandle &node) {
     appendRecord(updateRecord, newObject, _written, _removed);
-    _objects.append(storedIsPrivateCopy ? storedObject : storedObject->duplicate());
+    _nodes[_nodes.size() - 1] = node;
+    _objects.append(keepStored ? storedObject : storedObject->duplicate());
 }
 
 void TransactionImpl::recordRemove(const ObjectHandle &object) {
@@ -43,6 +45,7 @@ void TransactionImpl::recordRemove(const ObjectHandle &object) {
 void TransactionImpl::clearRecords() {
     _objects.clear();
     _kinds.clear();
+    _nodes.clear();
     _written.clear();
     _removed.clear();
 }

@@ -8,6 +8,7 @@
 #include "vorlund/MUniqueId.h"
 #include "vorlund/metaobject/MetaObjectList.h"
 #include "vorlund/metaobject/Transaction.h"
+#include "vorlund/metaobject/impl/MetaStoreNode.h"
 
 #include <cstdint>
 
@@ -23,6 +24,7 @@ public:
 
     using ObjectHandle = MSimpleSharedPointer<MetaObject>;
     using ObjectTable = MSimpleHashtable<MUniqueId, ObjectHandle>;
+    using NodeHandle = MSimpleSharedPointer<MetaStoreNode>;
 
     // The container must outlive the transaction; `store` is the handle given to listeners.
     TransactionImpl(const MSimpleSharedPointer<MetaObjectStore> &store,
@@ -35,9 +37,10 @@ public:
 
     // Each records a copy of the object, which becomes the stored object at commit.
     void recordInsert(const ObjectHandle &object);
-    // `storedIsPrivateCopy`: the stored object is a copy nobody else holds, kept as it is.
+    // `keepStored`: the stored object needs no copy of its own (a copy nobody else holds, or the
+    // store's object when nobody can see or change it); `node`: the node it was read from.
     void recordUpdate(const ObjectHandle &newObject, const ObjectHandle &storedObject,
-                      bool storedIsPrivateCopy = false);
+                      bool keepStored = false, const NodeHandle &node = NodeHandle());
     void recordRemove(const ObjectHandle &object);
 
     // What reads through the transaction lay over the committed state.
@@ -66,6 +69,9 @@ protected:
     // One object per insert and removal, two per update (the new, then the old).
     MetaObjectHandles _objects;
     MSimpleVector<int32_t> _kinds;
+    // Per record: the node an update read its stored object from, which spares the commit a
+    // lookup while the node is still stored; empty for other records.
+    MSimpleVector<NodeHandle> _nodes;
     ObjectTable _written;
     ObjectTable _removed;
     MUniqueId _id;

@@ -49,6 +49,33 @@ TEST_F(StructMetaObjectContainerImplTest, PuttingAnUnchangedObjectNotifiesNobody
     EXPECT_EQ((*listener.calls[0].objects)[0]->getAttribute(0), MValue(int32_t(4)));
 }
 
+// An update records the node it read the stored object from; when another commit removes the
+// object before this one commits, the update must not revive the removed node but store the object
+// as new, findable by id, under its parent and in its class.
+TEST_F(StructMetaObjectContainerImplTest, AnUpdateOfAnObjectRemovedMeanwhileStoresItAgain) {
+    const Reference folder = putFolder();
+    Item item(folder, 0);
+    store->put(item);
+    auto updating = store->createTransaction();
+    item.order = 9;
+    store->put(updating, item);
+
+    store->remove(item.getReference());
+    ASSERT_FALSE(stored(item.getReference()));
+    updating->commit();
+
+    const auto again = store->get(item.getReference());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getAttribute(0), MValue(int32_t(9)));
+    EXPECT_EQ(idsOf(children(folder, Item::type)), std::vector<MUniqueId>{item.getInstanceId()});
+    EXPECT_EQ(idsOf(children(Reference(), Item::type)),
+              std::vector<MUniqueId>{item.getInstanceId()});
+    // Removing it again takes it out everywhere: it was indexed as a new node.
+    store->remove(item.getReference());
+    EXPECT_FALSE(stored(item.getReference()));
+    EXPECT_EQ(children(Reference(), Item::type)->size(), 0u);
+}
+
 TEST_F(StructMetaObjectContainerImplTest, ListenersHearOneCallPerRunOfOneKind) {
     const Reference doomed = putFolder();
     const Reference doomedChild = putItem(doomed);

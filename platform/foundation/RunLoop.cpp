@@ -1,0 +1,221 @@
+// Event pump, posted blocks, timer queue and per-turn callbacks of the main run loop.
+#include "platform/foundation/RunLoop.h"
+
+#include "platform/log/SystemLog.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+
+namespace platform {
+
+double RunLoop::systemTime() {
+    using Seconds = std::chrono::duration<double>;
+    return std::chrono::duration_cast<Seconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+RunLoop::RunLoop(TimeSource timeSource)
+    : _timeSource(std::move(timeSource)), _thread(std::this_thread::get_id()),
+      _wakeEventType(static_cast<std::uint32_t>(-1)) {
+    assert(_timeSource);
+    // Without the event subsystem nothing can be queued for the loop to wake on; blocks then
+    // still run at the next turn, only later than they could.
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+        systemLog(LogLevel::error, "the run loop has no SDL events: %s", SDL_GetError());
+        return;
+    }
+    _wakeEventType = SDL_RegisterEvents(1);
+    if (_wakeEventType == static_cast<std::uint32_t>(-1)) {
+        systemLog(LogLevel::error, "the run loop got no SDL event type to wake on");
+    }
+}
+
+RunLoop::~RunLoop() {
+    assert(isLoopThread());
+    if (_wakeEventType != static_cast<std::uint32_t>(-1)) {
+        SDL_FlushEvent(_wakeEventType);
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+void RunLoop::post(Block block) {
+    assert(block);
+    {
+        std::lock_guard lock(_postedMutex);
+        _posted.push_back(std::move(block));
+    }
+    // One wake event is enough however many blocks arrive before the loop takes them.
+    if (!_wakePending.exchange(true) && _wakeEventType != static_cast<std::uint32_t>(-1)) {
+        SDL_Event wake{};
+        wake.type = _wakeEventType;
+        if (SDL_PushEvent(&wake) < 0) {
+            systemLog(LogLevel::warning, "the run loop could not be woken: %s", SDL_GetError());
+        }
+    }
+}
+
+RunLoop::TimerId RunLoop::callAfter(double delay, Block block) {
+    return schedule(now() + std::max(delay, 0.0), 0, std::move(block));
+}
+
+RunLoop::TimerId RunLoop::callEvery(double interval, Block block) {
+    assert(interval > 0);
+    return schedule(now() + interval, interval, std::move(block));
+}
+
+RunLoop::TimerId RunLoop::schedule(double fireTime, double interval, Block block) {
+    assert(isLoopThread());
+    assert(block);
+    const TimerId id = _nextTimerId++;
+    const TimerKey key{fireTime, id};
+    _timers.emplace(key, Timer{id, interval, std::move(block)});
+    _timerKeys.emplace(id, key);
+    return id;
+}
+
+void RunLoop::cancel(TimerId timer) {
+    assert(isLoopThread());
+    const auto key = _timerKeys.find(timer);
+    if (key == _timerKeys.end()) {
+        return;
+    }
+    _timers.erase(key->second);
+    _timerKeys.erase(key);
+}
+
+std::uint64_t RunLoop::addEventHandler(EventHandler handler) {
+    assert(isLoopThread());
+    _eventHandlers.emplace_back(_nextHandlerId, std::move(handler));
+    return _nextHandlerId++;
+}
+
+std::uint64_t RunLoop::addTurnCallback(TurnCallback callback) {
+    assert(isLoopThread());
+    _turnCallbacks.emplace_back(_nextHandlerId, std::move(callback));
+    return _nextHandlerId++;
+}
+
+void RunLoop::remove(std::uint64_t handlerOrCallback) {
+    assert(isLoopThread());
+    auto matches = [handlerOrCallback](const auto &entry) {
+        return entry.first == handlerOrCallback;
+    };
+    std::erase_if(_eventHandlers, matches);
+    std::erase_if(_turnCallbacks, matches);
+}
+
+void RunLoop::pumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+        if (event.type == _wakeEventType) {
+            continue;
+        }
+        // A handler may add or remove handlers.
+        const auto handlers = _eventHandlers;
+        for (const auto &[id, handler] : handlers) {
+            handler(event);
+        }
+    }
+}
+
+bool RunLoop::runPostedBlocks() {
+    _wakePending = false;
+    std::vector<Block> blocks;
+    {
+        std::lock_guard lock(_postedMutex);
+        blocks.swap(_posted);
+    }
+    for (Block &block : blocks) {
+        block();
+    }
+    return !blocks.empty();
+}
+
+void RunLoop::fireDueTimers() {
+    const double time = now();
+    // Timers set while this pass runs wait for the next turn, even when due at once.
+    const TimerId newestDue = _nextTimerId - 1;
+    auto due = [&] {
+        return std::find_if(_timers.begin(), _timers.end(), [&](const auto &entry) {
+            return entry.first.first <= time && entry.second.id <= newestDue;
+        });
+    };
+    for (auto first = due(); first != _timers.end() && first->first.first <= time; first = due()) {
+        const TimerKey key = first->first;
+        Timer timer = std::move(first->second);
+        _timers.erase(first);
+        _timerKeys.erase(timer.id);
+        Block block = timer.block;
+        if (timer.interval > 0) {
+            const double missed = std::floor((time - key.first) / timer.interval);
+            const double next = key.first + (missed + 1) * timer.interval;
+            assert(next > time);
+            const TimerKey nextKey{next, timer.id};
+            _timerKeys.emplace(timer.id, nextKey);
+            _timers.emplace(nextKey, std::move(timer));
+        }
+        block();
+    }
+}
+
+bool RunLoop::callTurnCallbacks() {
+    bool again = false;
+    const auto callbacks = _turnCallbacks;
+    for (const auto &[id, callback] : callbacks) {
+        again = callback() || again;
+    }
+    return again;
+}
+
+void RunLoop::wait(double maximumWait) {
+    double delay = maximumWait;
+    if (!_timers.empty()) {
+        delay = std::min(delay, _timers.begin()->first.first - now());
+    }
+    if (delay <= 0 || _wakePending) {
+        return;
+    }
+    // Whole milliseconds, rounded up so that a timer a fraction of one away is not polled for.
+    const int milliseconds = static_cast<int>(std::min(std::ceil(delay * 1000.0), 1e9));
+    SDL_WaitEventTimeout(nullptr, milliseconds);
+}
+
+void RunLoop::runOnce(double maximumWait) {
+    assert(isLoopThread());
+    pumpEvents();
+    bool busy = runPostedBlocks();
+    fireDueTimers();
+    busy = callTurnCallbacks() || busy;
+    if (!busy) {
+        wait(maximumWait);
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()> &condition, double timeout) {
+    const double deadline = now() + timeout;
+    while (!condition()) {
+        const double left = deadline - now();
+        if (left <= 0) {
+            return false;
+        }
+        runOnce(std::min(left, 0.1));
+    }
+    return true;
+}
+
+void RunLoop::runFor(double duration) {
+    runUntil([] { return false; }, duration);
+}
+
+void RunLoop::run() {
+    _stopRequested = false;
+    while (!_stopRequested) {
+        runOnce(0.5);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,115 @@
+// The one main run loop: it pumps SDL's events to their handlers, runs the blocks other threads
+// post, fires the timers that are due and calls the per-turn callbacks (the frame loops of the
+// native windows), then sleeps until the next of these is due.
+//
+// Timers measure time on the loop's own time source, seconds on any fixed origin. The program
+// wires it to the framework clock, tests to a clock they set and step, so that what a timer does
+// is reproducible. Waiting itself is done on the real clock: a loop whose time source stands
+// still sleeps only until something wakes it or the wait it was given runs out.
+//
+// Everything except post() belongs to the thread that made the loop (the main thread).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+union SDL_Event;
+
+namespace platform {
+
+class RunLoop {
+public:
+    using TimeSource = std::function<double()>;
+    using Block = std::function<void()>;
+    using TimerId = std::uint64_t;
+    using EventHandler = std::function<void(const SDL_Event &)>;
+    // Returns true while it has work for the very next turn (a frame to draw), so that the loop
+    // comes round again without sleeping.
+    using TurnCallback = std::function<bool()>;
+
+    // Seconds on the monotonic system clock.
+    static double systemTime();
+
+    // Starts SDL's event subsystem for the life of the loop.
+    explicit RunLoop(TimeSource timeSource = &RunLoop::systemTime);
+    RunLoop(const RunLoop &) = delete;
+    RunLoop &operator=(const RunLoop &) = delete;
+    ~RunLoop();
+
+    double now() const { return _timeSource(); }
+
+    // From any thread: the block runs on the loop's thread, after the blocks posted before it.
+    void post(Block block);
+
+    // A call after delay seconds (zero or less: at the next turn).
+    TimerId callAfter(double delay, Block block);
+    // A call every interval seconds, the first one interval from now. Fire times stay on the
+    // grid of the first one; when the loop falls behind by several intervals it fires once and
+    // goes on at the next grid time still ahead, as a late display would.
+    TimerId callEvery(double interval, Block block);
+    // A timer that has fired for the last time or was cancelled already is ignored. A timer may
+    // cancel itself while it runs.
+    void cancel(TimerId timer);
+
+    // Handlers see every SDL event the loop pumps, in registration order.
+    std::uint64_t addEventHandler(EventHandler handler);
+    std::uint64_t addTurnCallback(TurnCallback callback);
+    void remove(std::uint64_t handlerOrCallback);
+
+    // One turn: pumps the pending events, runs the posted blocks, fires the due timers and calls
+    // the turn callbacks. Then, unless something is already due, sleeps until the next timer
+    // or a new event or block, but no longer than maximumWait seconds of real time.
+    void runOnce(double maximumWait = 0);
+    // Turns until condition holds (true) or timeout seconds of the time source have passed
+    // (false). The condition is tested before every turn.
+    bool runUntil(const std::function<bool()> &condition, double timeout);
+    // Turns until duration seconds of the time source have passed.
+    void runFor(double duration);
+    // Turns until stop() is called (from a block, a timer or a handler).
+    void run();
+    void stop() { _stopRequested = true; }
+
+    bool isLoopThread() const { return std::this_thread::get_id() == _thread; }
+
+private:
+    struct Timer {
+        TimerId id;
+        double interval; // zero for a one-time call
+        Block block;
+    };
+    // Fire time, then the order of scheduling, so equal times fire in the order they were set.
+    using TimerKey = std::pair<double, TimerId>;
+
+    TimerId schedule(double fireTime, double interval, Block block);
+    void pumpEvents();
+    bool runPostedBlocks();
+    void fireDueTimers();
+    bool callTurnCallbacks();
+    void wait(double maximumWait);
+
+    TimeSource _timeSource;
+    std::thread::id _thread;
+    std::uint32_t _wakeEventType;
+
+    std::mutex _postedMutex;
+    std::vector<Block> _posted;
+    std::atomic<bool> _wakePending{false};
+
+    std::map<TimerKey, Timer> _timers;
+    std::map<TimerId, TimerKey> _timerKeys;
+    TimerId _nextTimerId = 1;
+
+    std::uint64_t _nextHandlerId = 1;
+    std::vector<std::pair<std::uint64_t, EventHandler>> _eventHandlers;
+    std::vector<std::pair<std::uint64_t, TurnCallback>> _turnCallbacks;
+
+    bool _stopRequested = false;
+};
+
+} // namespace platform

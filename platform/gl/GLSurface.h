@@ -1,0 +1,44 @@
+// Where a window's frames go: an OpenGL ES 1.1 context with the framebuffer the window is
+// composited into. Two back ends stand behind it, chosen when the window is made: a native SDL
+// window whose frames are swapped on the display's refresh (NativeGLSurface), and a framebuffer
+// object on a context without a visible window, read back for tests and screenshots
+// (OffscreenGLSurface). Every GL object of the window's views lives in this one context.
+#pragma once
+
+#include "platform/Outcome.h"
+#include "platform/image/RgbaImage.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct FramebufferObjectFunctions;
+
+class GLSurface {
+public:
+    virtual ~GLSurface() = default;
+
+    virtual Outcome<void> makeCurrent() = 0;
+    virtual const FramebufferObjectFunctions &framebufferFunctions() const = 0;
+    virtual bool hasExtension(const std::string &name) const = 0;
+
+    // The SDL window whose events belong to this surface.
+    virtual std::uint32_t sdlWindowId() const = 0;
+    // Whether present() waits for the display's refresh, so that presenting paces the frames.
+    virtual bool presentWaitsForRefresh() const = 0;
+
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+    // Follows a change of the window's size; a native window has changed already and only
+    // reads its size back.
+    virtual Outcome<void> resize(int pixelWidth, int pixelHeight) = 0;
+
+    // Makes the window's framebuffer the drawing target, with a viewport over all of it.
+    virtual void bind() = 0;
+    virtual Outcome<void> present() = 0;
+    // The last composited frame, rows from the top down.
+    virtual Outcome<RgbaImage> readPixels() = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,51 @@
+// A window's surface that people see: an SDL window with its own OpenGL ES 1.1 context, drawn
+// into its default framebuffer and swapped at the display's refresh when the driver allows it,
+// so that presenting paces the frames. SDL's window coordinates are the surface's pixels (the
+// window is made without SDL's high-density scaling).
+#pragma once
+
+#include "platform/gl/GLSurface.h"
+#include "platform/gl/SdlGLSetup.h"
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace platform {
+
+class NativeGLSurface final : public GLSurface {
+public:
+    // A resizable window of the given size, shown at once.
+    static Outcome<std::unique_ptr<NativeGLSurface>> open(const std::string &title, int pixelWidth,
+                                                          int pixelHeight);
+    NativeGLSurface(const NativeGLSurface &) = delete;
+    NativeGLSurface &operator=(const NativeGLSurface &) = delete;
+    ~NativeGLSurface() override;
+
+    Outcome<void> makeCurrent() override;
+    const FramebufferObjectFunctions &framebufferFunctions() const override;
+    bool hasExtension(const std::string &name) const override;
+    std::uint32_t sdlWindowId() const override;
+    bool presentWaitsForRefresh() const override { return _waitsForRefresh; }
+    int pixelWidth() const override;
+    int pixelHeight() const override;
+    Outcome<void> resize(int pixelWidth, int pixelHeight) override;
+    void bind() override;
+    Outcome<void> present() override;
+    // What the framebuffer holds now: a composited frame until it is presented.
+    Outcome<RgbaImage> readPixels() override;
+
+    const std::string &videoDriverName() const { return _videoDriverName; }
+
+private:
+    NativeGLSurface() = default;
+
+    SDL_Window *_window = nullptr;
+    void *_context = nullptr;
+    sdlgl::ContextFacts _facts;
+    std::string _videoDriverName;
+    bool _waitsForRefresh = false;
+};
+
+} // namespace platform

@@ -1,0 +1,177 @@
+// SDL event routing to windows and to the application state.
+#include "platform/ui/SdlWindowEvents.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+namespace platform::ui {
+namespace {
+
+// The mouse's touch source: above every finger number.
+constexpr std::uint64_t mouseSource = ~std::uint64_t{0};
+
+} // namespace
+
+SdlWindowEvents::SdlWindowEvents(RunLoop &loop, ApplicationState &application)
+    : _loop(loop), _application(application),
+      _handler(loop.addEventHandler([this](const SDL_Event &event) { handle(event); })) {}
+
+SdlWindowEvents::~SdlWindowEvents() {
+    _loop.remove(_handler);
+}
+
+void SdlWindowEvents::addWindow(Window &window) {
+    if (std::find(_windows.begin(), _windows.end(), &window) == _windows.end()) {
+        _windows.push_back(&window);
+    }
+}
+
+void SdlWindowEvents::removeWindow(Window &window) {
+    std::erase(_windows, &window);
+    if (window.surface() != nullptr) {
+        _minimised.erase(window.surface()->sdlWindowId());
+    }
+}
+
+Window *SdlWindowEvents::windowWithId(std::uint32_t id) const {
+    const auto found = std::find_if(_windows.begin(), _windows.end(), [id](Window *window) {
+        return window->surface() != nullptr && window->surface()->sdlWindowId() == id;
+    });
+    if (found != _windows.end()) {
+        return *found;
+    }
+    // Events of touch devices that belong to no window go to the only one there is.
+    return id == 0 && _windows.size() == 1 ? _windows.front() : nullptr;
+}
+
+void SdlWindowEvents::handle(const SDL_Event &event) {
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+        handleMouse(event);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        handleFinger(event);
+        break;
+    case SDL_WINDOWEVENT:
+        handleWindowEvent(event);
+        break;
+    case SDL_APP_DIDENTERBACKGROUND:
+        enterBackground();
+        break;
+    case SDL_APP_WILLENTERFOREGROUND:
+        _application.enterForeground();
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindowEvents::enterBackground() {
+    for (Window *window : _windows) {
+        window->cancelAllTouches(_loop.now());
+    }
+    _mouseDown = false;
+    _fingers.clear();
+    _application.enterBackground();
+}
+
+void SdlWindowEvents::handleWindowEvent(const SDL_Event &event) {
+    Window *const window = windowWithId(event.window.windowID);
+    if (window == nullptr) {
+        return;
+    }
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        window->setSize(
+            {event.window.data1 / window->scale(), event.window.data2 / window->scale()});
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        window->setNeedsDisplay();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        window->cancelAllTouches(_loop.now());
+        _mouseDown = false;
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        _minimised.insert(event.window.windowID);
+        if (_minimised.size() == _windows.size()) {
+            enterBackground();
+        }
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        _minimised.erase(event.window.windowID);
+        _application.enterForeground();
+        window->setNeedsDisplay();
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindowEvents::handleMouse(const SDL_Event &event) {
+    // Which of the three events it is decides which member of the union holds the fields.
+    const bool motion = event.type == SDL_MOUSEMOTION;
+    const std::uint32_t which = motion ? event.motion.which : event.button.which;
+    if (which == SDL_TOUCH_MOUSEID) {
+        return; // made up from a finger, which arrives as itself
+    }
+    if (!motion && event.button.button != SDL_BUTTON_LEFT) {
+        return;
+    }
+    Window *const window = windowWithId(motion ? event.motion.windowID : event.button.windowID);
+    if (window == nullptr) {
+        return;
+    }
+    const double x = motion ? event.motion.x : event.button.x;
+    const double y = motion ? event.motion.y : event.button.y;
+    const std::vector<Window::TouchInput> input{
+        {mouseSource, {x / window->scale(), y / window->scale()}}};
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        _mouseDown = true;
+        window->handleTouches(Touch::Phase::began, input, _loop.now());
+    } else if (event.type == SDL_MOUSEBUTTONUP) {
+        if (_mouseDown) {
+            _mouseDown = false;
+            window->handleTouches(Touch::Phase::ended, input, _loop.now());
+        }
+    } else if (_mouseDown) {
+        window->handleTouches(Touch::Phase::moved, input, _loop.now());
+    }
+}
+
+void SdlWindowEvents::handleFinger(const SDL_Event &event) {
+    const SDL_TouchFingerEvent &finger = event.tfinger;
+    if (finger.touchId == SDL_MOUSE_TOUCHID) {
+        return; // made up from the mouse, which arrives as itself
+    }
+    Window *const window = windowWithId(finger.windowID);
+    if (window == nullptr) {
+        return;
+    }
+    const std::pair<std::int64_t, std::int64_t> key{finger.touchId, finger.fingerId};
+    const Point location{finger.x * window->size().width, finger.y * window->size().height};
+    if (event.type == SDL_FINGERDOWN) {
+        const std::uint64_t source = _nextFingerSource++;
+        _fingers[key] = source;
+        window->handleTouches(Touch::Phase::began, {{source, location}}, _loop.now());
+        return;
+    }
+    const auto known = _fingers.find(key);
+    if (known == _fingers.end()) {
+        return;
+    }
+    const std::uint64_t source = known->second;
+    if (event.type == SDL_FINGERUP) {
+        _fingers.erase(known);
+        window->handleTouches(Touch::Phase::ended, {{source, location}}, _loop.now());
+    } else {
+        window->handleTouches(Touch::Phase::moved, {{source, location}}, _loop.now());
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,153 @@
+// A rectangle of a window with its own coordinate system, in a retained tree: the views a
+// window shows, drawn in tree order (a view before its subviews, subviews in order, so later
+// ones appear above earlier ones), hit in the reverse order, and told of touches and layout.
+//
+// Geometry is in points. The frame places the view in its superview's coordinates; the bounds
+// have the frame's size and an origin that shifts the view's own content and subviews. The
+// content scale says how many pixels a point has for content the view renders itself.
+//
+// Views are shared, and made with std::make_shared: the superview keeps its subviews alive, a
+// subview knows its superview without keeping it, and a touch keeps the view it began on.
+// Main thread only.
+//
+// Sections: tree | geometry | appearance | layout | hit testing and touches | drawing
+#pragma once
+
+#include "platform/ui/AutoresizingMask.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Colour.h"
+#include "platform/ui/ContentMode.h"
+#include "platform/ui/Rect.h"
+#include "platform/ui/Touch.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::ui {
+
+class Window;
+
+class View : public std::enable_shared_from_this<View> {
+public:
+    explicit View(const Rect &frame = {});
+    View(const View &) = delete;
+    View &operator=(const View &) = delete;
+    virtual ~View();
+
+    // --- tree
+    // Adding a view that has a superview moves it. A view cannot become its own descendant.
+    void addSubview(const std::shared_ptr<View> &view);
+    // index is clamped to the subviews' count.
+    void insertSubview(const std::shared_ptr<View> &view, std::size_t index);
+    void insertSubviewAbove(const std::shared_ptr<View> &view, const View &sibling);
+    void insertSubviewBelow(const std::shared_ptr<View> &view, const View &sibling);
+    void removeFromSuperview();
+    const std::vector<std::shared_ptr<View>> &subviews() const { return _subviews; }
+    View *superview() const { return _superview; }
+    // The window whose tree holds the view, or null.
+    Window *window() const;
+    bool isDescendantOf(const View &view) const;
+
+    // --- geometry
+    const Rect &frame() const { return _frame; }
+    void setFrame(const Rect &frame);
+    // The bounds have the frame's size; their origin is the view's own top-left point.
+    Rect bounds() const { return {_boundsOrigin, _frame.size}; }
+    void setBoundsOrigin(Point origin);
+    double contentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(double scale);
+    // From this view's coordinates into another view's, or the window's when view is null.
+    // Both views must be in the same tree.
+    Point convertPointTo(Point point, const View *view) const;
+    Point convertPointFrom(Point point, const View *view) const;
+    // The view's bounds in window points.
+    Rect frameInWindow() const;
+
+    // --- appearance
+    bool isHidden() const { return _hidden; }
+    void setHidden(bool hidden) { _hidden = hidden; }
+    float alpha() const { return _alpha; }
+    void setAlpha(float alpha);
+    // No colour: the view draws no background.
+    const std::optional<Colour> &backgroundColour() const { return _backgroundColour; }
+    void setBackgroundColour(std::optional<Colour> colour) { _backgroundColour = colour; }
+    ContentMode contentMode() const { return _contentMode; }
+    void setContentMode(ContentMode mode) { _contentMode = mode; }
+
+    // --- layout
+    unsigned autoresizingMask() const { return _autoresizingMask; }
+    void setAutoresizingMask(unsigned mask) { _autoresizingMask = mask; }
+    bool autoresizesSubviews() const { return _autoresizesSubviews; }
+    void setAutoresizesSubviews(bool autoresizes) { _autoresizesSubviews = autoresizes; }
+    // Asks for layoutSubviews before the next frame; a size change asks by itself.
+    void setNeedsLayout() { _needsLayout = true; }
+    bool needsLayout() const { return _needsLayout; }
+    // Lays out this view, when it asked, and then its subviews: a superview places its
+    // subviews before they lay out their own.
+    void layoutIfNeeded();
+
+    // --- hit testing and touches
+    bool isUserInteractionEnabled() const { return _userInteractionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { _userInteractionEnabled = enabled; }
+    // Whether touches after the first that is down on the view reach it.
+    bool isMultipleTouchEnabled() const { return _multipleTouchEnabled; }
+    void setMultipleTouchEnabled(bool enabled) { _multipleTouchEnabled = enabled; }
+    // The deepest visible, interactive view under the point (in this view's coordinates),
+    // later subviews first; null when the point is outside or the view takes no touches
+    // (hidden, nearly transparent, interaction off).
+    virtual View *hitTest(Point point);
+    virtual bool pointInside(Point point) const;
+    // The touches of one callback that belong to this view. Unless overridden, they go on to
+    // the superview, as to the next responder.
+    virtual void touchesBegan(const TouchList &touches);
+    virtual void touchesMoved(const TouchList &touches);
+    virtual void touchesEnded(const TouchList &touches);
+    virtual void touchesCancelled(const TouchList &touches);
+
+    // --- drawing
+    // Draws the view's own content (not its subviews) at its place in the window; alpha is the
+    // product of the alphas from the root down to this view. The view draws its background.
+    virtual void draw(Canvas &canvas, const Rect &frameInWindow, float alpha);
+
+protected:
+    // Places subviews and anything else that depends on the view's size.
+    virtual void layoutSubviews() {}
+    // Before and after the view joins a window's tree, leaves it (window null) or moves
+    // between windows; before, window() still gives the old window.
+    virtual void willMoveToWindow(Window *window) { (void)window; }
+    virtual void didMoveToWindow() {}
+
+private:
+    friend class Window;
+
+    // Puts view at index of the subviews, taking it from wherever it was.
+    void attach(const std::shared_ptr<View> &view, std::size_t index);
+    // The sibling's index once moving is taken out of the subviews.
+    std::size_t finalIndexOf(const View &sibling, const View &moving) const;
+    void detachFromSuperview();
+    void setWindowOfRoot(Window *window);
+    void announceWillMove(Window *window);
+    void announceDidMove();
+    void resizeSubviews(Size oldSize);
+    void placeByMask(Size oldSuperSize, Size newSuperSize);
+
+    std::vector<std::shared_ptr<View>> _subviews;
+    View *_superview = nullptr;
+    Window *_rootWindow = nullptr; // set on the root view of a window only
+
+    Rect _frame;
+    Point _boundsOrigin;
+    double _contentScaleFactor = 1;
+    bool _hidden = false;
+    float _alpha = 1;
+    std::optional<Colour> _backgroundColour;
+    ContentMode _contentMode = ContentMode::scaleToFill;
+    unsigned _autoresizingMask = autoresizingNone;
+    bool _autoresizesSubviews = true;
+    bool _needsLayout = true;
+    bool _userInteractionEnabled = true;
+    bool _multipleTouchEnabled = false;
+};
+
+} // namespace platform::ui

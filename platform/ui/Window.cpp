@@ -1,0 +1,203 @@
+// Window: root view, touch tracking and delivery, frames and their pacing.
+#include "platform/ui/Window.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/log/SystemLog.h"
+#include "platform/ui/DisplayLink.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace platform::ui {
+
+Window::Window(Size size, double scale, std::unique_ptr<GLSurface> surface)
+    : _scale(scale), _rootView(std::make_shared<View>(Rect{{0, 0}, size})),
+      _surface(std::move(surface)) {
+    assert(scale > 0);
+    _rootView->setWindowOfRoot(this);
+}
+
+Window::~Window() {
+    stopFrames();
+    cancelAllTouches(0);
+    for (DisplayLink *link : std::vector<DisplayLink *>(_displayLinks)) {
+        link->invalidate();
+    }
+    // Views free what they hold in the surface's context while it exists.
+    if (_surface) {
+        if (Outcome<void> current = _surface->makeCurrent(); !current) {
+            systemLog(LogLevel::warning, "closing a window: %s", current.error().c_str());
+        }
+    }
+    _rootView->setWindowOfRoot(nullptr);
+}
+
+void Window::setSize(Size size) {
+    _rootView->setFrame({{0, 0}, size});
+    _needsDisplay = true;
+    if (_surface) {
+        const int width = static_cast<int>(size.width * _scale);
+        const int height = static_cast<int>(size.height * _scale);
+        if (Outcome<void> resized = _surface->resize(width, height); !resized) {
+            systemLog(LogLevel::error, "the window surface keeps its size: %s",
+                      resized.error().c_str());
+        }
+    }
+}
+
+// --- touches
+
+std::vector<Window::TouchGroup>
+Window::groupByView(const std::vector<std::shared_ptr<Touch>> &touches) {
+    std::vector<TouchGroup> groups;
+    for (const std::shared_ptr<Touch> &touch : touches) {
+        if (touch->_view == nullptr) {
+            continue; // began on no view, or on a view that was busy with another touch
+        }
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const TouchGroup &group) {
+            return group.view == touch->_view.get();
+        });
+        if (group == groups.end()) {
+            groups.push_back({touch->_view.get(), {}});
+            group = groups.end() - 1;
+        }
+        group->touches.push_back(touch.get());
+    }
+    return groups;
+}
+
+void Window::deliver(Touch::Phase phase, const std::vector<std::shared_ptr<Touch>> &touches) {
+    for (const TouchGroup &group : groupByView(touches)) {
+        switch (phase) {
+        case Touch::Phase::began:
+            group.view->touchesBegan(group.touches);
+            break;
+        case Touch::Phase::moved:
+            group.view->touchesMoved(group.touches);
+            break;
+        case Touch::Phase::ended:
+            group.view->touchesEnded(group.touches);
+            break;
+        case Touch::Phase::cancelled:
+            group.view->touchesCancelled(group.touches);
+            break;
+        }
+    }
+}
+
+bool Window::viewTakesAnotherTouch(const View &view) const {
+    if (view.isMultipleTouchEnabled()) {
+        return true;
+    }
+    return std::none_of(_touches.begin(), _touches.end(),
+                        [&](const auto &entry) { return entry.second->_view.get() == &view; });
+}
+
+void Window::handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs,
+                           double timestamp) {
+    // The touches stay alive through delivery even when a view ends them all.
+    std::vector<std::shared_ptr<Touch>> changed;
+    for (const TouchInput &input : inputs) {
+        const auto known = _touches.find(input.source);
+        if (phase == Touch::Phase::began) {
+            if (known != _touches.end()) {
+                continue;
+            }
+            auto touch = std::make_shared<Touch>();
+            touch->_window = this;
+            touch->_location = touch->_previousLocation = input.location;
+            View *hit = _rootView->hitTest(_rootView->convertPointFrom(input.location, nullptr));
+            if (hit != nullptr && viewTakesAnotherTouch(*hit)) {
+                touch->_view = hit->shared_from_this();
+            }
+            touch->_timestamp = timestamp;
+            _touches.emplace(input.source, touch);
+            changed.push_back(std::move(touch));
+            continue;
+        }
+        if (known == _touches.end()) {
+            continue;
+        }
+        std::shared_ptr<Touch> touch = known->second;
+        touch->_phase = phase;
+        touch->_previousLocation = touch->_location;
+        touch->_location = input.location;
+        touch->_timestamp = timestamp;
+        if (phase != Touch::Phase::moved) {
+            _touches.erase(known);
+        }
+        changed.push_back(std::move(touch));
+    }
+    deliver(phase, changed);
+}
+
+void Window::cancelAllTouches(double timestamp) {
+    std::vector<TouchInput> inputs;
+    for (const auto &[source, touch] : _touches) {
+        inputs.push_back({source, touch->_location});
+    }
+    handleTouches(Touch::Phase::cancelled, inputs, timestamp);
+}
+
+// --- frames
+
+void Window::removeDisplayLink(DisplayLink *link) {
+    std::erase(_displayLinks, link);
+}
+
+bool Window::hasRunningDisplayLink() const {
+    return std::any_of(_displayLinks.begin(), _displayLinks.end(),
+                       [](const DisplayLink *link) { return !link->isPaused(); });
+}
+
+void Window::renderFrame(double timestamp) {
+    _needsDisplay = false;
+    ++_frameNumber;
+    _rootView->layoutIfNeeded();
+    // A callback may remove links, its own included.
+    for (DisplayLink *link : std::vector<DisplayLink *>(_displayLinks)) {
+        if (std::find(_displayLinks.begin(), _displayLinks.end(), link) != _displayLinks.end()) {
+            link->frame(timestamp);
+        }
+    }
+    _rootView->layoutIfNeeded();
+    if (_surface) {
+        _compositor.composite(*this, *_surface);
+        if (Outcome<void> presented = _surface->present(); !presented) {
+            systemLog(LogLevel::error, "a window frame was not presented: %s",
+                      presented.error().c_str());
+        }
+    }
+}
+
+void Window::startFrames(RunLoop &loop, double rate) {
+    stopFrames();
+    _frameLoop = &loop;
+    if (_surface && _surface->presentWaitsForRefresh()) {
+        _frameSource = loop.addTurnCallback([this] {
+            if (!hasRunningDisplayLink() && !_needsDisplay) {
+                return false;
+            }
+            renderFrame(_frameLoop->now());
+            return true;
+        });
+    } else {
+        assert(rate > 0);
+        _frameSource = loop.callEvery(1 / rate, [this] { renderFrame(_frameLoop->now()); });
+    }
+}
+
+void Window::stopFrames() {
+    if (_frameLoop == nullptr) {
+        return;
+    }
+    if (_surface && _surface->presentWaitsForRefresh()) {
+        _frameLoop->remove(_frameSource);
+    } else {
+        _frameLoop->cancel(_frameSource);
+    }
+    _frameLoop = nullptr;
+}
+
+} // namespace platform::ui

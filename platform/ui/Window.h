@@ -1,0 +1,105 @@
+// A window: the root of a view tree, as large as the window, with the surface its frames go to
+// (an SDL window or an offscreen framebuffer; none for trees that are never drawn), its display
+// links, and the touches that are down on it.
+//
+// Each frame lays out what asked for layout, fires the display links (the views draw their
+// layers there), lays out again what they changed, composites the tree onto the surface and
+// presents it. A native surface paces the frames by its refresh; an offscreen one is driven by
+// the run loop at a fixed rate or stepped by tests.
+//
+// Touches arrive as window points from the input (SdlInput) or from tests. Each touch goes to
+// the view hit when it began, for its whole life, in batches grouped by view.
+//
+// Main thread only.
+#pragma once
+
+#include "platform/gl/GLSurface.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Size.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class RunLoop;
+}
+
+namespace platform::ui {
+
+class DisplayLink;
+
+class Window {
+public:
+    // One finger (or the mouse) in one input callback: who it is (any number stable for the
+    // life of the touch) and where it is, in window points.
+    struct TouchInput {
+        std::uint64_t source;
+        Point location;
+    };
+
+    // surface may be null. scale is the pixels of the surface per point.
+    Window(Size size, double scale, std::unique_ptr<GLSurface> surface);
+    Window(const Window &) = delete;
+    Window &operator=(const Window &) = delete;
+    // Stops the frames, cancels the touches that are down, and lets the views leave the window
+    // while its context still exists.
+    ~Window();
+
+    const std::shared_ptr<View> &rootView() const { return _rootView; }
+    Size size() const { return _rootView->frame().size; }
+    double scale() const { return _scale; }
+    // The root view takes the size (its subviews follow by their masks) and the surface
+    // follows in pixels.
+    void setSize(Size size);
+    GLSurface *surface() const { return _surface.get(); }
+
+    // --- touches
+    // Began, moved, ended or cancelled touches of one input callback. A source that began
+    // already, or one that never began, is ignored for began and for the others respectively.
+    void handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs, double timestamp);
+    // Every touch that is down is cancelled (focus lost, the application left the foreground).
+    void cancelAllTouches(double timestamp);
+    std::size_t touchCount() const { return _touches.size(); }
+
+    // --- frames
+    // One frame, as described at the top; timestamp is what the display links see.
+    void renderFrame(double timestamp);
+    // Whether any display link is running.
+    bool hasRunningDisplayLink() const;
+    // Asks for a frame even when no display link runs (the window was exposed or resized).
+    void setNeedsDisplay() { _needsDisplay = true; }
+    // Frames from the run loop: at every turn with a display link running or a frame asked
+    // for, when the surface paces presentation; else rate times a second.
+    void startFrames(RunLoop &loop, double rate = 60);
+    void stopFrames();
+
+private:
+    friend class DisplayLink;
+    void addDisplayLink(DisplayLink *link) { _displayLinks.push_back(link); }
+    void removeDisplayLink(DisplayLink *link);
+
+    struct TouchGroup {
+        View *view;
+        TouchList touches;
+    };
+    static std::vector<TouchGroup> groupByView(const std::vector<std::shared_ptr<Touch>> &touches);
+    void deliver(Touch::Phase phase, const std::vector<std::shared_ptr<Touch>> &touches);
+    bool viewTakesAnotherTouch(const View &view) const;
+
+    double _scale;
+    std::shared_ptr<View> _rootView;
+    std::unique_ptr<GLSurface> _surface;
+    Compositor _compositor;
+    std::map<std::uint64_t, std::shared_ptr<Touch>> _touches;
+    std::vector<DisplayLink *> _displayLinks;
+    std::uint64_t _frameNumber = 0;
+    bool _needsDisplay = true;
+    RunLoop *_frameLoop = nullptr;
+    std::uint64_t _frameSource = 0; // the run loop's turn callback or timer
+};
+
+} // namespace platform::ui

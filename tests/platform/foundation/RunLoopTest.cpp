@@ -1,0 +1,180 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::RunLoop;
+
+namespace {
+
+// A loop on a clock the test sets: nothing fires unless the test moves time on.
+class DrivenRunLoopTest : public ::testing::Test {
+protected:
+    void advanceTo(double time) {
+        _time = time;
+        _loop.runOnce();
+    }
+
+    double _time = 100.0;
+    RunLoop _loop{[this] { return _time; }};
+    std::vector<std::string> _fired;
+};
+
+TEST(RunLoopTest, BlocksFromSeveralThreadsRunOnTheLoopThreadInPostingOrder) {
+    RunLoop loop;
+    constexpr int threadCount = 4;
+    constexpr int blocksPerThread = 200;
+    // The sequence number is taken and the block posted under one lock, so the numbers give
+    // the order in which the blocks were posted.
+    std::mutex postingMutex;
+    int nextSequence = 0;
+    std::vector<int> ran;
+    bool offThread = false;
+    std::vector<std::thread> posters;
+    for (int thread = 0; thread < threadCount; ++thread) {
+        posters.emplace_back([&] {
+            for (int block = 0; block < blocksPerThread; ++block) {
+                std::lock_guard lock(postingMutex);
+                const int sequence = nextSequence++;
+                loop.post([&, sequence] {
+                    offThread = offThread || !loop.isLoopThread();
+                    ran.push_back(sequence);
+                });
+            }
+        });
+    }
+    EXPECT_TRUE(loop.runUntil([&] { return ran.size() == threadCount * blocksPerThread; }, 30));
+    for (std::thread &poster : posters) {
+        poster.join();
+    }
+    EXPECT_FALSE(offThread);
+    for (std::size_t index = 0; index < ran.size(); ++index) {
+        ASSERT_EQ(ran[index], static_cast<int>(index));
+    }
+}
+
+// A block posted while the loop sleeps ends the sleep: the loop is woken, not left to its
+// time-out (60 s here, far beyond the test's own).
+TEST(RunLoopTest, APostedBlockWakesASleepingLoop) {
+    RunLoop loop;
+    bool ran = false;
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        loop.post([&] { ran = true; });
+    });
+    while (!ran) {
+        loop.runOnce(60);
+    }
+    poster.join();
+}
+
+TEST_F(DrivenRunLoopTest, DelayedCallsFireInTimeOrderThenSchedulingOrder) {
+    _loop.callAfter(0.5, [&] { _fired.push_back("late"); });
+    _loop.callAfter(0.2, [&] { _fired.push_back("first of two"); });
+    _loop.callAfter(0.2, [&] { _fired.push_back("second of two"); });
+    _loop.callAfter(-1, [&] { _fired.push_back("at once"); });
+
+    advanceTo(100.0);
+    EXPECT_EQ(_fired, std::vector<std::string>{"at once"});
+    advanceTo(100.19);
+    EXPECT_EQ(_fired.size(), 1u);
+    advanceTo(100.6); // all that is due fires in one turn, in time order
+    EXPECT_EQ(_fired,
+              (std::vector<std::string>{"at once", "first of two", "second of two", "late"}));
+    advanceTo(200);
+    EXPECT_EQ(_fired.size(), 4u);
+}
+
+TEST_F(DrivenRunLoopTest, RepeatingTimerStaysOnItsGridAndSkipsMissedTicksOnce) {
+    std::vector<double> times;
+    _loop.callEvery(0.1, [&] { times.push_back(_time); });
+    const struct {
+        double time;
+        std::size_t firedSoFar;
+    } steps[] = {
+        {100.05, 0}, {100.1, 1},  {100.15, 1},
+        {100.2, 2},  {100.55, 3}, // three ticks missed: one call, then the grid goes on at 100.6
+        {100.59, 3}, {100.6, 4},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.time);
+        advanceTo(step.time);
+        EXPECT_EQ(times.size(), step.firedSoFar);
+    }
+}
+
+TEST_F(DrivenRunLoopTest, CancelledTimersNeverFireAndATimerMayCancelItself) {
+    RunLoop::TimerId repeating = 0;
+    int repeats = 0;
+    repeating = _loop.callEvery(1, [&] {
+        if (++repeats == 2) {
+            _loop.cancel(repeating);
+        }
+    });
+    const RunLoop::TimerId doomed = _loop.callAfter(0.5, [&] { _fired.push_back("doomed"); });
+    _loop.callAfter(0.2, [&] { _loop.cancel(doomed); });
+    for (double time = 100; time < 106; time += 0.25) {
+        advanceTo(time);
+    }
+    EXPECT_EQ(repeats, 2);
+    EXPECT_TRUE(_fired.empty());
+    _loop.cancel(doomed); // long gone: ignored
+}
+
+// A timer set from inside a timer for "now" waits for the next turn instead of running in the
+// same pass, so a timer that re-arms itself at zero delay cannot hang the loop.
+TEST_F(DrivenRunLoopTest, TimersSetWhileTimersFireWaitForTheNextTurn) {
+    std::function<void()> rearm = [&] {
+        _fired.push_back("tick");
+        _loop.callAfter(0, rearm);
+    };
+    _loop.callAfter(0, rearm);
+    advanceTo(100);
+    advanceTo(100);
+    EXPECT_EQ(_fired.size(), 2u);
+}
+
+TEST_F(DrivenRunLoopTest, RunForAndRunUntilMeasureTheLoopsOwnClock) {
+    // Each turn moves the driven clock on by 0.25 s, as a frame would.
+    _loop.addTurnCallback([&] {
+        _time += 0.25;
+        return true;
+    });
+    int ticks = 0;
+    _loop.callEvery(1, [&] { ++ticks; });
+    _loop.runFor(3.1);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(_loop.runUntil([&] { return ticks == 100; }, 2));
+    EXPECT_TRUE(_loop.runUntil([&] { return ticks == 6; }, 10));
+}
+
+TEST_F(DrivenRunLoopTest, StopEndsRun) {
+    _loop.callAfter(0, [&] { _loop.post([&] { _loop.stop(); }); });
+    _loop.run();
+    SUCCEED();
+}
+
+TEST(RunLoopTest, EventHandlersSeeQueuedEventsButNotTheLoopsOwnWakeEvents) {
+    RunLoop loop;
+    std::vector<Uint32> seen;
+    const std::uint64_t handler =
+        loop.addEventHandler([&](const SDL_Event &event) { seen.push_back(event.type); });
+    loop.post([] {}); // queues a wake event
+    SDL_Event event{};
+    event.type = SDL_RegisterEvents(1);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    loop.runOnce();
+    EXPECT_EQ(seen, std::vector<Uint32>{event.type});
+
+    loop.remove(handler);
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    loop.runOnce();
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+} // namespace

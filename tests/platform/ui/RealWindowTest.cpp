@@ -1,0 +1,231 @@
+// A real window on an X server: its frame loop, its input, a resize and a trip to the
+// background. The test runs itself again in a child process with a display: on the display
+// it was given, else under xvfb-run; without either it says clearly that it did not run.
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/NativeGLSurface.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/GLView.h"
+#include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TouchRecordingView.h"
+
+#include <GLES/gl.h>
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+using namespace platform::ui;
+using platform::ApplicationState;
+using platform::NativeGLSurface;
+using platform::Notification;
+using platform::NotificationCenterImpl;
+using platform::Outcome;
+using platform::RunLoop;
+
+namespace {
+
+constexpr const char *childVariable = "VORLUND_REAL_WINDOW_CHILD";
+
+std::string findOnPath(const std::string &program) {
+    const char *path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const std::string candidate = folder + "/" + program;
+        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+// Runs this test program again with only this test, in the child role; returns its exit code.
+int runChild(bool underXvfb, const std::string &xvfbRun) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter =
+        std::string("--gtest_filter=") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + ".*";
+    std::vector<std::string> arguments;
+    if (underXvfb) {
+        arguments = {xvfbRun, "-a", "-s", "-screen 0 640x480x24", self, filter};
+    } else {
+        arguments = {self, filter};
+    }
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    setenv(childVariable, "1", 1);
+    // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.
+    const char *leakOptions = std::getenv("LSAN_OPTIONS");
+    const std::string formerLeakOptions = leakOptions != nullptr ? leakOptions : "";
+    const std::string suppressions =
+        std::string("suppressions=") + TESTS_PLATFORM_UI_DIRECTORY + "/x11-leaks.supp";
+    setenv(
+        "LSAN_OPTIONS",
+        (formerLeakOptions.empty() ? suppressions : formerLeakOptions + ":" + suppressions).c_str(),
+        1);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    unsetenv(childVariable);
+    if (leakOptions != nullptr) {
+        setenv("LSAN_OPTIONS", formerLeakOptions.c_str(), 1);
+    } else {
+        unsetenv("LSAN_OPTIONS");
+    }
+    if (spawned != 0) {
+        ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
+        return -1;
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A GL view that fills its layer with one colour at every frame of its display link, rebuilds
+// its framebuffer at every layout (as a scene view does) and stops drawing in the background.
+class FrameCountingView : public GLView {
+public:
+    FrameCountingView(Window &window, NotificationCenterImpl &center)
+        : GLView(window.rootView()->bounds()),
+          _link(window, [this](DisplayLink &) { drawFrame(); }) {
+        setAutoresizingMask(flexibleWidth | flexibleHeight);
+        center.addObserver(ApplicationState::didEnterBackgroundNotification,
+                           [this](const Notification &) { _link.setPaused(true); });
+        center.addObserver(ApplicationState::willEnterForegroundNotification,
+                           [this](const Notification &) { _link.setPaused(false); });
+    }
+
+    int frames = 0;
+    int layouts = 0;
+
+protected:
+    void layoutSubviews() override {
+        ++layouts;
+        ASSERT_TRUE(makeContextCurrent());
+        EXPECT_TRUE(createFramebuffer(true));
+    }
+
+private:
+    void drawFrame() {
+        ASSERT_TRUE(makeContextCurrent());
+        bindFramebuffer();
+        glClearColor(0.2f, 0.6f, 0.3f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        ASSERT_TRUE(present());
+        ++frames;
+    }
+
+    DisplayLink _link;
+};
+
+TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
+    if (std::getenv(childVariable) == nullptr) {
+        const bool display = std::getenv("DISPLAY") != nullptr;
+        const std::string xvfbRun = findOnPath("xvfb-run");
+        if (!display && xvfbRun.empty()) {
+            std::cout << "NOT RUN: the real-window test needs a display or xvfb-run (Debian's "
+                         "xvfb and xauth)\n";
+            GTEST_SKIP() << "no display and no xvfb-run";
+        }
+        std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
+                  << std::endl;
+        EXPECT_EQ(runChild(!display, xvfbRun), 0);
+        return;
+    }
+
+    RunLoop loop;
+    NotificationCenterImpl center;
+    ApplicationState application(center);
+    Outcome<std::unique_ptr<NativeGLSurface>> surface =
+        NativeGLSurface::open("real window test", 200, 150);
+    ASSERT_TRUE(surface) << surface.error();
+    std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
+              << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
+              << "\n";
+    ASSERT_NE(surface.value()->videoDriverName(), "offscreen");
+    Window window({200, 150}, 1, std::move(surface).value());
+    SdlWindowEvents events(loop, application);
+    events.addWindow(window);
+    auto scene = std::make_shared<FrameCountingView>(window, center);
+    std::vector<std::string> touches;
+    auto button = std::make_shared<testsupport::TouchRecordingView>(Rect{{10, 10}, {50, 30}},
+                                                                    touches, "button");
+    window.rootView()->addSubview(scene);
+    window.rootView()->addSubview(button);
+    window.startFrames(loop);
+
+    // The frame loop runs; the first frame laid the scene out once.
+    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= 10; }, 20));
+    EXPECT_EQ(scene->layouts, 1);
+    EXPECT_EQ(scene->framebufferWidth(), 200);
+
+    // The X server resizes the window: one layout, a framebuffer of the new size.
+    SDL_Window *native = SDL_GetWindowFromID(window.surface()->sdlWindowId());
+    ASSERT_NE(native, nullptr);
+    SDL_SetWindowSize(native, 320, 240);
+    ASSERT_TRUE(loop.runUntil([&] { return window.size() == Size{320, 240}; }, 10));
+    const int framesAtResize = scene->frames;
+    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesAtResize + 5; }, 10));
+    EXPECT_EQ(scene->layouts, 2);
+    EXPECT_EQ(scene->framebufferWidth(), 320);
+    EXPECT_EQ(scene->framebufferHeight(), 240);
+
+    // A click on the button and a finger dragged across it, as SDL queues them.
+    const std::uint32_t id = window.surface()->sdlWindowId();
+    std::vector<SDL_Event> script(5);
+    script[0].type = SDL_MOUSEBUTTONDOWN;
+    script[0].button = {SDL_MOUSEBUTTONDOWN, 0, id, 0, SDL_BUTTON_LEFT, SDL_PRESSED, 1, 0, 20, 20};
+    script[1].type = SDL_MOUSEBUTTONUP;
+    script[1].button = {SDL_MOUSEBUTTONUP, 0, id, 0, SDL_BUTTON_LEFT, SDL_RELEASED, 1, 0, 22, 21};
+    for (int step = 0; step < 3; ++step) {
+        SDL_Event &finger = script[2 + step];
+        finger.tfinger.type = step == 0   ? SDL_FINGERDOWN
+                              : step == 1 ? SDL_FINGERMOTION
+                                          : SDL_FINGERUP;
+        finger.tfinger.touchId = 3;
+        finger.tfinger.fingerId = 9;
+        finger.tfinger.x = (30.0f + 16 * step) / 320;
+        finger.tfinger.y = 24.0f / 240;
+        finger.tfinger.windowID = id;
+    }
+    for (SDL_Event &event : script) {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return touches.size() >= 5; }, 10));
+    EXPECT_EQ(touches, (std::vector<std::string>{
+                           "button began (10,10 was 10,10)", "button ended (12,11 was 10,10)",
+                           "button began (20,14 was 20,14)", "button moved (36,14 was 20,14)",
+                           "button ended (52,14 was 36,14)"}));
+
+    // Background: the loop stops drawing; foreground: it runs again.
+    SDL_Event move{};
+    move.type = SDL_APP_DIDENTERBACKGROUND;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    ASSERT_TRUE(loop.runUntil([&] { return application.isInBackground(); }, 5));
+    const int framesInBackground = scene->frames;
+    loop.runFor(0.2);
+    EXPECT_EQ(scene->frames, framesInBackground);
+    move.type = SDL_APP_WILLENTERFOREGROUND;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 10));
+
+    window.stopFrames();
+    events.removeWindow(window);
+}
+
+} // namespace

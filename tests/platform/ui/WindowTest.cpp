@@ -1,0 +1,109 @@
+#include "platform/ui/Window.h"
+
+#include "tests/support/TouchRecordingView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform::ui;
+using Phase = Touch::Phase;
+using testsupport::TouchRecordingView;
+
+namespace {
+
+// Two views side by side in a 200 x 100 window: left at (0, 0) and right at (100, 0), each
+// 100 x 100; right takes several touches, left one at a time.
+class WindowTouchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _right->setMultipleTouchEnabled(true);
+        _window.rootView()->addSubview(_left);
+        _window.rootView()->addSubview(_right);
+    }
+
+    void send(Phase phase, std::vector<Window::TouchInput> inputs) {
+        _window.handleTouches(phase, inputs, _time += 0.01);
+    }
+
+    std::vector<std::string> _log;
+    Window _window{{200, 100}, 1, nullptr};
+    std::shared_ptr<TouchRecordingView> _left =
+        std::make_shared<TouchRecordingView>(Rect{{0, 0}, {100, 100}}, _log, "left");
+    std::shared_ptr<TouchRecordingView> _right =
+        std::make_shared<TouchRecordingView>(Rect{{100, 0}, {100, 100}}, _log, "right");
+    double _time = 0;
+};
+
+TEST_F(WindowTouchTest, EachTouchReportsTheLastLocationReportedForItAsPrevious) {
+    const struct {
+        Phase phase;
+        std::vector<Window::TouchInput> inputs;
+        std::vector<std::string> expected;
+    } steps[] = {
+        // Two fingers in one callback on the right view: one batch.
+        {Phase::began,
+         {{1, {110, 10}}, {2, {150, 50}}},
+         {"right began (10,10 was 10,10) (50,50 was 50,50)"}},
+        {Phase::moved, {{1, {120, 15}}}, {"right moved (20,15 was 10,10)"}},
+        {Phase::moved,
+         {{1, {125, 20}}, {2, {155, 55}}},
+         {"right moved (25,20 was 20,15) (55,55 was 50,50)"}},
+        // A finger that leaves its view's frame still belongs to it.
+        {Phase::moved, {{2, {40, 55}}}, {"right moved (-60,55 was 55,55)"}},
+        {Phase::ended, {{2, {41, 56}}}, {"right ended (-59,56 was -60,55)"}},
+        // A move of a source that never began, or of one that has ended, reaches nobody.
+        {Phase::moved, {{2, {45, 60}}, {7, {10, 10}}}, {}},
+        // A new touch on the left view while the right one's first finger is still down.
+        {Phase::began, {{3, {10, 10}}}, {"left began (10,10 was 10,10)"}},
+        {Phase::moved,
+         {{1, {126, 21}}, {3, {12, 12}}},
+         {"right moved (26,21 was 25,20)", "left moved (12,12 was 10,10)"}},
+        {Phase::cancelled,
+         {{1, {126, 21}}, {3, {12, 12}}},
+         {"right cancelled (26,21 was 26,21)", "left cancelled (12,12 was 12,12)"}},
+    };
+    for (const auto &step : steps) {
+        _log.clear();
+        send(step.phase, step.inputs);
+        EXPECT_EQ(_log, step.expected);
+    }
+    EXPECT_EQ(_window.touchCount(), 0u);
+}
+
+TEST_F(WindowTouchTest, AViewWithoutMultipleTouchGetsOnlyItsFirstTouch) {
+    send(Phase::began, {{1, {10, 10}}});
+    send(Phase::began, {{2, {20, 20}}});
+    send(Phase::moved, {{1, {11, 11}}, {2, {21, 21}}});
+    send(Phase::ended, {{1, {11, 11}}});
+    // The second touch stays ignored for its whole life, also once the first has lifted.
+    send(Phase::ended, {{2, {22, 22}}});
+    EXPECT_EQ(_log, (std::vector<std::string>{"left began (10,10 was 10,10)",
+                                              "left moved (11,11 was 10,10)",
+                                              "left ended (11,11 was 11,11)"}));
+    EXPECT_EQ(_window.touchCount(), 0u);
+}
+
+TEST_F(WindowTouchTest, CancellingAllReachesEveryViewWithATouchDown) {
+    send(Phase::began, {{1, {10, 10}}, {2, {150, 20}}});
+    _log.clear();
+    _window.cancelAllTouches(1);
+    EXPECT_EQ(_log, (std::vector<std::string>{"left cancelled (10,10 was 10,10)",
+                                              "right cancelled (50,20 was 50,20)"}));
+    EXPECT_EQ(_window.touchCount(), 0u);
+}
+
+// Views that do not handle touches pass them up their superview chain.
+TEST(WindowTouchForwardingTest, UnhandledTouchesGoToTheSuperview) {
+    std::vector<std::string> log;
+    Window window({100, 100}, 1, nullptr);
+    auto handler = std::make_shared<TouchRecordingView>(Rect{{10, 10}, {80, 80}}, log, "handler");
+    handler->addSubview(std::make_shared<View>(Rect{{10, 10}, {20, 20}}));
+    window.rootView()->addSubview(handler);
+    window.handleTouches(Phase::began, {{1, {25, 25}}}, 0);
+    EXPECT_EQ(log, std::vector<std::string>{"handler began (15,15 was 15,15)"});
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// Comparing rendered frames with the reference pictures kept beside the tests: a small
+// tolerance per channel, since software rasterisers may round a colour level either way.
+// Every compared frame is also written where CTest collects test output, so that people can
+// look at it, and a missing or differing reference says where the frame is.
+#pragma once
+
+#include "platform/image/PngFile.h"
+#include "platform/image/RgbaImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace platform {
+inline void PrintTo(const RgbaImage::Pixel &pixel, std::ostream *stream) {
+    *stream << "(" << int(pixel.red) << ", " << int(pixel.green) << ", " << int(pixel.blue) << ", "
+            << int(pixel.alpha) << ")";
+}
+} // namespace platform
+
+namespace testsupport {
+
+constexpr int referenceTolerance = 2;
+
+inline bool closeTo(platform::RgbaImage::Pixel actual, platform::RgbaImage::Pixel expected) {
+    auto near = [](int a, int b) { return std::abs(a - b) <= referenceTolerance; };
+    return near(actual.red, expected.red) && near(actual.green, expected.green) &&
+           near(actual.blue, expected.blue) && near(actual.alpha, expected.alpha);
+}
+
+inline std::filesystem::path testOutputDirectory() {
+    const char *directory = std::getenv("TEST_OUTPUT_DIR");
+    return directory != nullptr && directory[0] != '\0' ? directory : ::testing::TempDir();
+}
+
+// Writes frame to the test output as name and compares it with the reference of that name in
+// referenceDirectory.
+inline ::testing::AssertionResult matchesReference(const platform::RgbaImage &frame,
+                                                   const std::filesystem::path &referenceDirectory,
+                                                   const std::string &name) {
+    const std::filesystem::path written = testOutputDirectory() / name;
+    if (platform::Outcome<void> saved = platform::PngFile::write(written.string(), frame); !saved) {
+        return ::testing::AssertionFailure() << "the frame was not written: " << saved.error();
+    }
+    platform::Outcome<platform::RgbaImage> reference =
+        platform::PngFile::read((referenceDirectory / name).string());
+    if (!reference) {
+        return ::testing::AssertionFailure()
+               << reference.error() << "; the frame is in " << written.string();
+    }
+    const platform::RgbaImage &expected = reference.value();
+    if (expected.width() != frame.width() || expected.height() != frame.height()) {
+        return ::testing::AssertionFailure()
+               << "the frame is " << frame.width() << "x" << frame.height() << ", the reference "
+               << expected.width() << "x" << expected.height() << "; see " << written.string();
+    }
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (!closeTo(frame.pixel(x, y), expected.pixel(x, y))) {
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is "
+                       << ::testing::PrintToString(frame.pixel(x, y)) << ", the reference has "
+                       << ::testing::PrintToString(expected.pixel(x, y)) << "; see "
+                       << written.string();
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace testsupport
