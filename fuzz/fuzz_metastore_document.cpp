@@ -5,6 +5,7 @@
 #include "vorlund/MBufferedInputStreamProviderBytes.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 #include "vorlund/models/MetaModelBuilder.h"
