@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures one build variant in build/<variant>, shared by README's commands and CI.
 #   plain    optimised with assertions, warnings as errors
-#   asan     AddressSanitizer + UndefinedBehaviorSanitizer
+#   asan     clang with AddressSanitizer + UndefinedBehaviorSanitizer; also builds the libFuzzer
+#            targets (the libraries carry the fuzzing instrumentation), so that one build serves
+#            the sanitizer tests and fuzzing
 #   tsan     ThreadSanitizer
-#   fuzz     clang with libFuzzer targets, AddressSanitizer + UndefinedBehaviorSanitizer
 # Extra arguments go to cmake.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,13 +17,12 @@ if command -v ccache >/dev/null; then
 fi
 case "$variant" in
     plain) ;;
-    asan) args+=("-DVORLUND_SANITIZE=address;undefined" -DVORLUND_BENCH=OFF) ;;
-    tsan) args+=(-DVORLUND_SANITIZE=thread -DVORLUND_BENCH=OFF) ;;
-    fuzz)
+    asan)
         args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORLUND_FUZZ=ON
                "-DVORLUND_SANITIZE=address;undefined" -DVORLUND_BENCH=OFF)
         ;;
-    *) echo "unknown build variant: $variant (plain, asan, tsan, fuzz)" >&2; exit 2 ;;
+    tsan) args+=(-DVORLUND_SANITIZE=thread -DVORLUND_BENCH=OFF) ;;
+    *) echo "unknown build variant: $variant (plain, asan, tsan)" >&2; exit 2 ;;
 esac
 
 cmake -S "$root" -B "$root/build/$variant" "${args[@]}" "$@" >/dev/null

@@ -3,8 +3,10 @@
 
 Usage: generate_vocabulary.py TABLE OUTPUT_ROOT HEADER [FULL_SET_HEADER]
 
-HEADER and FULL_SET_HEADER are include paths under OUTPUT_ROOT. The build runs this for every
-table; the headers exist only in the build directory.
+HEADER and FULL_SET_HEADER are include paths under OUTPUT_ROOT. Each header declares its
+constants and comes with a source beside it (the same name ending in .cpp) that defines them,
+so that including a vocabulary costs little. The build runs this for every table; the files
+exist only in the build directory.
 
 Table format: one statement per line; '#' starts a comment; blank lines are ignored.
 
@@ -25,12 +27,12 @@ Table format: one statement per line; '#' starts a comment; blank lines are igno
         Indented under its class: an own attribute, in declaration order, as the constant
         <attribute>Attribute. A bound left out is "min" or "max": no bound.
 
-Per class the header holds, in building order: the attribute-name constants, the class-name
+Per class the header declares, in building order: the attribute-name constants, the class-name
 constant `className`, the type constant `type` {key, name, 0}, the model constant `model`
 {key, "", 0}, the `attributeNames` table (inherited attributes first, root class first), the
-`minimumTexts` and `maximumTexts` tables of the own attributes, and `vocabulary`, the
-ClassVocabulary over them. A class without own attributes has no bound tables; a class without
-any attribute has no table at all.
+`minimumTexts` and `maximumTexts` tables of the own attributes; it defines `vocabulary`, the
+ClassVocabulary over them, a compile-time constant. A class without own attributes has no bound
+tables; a class without any attribute has no table at all.
 """
 
 import os
@@ -191,14 +193,47 @@ def wide(text):
     return 'L"%s"' % text
 
 
+# The constants are compile-time constants over texts of static storage: they exist before any
+# code runs and cost no start-up work. The texts themselves, and the model References (whose
+# empty class name is the one the default identifier wraps), are built before any other static
+# initialisation of the program (a priority below the default one), so that code running before
+# main may read them.
+INIT = "__attribute__((init_priority(%d)))" % 200
+
+
 def array(declaration, elements):
-    lines = ["%s[] = {" % declaration]
+    lines = ["%s = {" % declaration]
     lines += ["    %s," % element for element in elements]
     lines.append("};")
     return lines
 
 
-def class_lines(model, model_class):
+class Output:
+    """The lines of a vocabulary's header (declarations) and of its source (definitions)."""
+
+    def __init__(self):
+        self.header = []
+        self.source = []
+
+    def constant(self, type_name, name, initialiser):
+        self.header.append("extern const %s %s;" % (type_name, name))
+        self.source.append("constexpr %s %s = %s;" % (type_name, name, initialiser))
+
+    def built_constant(self, type_name, name, initialiser):
+        self.header.append("extern const %s %s;" % (type_name, name))
+        self.source.append("const %s %s %s = %s;" % (type_name, name, INIT, initialiser))
+
+    def table(self, type_name, name, elements):
+        declarator = "%s[%d]" % (name, len(elements))
+        self.header.append("extern const %s %s;" % (type_name, declarator))
+        self.source.extend(array("constexpr %s %s" % (type_name, declarator), elements))
+
+    def storage(self, type_name, name, elements):
+        # Only the source sees the texts the constants wrap.
+        self.source.extend(array("const %s %s[] %s" % (type_name, name, INIT), elements))
+
+
+def class_lines(model, model_class, output):
     name = model_class.name
     superclass = model_class.superclass
     own = model_class.own_attributes
@@ -207,33 +242,30 @@ def class_lines(model, model_class):
     inherited = superclass.all_attributes() if superclass else []
 
     described = "%s extends %s" % (name, superclass.name) if superclass else "%s, a root class" % name
-    lines = ["// " + described, "namespace %s {" % name]
+    for lines in (output.header, output.source):
+        lines += ["// " + described, "namespace %s {" % name]
     if own:
-        lines += array("inline const std::string attributeNameStorage",
-                       [narrow(a.name) for a in own])
+        output.storage("std::string", "attributeNameStorage", [narrow(a.name) for a in own])
         if attribute_texts:
-            lines += array("inline const std::wstring attributeTextStorage",
-                           [wide(a.name) for a in own])
+            output.storage("std::wstring", "attributeTextStorage", [wide(a.name) for a in own])
         for index, attribute in enumerate(own):
-            lines += ["inline const MIdentifierCRef %s =" % attribute.constant,
-                      "    MIdentifierCRef::nonOwning(attributeNameStorage[%d]);" % index]
+            output.constant("MIdentifierCRef", attribute.constant,
+                            "MIdentifierCRef::nonOwning(attributeNameStorage[%d])" % index)
             if attribute_texts:
-                lines += ["inline const MStringCRef %sText =" % attribute.constant,
-                          "    MStringCRef::nonOwning(attributeTextStorage[%d]);" % index]
+                output.constant("MStringCRef", attribute.constant + "Text",
+                                "MStringCRef::nonOwning(attributeTextStorage[%d])" % index)
     if inherited_constants:
         for attribute in inherited:
-            lines.append("inline const MIdentifierCRef %s = %s::%s;"
-                         % (attribute.constant, superclass.name, attribute.constant))
+            output.constant("MIdentifierCRef", attribute.constant,
+                            "%s::%s" % (superclass.name, attribute.constant))
             if attribute_texts:
-                lines.append("inline const MStringCRef %sText = %s::%sText;"
-                             % (attribute.constant, superclass.name, attribute.constant))
+                output.constant("MStringCRef", attribute.constant + "Text",
+                                "%s::%sText" % (superclass.name, attribute.constant))
 
-    lines += [
-        "inline const std::string classNameStorage{%s};" % narrow(name),
-        "inline const MIdentifierCRef className = MIdentifierCRef::nonOwning(classNameStorage);",
-        "inline const Reference type{modelKey, className, 0};",
-        "inline const Reference model{modelKey, constants::emptyIdentifier, 0};",
-    ]
+    output.source.append("const std::string classNameStorage %s{%s};" % (INIT, narrow(name)))
+    output.constant("MIdentifierCRef", "className", "MIdentifierCRef::nonOwning(classNameStorage)")
+    output.constant("Reference", "type", "{modelKey, className, 0}")
+    output.built_constant("Reference", "model", "{modelKey, MIdentifierCRef(), 0}")
 
     def name_entry(attribute):
         if inherited_constants or attribute.declaring_class is model_class:
@@ -242,30 +274,30 @@ def class_lines(model, model_class):
 
     tables = ["className", "type", "model"]
     if inherited or own:
-        lines += array("inline const MIdentifierCRef attributeNames",
-                       [name_entry(a) for a in inherited + own])
+        output.table("MIdentifierCRef", "attributeNames", [name_entry(a) for a in inherited + own])
         tables.append("attributeNames")
     else:
         tables.append("{}")
     if own:
         for kind, texts in (("minimum", [a.minimum for a in own]),
                             ("maximum", [a.maximum for a in own])):
-            lines += array("inline const std::wstring %sTextStorage" % kind,
-                           [wide(text) for text in texts])
-            lines += array("inline const MStringCRef %sTexts" % kind,
-                           ["MStringCRef::nonOwning(%sTextStorage[%d])" % (kind, index)
-                            for index in range(len(texts))])
+            output.storage("std::wstring", "%sTextStorage" % kind, [wide(text) for text in texts])
+            output.table("MStringCRef", "%sTexts" % kind,
+                         ["MStringCRef::nonOwning(%sTextStorage[%d])" % (kind, index)
+                          for index in range(len(texts))])
         tables += ["minimumTexts", "maximumTexts"]
     else:
         tables += ["{}", "{}"]
     tables.append("&%s::vocabulary" % superclass.name if superclass else "nullptr")
-    lines += ["inline constexpr ClassVocabulary vocabulary{", "    %s};" % ", ".join(tables)]
-    lines += ["} // namespace %s" % name, ""]
-    return lines
+    # Built from the constants' addresses alone, the class vocabulary is a compile-time
+    # constant that every source may hold in its own right.
+    output.header += ["inline constexpr ClassVocabulary vocabulary{", "    %s};" % ", ".join(tables)]
+    for lines in (output.header, output.source):
+        lines += ["} // namespace %s" % name, ""]
 
 
 def registry_lines(model, list_name, registry_name, classes):
-    lines = array("inline constexpr const ClassVocabulary *%s" % list_name,
+    lines = array("inline constexpr const ClassVocabulary *%s[]" % list_name,
                   ["&%s::vocabulary" % model_class.name for model_class in classes])
     lines.append("inline constexpr ModelVocabulary %s{%s, modelKey, %s};"
                  % (registry_name, narrow(model.name), list_name))
@@ -277,18 +309,15 @@ def header_text(model, table_name, includes, body):
     lines = [
         "// The class vocabulary of %s, generated by tools/generate_vocabulary.py from" % model.name,
         "// %s: change the table, not this file." % table_name,
+        "// The constants are defined once, in the source generated beside this header.",
         "#pragma once",
         "",
+        '#include "vorlund/ValueConstants.h"',
     ]
-    # The value layer's constants come first in every source: the model constants share its
-    # empty identifier.
-    lines.append('#include "vorlund/ValueConstants.h"')
     lines += ['#include "%s"' % header for header in includes]
     lines += [
         '#include "vorlund/metaobject/ClassVocabulary.h"',
         '#include "vorlund/metaobject/ModelVocabulary.h"',
-        "",
-        "#include <string>",
         "",
         "namespace %s {" % namespace,
         "",
@@ -298,28 +327,57 @@ def header_text(model, table_name, includes, body):
     return "\n".join(lines)
 
 
+def source_text(model, table_name, header, body):
+    namespace = "vorlund::%sVocabulary" % model.name
+    lines = [
+        "// The constants of the class vocabulary of %s, generated by" % model.name,
+        "// tools/generate_vocabulary.py from %s:" % table_name,
+        "// change the table, not this file.",
+        '#include "%s"' % header,
+        "",
+        "#include <string>",
+        "",
+        "namespace %s {" % namespace,
+        "",
+    ]
+    lines += body
+    lines += ["} // namespace %s" % namespace, ""]
+    return "\n".join(lines)
+
+
+def source_path(header):
+    return os.path.splitext(header)[0] + ".cpp"
+
+
 def key_literal(key):
     return "static_cast<MUniqueId>(0x%xull)" % key if key > 9 else str(key)
 
 
 def generate(model, table_name, header, full_set_header):
+    """The generated files by path: HEADER and its source, and for a model with full-set-only
+    classes FULL_SET_HEADER and its source."""
     common = [c for c in model.classes if not c.full_set_only]
     full_only = [c for c in model.classes if c.full_set_only]
     if bool(full_only) != bool(full_set_header):
         raise TableError("a full-set header goes with full-set-only classes, and only with them")
 
-    body = ["inline constexpr MUniqueId modelKey = %s;" % key_literal(model.key), ""]
+    output = Output()
+    output.header += ["inline constexpr MUniqueId modelKey = %s;" % key_literal(model.key), ""]
     for model_class in common:
-        body += class_lines(model, model_class)
-    body += registry_lines(model, "classes", "modelVocabulary", common)
-    outputs = {header: header_text(model, table_name, model.includes, body)}
+        class_lines(model, model_class, output)
+    output.header += registry_lines(model, "classes", "modelVocabulary", common)
+    outputs = {header: header_text(model, table_name, model.includes, output.header),
+               source_path(header): source_text(model, table_name, header, output.source)}
 
     if full_only:
-        body = []
+        output = Output()
         for model_class in full_only:
-            body += class_lines(model, model_class)
-        body += registry_lines(model, "fullSetClasses", "fullModelVocabulary", model.classes)
-        outputs[full_set_header] = header_text(model, table_name, [header], body)
+            class_lines(model, model_class, output)
+        output.header += registry_lines(model, "fullSetClasses", "fullModelVocabulary",
+                                        model.classes)
+        outputs[full_set_header] = header_text(model, table_name, [header], output.header)
+        outputs[source_path(full_set_header)] = source_text(model, table_name, full_set_header,
+                                                            output.source)
     return outputs
 
 

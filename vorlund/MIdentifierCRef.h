@@ -17,8 +17,9 @@ public:
     MIdentifierCRef(std::string &&text) : MImmutableRef(std::move(text)) {}
     MIdentifierCRef(std::string_view text) : MImmutableRef(std::string(text)) {}
 
-    // A value over text that outlives every copy (constants); copying it counts nothing.
-    static MIdentifierCRef nonOwning(const std::string &text) noexcept {
+    // A value over text that outlives every copy (constants); copying it counts nothing. Over
+    // text of static storage it is a compile-time constant, ready before any code runs.
+    static constexpr MIdentifierCRef nonOwning(const std::string &text) noexcept {
         return MIdentifierCRef(nonOwningPointer(text));
     }
     // The one empty narrow text the shared empty constants wrap.
@@ -46,9 +47,9 @@ public:
     }
 
 private:
-    explicit MIdentifierCRef(MSimpleSharedPointer<const std::string> pointer) noexcept
+    constexpr explicit MIdentifierCRef(MSimpleSharedPointer<const std::string> pointer) noexcept
         : MImmutableRef(std::move(pointer)) {}
-    static MSimpleSharedPointer<const std::string>
+    static constexpr MSimpleSharedPointer<const std::string>
     nonOwningPointer(const std::string &text) noexcept {
         return MSimpleSharedPointer<const std::string>::nonOwning(&text);
     }

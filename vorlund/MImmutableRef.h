@@ -34,7 +34,7 @@ public:
 
 protected:
     MImmutableRef() noexcept = default;
-    explicit MImmutableRef(Pointer pointer) noexcept : Pointer(std::move(pointer)) {}
+    constexpr explicit MImmutableRef(Pointer pointer) noexcept : Pointer(std::move(pointer)) {}
 
     // The payload, or the given empty one for a null value.
     const Payload &payloadOr(const Payload &empty) const noexcept {

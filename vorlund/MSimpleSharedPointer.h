@@ -19,24 +19,24 @@ public:
     using element_type = T;
 
     MSimpleSharedPointer() noexcept = default;
-    MSimpleSharedPointer(std::nullptr_t) noexcept {}
+    constexpr MSimpleSharedPointer(std::nullptr_t) noexcept {}
 
     // Takes ownership of a new object (count 1). A null object owns nothing.
     explicit MSimpleSharedPointer(T *object)
         : _px(object), _shared(object ? new MSimplePointerSharedData : nullptr) {}
 
     // A wrapper that does not own its object: copies count nothing, releases delete nothing.
-    static MSimpleSharedPointer nonOwning(T *object) noexcept {
+    static constexpr MSimpleSharedPointer nonOwning(T *object) noexcept {
         MSimpleSharedPointer pointer;
         pointer._px = object;
         return pointer;
     }
 
-    MSimpleSharedPointer(const MSimpleSharedPointer &other) noexcept
+    constexpr MSimpleSharedPointer(const MSimpleSharedPointer &other) noexcept
         : _px(other._px), _shared(other._shared) {
         retain();
     }
-    MSimpleSharedPointer(MSimpleSharedPointer &&other) noexcept
+    constexpr MSimpleSharedPointer(MSimpleSharedPointer &&other) noexcept
         : _px(std::exchange(other._px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
 
     // Shares the count of a pointer to a derived class.
@@ -49,7 +49,7 @@ public:
     MSimpleSharedPointer(MSimpleSharedPointer<U> &&other) noexcept
         : _px(std::exchange(other._px, nullptr)), _shared(std::exchange(other._shared, nullptr)) {}
 
-    ~MSimpleSharedPointer() { release(); }
+    constexpr ~MSimpleSharedPointer() { release(); }
 
     // Assigning a pointer to the object already held changes nothing, whether or not either
     // side owns it.
@@ -125,19 +125,24 @@ public:
 private:
     template <class U> friend class MSimpleSharedPointer;
 
-    void retain() noexcept {
+    constexpr void retain() noexcept {
         if (_shared) {
             _shared->count.fetch_add(1, std::memory_order_relaxed);
         }
     }
-    void release() noexcept {
+    constexpr void release() noexcept {
         // The decrement that reaches zero must see every write made through other copies.
         if (_shared && _shared->count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete _px;
-            delete _shared;
+            destroy();
         }
         _px = nullptr;
         _shared = nullptr;
+    }
+    // Not constexpr, so that it is instantiated where the object's type is complete, not where
+    // a constant's release is.
+    void destroy() noexcept {
+        delete _px;
+        delete _shared;
     }
 
     T *_px = nullptr;

@@ -22,8 +22,9 @@ public:
     MStringCRef(std::wstring &&text) : MImmutableRef(std::move(text)) {}
     MStringCRef(std::wstring_view text) : MImmutableRef(std::wstring(text)) {}
 
-    // A value over text that outlives every copy (constants); copying it counts nothing.
-    static MStringCRef nonOwning(const std::wstring &text) noexcept {
+    // A value over text that outlives every copy (constants); copying it counts nothing. Over
+    // text of static storage it is a compile-time constant, ready before any code runs.
+    static constexpr MStringCRef nonOwning(const std::wstring &text) noexcept {
         return MStringCRef(nonOwningPointer(text));
     }
     // The value without any text, distinct from the empty text.
@@ -59,9 +60,9 @@ public:
     }
 
 private:
-    explicit MStringCRef(MSimpleSharedPointer<const std::wstring> pointer) noexcept
+    constexpr explicit MStringCRef(MSimpleSharedPointer<const std::wstring> pointer) noexcept
         : MImmutableRef(std::move(pointer)) {}
-    static MSimpleSharedPointer<const std::wstring>
+    static constexpr MSimpleSharedPointer<const std::wstring>
     nonOwningPointer(const std::wstring &text) noexcept {
         return MSimpleSharedPointer<const std::wstring>::nonOwning(&text);
     }

@@ -19,7 +19,8 @@ class Reference {
 public:
     // The none Reference.
     Reference() noexcept = default;
-    Reference(MUniqueId model, const MIdentifierCRef &className, MUniqueId instance = 0) noexcept
+    constexpr Reference(MUniqueId model, const MIdentifierCRef &className,
+                        MUniqueId instance = 0) noexcept
         : modelId(model), type(className), instanceId(instance) {}
     // The object of the given class Reference with the given instance id.
     Reference(const Reference &classReference, MUniqueId instance) noexcept

@@ -30,9 +30,13 @@ class GenerateVocabularyTest(unittest.TestCase):
 
     def test_header_shares_the_declaring_class_constants(self):
         model = parse("model M 1\nclass Root\n    a\nclass Leaf extends Root\n")
-        header = generator.generate(model, "M.table", "M.h", None)["M.h"]
-        self.assertIn("inline const MIdentifierCRef attributeNames[] = {\n    Root::aAttribute,",
-                      header)
+        outputs = generator.generate(model, "M.table", "M.h", None)
+        header = outputs["M.h"]
+        # The header declares the tables; the source beside it defines them, once.
+        self.assertIn("extern const MIdentifierCRef attributeNames[1];", header)
+        self.assertNotIn("Root::aAttribute", header)
+        self.assertRegex(outputs["M.cpp"],
+                         r"MIdentifierCRef attributeNames\[1\] = \{\n    Root::aAttribute,")
         self.assertIn("vocabulary{\n    className, type, model, attributeNames, {}, {}, "
                       "&Root::vocabulary}", header)
         self.assertIn("inline constexpr MUniqueId modelKey = 1;", header)

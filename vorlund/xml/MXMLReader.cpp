@@ -3,6 +3,7 @@
 
 #include "vorlund/MValue.h"
 #include "vorlund/MetaStoreException.h"
+#include "vorlund/ValueConstants.h"
 #include "vorlund/metaobject/MetaObject.h"
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
 #include "vorlund/xml/XMLInputFactory.h"
@@ -24,7 +25,6 @@ const MIdentifierCRef parentAttribute("_partof");
 const MIdentifierCRef modelIdAttribute("modelId");
 const MIdentifierCRef sectionParentAttribute("partOf");
 const MIdentifierCRef compoundAttribute("compound");
-const MStringCRef compoundValue(L"true");
 const MIdentifierCRef noNamespace;
 
 [[noreturn]] void fail(const char *message, int32_t line) {
@@ -77,7 +77,7 @@ void MXMLReader::readMetaStore(Context &context, Reference parent) {
     const int32_t attributeCount = reader.getAttributeCount();
     for (int32_t i = 0; i < attributeCount; ++i) {
         const MIdentifierCRef name = reader.getAttributeLocalName(i);
-        if (name == compoundAttribute && reader.getAttributeValue(i) == compoundValue) {
+        if (name == compoundAttribute && reader.getAttributeValue(i) == constants::trueText) {
             // A compound section holds sections, each with its own model and parent.
             int32_t event = nextEvent(reader);
             while (!isEndElementNamed(reader, event, sectionName)) {

@@ -3,6 +3,7 @@
 #include "vorlund/MUniqueIdGenerator.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/BuiltInModelVocabulary.h"
 #include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/MetaObject.h"
 #include "vorlund/metaobject/Transaction.h"
@@ -202,8 +203,8 @@ int32_t MetaObjectContainerImpl::count(const TransactionHandle &transaction,
         return sum;
     }
     // The built-in model's four classes are described by the meta-model, not by stored objects.
-    if (parent == Reference(1, MIdentifierCRef()) &&
-        classReference.sameType(Reference(1, MIdentifierCRef("MetaObject")))) {
+    if (parent == BuiltInModelVocabulary::MetaObject::model &&
+        classReference.sameType(BuiltInModelVocabulary::MetaObject::type)) {
         return 4;
     }
     return countObjects(transaction, parent, classReference, parentRequired, criterion);
@@ -433,7 +434,7 @@ void MetaObjectContainerImpl::objectsAdded(const MSimpleSharedPointer<MetaObject
     }
     for (const ObjectHandle &object : *objects) {
         const Reference &reference = object->getReference();
-        if (reference.modelId == 1 && reference.type == std::string_view("MetaObjectModel")) {
+        if (reference.sameType(BuiltInModelVocabulary::MetaObjectModel::type)) {
             modelObjectAdded(object);
         }
     }

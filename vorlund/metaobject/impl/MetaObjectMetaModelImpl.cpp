@@ -137,7 +137,7 @@ bool MetaObjectMetaModelImpl::isKindOf(const ObjectHandle &object,
 }
 
 bool MetaObjectMetaModelImpl::isKindOf(const Reference &object, const Reference &classReference) {
-    if (classReference.modelId == 1 && object.modelId != 1) {
+    if (classReference.modelId == vocabulary::modelKey && object.modelId != vocabulary::modelKey) {
         return false;
     }
     if (object.sameType(classReference)) {
@@ -165,7 +165,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     if (!description) {
         fail(MetaStoreException::notFoundOrMalformed, 267);
     }
-    if (key.modelId == 1) {
+    if (key.modelId == vocabulary::modelKey) {
         return listOf({});
     }
     // Up the chain of descriptions in a loop, not by asking each superclass in turn, so that a
@@ -215,7 +215,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
     if (ReferenceList list = cached(_childClassCache, key)) {
         return list;
     }
-    if (key.modelId == 1) {
+    if (key.modelId == vocabulary::modelKey) {
         return builtInChildClasses(key, 357);
     }
     ReferenceList list = listOf({});
@@ -234,7 +234,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
         const MCriterionOr anyOfThem(criteria.data());
         const MetaObjectList partOfs =
             _store->query(Reference(), vocabulary::PartOf::type, false, anyOfThem, 0, -1,
-                          MStringCRef(L"creationDate"));
+                          vocabulary::PartOf::creationDateAttributeText);
         // A rule without an owner, or whose owner describes no class of a model, names nothing.
         for (const ObjectHandle &partOf : *partOfs) {
             const Reference &ownerReference = partOf->getPartOf();
@@ -251,7 +251,7 @@ MetaObjectMetaModelImpl::getChildClasses(const Reference &parent) {
                                                  MValue(int32_t(0)));
         const MetaObjectList descriptions =
             _store->query(Reference(), vocabulary::MetaObject::type, false, mayStandAtTop, 0, -1,
-                          MStringCRef(L"creationDate"));
+                          vocabulary::MetaObject::creationDateAttributeText);
         for (const ObjectHandle &description : *descriptions) {
             Reference classReference;
             if (findClassReference(description, classReference) &&
@@ -278,13 +278,13 @@ MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
     if (classReference.modelId == -1 || classReference.type.empty()) {
         fail(MetaStoreException::classReferenceRequired, 503);
     }
-    if (classReference.modelId == 1) {
+    if (classReference.modelId == vocabulary::modelKey) {
         const BuiltInClass *builtIn = findBuiltInClass(classReference);
         if (!builtIn) {
             fail(MetaStoreException::notFoundOrMalformed, 545);
         }
-        auto *description = new model::MetaObject(
-            Reference(1, vocabulary::MetaObjectModel::className, 1), builtIn->descriptionId);
+        auto *description = new model::MetaObject(Reference(vocabulary::MetaObjectModel::type, 1),
+                                                  builtIn->descriptionId);
         ObjectHandle handle(description);
         description->setName(builtIn->type.type);
         description->maxOccurs = builtIn->maxOccurs;

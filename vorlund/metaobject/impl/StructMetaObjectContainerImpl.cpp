@@ -2,6 +2,7 @@
 
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/ValueConstants.h"
+#include "vorlund/metaobject/BuiltInModelVocabulary.h"
 #include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/MetaObject.h"
 #include "vorlund/metaobject/MetaObjectComparatorByOrder.h"
@@ -730,7 +731,9 @@ MetaObjectList StructMetaObjectContainerImpl::queryClassSorted(const Transaction
     if (classReference.modelId == -1 || classReference.type.empty()) {
         fail(MetaStoreException::classReferenceRequired, 357);
     }
-    if (classReference.modelId == 1 && classReference.type == std::string_view("Reference")) {
+    // The built-in Reference type is no class: nothing is stored under it.
+    if (classReference.modelId == BuiltInModelVocabulary::modelKey &&
+        classReference.type == std::string_view(MValue::typeName(MValue::typeReference))) {
         fail(MetaStoreException::classNotUsableHere, 362);
     }
     MetaObjectList result = queryClass(transaction, classReference, constants::matchAllCriterion);
