@@ -2,6 +2,7 @@
 // navigation controller, both bars drawn, and 50 labels) against an empty window in the same
 // run. Reports the CPU time per frame and the heap allocations per frame (operator new and
 // ImGui's allocator).
+#include "bench/support/AllocationCounter.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -11,32 +12,9 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
-
-namespace {
-std::atomic<long> allocations{0};
-} // namespace
-
-// Counts every allocation of the program, so that a frame's own can be told apart. The
-// replacement pair allocates with malloc and frees with free, which GCC cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void *operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void *memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void *memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -44,7 +22,7 @@ using namespace platform::ui;
 
 // ImGui's own buffers come through its allocator, counted alike.
 void *countedAllocation(std::size_t size, void *) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
+    benchsupport::countAllocation();
     return std::malloc(size);
 }
 void countedRelease(void *memory, void *) {
@@ -89,12 +67,10 @@ void frames(benchmark::State &state, bool chrome) {
     }
     window->renderFrame(0); // fonts and textures are made once
     double time = 0;
-    const long before = allocations.load();
+    const benchsupport::AllocationCount allocations(state);
     for (auto _ : state) {
         window->renderFrame(time += 1.0 / 60);
     }
-    state.counters["allocations per frame"] = benchmark::Counter(
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_EmptyFrame(benchmark::State &state) {

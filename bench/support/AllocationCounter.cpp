@@ -14,6 +14,10 @@ long benchsupport::allocationCount() {
     return allocations.load(std::memory_order_relaxed);
 }
 
+void benchsupport::countAllocation() {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
 void *operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void *memory = std::malloc(size == 0 ? 1 : size)) {

@@ -10,6 +10,9 @@ namespace benchsupport {
 // The number of operator new calls so far, on any thread.
 long allocationCount();
 
+// Counts an allocation made by other means (a library's own allocator hook) alike.
+void countAllocation();
+
 // Sets the benchmark's "allocations" counter to the allocations per iteration made between its
 // construction and its destruction.
 class AllocationCount {
