@@ -26,6 +26,8 @@ public:
 
 class RecordingApplicationContext : public vorlund::MApplicationContext {
 public:
+    // Counts the calls and makes nothing: tests build their own OpenGL devices.
+    void createOpenGLDevice() override { ++openGLFactoryCalls; }
     void createPreferencesDevice() override {
         ++preferencesFactoryCalls;
         preferencesDeviceHolder() =
@@ -74,6 +76,7 @@ public:
         return factory;
     }
 
+    int openGLFactoryCalls = 0;
     int preferencesFactoryCalls = 0;
     int sensorFactoryCalls = 0;
 };

@@ -22,6 +22,10 @@ class PreferencesDevice;
 
 class MApplicationContext {
 public:
+    // Makes the process-wide OpenGL device over a new store holding the GLDrawModel and one
+    // GLContext, with its driver disabled, and puts it into the OpenGL layer's holder
+    // (OpenGLDevice::getOpenGLDevice reaches it). The device lives until the process ends.
+    virtual void createOpenGLDevice() = 0;
     // Makes a new preferences device with its driver disabled and keeps it in the process-wide
     // holder, replacing any device there (which lives on in the copies its users hold).
     virtual void createPreferencesDevice() = 0;

@@ -4,6 +4,7 @@
 
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/ValueConstants.h"
+#include "vorlund/framework/MApplicationContext.h"
 #include "vorlund/framework/MClock.h"
 #include "vorlund/framework/opengl/GLCanvas.h"
 #include "vorlund/framework/opengl/GLViewport.h"
@@ -123,6 +124,19 @@ const Reference &OpenGLDevice::getContextReference() {
     }
     _contextReference = (*contexts)[0]->getReference();
     return _contextReference;
+}
+
+MSimpleSharedPointer<OpenGLDevice> &OpenGLDevice::openGLDeviceHolder() {
+    // Never destroyed: no device is torn down during static destruction.
+    static auto *const holder = new MSimpleSharedPointer<OpenGLDevice>();
+    return *holder;
+}
+
+MSimpleSharedPointer<OpenGLDevice> OpenGLDevice::getOpenGLDevice(MApplicationContext &context) {
+    if (!openGLDeviceHolder()) {
+        context.createOpenGLDevice();
+    }
+    return openGLDeviceHolder();
 }
 
 template <class T>

@@ -72,6 +72,12 @@ public:
     // Throws "no store assigned" and "no context in store".
     const Reference &getContextReference();
 
+    // The process-wide OpenGL device: its holder is read, and when empty the context's factory
+    // fills it first. Main thread only, like the other device holders.
+    static MSimpleSharedPointer<OpenGLDevice> getOpenGLDevice(MApplicationContext &context);
+    // The holder itself, empty at start and never destroyed; the factories fill it.
+    static MSimpleSharedPointer<OpenGLDevice> &openGLDeviceHolder();
+
     void setAuxiliaryFlagA(bool flag) { _auxiliaryFlagA = flag; }
     bool isAuxiliaryFlagA() const { return _auxiliaryFlagA; }
     // Whether each window's view gets a 16-bit depth buffer; read when a view builds its

@@ -19,6 +19,8 @@
 #include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 #include "vorlund/framework/environment/iphone/ProcessorFamilies.h"
+#include "vorlund/framework/opengl/GLContext.h"
+#include "vorlund/framework/opengl/iphone/IPhoneOpenGLDevice.h"
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDriver.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
@@ -27,6 +29,7 @@
 #include <cassert>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 namespace vorlund {
@@ -104,6 +107,21 @@ void IPhoneApplicationContext::createPreferencesDevice() {
             MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
             platform::PlistUserDefaults::standard(),
             platform::NotificationCenterImpl::defaultCenter()));
+}
+
+void IPhoneApplicationContext::createOpenGLDevice() {
+    MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
+    models::buildGLDrawModel(store);
+    // The parent of every window; the store gives it a new identifier. Nobody listens yet.
+    opengl::GLContext context(Reference(), 0);
+    store->put(context);
+    // Lives until the process ends: the holder does not own it. The holder is filled only once
+    // the device is complete, so a failed construction leaves it as it was.
+    auto device = std::make_unique<opengl::IPhoneOpenGLDevice>(
+        MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext));
+    device->setStore(store);
+    opengl::OpenGLDevice::openGLDeviceHolder() =
+        MSimpleSharedPointer<opengl::OpenGLDevice>::nonOwning(device.release());
 }
 
 void IPhoneApplicationContext::createSensorDevice() {

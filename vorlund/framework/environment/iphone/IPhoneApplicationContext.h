@@ -11,6 +11,9 @@ namespace vorlund {
 
 class IPhoneApplicationContext : public MApplicationContext {
 public:
+    // An IPhoneOpenGLDevice over a new in-memory store holding the GLDrawModel and one GLContext
+    // (the parent of every window); its driver stays disabled.
+    void createOpenGLDevice() override;
     // An OSXPreferencesDevice over a new context, the standard user defaults and the default
     // notification centre; its driver stays disabled.
     void createPreferencesDevice() override;

@@ -6,10 +6,15 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/image/PngFile.h"
+#include "tests/support/RecordingApplicationContext.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "vorlund/MetaStoreException.h"
+#include "vorlund/ValueConstants.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
+#include "vorlund/framework/opengl/GLContext.h"
+#include "vorlund/framework/opengl/GLWindow.h"
+#include "vorlund/framework/opengl/iphone/IPhoneOpenGLDevice.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
 #include "vorlund/metaobject/MCriterionTrue.h"
@@ -493,6 +498,53 @@ TEST(IPhoneApplicationContextTest, TheSensorDeviceHoldsTheSensorModelAndStartsDi
     EXPECT_EQ(store->count(Reference(), sensor::AccelerometerInput::vocabulary.type, false,
                            MCriterionTrue()),
               0);
+}
+
+} // namespace
+
+namespace {
+
+// The store holds the drawing model and the one GLContext every window goes under; nothing
+// listens to it until the driver is enabled.
+TEST(IPhoneApplicationContextTest, TheOpenGLDeviceHoldsTheDrawingModelAndOneContext) {
+    IPhoneApplicationContext context;
+    const auto device = opengl::OpenGLDevice::getOpenGLDevice(context);
+    ASSERT_TRUE(device);
+    EXPECT_NE(dynamic_cast<opengl::IPhoneOpenGLDevice *>(device.get()), nullptr);
+    EXPECT_FALSE(device->isDriverEnabled());
+    const auto store = device->getStore();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->getMetaModel()->createObject(opengl::GLWindow::vocabulary.type));
+
+    // Every other scene class stands below a GLContext: one context without children is the
+    // store's only object.
+    const MetaObjectList contexts = store->query(Reference(), opengl::GLContext::vocabulary.type,
+                                                 false, MCriterionTrue(), 0, -1, MStringCRef());
+    ASSERT_TRUE(contexts);
+    ASSERT_EQ(contexts->size(), 1u);
+    const MetaObject &glContext = *(*contexts)[0];
+    EXPECT_NE(glContext.getReference().instanceId, 0u);
+    EXPECT_EQ(glContext.getPartOf(), Reference());
+    EXPECT_EQ(
+        store->count(glContext.getReference(), Reference(), true, constants::matchAllCriterion), 0);
+    EXPECT_EQ(device->getContextReference(), glContext.getReference());
+}
+
+// Contexts hold nothing: any of them reaches the one device, and deleting one leaves it be.
+TEST(IPhoneApplicationContextTest, EveryContextReachesTheSameOpenGLDevice) {
+    auto *first = new IPhoneApplicationContext;
+    const auto device = opengl::OpenGLDevice::getOpenGLDevice(*first);
+    const Reference contextReference = device->getContextReference();
+    delete static_cast<MApplicationContext *>(first);
+
+    // A filled holder is read, never replaced: the second context's factory is not called.
+    testsupport::RecordingApplicationContext second;
+    EXPECT_EQ(opengl::OpenGLDevice::getOpenGLDevice(second).get(), device.get());
+    EXPECT_EQ(second.openGLFactoryCalls, 0);
+    EXPECT_EQ(device->getStore()->count(Reference(), opengl::GLContext::vocabulary.type, false,
+                                        MCriterionTrue()),
+              1);
+    EXPECT_EQ(device->getContextReference(), contextReference);
 }
 
 } // namespace
