@@ -104,6 +104,15 @@ protected:
     Reference window, viewport, view;
 };
 
+// The holder is empty in this program, so every reach asks the caller's context to fill it; a
+// context that fills nothing leaves the caller with no device.
+TEST(OpenGLDeviceHolderTest, AnEmptyHolderAsksTheCallersContextEachTime) {
+    testsupport::RecordingApplicationContext context;
+    EXPECT_FALSE(OpenGLDevice::getOpenGLDevice(context));
+    EXPECT_FALSE(OpenGLDevice::getOpenGLDevice(context));
+    EXPECT_EQ(context.openGLFactoryCalls, 2);
+}
+
 TEST(OpenGLDeviceDriverTest, EnablingNeedsAStoreWithAContextAndCanBeRetried) {
     testsupport::TestOpenGLDevice device;
     EXPECT_EQ(messageOf([&] { device.enableDriver(); }),
