@@ -37,6 +37,9 @@ public:
     static constexpr const char *memoryWarningNotification =
         "UIApplicationDidReceiveMemoryWarningNotification";
     static constexpr const char *applicationObject = "application";
+    // Asked for by every change of the user's texts, so that the next launch builds every screen
+    // with them (the shell ends the process at its next move to the background).
+    static constexpr const char *enableColdStartNotification = "ENABLE_COLD_START";
 
     // Reads the sections of the main bundle's settings, their default tables and the user files
     // of the current language in documentsFolder. Without a main bundle there are no sections.
