@@ -158,12 +158,27 @@ void View::setContentScaleFactor(double scale) {
     }
 }
 
-Point View::convertPointTo(Point point, const View *view) const {
-    // Up to the window from here, then down to the other view.
+void View::setTransform(const Transform &transform) {
+    _transform = transform;
+}
+
+Transform View::toSuperview() const {
+    const Transform placed = Transform::translation(_frame.origin.x - _boundsOrigin.x,
+                                                    _frame.origin.y - _boundsOrigin.y);
+    return _transform.isIdentity() ? placed
+                                   : placed.then(Transform::about(_frame.centre(), _transform));
+}
+
+Transform View::toWindow() const {
+    Transform transform;
     for (const View *step = this; step != nullptr; step = step->_superview) {
-        point.x += step->_frame.origin.x - step->_boundsOrigin.x;
-        point.y += step->_frame.origin.y - step->_boundsOrigin.y;
+        transform = transform.then(step->toSuperview());
     }
+    return transform;
+}
+
+Point View::convertPointTo(Point point, const View *view) const {
+    point = toWindow().apply(point);
     return view != nullptr ? view->convertPointFrom(point, nullptr) : point;
 }
 
@@ -171,12 +186,11 @@ Point View::convertPointFrom(Point point, const View *view) const {
     if (view != nullptr) {
         point = view->convertPointTo(point, nullptr);
     }
-    const Point origin = convertPointTo({0, 0}, nullptr);
-    return {point.x - origin.x, point.y - origin.y};
+    return toWindow().inverted().apply(point);
 }
 
 Rect View::frameInWindow() const {
-    return {convertPointTo(_boundsOrigin, nullptr), _frame.size};
+    return toWindow().boundingBox(bounds());
 }
 
 // --- appearance
@@ -259,10 +273,7 @@ View *View::hitTest(Point point) {
         return nullptr;
     }
     for (auto subview = _subviews.rbegin(); subview != _subviews.rend(); ++subview) {
-        const View &child = **subview;
-        const Point inChild{point.x - child._frame.origin.x + child._boundsOrigin.x,
-                            point.y - child._frame.origin.y + child._boundsOrigin.y};
-        if (View *hit = (*subview)->hitTest(inChild)) {
+        if (View *hit = (*subview)->hitTest((*subview)->toSuperview().inverted().apply(point))) {
             return hit;
         }
     }

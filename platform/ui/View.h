@@ -19,6 +19,7 @@
 #include "platform/ui/ContentMode.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Transform.h"
 
 #include <memory>
 #include <optional>
@@ -57,11 +58,15 @@ public:
     void setBoundsOrigin(Point origin);
     double contentScaleFactor() const { return _contentScaleFactor; }
     void setContentScaleFactor(double scale);
+    // Turns and moves the view, as drawn, hit and converted, about the centre of its frame;
+    // the frame itself keeps the untransformed place.
+    const Transform &transform() const { return _transform; }
+    void setTransform(const Transform &transform);
     // From this view's coordinates into another view's, or the window's when view is null.
     // Both views must be in the same tree.
     Point convertPointTo(Point point, const View *view) const;
     Point convertPointFrom(Point point, const View *view) const;
-    // The view's bounds in window points.
+    // The smallest window rectangle that holds the view's bounds.
     Rect frameInWindow() const;
 
     // --- appearance
@@ -80,6 +85,9 @@ public:
     void setPresentedFrame(std::optional<Rect> frame) { _presentedFrame = frame; }
     void setPresentedAlpha(std::optional<float> alpha) { _presentedAlpha = alpha; }
     void setContentMode(ContentMode mode) { _contentMode = mode; }
+    // Whether subviews are cut off at the view's bounds when drawn.
+    bool clipsToBounds() const { return _clipsToBounds; }
+    void setClipsToBounds(bool clips) { _clipsToBounds = clips; }
 
     // --- layout
     unsigned autoresizingMask() const { return _autoresizingMask; }
@@ -136,6 +144,9 @@ private:
     void announceWillMove(Window *window);
     void announceDidMove();
     void resizeSubviews(Size oldSize);
+    // From this view's coordinates to the superview's, and to the window's.
+    Transform toSuperview() const;
+    Transform toWindow() const;
     void placeByMask(Size oldSuperSize, Size newSuperSize);
 
     std::vector<std::shared_ptr<View>> _subviews;
@@ -145,6 +156,7 @@ private:
     Rect _frame;
     Point _boundsOrigin;
     double _contentScaleFactor = 1;
+    Transform _transform;
     bool _hidden = false;
     float _alpha = 1;
     std::optional<Rect> _presentedFrame;
@@ -152,6 +164,7 @@ private:
     std::optional<Colour> _backgroundColour;
     ContentMode _contentMode = ContentMode::scaleToFill;
     unsigned _autoresizingMask = autoresizingNone;
+    bool _clipsToBounds = false;
     bool _autoresizesSubviews = true;
     bool _needsLayout = true;
     bool _userInteractionEnabled = true;
