@@ -57,6 +57,14 @@ void ViewController::endAppearanceTransition() {
 
 void ViewController::switchChildren(ViewController *from, ViewController *to, bool animated,
                                     const std::function<void()> &swapViews) {
+    switchChildrenAnimated(from, to, animated, [&](const std::function<void()> &finished) {
+        swapViews();
+        finished();
+    });
+}
+
+void ViewController::switchChildrenAnimated(ViewController *from, ViewController *to, bool animated,
+                                            const Transition &transition) {
     if (to != nullptr) {
         to->view();
     }
@@ -67,13 +75,18 @@ void ViewController::switchChildren(ViewController *from, ViewController *to, bo
     if (onScreen && to != nullptr) {
         to->beginAppearanceTransition(true, animated);
     }
-    swapViews();
-    if (onScreen && from != nullptr) {
-        from->endAppearanceTransition();
-    }
-    if (onScreen && to != nullptr) {
-        to->endAppearanceTransition();
-    }
+    // The children are kept alive until the transition ends: a popped one may be let go of
+    // while it slides out.
+    std::shared_ptr<ViewController> keptFrom = from != nullptr ? from->shared_from_this() : nullptr;
+    std::shared_ptr<ViewController> keptTo = to != nullptr ? to->shared_from_this() : nullptr;
+    transition([onScreen, keptFrom, keptTo] {
+        if (onScreen && keptFrom) {
+            keptFrom->endAppearanceTransition();
+        }
+        if (onScreen && keptTo) {
+            keptTo->endAppearanceTransition();
+        }
+    });
 }
 
 NavigationController *ViewController::navigationController() const {

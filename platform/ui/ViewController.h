@@ -94,6 +94,11 @@ protected:
     // children of their appearance only while the container itself is on screen.
     void switchChildren(ViewController *from, ViewController *to, bool animated,
                         const std::function<void()> &swapViews);
+    // The same with a transition that may take its time (an animation): the did callbacks
+    // come when it calls finished.
+    using Transition = std::function<void(std::function<void()> finished)>;
+    void switchChildrenAnimated(ViewController *from, ViewController *to, bool animated,
+                                const Transition &transition);
 
 private:
     enum class Appearance { disappeared, appearing, appeared, disappearing };

@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
@@ -183,6 +184,9 @@ bool Window::hasRunningDisplayLink() const {
 void Window::renderFrame(double timestamp) {
     _needsDisplay = false;
     ++_frameNumber;
+    if (_animator != nullptr) {
+        _animator->step();
+    }
     _rootView->layoutIfNeeded();
     // A callback may remove links, its own included.
     for (DisplayLink *link : std::vector<DisplayLink *>(_displayLinks)) {
@@ -205,7 +209,8 @@ void Window::startFrames(RunLoop &loop, double rate) {
     _frameLoop = &loop;
     if (_surface && _surface->presentWaitsForRefresh()) {
         _frameSource = loop.addTurnCallback([this] {
-            if (!hasRunningDisplayLink() && !_needsDisplay) {
+            if (!hasRunningDisplayLink() && !_needsDisplay &&
+                !(_animator != nullptr && _animator->isAnimating())) {
                 return false;
             }
             renderFrame(_frameLoop->now());

@@ -31,6 +31,7 @@ class RunLoop;
 namespace platform::ui {
 
 class DisplayLink;
+class ViewAnimator;
 class ViewController;
 
 class Window {
@@ -62,6 +63,11 @@ public:
     // disappears and leaves.
     void setRootViewController(std::shared_ptr<ViewController> controller);
     ViewController *rootViewController() const { return _rootViewController.get(); }
+
+    // The view animations of the window's views: stepped at the start of every frame, and
+    // frames keep coming while one runs. None: changes show at once.
+    void setAnimator(ViewAnimator *animator) { _animator = animator; }
+    ViewAnimator *animator() const { return _animator; }
 
     // --- touches
     // Began, moved, ended or cancelled touches of one input callback. A source that began
@@ -105,6 +111,7 @@ private:
     std::vector<DisplayLink *> _displayLinks;
     std::uint64_t _frameNumber = 0;
     bool _needsDisplay = true;
+    ViewAnimator *_animator = nullptr;
     RunLoop *_frameLoop = nullptr;
     std::uint64_t _frameSource = 0; // the run loop's turn callback or timer
 };
