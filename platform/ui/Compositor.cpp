@@ -5,6 +5,7 @@
 #include "platform/gl/GLSurface.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/ImGuiRenderer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 
 #include <GLES/gl.h>
@@ -28,8 +29,7 @@ ImVec2 corner(Point point) {
 
 class ImGuiCanvas final : public Canvas {
 public:
-    ImGuiCanvas(ImDrawList &list, const ImGuiRenderer &renderer)
-        : _list(list), _renderer(renderer) {}
+    ImGuiCanvas(ImDrawList &list, ImGuiRenderer &renderer) : _list(list), _renderer(renderer) {}
 
     void fillRect(const Rect &rect, const Colour &colour, float alpha) override {
         _list.AddRectFilled(corner(rect.origin), corner({rect.right(), rect.bottom()}),
@@ -51,6 +51,14 @@ public:
         }
     }
 
+    void drawImage(const Rect &rect, const Image &image, float alpha) override {
+        // Pictures keep their rows from the top down, as the texture does.
+        _list.AddImage(reinterpret_cast<ImTextureID>(
+                           static_cast<std::uintptr_t>(_renderer.imageTexture(image))),
+                       corner(rect.origin), corner({rect.right(), rect.bottom()}), ImVec2(0, 0),
+                       ImVec2(1, 1), premultiplied(Colour{1, 1, 1, 1}, alpha));
+    }
+
     void drawText(Point origin, std::string_view text, float size, FontWeight weight,
                   const Colour &colour, float alpha) override {
         _list.AddText(_renderer.font(weight), size, corner(origin), premultiplied(colour, alpha),
@@ -65,7 +73,7 @@ public:
 
 private:
     ImDrawList &_list;
-    const ImGuiRenderer &_renderer;
+    ImGuiRenderer &_renderer;
 };
 
 // What the draw list holds: the view being drawn, and how its vertices are placed and clipped.

@@ -185,18 +185,54 @@ void NavigationController::updateBar() {
     if (ViewController *top = topViewController()) {
         const NavigationItem &item = top->navigationItem();
         auto button = [](const std::shared_ptr<BarButtonItem> &button, double left) {
-            return button ? BarView::Place{button->title(),     left, 0.25,
-                                           FontWeight::regular, true, button->isEnabled()}
-                          : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
+            return button && !button->customView()
+                       ? BarView::Place{button->title(),     left, 0.25,
+                                        FontWeight::regular, true, button->isEnabled()}
+                       : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
         places.push_back(button(item.leftBarButtonItem, 0));
         places.push_back({item.title.empty() ? top->title() : item.title, 0.25, 0.5,
                           FontWeight::bold, false, true});
         places.push_back(button(item.rightBarButtonItem, 0.75));
     }
+    placeCustomViews();
     _bar->setPlaces(std::move(places));
     if (_tint) {
         _bar->setTint(*_tint);
+    }
+}
+
+} // namespace platform::ui
+
+namespace platform::ui {
+
+void NavigationController::placeCustomViews() {
+    for (const std::shared_ptr<View> &view : _barCustomViews) {
+        if (view->superview() == _bar.get()) {
+            view->removeFromSuperview();
+        }
+    }
+    _barCustomViews.clear();
+    ViewController *top = topViewController();
+    if (top == nullptr) {
+        return;
+    }
+    // The views of the items sit at the bar's ends, centred in its height.
+    const NavigationItem &item = top->navigationItem();
+    const Size bar = _bar->frame().size;
+    for (const auto &[button, left] :
+         {std::pair{item.leftBarButtonItem, true}, std::pair{item.rightBarButtonItem, false}}) {
+        if (!button || !button->customView()) {
+            continue;
+        }
+        const std::shared_ptr<View> &view = button->customView();
+        const Size size = view->frame().size;
+        view->setFrame({{left ? customViewMargin : bar.width - customViewMargin - size.width,
+                         (bar.height - size.height) / 2},
+                        size});
+        view->setAutoresizingMask(left ? flexibleRightMargin : flexibleLeftMargin);
+        _bar->addSubview(view);
+        _barCustomViews.push_back(view);
     }
 }
 

@@ -67,9 +67,13 @@ private:
                const std::shared_ptr<View> &to, bool forward, std::function<void()> finished);
     // Shows the top controller's navigation item: left item, title, right item.
     void updateBar();
+    // The items' own views, in the bar at its ends.
+    void placeCustomViews();
+    static constexpr double customViewMargin = 5;
 
     std::vector<std::shared_ptr<ViewController>> _stack;
     std::shared_ptr<BarView> _bar;
+    std::vector<std::shared_ptr<View>> _barCustomViews;
     bool _barHidden = false;
     int _barStyle = 0;
     std::optional<Colour> _tint;
