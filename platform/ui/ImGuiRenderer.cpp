@@ -245,7 +245,6 @@ void ImGuiRenderer::createFontTexture() {
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_fontTexture)));
 }
 
-
 unsigned int ImGuiRenderer::imageTexture(const Image &image) {
     for (const ImageTexture &known : _imageTextures) {
         if (known.identity == image.identity() && !known.pixels.expired()) {

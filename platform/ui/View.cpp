@@ -159,6 +159,10 @@ void View::setContentScaleFactor(double scale) {
 }
 
 void View::setTransform(const Transform &transform) {
+    if (ViewAnimator *animator = ViewAnimator::recording();
+        animator != nullptr && transform != _transform) {
+        animator->willChangeTransform(*this);
+    }
     _transform = transform;
 }
 

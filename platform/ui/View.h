@@ -78,12 +78,17 @@ public:
     const std::optional<Colour> &backgroundColour() const { return _backgroundColour; }
     void setBackgroundColour(std::optional<Colour> colour) { _backgroundColour = colour; }
     ContentMode contentMode() const { return _contentMode; }
-    // What the window shows while a view animation runs (ViewAnimator): the frame and alpha
+    // What the window shows while a view animation runs (ViewAnimator): the frame, alpha and
+    // transform
     // on their way to the values above, which are the targets at once. None: the values above.
     Rect presentedFrame() const { return _presentedFrame.value_or(_frame); }
     float presentedAlpha() const { return _presentedAlpha.value_or(_alpha); }
     void setPresentedFrame(std::optional<Rect> frame) { _presentedFrame = frame; }
     void setPresentedAlpha(std::optional<float> alpha) { _presentedAlpha = alpha; }
+    Transform presentedTransform() const { return _presentedTransform.value_or(_transform); }
+    void setPresentedTransform(std::optional<Transform> transform) {
+        _presentedTransform = transform;
+    }
     void setContentMode(ContentMode mode) { _contentMode = mode; }
     // Whether subviews are cut off at the view's bounds when drawn.
     bool clipsToBounds() const { return _clipsToBounds; }
@@ -161,6 +166,7 @@ private:
     float _alpha = 1;
     std::optional<Rect> _presentedFrame;
     std::optional<float> _presentedAlpha;
+    std::optional<Transform> _presentedTransform;
     std::optional<Colour> _backgroundColour;
     ContentMode _contentMode = ContentMode::scaleToFill;
     unsigned _autoresizingMask = autoresizingNone;

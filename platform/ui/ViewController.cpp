@@ -89,6 +89,39 @@ void ViewController::switchChildrenAnimated(ViewController *from, ViewController
     });
 }
 
+InterfaceOrientation ViewController::interfaceOrientation() const {
+    const Window *window = _view ? _view->window() : nullptr;
+    return window != nullptr ? window->interfaceOrientation() : InterfaceOrientation::portrait;
+}
+
+void ViewController::forEachRotating(const std::function<void(ViewController &)> &tell) {
+    tell(*this);
+    for (ViewController *child : shownChildren()) {
+        child->forEachRotating(tell);
+    }
+    if (_presented) {
+        _presented->forEachRotating(tell);
+    }
+}
+
+void ViewController::tellWillRotate(InterfaceOrientation target, double duration) {
+    forEachRotating([&](ViewController &controller) {
+        controller.willRotateToInterfaceOrientation(target, duration);
+    });
+}
+
+void ViewController::tellWillAnimateRotation(InterfaceOrientation target, double duration) {
+    forEachRotating([&](ViewController &controller) {
+        controller.willAnimateRotationToInterfaceOrientation(target, duration);
+    });
+}
+
+void ViewController::tellDidRotate(InterfaceOrientation previous) {
+    forEachRotating([&](ViewController &controller) {
+        controller.didRotateFromInterfaceOrientation(previous);
+    });
+}
+
 NavigationController *ViewController::navigationController() const {
     for (ViewController *parent = _parent; parent != nullptr; parent = parent->_parent) {
         if (auto *navigation = dynamic_cast<NavigationController *>(parent)) {

@@ -51,6 +51,13 @@ public:
     void endAppearanceTransition();
 
     // --- orientation and status bar
+    // The window's interface orientation; portrait for a controller whose view is in none.
+    InterfaceOrientation interfaceOrientation() const;
+    // The rotation steps, told to this controller and then the children it shows and what it
+    // presents: before the rotation, inside its animation, and after it.
+    void tellWillRotate(InterfaceOrientation target, double duration);
+    void tellWillAnimateRotation(InterfaceOrientation target, double duration);
+    void tellDidRotate(InterfaceOrientation previous);
     virtual unsigned supportedInterfaceOrientations() const {
         return orientationMaskAllButUpsideDown;
     }
@@ -84,6 +91,18 @@ protected:
     virtual void viewWillDisappear(bool animated) { (void)animated; }
     virtual void viewDidDisappear(bool animated) { (void)animated; }
     void setView(std::shared_ptr<View> view) { _view = std::move(view); }
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation target, double duration) {
+        (void)target;
+        (void)duration;
+    }
+    virtual void willAnimateRotationToInterfaceOrientation(InterfaceOrientation target,
+                                                           double duration) {
+        (void)target;
+        (void)duration;
+    }
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation previous) {
+        (void)previous;
+    }
 
     // The children whose appearance follows this controller's own.
     virtual std::vector<ViewController *> shownChildren() const { return {}; }
@@ -101,6 +120,9 @@ protected:
                                 const Transition &transition);
 
 private:
+    // This controller, then its shown children and what it presents, depth first.
+    void forEachRotating(const std::function<void(ViewController &)> &tell);
+
     enum class Appearance { disappeared, appearing, appeared, disappearing };
 
     std::shared_ptr<View> _view;

@@ -15,6 +15,7 @@
 
 #include "platform/gl/GLSurface.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/Size.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -31,6 +32,7 @@ class RunLoop;
 namespace platform::ui {
 
 class DisplayLink;
+class Screen;
 class ViewAnimator;
 class ViewController;
 
@@ -64,6 +66,23 @@ public:
     void setRootViewController(std::shared_ptr<ViewController> controller);
     ViewController *rootViewController() const { return _rootViewController.get(); }
 
+    // --- orientation
+    // The window's shape shows the device upright: a tall window portrait, a wide one on its
+    // left side, which shows the interface landscape right. The interface takes the
+    // orientation of the device (the screen's setting, else the window's shape) when the root
+    // controller allows it, else keeps its own (or takes the first the controller allows);
+    // an interface that is not the window's own is turned within it (upside down, the other
+    // landscape, or a shape the window does not have).
+    InterfaceOrientation interfaceOrientation() const { return _interfaceOrientation; }
+    // Where the device orientation comes from; none: from the window's shape alone.
+    void setScreen(const Screen *screen) { _screen = screen; }
+    // Rotates the interface when the device's orientation or the root controller's answer
+    // asks for another one: the root controller and those it shows hear will-rotate, then
+    // will-animate inside the animation (on the window's animator, when it has one) and
+    // did-rotate when it ends.
+    void attemptRotationToDeviceOrientation();
+    static constexpr double rotationDuration = 0.3;
+
     // The view animations of the window's views: stepped at the start of every frame, and
     // frames keep coming while one runs. None: changes show at once.
     void setAnimator(ViewAnimator *animator) { _animator = animator; }
@@ -91,6 +110,17 @@ public:
 
 private:
     friend class DisplayLink;
+    // The wanted orientation when the controller allows it, else current when it does, else
+    // the first it allows.
+    static InterfaceOrientation allowedOrientation(const ViewController &controller,
+                                                   InterfaceOrientation wanted,
+                                                   InterfaceOrientation current);
+    // The interface orientation the window's shape shows upright.
+    InterfaceOrientation heldOrientation() const;
+    // The interface orientation of the device as held.
+    InterfaceOrientation wantedOrientation() const;
+    // Sizes and turns the root controller's view for the interface orientation.
+    void placeRootView();
     void addDisplayLink(DisplayLink *link) { _displayLinks.push_back(link); }
     void removeDisplayLink(DisplayLink *link);
 
@@ -112,6 +142,8 @@ private:
     std::uint64_t _frameNumber = 0;
     bool _needsDisplay = true;
     ViewAnimator *_animator = nullptr;
+    const Screen *_screen = nullptr;
+    InterfaceOrientation _interfaceOrientation = InterfaceOrientation::portrait;
     RunLoop *_frameLoop = nullptr;
     std::uint64_t _frameSource = 0; // the run loop's turn callback or timer
 };
