@@ -4,6 +4,7 @@
 #include "platform/ui/ImGuiRenderer.h"
 
 #include "platform/ui/Image.h"
+#include "platform/ui/TextMetrics.h"
 
 #include "platform/log/SystemLog.h"
 
@@ -20,10 +21,7 @@ static_assert(sizeof(ImDrawIdx) == 2, "the renderer draws 16-bit indices");
 namespace platform::ui {
 namespace {
 
-constexpr const char *fontFiles[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-};
+constexpr FontWeight fontWeights[] = {FontWeight::regular, FontWeight::bold};
 
 GLuint textureName(ImTextureID id) {
     return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
@@ -187,11 +185,12 @@ ImGuiRenderer::ImGuiRenderer(double scale) : _context(ImGui::CreateContext()), _
     ImFontConfig config;
     config.OversampleH = 2;
     const float pixels = fontSize * static_cast<float>(scale);
-    for (std::size_t i = 0; i < std::size(fontFiles); ++i) {
-        ImFont *font = io.Fonts->AddFontFromFileTTF(fontFiles[i], pixels, &config);
+    for (std::size_t i = 0; i < std::size(fontWeights); ++i) {
+        const char *file = fontFile(fontWeights[i]);
+        ImFont *font = io.Fonts->AddFontFromFileTTF(file, pixels, &config);
         if (font == nullptr) {
             // Text still shows, in the toolkit's own font, when the package is missing.
-            systemLog(LogLevel::warning, "no font at %s", fontFiles[i]);
+            systemLog(LogLevel::warning, "no font at %s", file);
             ImFontConfig fallback;
             fallback.SizePixels = pixels;
             font = io.Fonts->AddFontDefault(&fallback);

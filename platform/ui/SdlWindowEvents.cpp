@@ -57,6 +57,9 @@ void SdlWindowEvents::handle(const SDL_Event &event) {
     case SDL_FINGERMOTION:
         handleFinger(event);
         break;
+    case SDL_MOUSEWHEEL:
+        handleWheel(event);
+        break;
     case SDL_WINDOWEVENT:
         handleWindowEvent(event);
         break;
@@ -142,6 +145,21 @@ void SdlWindowEvents::handleMouse(const SDL_Event &event) {
     } else if (_mouseDown) {
         window->handleTouches(Touch::Phase::moved, input, _loop.now());
     }
+}
+
+void SdlWindowEvents::handleWheel(const SDL_Event &event) {
+    const SDL_MouseWheelEvent &wheel = event.wheel;
+    Window *const window = windowWithId(wheel.windowID);
+    if (window == nullptr || wheel.which == SDL_TOUCH_MOUSEID) {
+        return;
+    }
+    // A notch scrolls a line's worth; turning the wheel away from the user shows what lies
+    // above, whichever way the system reports it.
+    constexpr double pointsPerNotch = 40;
+    const double flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    window->handleWheel({wheel.mouseX / window->scale(), wheel.mouseY / window->scale()},
+                        wheel.preciseX * flip * pointsPerNotch,
+                        -wheel.preciseY * flip * pointsPerNotch);
 }
 
 void SdlWindowEvents::handleFinger(const SDL_Event &event) {

@@ -312,6 +312,12 @@ void View::touchesCancelled(const TouchList &touches) {
     }
 }
 
+void View::scrollWheel(double deltaX, double deltaY) {
+    if (_superview != nullptr) {
+        _superview->scrollWheel(deltaX, deltaY);
+    }
+}
+
 // --- drawing
 
 void View::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {

@@ -123,6 +123,9 @@ public:
     virtual void touchesMoved(const TouchList &touches);
     virtual void touchesEnded(const TouchList &touches);
     virtual void touchesCancelled(const TouchList &touches);
+    // A turn of the mouse wheel over the view, in points to scroll by (positive: the content
+    // moves up, as to show what lies below). Unless overridden, it goes on to the superview.
+    virtual void scrollWheel(double deltaX, double deltaY);
 
     // --- drawing
     // Draws the view's own content (not its subviews) at its place in the window; alpha is the

@@ -279,6 +279,12 @@ void Window::handleTouches(Touch::Phase phase, const std::vector<TouchInput> &in
     deliver(phase, changed);
 }
 
+void Window::handleWheel(Point location, double deltaX, double deltaY) {
+    if (View *view = _rootView->hitTest(_rootView->convertPointFrom(location, nullptr))) {
+        view->scrollWheel(deltaX, deltaY);
+    }
+}
+
 void Window::cancelAllTouches(double timestamp) {
     std::vector<TouchInput> inputs;
     for (const auto &[source, touch] : _touches) {

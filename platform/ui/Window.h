@@ -92,6 +92,8 @@ public:
     // Began, moved, ended or cancelled touches of one input callback. A source that began
     // already, or one that never began, is ignored for began and for the others respectively.
     void handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs, double timestamp);
+    // A turn of the wheel with the pointer at location (window points), for the view there.
+    void handleWheel(Point location, double deltaX, double deltaY);
     // Every touch that is down is cancelled (focus lost, the application left the foreground).
     void cancelAllTouches(double timestamp);
     std::size_t touchCount() const { return _touches.size(); }
