@@ -31,6 +31,9 @@ public:
     // One line of UTF-8 text whose top-left corner is at origin, size points high.
     virtual void drawText(Point origin, std::string_view text, float size, FontWeight weight,
                           const Colour &colour, float alpha) = 0;
+    // Limits what is drawn until the matching popClip to rect, within the limit before.
+    virtual void pushClip(const Rect &rect) = 0;
+    virtual void popClip() = 0;
     // The size the text takes when drawn.
     virtual Size measureText(std::string_view text, float size, FontWeight weight) const = 0;
 };

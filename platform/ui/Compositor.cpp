@@ -65,6 +65,12 @@ public:
                       text.data(), text.data() + text.size());
     }
 
+    void pushClip(const Rect &rect) override {
+        _list.PushClipRect(corner(rect.origin), corner({rect.right(), rect.bottom()}), true);
+    }
+
+    void popClip() override { _list.PopClipRect(); }
+
     Size measureText(std::string_view text, float size, FontWeight weight) const override {
         const ImVec2 extent = _renderer.font(weight)->CalcTextSizeA(size, FLT_MAX, 0, text.data(),
                                                                     text.data() + text.size());

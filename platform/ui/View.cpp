@@ -2,6 +2,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/ui/ViewAnimator.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cassert>
@@ -116,6 +117,9 @@ void View::setWindowOfRoot(Window *window) {
 }
 
 void View::announceWillMove(Window *window) {
+    if (window != this->window() && isFirstResponder()) {
+        resignFirstResponder(); // a view that leaves its window leaves its keys behind
+    }
     willMoveToWindow(window);
     for (const std::shared_ptr<View> &subview : _subviews) {
         subview->announceWillMove(window);
@@ -316,6 +320,40 @@ void View::scrollWheel(double deltaX, double deltaY) {
     if (_superview != nullptr) {
         _superview->scrollWheel(deltaX, deltaY);
     }
+}
+
+// --- first responder
+
+bool View::isFirstResponder() const {
+    const Window *window = this->window();
+    return window != nullptr && window->firstResponder() == this;
+}
+
+bool View::becomeFirstResponder() {
+    Window *window = this->window();
+    if (window == nullptr || !canBecomeFirstResponder()) {
+        return false;
+    }
+    if (window->firstResponder() == this) {
+        return true;
+    }
+    if (View *previous = window->firstResponder();
+        previous != nullptr && !previous->resignFirstResponder()) {
+        return false;
+    }
+    window->setFirstResponder(this);
+    didBecomeFirstResponder();
+    return true;
+}
+
+bool View::resignFirstResponder() {
+    Window *window = this->window();
+    if (window == nullptr || window->firstResponder() != this) {
+        return true;
+    }
+    window->setFirstResponder(nullptr);
+    didResignFirstResponder();
+    return true;
 }
 
 // --- drawing

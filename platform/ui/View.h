@@ -10,19 +10,22 @@
 // subview knows its superview without keeping it, and a touch keeps the view it began on.
 // Main thread only.
 //
-// Sections: tree | geometry | appearance | layout | hit testing and touches | drawing
+// Sections: tree | geometry | appearance | layout | hit testing and touches | first responder
+// | drawing
 #pragma once
 
 #include "platform/ui/AutoresizingMask.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Colour.h"
 #include "platform/ui/ContentMode.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Transform.h"
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -127,6 +130,17 @@ public:
     // moves up, as to show what lies below). Unless overridden, it goes on to the superview.
     virtual void scrollWheel(double deltaX, double deltaY);
 
+    // --- first responder
+    // The one view of a window that takes the keys and the typed text. Becoming it asks the
+    // view before it to resign first; a view that cannot (or is in no window) stays as it is.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // Keys and composed text, while first responder.
+    virtual void keyDown(Key key) { (void)key; }
+    virtual void insertText(std::string_view text) { (void)text; }
+
     // --- drawing
     // Draws the view's own content (not its subviews) at its place in the window; alpha is the
     // product of the alphas from the root down to this view. The view draws its background.
@@ -139,6 +153,9 @@ protected:
     // between windows; before, window() still gives the old window.
     virtual void willMoveToWindow(Window *window) { (void)window; }
     virtual void didMoveToWindow() {}
+    // After the view became or stopped being the first responder.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
 
 private:
     friend class Window;

@@ -279,6 +279,26 @@ void Window::handleTouches(Touch::Phase phase, const std::vector<TouchInput> &in
     deliver(phase, changed);
 }
 
+void Window::setFirstResponder(View *view) {
+    const bool wasTaking = _firstResponder != nullptr;
+    _firstResponder = view;
+    if (_onTextInput && wasTaking != (view != nullptr)) {
+        _onTextInput(view != nullptr);
+    }
+}
+
+void Window::handleKey(Key key) {
+    if (_firstResponder != nullptr) {
+        _firstResponder->keyDown(key);
+    }
+}
+
+void Window::handleText(std::string_view text) {
+    if (_firstResponder != nullptr) {
+        _firstResponder->insertText(text);
+    }
+}
+
 void Window::handleWheel(Point location, double deltaX, double deltaY) {
     if (View *view = _rootView->hitTest(_rootView->convertPointFrom(location, nullptr))) {
         view->scrollWheel(deltaX, deltaY);

@@ -21,8 +21,10 @@
 #include "platform/ui/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -92,6 +94,16 @@ public:
     // Began, moved, ended or cancelled touches of one input callback. A source that began
     // already, or one that never began, is ignored for began and for the others respectively.
     void handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs, double timestamp);
+    // --- keys and text
+    // The view that takes them (View::becomeFirstResponder), or null.
+    View *firstResponder() const { return _firstResponder; }
+    // Told whenever a view starts or stops taking text, so that the input method can follow.
+    void setOnTextInput(std::function<void(bool taking)> handler) {
+        _onTextInput = std::move(handler);
+    }
+    void handleKey(Key key);
+    void handleText(std::string_view text);
+
     // A turn of the wheel with the pointer at location (window points), for the view there.
     void handleWheel(Point location, double deltaX, double deltaY);
     // Every touch that is down is cancelled (focus lost, the application left the foreground).
@@ -112,6 +124,8 @@ public:
 
 private:
     friend class DisplayLink;
+    friend class View;
+    void setFirstResponder(View *view);
     // The wanted orientation when the controller allows it, else current when it does, else
     // the first it allows.
     static InterfaceOrientation allowedOrientation(const ViewController &controller,
@@ -144,6 +158,8 @@ private:
     std::uint64_t _frameNumber = 0;
     bool _needsDisplay = true;
     ViewAnimator *_animator = nullptr;
+    View *_firstResponder = nullptr;
+    std::function<void(bool)> _onTextInput;
     const Screen *_screen = nullptr;
     InterfaceOrientation _interfaceOrientation = InterfaceOrientation::portrait;
     RunLoop *_frameLoop = nullptr;
