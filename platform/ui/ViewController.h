@@ -75,11 +75,15 @@ public:
     TabBarItem &tabBarItem() { return _tabBarItem; }
 
     // --- presentation
-    // Shows controller over this one's window, covering everything; animated only reaches
-    // the callbacks. A controller presents one other at a time: a second request is refused.
+    // Shows controller over this one's window, covering everything. Animated, on a window
+    // with a view animator, a full-screen one comes up from below (and goes back down when
+    // dismissed), and the did callbacks and then completion come when it arrives. A controller
+    // presents one other at a time: a second request is refused.
     bool presentViewController(const std::shared_ptr<ViewController> &controller,
-                               PresentationStyle style, bool animated);
-    void dismissViewController(bool animated);
+                               PresentationStyle style, bool animated,
+                               std::function<void()> completion = {});
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    static constexpr double presentationDuration = 0.3;
     ViewController *presentedViewController() const { return _presented.get(); }
     ViewController *presentingViewController() const { return _presenting; }
 

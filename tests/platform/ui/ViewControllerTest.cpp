@@ -275,4 +275,37 @@ TEST_F(ViewControllerTest, AnimatedPushAndPopSlideOnTheWindowsAnimator) {
     _window.setRootViewController(nullptr);
 }
 
+// Animated on a window with a view animator, a full-screen screen comes up from below and
+// goes back down; the did callbacks and the completion come when it arrives.
+TEST_F(ViewControllerTest, AnAnimatedModalScreenCoversVerticallyThenCompletes) {
+    double now = 0;
+    ViewAnimator animator([&now] { return now; });
+    _window.setAnimator(&animator);
+    auto a = controller("A");
+    _window.setRootViewController(a);
+    auto b = controller("B");
+    _log.clear();
+    ASSERT_TRUE(a->presentViewController(b, ViewController::PresentationStyle::fullScreen, true,
+                                         [this] { _log.push_back("presented"); }));
+    _window.renderFrame(now);
+    EXPECT_EQ(b->view()->presentedFrame().origin.y, 480);
+    EXPECT_EQ(_log, (Log{"B load", "A willDisappear", "B willAppear"}));
+    now = 1;
+    _window.renderFrame(now);
+    EXPECT_EQ(b->view()->presentedFrame().origin.y, 0);
+    EXPECT_EQ(_log, (Log{"B load", "A willDisappear", "B willAppear", "B didAppear",
+                         "A didDisappear", "presented"}));
+    _log.clear();
+    a->dismissViewController(true, [this] { _log.push_back("dismissed"); });
+    EXPECT_EQ(_log, (Log{"B willDisappear", "A willAppear"}));
+    EXPECT_EQ(b->view()->superview(), _window.rootView().get()); // still sliding down
+    now = 2;
+    _window.renderFrame(now);
+    EXPECT_EQ(_log, (Log{"B willDisappear", "A willAppear", "A didAppear", "B didDisappear",
+                         "dismissed"}));
+    EXPECT_EQ(b->view()->superview(), nullptr);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    _window.setRootViewController(nullptr);
+}
+
 } // namespace
