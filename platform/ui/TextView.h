@@ -15,9 +15,7 @@ public:
 
     // The width given and the height the wrapped text needs at it (the height given is no
     // limit).
-    Size sizeThatFits(Size size) const {
-        return {size.width, Label::sizeThatFits(size).height};
-    }
+    Size sizeThatFits(Size size) const { return {size.width, Label::sizeThatFits(size).height}; }
 };
 
 } // namespace platform::ui
