@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform::ui {
 namespace {
@@ -25,10 +26,19 @@ void SdlWindowEvents::addWindow(Window &window) {
     if (std::find(_windows.begin(), _windows.end(), &window) == _windows.end()) {
         _windows.push_back(&window);
     }
+    // The input method composes text only while a view takes it.
+    window.setOnTextInput([](bool taking) {
+        if (taking) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    });
 }
 
 void SdlWindowEvents::removeWindow(Window &window) {
     std::erase(_windows, &window);
+    window.setOnTextInput(nullptr);
     if (window.surface() != nullptr) {
         _minimised.erase(window.surface()->sdlWindowId());
     }
@@ -56,6 +66,17 @@ void SdlWindowEvents::handle(const SDL_Event &event) {
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
         handleFinger(event);
+        break;
+    case SDL_MOUSEWHEEL:
+        handleWheel(event);
+        break;
+    case SDL_KEYDOWN:
+        handleKey(event);
+        break;
+    case SDL_TEXTINPUT:
+        if (Window *window = windowWithId(event.text.windowID)) {
+            window->handleText(event.text.text);
+        }
         break;
     case SDL_WINDOWEVENT:
         handleWindowEvent(event);
@@ -142,6 +163,68 @@ void SdlWindowEvents::handleMouse(const SDL_Event &event) {
     } else if (_mouseDown) {
         window->handleTouches(Touch::Phase::moved, input, _loop.now());
     }
+}
+
+void SdlWindowEvents::handleKey(const SDL_Event &event) {
+    Window *const window = windowWithId(event.key.windowID);
+    if (window == nullptr) {
+        return;
+    }
+    const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    std::optional<Key> key;
+    switch (event.key.keysym.sym) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        key = Key::enter;
+        break;
+    case SDLK_BACKSPACE:
+        key = Key::backspace;
+        break;
+    case SDLK_DELETE:
+        key = Key::deleteForward;
+        break;
+    case SDLK_LEFT:
+        key = Key::left;
+        break;
+    case SDLK_RIGHT:
+        key = Key::right;
+        break;
+    case SDLK_HOME:
+        key = Key::home;
+        break;
+    case SDLK_END:
+        key = Key::end;
+        break;
+    case SDLK_c:
+    case SDLK_x:
+    case SDLK_v:
+        if (command) {
+            key = event.key.keysym.sym == SDLK_c   ? Key::copy
+                  : event.key.keysym.sym == SDLK_x ? Key::cut
+                                                   : Key::paste;
+        }
+        break;
+    default:
+        break;
+    }
+    if (key) {
+        window->handleKey(*key);
+    }
+}
+
+void SdlWindowEvents::handleWheel(const SDL_Event &event) {
+    const SDL_MouseWheelEvent &wheel = event.wheel;
+    Window *const window = windowWithId(wheel.windowID);
+    if (window == nullptr || wheel.which == SDL_TOUCH_MOUSEID) {
+        return;
+    }
+    // A notch scrolls a line's worth; turning the wheel away from the user shows what lies
+    // above, whichever way the system reports it.
+    constexpr double pointsPerNotch = 40;
+    const double flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    window->handleWheel({wheel.mouseX / window->scale(), wheel.mouseY / window->scale()},
+                        wheel.preciseX * flip * pointsPerNotch,
+                        -wheel.preciseY * flip * pointsPerNotch);
 }
 
 void SdlWindowEvents::handleFinger(const SDL_Event &event) {
