@@ -128,7 +128,7 @@ TEST_F(SpecimenFramesTest, ReadOutFontDrawsItsCharactersCentredAtTheirAdvances) 
         text.sy = scale;
     });
     const RgbaImage drawn = frame();
-    EXPECT_TRUE(testsupport::matchesReference(drawn, specimenFolder, "readout_font.png"));
+    EXPECT_TRUE(testsupport::matchesReference(drawn, specimenFolder, "specimen_readout_font.png"));
 
     // The ink spans the laid-out width around the middle, less the side bearings of the first
     // and last characters (a minus sign: under a quarter of its cell on either side).
@@ -185,8 +185,8 @@ TEST_F(SpecimenFramesTest, EveryHintTextFillsItsLaidOutWidthInTheHeadUpStrip) {
                 }
             }
         }
-        EXPECT_TRUE(testsupport::matchesReference(stacked, specimenFolder,
-                                                  std::string("hints_") + language + ".png"));
+        EXPECT_TRUE(testsupport::matchesReference(
+            stacked, specimenFolder, std::string("specimen_hints_") + language + ".png"));
     }
 }
 
@@ -241,7 +241,7 @@ TEST_F(SpecimenFramesTest, InstrumentShowsTheHeadUpDisplayOfEachMode) {
         change<GLText>(readout, [&](GLText &text) { text.text = MStringCRef(state.readout); });
         const RgbaImage drawn = frame();
         EXPECT_TRUE(testsupport::matchesReference(
-            drawn, specimenFolder, std::string("instrument_") + state.name + ".png"));
+            drawn, specimenFolder, std::string("specimen_instrument_") + state.name + ".png"));
 
         // The ring's upper right shows only with the z display; the bar's right end only with
         // the xy display unturned, its lower end only turned by 90 degrees; the north arrow's
@@ -264,7 +264,8 @@ TEST_F(SpecimenFramesTest, HeldButtonsLightExactlyTheirHotAreas) {
         change<GLDrawArrays>(highlight, [](GLDrawArrays &piece) { piece.color = -1; });
     }
     const RgbaImage held = frame();
-    EXPECT_TRUE(testsupport::matchesReference(held, specimenFolder, "instrument_buttons_held.png"));
+    EXPECT_TRUE(testsupport::matchesReference(held, specimenFolder,
+                                              "specimen_instrument_buttons_held.png"));
 
     struct Area {
         float x, y, width, height;
