@@ -11,6 +11,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
 #include "vorlund/framework/opengl/GLToolbarButton.h"
+#include "vorlund/framework/opengl/GLView.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/opengl/iphone/IPhoneOpenGLDevice.h"
@@ -391,8 +392,10 @@ TEST_F(IPhoneOpenGLDriverTest, AWriterAtOneKilohertzAndTheFrameLoopMeetOnlyAtNod
     openWindow();
     const Reference glWindow = addWindow();
     const Reference viewport = addViewport(glWindow, 10, 10, 60, 40, red);
-    const MetaStoreStruct::NodeHandle node = device.getStoreStruct()->getNode(viewport);
-    ASSERT_TRUE(node);
+    const Reference sceneView = scene.add<GLView>(viewport).getReference();
+    const MetaStoreStruct::NodeHandle viewportNode = device.getStoreStruct()->getNode(viewport);
+    const MetaStoreStruct::NodeHandle viewNode = device.getStoreStruct()->getNode(sceneView);
+    ASSERT_TRUE(viewportNode && viewNode);
     const MSimpleSharedPointer<testsupport::CountingController> frames(
         new testsupport::CountingController);
     device.addAnimationController(glWindow, frames);
@@ -402,10 +405,15 @@ TEST_F(IPhoneOpenGLDriverTest, AWriterAtOneKilohertzAndTheFrameLoopMeetOnlyAtNod
     std::thread writer([&] {
         while (!stop) {
             {
-                MThreadMutexLock lock(node->mutex);
-                auto &live = dynamic_cast<GLViewport &>(*node->object);
+                MThreadMutexLock lock(viewportNode->mutex);
+                auto &live = dynamic_cast<GLViewport &>(*viewportNode->object);
                 live.backgroundColor = live.backgroundColor == red ? 0x30c040ff : red;
                 live.x = 10 + writes % 20;
+            }
+            {
+                MThreadMutexLock lock(viewNode->mutex);
+                auto &live = dynamic_cast<GLView &>(*viewNode->object);
+                live.zFar = static_cast<float>(100 + writes % 20);
             }
             ++writes;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
