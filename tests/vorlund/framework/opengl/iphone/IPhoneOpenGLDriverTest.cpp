@@ -7,8 +7,10 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/gl/NativeGLSurface.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/Window.h"
 #include "vorlund/framework/opengl/GLToolbarButton.h"
 #include "vorlund/framework/opengl/GLView.h"
@@ -20,9 +22,11 @@
 #include "vorlund/framework/opengl/iphone/OpenGLToolbarHost.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
 
+#include "tests/support/RealWindowChild.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/SceneDevice.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -426,6 +430,119 @@ TEST_F(IPhoneOpenGLDriverTest, AWriterAtOneKilohertzAndTheFrameLoopMeetOnlyAtNod
     writer.join();
     EXPECT_GE(frames->steps, 20);
     EXPECT_GE(writes, 100);
+}
+
+// The same view in a real window on an X server: its frame loop, one size notification per
+// resize, mouse and fingers as SDL delivers them, and a trip to the background and back.
+TEST(IPhoneOpenGLDriverRealWindowTest, RunsResizesTakesTouchesAndComesBackFromTheBackground) {
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay();
+        return;
+    }
+    platform::RunLoop loop;
+    platform::NotificationCenterImpl center;
+    platform::ApplicationState application(center);
+    testsupport::SceneStore scene;
+    IPhoneOpenGLDevice device{
+        MSimpleSharedPointer<MApplicationContext>(new testsupport::RecordingApplicationContext)};
+    testsupport::EnabledDevice enabled{device, scene};
+    auto surface = platform::NativeGLSurface::open("scene window test", 200, 150);
+    ASSERT_TRUE(surface) << surface.error();
+    Window window({200, 150}, 1, std::move(surface).value());
+    platform::ui::SdlWindowEvents events(loop, application);
+    events.addWindow(window);
+    auto host = OpenGLHostViewImpl::create(window.rootView()->bounds(), center);
+    host->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
+    window.rootView()->addSubview(host);
+
+    MSimpleSharedPointer<Context> attributes(new Context());
+    host->registration().putInto(*attributes);
+    const Reference glWindow = scene
+                                   .add<GLWindow>(
+                                       scene.contextReference, [](GLWindow &) {}, attributes)
+                                   .getReference();
+    auto &view = dynamic_cast<IPhoneOpenGLDriver &>(*device.getViews().back());
+    const MSimpleSharedPointer<SizeRecorder> sizes(new SizeRecorder);
+    device.addUpdateListener(glWindow, sizes);
+    const MSimpleSharedPointer<TouchRecorder> touches(new TouchRecorder);
+    device.addMultiTouchInputListener(glWindow, touches);
+    const MSimpleSharedPointer<testsupport::CountingController> frames(
+        new testsupport::CountingController);
+    device.addAnimationController(glWindow, frames);
+    window.startFrames(loop);
+
+    ASSERT_TRUE(loop.runUntil([&] { return frames->steps >= 10; }, 20));
+    EXPECT_EQ(sizes->sizes, std::vector<std::string>{"200x150"});
+
+    // The X server resizes the window: exactly one size notification.
+    SDL_Window *native = SDL_GetWindowFromID(window.surface()->sdlWindowId());
+    ASSERT_NE(native, nullptr);
+    SDL_SetWindowSize(native, 320, 240);
+    ASSERT_TRUE(loop.runUntil([&] { return window.size() == Size{320, 240}; }, 10));
+    const int framesAtResize = frames->steps;
+    ASSERT_TRUE(loop.runUntil([&] { return frames->steps >= framesAtResize + 5; }, 10));
+    EXPECT_EQ(sizes->sizes, (std::vector<std::string>{"200x150", "320x240"}));
+    EXPECT_EQ(view.backingWidth(), 320);
+    EXPECT_EQ(view.backingHeight(), 240);
+
+    // A click, then two fingers, one of which moves and lifts before the other.
+    const std::uint32_t id = window.surface()->sdlWindowId();
+    auto mouse = [&](std::uint32_t type, std::uint8_t state, int x, int y) {
+        SDL_Event event{};
+        event.button = {type, 0, id, 0, SDL_BUTTON_LEFT, state, 1, 0, x, y};
+        return event;
+    };
+    auto finger = [&](std::uint32_t type, SDL_FingerID which, float x, float y) {
+        SDL_Event event{};
+        event.tfinger.type = type;
+        event.tfinger.touchId = 3;
+        event.tfinger.fingerId = which;
+        event.tfinger.x = x / 320;
+        event.tfinger.y = y / 240;
+        event.tfinger.windowID = id;
+        return event;
+    };
+    SDL_Event script[] = {
+        mouse(SDL_MOUSEBUTTONDOWN, SDL_PRESSED, 20, 20),
+        mouse(SDL_MOUSEBUTTONUP, SDL_RELEASED, 22, 21),
+        finger(SDL_FINGERDOWN, 1, 40, 60),
+        finger(SDL_FINGERDOWN, 2, 200, 120),
+        finger(SDL_FINGERMOTION, 1, 80, 60),
+        finger(SDL_FINGERUP, 1, 120, 60),
+        finger(SDL_FINGERUP, 2, 200, 120),
+    };
+    for (SDL_Event &event : script) {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    ASSERT_TRUE(loop.runUntil([&] { return touches->events.size() >= 7; }, 10));
+    EXPECT_EQ(touches->events, (std::vector<std::string>{
+                                   "16 n=1 0:(20,20 was 0,0)",
+                                   "64 n=0 0:(20,20 was 0,0)",
+                                   "16 n=1 1:(40,60 was 0,0)",
+                                   "16 n=2 2:(200,120 was 0,0)",
+                                   "32 n=2 1:(80,60 was 40,60)",
+                                   "64 n=1 1:(80,60 was 40,60)",
+                                   "64 n=0 2:(200,120 was 0,0)",
+                               }));
+
+    // Background: no frames, no framebuffer; foreground: a new one and a running loop.
+    SDL_Event move{};
+    move.type = SDL_APP_DIDENTERBACKGROUND;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    ASSERT_TRUE(loop.runUntil([&] { return application.isInBackground(); }, 5));
+    EXPECT_FALSE(view.isFrameLoopRunning());
+    EXPECT_FALSE(view.hasFramebuffer());
+    const int framesInBackground = frames->steps;
+    loop.runFor(0.2);
+    EXPECT_EQ(frames->steps, framesInBackground);
+    move.type = SDL_APP_WILLENTERFOREGROUND;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    ASSERT_TRUE(loop.runUntil([&] { return frames->steps >= framesInBackground + 5; }, 10));
+    EXPECT_TRUE(view.isFrameLoopRunning());
+    EXPECT_EQ(view.framebufferWidth(), 320);
+
+    window.stopFrames();
+    events.removeWindow(window);
 }
 
 } // namespace
