@@ -202,21 +202,56 @@ TEST_F(IPhoneOpenGLDriverTest, TheWindowHearsOfItsPixelSizeOncePerChange) {
     }
 }
 
-TEST_F(IPhoneOpenGLDriverTest, AShrinkingPictureIsDrawnCentredInTheBackingStore) {
-    openWindow();
-    const Reference glWindow = addWindow();
-    addViewport(glWindow, 0, 0, 20, 20, red);
-    renderFrame();
-    // An animated resize on its way: the window shows 140 x 100 points while the backing store
-    // is still 160 x 120 pixels; the offsets are (10, -10).
-    view().setPresentedFrame(Rect{{0, 0}, {140, 100}});
-    const RgbaImage picture = renderFrame();
-    EXPECT_EQ(scene.get<GLWindow>(glWindow).width, 140);
-    EXPECT_EQ(scene.get<GLWindow>(glWindow).height, 100);
-    // The layer, centred over the smaller frame, shows the viewport at the window's top left.
-    EXPECT_PRED2(testsupport::closeTo, picture.pixel(1, 1), pixelOf(red));
-    EXPECT_PRED2(testsupport::closeTo, picture.pixel(18, 18), pixelOf(red));
-    EXPECT_PRED2(testsupport::closeTo, picture.pixel(22, 22), pixelOf(windowBlue));
+TEST_F(IPhoneOpenGLDriverTest, APictureSmallerThanTheBackingStoreFitsItsContentMode) {
+    // An animated resize on its way: the window shows 80 x 60 points while the backing store
+    // is still 160 x 120 pixels. Centred, the drawing moves by (40, -30) and the layer is shown
+    // centred at its own size; scaled to fill, the viewports are scaled by 2 and the layer
+    // stretched over the frame. Either way the viewport shows at the window's top left.
+    const struct Case {
+        platform::ui::ContentMode mode;
+        float viewportScale;
+    } cases[] = {{platform::ui::ContentMode::centre, 1},
+                 {platform::ui::ContentMode::scaleToFill, 2}};
+    for (const Case &test : cases) {
+        SCOPED_TRACE(static_cast<int>(test.mode));
+        openWindow();
+        const Reference glWindow = addWindow();
+        addViewport(glWindow, 0, 0, 20, 20, red);
+        renderFrame();
+        view().setContentMode(test.mode);
+        view().setPresentedFrame(Rect{{0, 0}, {80, 60}});
+        const RgbaImage picture = renderFrame();
+        EXPECT_EQ(scene.get<GLWindow>(glWindow).width, 80);
+        EXPECT_EQ(scene.get<GLWindow>(glWindow).height, 60);
+        EXPECT_EQ(view().contextMetaData().viewportScaleFactor.x, test.viewportScale);
+        EXPECT_EQ(view().contextMetaData().viewportScaleFactor.y, test.viewportScale);
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(1, 1), pixelOf(red));
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(18, 18), pixelOf(red));
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(22, 22), pixelOf(windowBlue));
+        window.reset();
+    }
+}
+
+TEST_F(IPhoneOpenGLDriverTest, TheLayerCoversWhatIsBelowOnlyForAnOpaqueWindow) {
+    const struct Case {
+        bool opaque;
+        RgbaImage::Pixel shown;
+    } cases[] = {
+        // The window's transparent background counts as black.
+        {true, {0, 0, 0, 255}},
+        {false, {0, 255, 0, 255}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.opaque);
+        openWindow();
+        window->rootView()->setBackgroundColour(platform::ui::Colour{0, 1, 0, 1});
+        const Reference glWindow = addWindow(0x00000000);
+        scene.change<GLWindow>(glWindow, [&](GLWindow &w) { w.opaque = test.opaque; });
+        const RgbaImage picture = renderFrame();
+        EXPECT_EQ(view().isLayerOpaque(), test.opaque);
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(80, 60), test.shown);
+        window.reset();
+    }
 }
 
 TEST_F(IPhoneOpenGLDriverTest, BackgroundStopsTheLoopAndForegroundBringsANewFramebuffer) {
