@@ -3,6 +3,7 @@
 
 #include "platform/foundation/ApplicationState.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 #include "vorlund/MThreadMutex.h"
 #include "vorlund/framework/opengl/GLToolbarButton.h"
@@ -244,6 +245,28 @@ void IPhoneOpenGLDriver::updateToolbarButtons() {
         }
     }
     toolbar->setTooltipItems(&buttons);
+}
+
+// ---- keyboard ----------------------------------------------------------------------------------
+
+namespace {
+
+void slideTo(platform::ui::View &view, double y, platform::ui::ViewAnimator &animator) {
+    platform::ui::Rect target = view.frame();
+    target.origin.y = y;
+    platform::ui::ViewAnimator::Options options;
+    options.beginFromCurrentState = true;
+    animator.animate(options, [&] { view.setFrame(target); });
+}
+
+} // namespace
+
+void IPhoneOpenGLDriver::showKeyboard(platform::ui::ViewAnimator &animator) {
+    slideTo(*this, -keyboardHeight, animator);
+}
+
+void IPhoneOpenGLDriver::hideKeyboard(platform::ui::ViewAnimator &animator) {
+    slideTo(*this, 0, animator);
 }
 
 // ---- touches ------------------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 // Main thread only. Lock order inside a frame: the size write's store transaction first, then
 // the window node, held through drawing, animation steps and presentation.
 //
-// Sections: set-up | framebuffer and layout | frame loop | toolbar | touches
+// Sections: set-up | framebuffer and layout | frame loop | toolbar | keyboard | touches
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
@@ -31,6 +31,9 @@
 
 namespace platform {
 class GLSurface;
+}
+namespace platform::ui {
+class ViewAnimator;
 }
 
 namespace vorlund::opengl {
@@ -82,6 +85,13 @@ public:
 
     // --- toolbar
     void updateToolbarButtons() override;
+
+    // --- keyboard
+    // Slides the view up by the height of a keyboard shown over its lower part, and back down.
+    // Nothing in the program shows one: there is no text field here to receive typing.
+    static constexpr double keyboardHeight = 216;
+    void showKeyboard(platform::ui::ViewAnimator &animator);
+    void hideKeyboard(platform::ui::ViewAnimator &animator);
 
     // --- touches
     void touchesBegan(const platform::ui::TouchList &touches) override;

@@ -11,6 +11,7 @@
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 #include "vorlund/framework/opengl/GLToolbarButton.h"
 #include "vorlund/framework/opengl/GLView.h"
@@ -422,6 +423,24 @@ TEST_F(IPhoneOpenGLDriverTest, ToolbarButtonsUnderTheWindowReachTheTabsToolbarIn
     const Reference viewport = addViewport(glWindow, 0, 0, 0, 0, red);
     addButton(viewport, L"Nested");
     EXPECT_EQ(tab->handed, (std::vector<std::string>{"Hold;", "Hold;Max;"}));
+}
+
+TEST_F(IPhoneOpenGLDriverTest, TheKeyboardSlidesTheViewUpAndBack) {
+    openWindow();
+    addWindow();
+    double now = 0;
+    platform::ui::ViewAnimator animator([&] { return now; });
+    renderFrame();
+    view().showKeyboard(animator);
+    EXPECT_EQ(view().frame().origin.y, -216);
+    EXPECT_NEAR(view().presentedFrame().origin.y, 0, 1e-9) << "the slide has only begun";
+    now = 1;
+    animator.step();
+    EXPECT_NEAR(view().presentedFrame().origin.y, -216, 1e-9);
+    view().hideKeyboard(animator);
+    now = 2;
+    animator.step();
+    EXPECT_NEAR(view().presentedFrame().origin.y, 0, 1e-9);
 }
 
 // Sensor threads write scene objects in place under their nodes' locks while the frame loop
