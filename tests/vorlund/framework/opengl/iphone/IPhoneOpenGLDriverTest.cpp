@@ -55,10 +55,6 @@ const std::filesystem::path rendererGoldenFolder =
 constexpr uint32_t windowBlue = 0x203060ff;
 constexpr uint32_t red = 0xc03020ff;
 
-RgbaImage::Pixel pixelOf(uint32_t color) {
-    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
-}
-
 // Every change of the window object as "<width>x<height>".
 class SizeRecorder : public MGLUpdateListener {
 public:
@@ -93,10 +89,21 @@ protected:
         auto surface = platform::OffscreenGLSurface::open(static_cast<int>(size.width * scale),
                                                           static_cast<int>(size.height * scale));
         ASSERT_TRUE(surface) << surface.error();
-        window = std::make_unique<Window>(size, scale, std::move(surface).value());
+        placeWindow(std::move(surface).value(), size, scale);
+    }
+    // The same on the surface given (none: a window that is never drawn).
+    void placeWindow(std::unique_ptr<platform::GLSurface> surface, Size size, double scale) {
+        window = std::make_unique<Window>(size, scale, std::move(surface));
         host = OpenGLHostViewImpl::create(window->rootView()->bounds(), center);
         host->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
         window->rootView()->addSubview(host);
+    }
+    // A controller of the window that counts its drawn frames.
+    MSimpleSharedPointer<testsupport::CountingController> countFrames(const Reference &glWindow) {
+        const MSimpleSharedPointer<testsupport::CountingController> frames(
+            new testsupport::CountingController);
+        device.addAnimationController(glWindow, frames);
+        return frames;
     }
     // A GLWindow added with the host's handle: the device makes and starts its view.
     Reference addWindow(uint32_t background = windowBlue) {
@@ -106,19 +113,6 @@ protected:
             .add<GLWindow>(
                 scene.contextReference, [&](GLWindow &w) { w.backgroundColor = background; },
                 attributes)
-            .getReference();
-    }
-    Reference addViewport(const Reference &parent, int32_t x, int32_t y, int32_t w, int32_t h,
-                          uint32_t color) {
-        return scene
-            .add<GLViewport>(parent,
-                             [&](GLViewport &v) {
-                                 v.x = x;
-                                 v.y = y;
-                                 v.width = w;
-                                 v.height = h;
-                                 v.backgroundColor = color;
-                             })
             .getReference();
     }
     IPhoneOpenGLDriver &view() {
@@ -150,18 +144,18 @@ TEST_F(IPhoneOpenGLDriverTest, EveryFrameShowsTheRenderersPictureOfTheWindow) {
     device.setDepthBufferEnabled(true);
     const Reference window = addWindow();
     // The scene of the renderer's reference picture.
-    const Reference outer = addViewport(window, 10, 10, 60, 40, red);
-    addViewport(outer, 5, 5, 20, 10, 0x30c040ff);
-    addViewport(window, 80, 60, -90, 0, 0xe0c020ff);
-    addViewport(window, 100, 10, 40, 30, 0xffffff00);
+    const Reference outer = scene.addViewport(window, 10, 10, 60, 40, red);
+    scene.addViewport(outer, 5, 5, 20, 10, 0x30c040ff);
+    scene.addViewport(window, 80, 60, -90, 0, 0xe0c020ff);
+    scene.addViewport(window, 100, 10, 40, 30, 0xffffff00);
     ASSERT_TRUE(view().isFrameLoopRunning());
 
     for (int frame = 0; frame < 3; ++frame) {
         const RgbaImage picture = renderFrame();
         ASSERT_TRUE(testsupport::matchesReference(picture, rendererGoldenFolder, "viewports.png"))
             << "frame " << frame;
-        EXPECT_PRED2(testsupport::closeTo, picture.pixel(69, 49), pixelOf(red));
-        EXPECT_PRED2(testsupport::closeTo, picture.pixel(70, 30), pixelOf(windowBlue));
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(69, 49), testsupport::pixelOf(red));
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(70, 30), testsupport::pixelOf(windowBlue));
     }
     EXPECT_EQ(view().backingWidth(), 160);
     EXPECT_EQ(view().backingHeight(), 120);
@@ -217,7 +211,7 @@ TEST_F(IPhoneOpenGLDriverTest, APictureSmallerThanTheBackingStoreFitsItsContentM
         SCOPED_TRACE(static_cast<int>(test.mode));
         openWindow();
         const Reference glWindow = addWindow();
-        addViewport(glWindow, 0, 0, 20, 20, red);
+        scene.addViewport(glWindow, 0, 0, 20, 20, red);
         renderFrame();
         view().setContentMode(test.mode);
         view().setPresentedFrame(Rect{{0, 0}, {80, 60}});
@@ -226,9 +220,9 @@ TEST_F(IPhoneOpenGLDriverTest, APictureSmallerThanTheBackingStoreFitsItsContentM
         EXPECT_EQ(scene.get<GLWindow>(glWindow).height, 60);
         EXPECT_EQ(view().contextMetaData().viewportScaleFactor.x, test.viewportScale);
         EXPECT_EQ(view().contextMetaData().viewportScaleFactor.y, test.viewportScale);
-        EXPECT_PRED2(testsupport::closeTo, picture.pixel(1, 1), pixelOf(red));
-        EXPECT_PRED2(testsupport::closeTo, picture.pixel(18, 18), pixelOf(red));
-        EXPECT_PRED2(testsupport::closeTo, picture.pixel(22, 22), pixelOf(windowBlue));
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(1, 1), testsupport::pixelOf(red));
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(18, 18), testsupport::pixelOf(red));
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(22, 22), testsupport::pixelOf(windowBlue));
         window.reset();
     }
 }
@@ -258,9 +252,7 @@ TEST_F(IPhoneOpenGLDriverTest, TheLayerCoversWhatIsBelowOnlyForAnOpaqueWindow) {
 TEST_F(IPhoneOpenGLDriverTest, BackgroundStopsTheLoopAndForegroundBringsANewFramebuffer) {
     openWindow();
     const Reference glWindow = addWindow();
-    const MSimpleSharedPointer<testsupport::CountingController> frames(
-        new testsupport::CountingController);
-    device.addAnimationController(glWindow, frames);
+    const auto frames = countFrames(glWindow);
     renderFrame();
     ASSERT_EQ(frames->steps, 1);
 
@@ -297,9 +289,7 @@ TEST_F(IPhoneOpenGLDriverTest, AViewWithoutContextLogsAndStartsNoFrameLoop) {
             }
         });
     // A window that is never drawn has no surface, so no context.
-    window = std::make_unique<Window>(Size{160, 120}, 2, nullptr);
-    host = OpenGLHostViewImpl::create(window->rootView()->bounds(), center);
-    window->rootView()->addSubview(host);
+    placeWindow(nullptr, {160, 120}, 2);
     addWindow();
     application.enterBackground();
     application.enterForeground();
@@ -367,7 +357,7 @@ public:
 TEST_F(IPhoneOpenGLDriverTest, ATouchThatBeginsInAViewportReachesItsListenerInItsPixels) {
     openWindow();
     const Reference glWindow = addWindow();
-    const Reference viewport = addViewport(glWindow, 100, 50, 40, 30, red);
+    const Reference viewport = scene.addViewport(glWindow, 100, 50, 40, 30, red);
     ViewportRecorder recorder;
     device.setViewportInputListener(scene.get<GLViewport>(viewport), &recorder);
     touch(Touch::Phase::began, {{1, {130.75, 60.25}}, {2, {99.5, 60}}, {3, {20, 20}}});
@@ -420,7 +410,7 @@ TEST_F(IPhoneOpenGLDriverTest, ToolbarButtonsUnderTheWindowReachTheTabsToolbarIn
     };
     addButton(glWindow, L"Hold");
     addButton(glWindow, L"Max");
-    const Reference viewport = addViewport(glWindow, 0, 0, 0, 0, red);
+    const Reference viewport = scene.addViewport(glWindow, 0, 0, 0, 0, red);
     addButton(viewport, L"Nested");
     EXPECT_EQ(tab->handed, (std::vector<std::string>{"Hold;", "Hold;Max;"}));
 }
@@ -449,14 +439,12 @@ TEST_F(IPhoneOpenGLDriverTest, AWriterAtOneKilohertzAndTheFrameLoopMeetOnlyAtNod
     platform::RunLoop loop;
     openWindow();
     const Reference glWindow = addWindow();
-    const Reference viewport = addViewport(glWindow, 10, 10, 60, 40, red);
+    const Reference viewport = scene.addViewport(glWindow, 10, 10, 60, 40, red);
     const Reference sceneView = scene.add<GLView>(viewport).getReference();
     const MetaStoreStruct::NodeHandle viewportNode = device.getStoreStruct()->getNode(viewport);
     const MetaStoreStruct::NodeHandle viewNode = device.getStoreStruct()->getNode(sceneView);
     ASSERT_TRUE(viewportNode && viewNode);
-    const MSimpleSharedPointer<testsupport::CountingController> frames(
-        new testsupport::CountingController);
-    device.addAnimationController(glWindow, frames);
+    const auto frames = countFrames(glWindow);
 
     std::atomic<bool> stop{false};
     std::atomic<int> writes{0};
@@ -488,51 +476,36 @@ TEST_F(IPhoneOpenGLDriverTest, AWriterAtOneKilohertzAndTheFrameLoopMeetOnlyAtNod
 
 // The same view in a real window on an X server: its frame loop, one size notification per
 // resize, mouse and fingers as SDL delivers them, and a trip to the background and back.
-TEST(IPhoneOpenGLDriverRealWindowTest, RunsResizesTakesTouchesAndComesBackFromTheBackground) {
+class IPhoneOpenGLDriverRealWindowTest : public IPhoneOpenGLDriverTest {};
+
+TEST_F(IPhoneOpenGLDriverRealWindowTest, RunsResizesTakesTouchesAndComesBackFromTheBackground) {
     if (!testsupport::isRealWindowChild()) {
         testsupport::runSuiteWithDisplay();
         return;
     }
     platform::RunLoop loop;
-    platform::NotificationCenterImpl center;
-    platform::ApplicationState application(center);
-    testsupport::SceneStore scene;
-    IPhoneOpenGLDevice device{
-        MSimpleSharedPointer<MApplicationContext>(new testsupport::RecordingApplicationContext)};
-    testsupport::EnabledDevice enabled{device, scene};
     auto surface = platform::NativeGLSurface::open("scene window test", 200, 150);
     ASSERT_TRUE(surface) << surface.error();
-    Window window({200, 150}, 1, std::move(surface).value());
+    placeWindow(std::move(surface).value(), {200, 150}, 1);
     platform::ui::SdlWindowEvents events(loop, application);
-    events.addWindow(window);
-    auto host = OpenGLHostViewImpl::create(window.rootView()->bounds(), center);
-    host->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
-    window.rootView()->addSubview(host);
-
-    MSimpleSharedPointer<Context> attributes(new Context());
-    host->registration().putInto(*attributes);
-    const Reference glWindow = scene
-                                   .add<GLWindow>(
-                                       scene.contextReference, [](GLWindow &) {}, attributes)
-                                   .getReference();
-    auto &view = dynamic_cast<IPhoneOpenGLDriver &>(*device.getViews().back());
+    events.addWindow(*window);
+    const Reference glWindow = addWindow();
+    IPhoneOpenGLDriver &view = this->view();
     const MSimpleSharedPointer<SizeRecorder> sizes(new SizeRecorder);
     device.addUpdateListener(glWindow, sizes);
     const MSimpleSharedPointer<TouchRecorder> touches(new TouchRecorder);
     device.addMultiTouchInputListener(glWindow, touches);
-    const MSimpleSharedPointer<testsupport::CountingController> frames(
-        new testsupport::CountingController);
-    device.addAnimationController(glWindow, frames);
-    window.startFrames(loop);
+    const auto frames = countFrames(glWindow);
+    window->startFrames(loop);
 
     ASSERT_TRUE(loop.runUntil([&] { return frames->steps >= 10; }, 20));
     EXPECT_EQ(sizes->sizes, std::vector<std::string>{"200x150"});
 
     // The X server resizes the window: exactly one size notification.
-    SDL_Window *native = SDL_GetWindowFromID(window.surface()->sdlWindowId());
+    SDL_Window *native = SDL_GetWindowFromID(window->surface()->sdlWindowId());
     ASSERT_NE(native, nullptr);
     SDL_SetWindowSize(native, 320, 240);
-    ASSERT_TRUE(loop.runUntil([&] { return window.size() == Size{320, 240}; }, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return window->size() == Size{320, 240}; }, 10));
     const int framesAtResize = frames->steps;
     ASSERT_TRUE(loop.runUntil([&] { return frames->steps >= framesAtResize + 5; }, 10));
     EXPECT_EQ(sizes->sizes, (std::vector<std::string>{"200x150", "320x240"}));
@@ -540,7 +513,7 @@ TEST(IPhoneOpenGLDriverRealWindowTest, RunsResizesTakesTouchesAndComesBackFromTh
     EXPECT_EQ(view.backingHeight(), 240);
 
     // A click, then two fingers, one of which moves and lifts before the other.
-    const std::uint32_t id = window.surface()->sdlWindowId();
+    const std::uint32_t id = window->surface()->sdlWindowId();
     auto mouse = [&](std::uint32_t type, std::uint8_t state, int x, int y) {
         SDL_Event event{};
         event.button = {type, 0, id, 0, SDL_BUTTON_LEFT, state, 1, 0, x, y};
@@ -595,8 +568,9 @@ TEST(IPhoneOpenGLDriverRealWindowTest, RunsResizesTakesTouchesAndComesBackFromTh
     EXPECT_TRUE(view.isFrameLoopRunning());
     EXPECT_EQ(view.framebufferWidth(), 320);
 
-    window.stopFrames();
-    events.removeWindow(window);
+    window->stopFrames();
+    events.removeWindow(*window);
+    window.reset();
 }
 
 } // namespace
