@@ -3,12 +3,12 @@
 #include "app/localization/LocalizationMail.h"
 
 #include "tests/app/localization/LocalizationFixture.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/ScopedTimeZone.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iterator>
 
 using testing::HasSubstr;
@@ -16,16 +16,7 @@ using testing::HasSubstr;
 namespace {
 
 std::string listing(const std::filesystem::path &archive) {
-    std::string text;
-    if (std::FILE *pipe = ::popen(("unzip -Z1 '" + archive.string() + "' 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t read;
-        while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            text.append(buffer, read);
-        }
-        ::pclose(pipe);
-    }
-    return text;
+    return testsupport::commandOutput("unzip -Z1 " + testsupport::shellQuoted(archive.string()));
 }
 
 std::vector<std::uint8_t> bytesOf(const std::filesystem::path &file) {

@@ -1,13 +1,13 @@
 // Archives read back by the real unzip and zipinfo, as the maker's mail program would meet them.
 #include "platform/archive/ZipArchive.h"
 
+#include "tests/support/CommandOutput.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -18,22 +18,12 @@ using testing::MatchesRegex;
 
 namespace {
 
-// What the command printed on its standard output (its standard error joins it).
 std::string output(const std::string &command) {
-    std::string text;
-    if (std::FILE *pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t read;
-        while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-            text.append(buffer, read);
-        }
-        ::pclose(pipe);
-    }
-    return text;
+    return testsupport::commandOutput(command);
 }
 
 std::string quoted(const std::filesystem::path &path) {
-    return "'" + path.string() + "'";
+    return testsupport::shellQuoted(path.string());
 }
 
 class ZipArchiveTest : public ::testing::Test {
