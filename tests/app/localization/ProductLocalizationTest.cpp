@@ -16,11 +16,12 @@ using testing::ElementsAre;
 namespace {
 
 TEST(ProductLocalizationTest, ProductsOfferTheirTablesWithTheScreensTexts) {
+    const char *sendFooter = "If you send us your localization we can incorporate the change with "
+                             "a next update to all users. ";
     const char *screenTexts[] = {
         "Localization Sections",
         "You can define your own app localization and labels inside this app!",
-        "If you send us your localization we can incorporate the change with a next update to "
-        "all users. ",
+        sendFooter,
         "Send Your Localization",
         "Delete Your Localization",
         "Delete User Localization",
