@@ -52,29 +52,19 @@ TEST_F(SLLocalizationRealWindowTest, TypingTurnsAFieldGreenAndLeavingWritesTheUs
     TextField &field = cell->textField();
     const Point centre = field.frameInWindow().centre();
     const std::uint32_t id = window.surface()->sdlWindowId();
+    // A click at the field's centre, then a typed character.
     std::vector<SDL_Event> script(3);
-    script[0].type = SDL_MOUSEBUTTONDOWN;
-    script[0].button = {SDL_MOUSEBUTTONDOWN,
-                        0,
-                        id,
-                        0,
-                        SDL_BUTTON_LEFT,
-                        SDL_PRESSED,
-                        1,
-                        0,
-                        static_cast<Sint32>(centre.x),
-                        static_cast<Sint32>(centre.y)};
-    script[1].type = SDL_MOUSEBUTTONUP;
-    script[1].button = {SDL_MOUSEBUTTONUP,
-                        0,
-                        id,
-                        0,
-                        SDL_BUTTON_LEFT,
-                        SDL_RELEASED,
-                        1,
-                        0,
-                        static_cast<Sint32>(centre.x),
-                        static_cast<Sint32>(centre.y)};
+    for (int index = 0; index < 2; ++index) {
+        const bool down = index == 0;
+        SDL_MouseButtonEvent &button = script[index].button;
+        button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        button.windowID = id;
+        button.button = SDL_BUTTON_LEFT;
+        button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        button.clicks = 1;
+        button.x = static_cast<Sint32>(centre.x);
+        button.y = static_cast<Sint32>(centre.y);
+    }
     script[2].text.type = SDL_TEXTINPUT;
     script[2].text.windowID = id;
     std::strcpy(script[2].text.text, "!");
