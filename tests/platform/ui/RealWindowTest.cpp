@@ -4,9 +4,13 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/NativeGLSurface.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/GLView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TouchRecordingView.h"
 
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -52,6 +57,31 @@ std::string findOnPath(const std::string &program) {
     return {};
 }
 
+// Runs a program with the arguments (the first is its path) and waits for it, doing what
+// meanwhile asks for while it runs; its exit code.
+int runProgram(std::vector<std::string> arguments,
+               const std::function<void()> &meanwhile = nullptr) {
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (spawned != 0) {
+        ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
+        return -1;
+    }
+    int status = 0;
+    while (meanwhile && waitpid(child, &status, WNOHANG) == 0) {
+        meanwhile();
+    }
+    if (!meanwhile) {
+        waitpid(child, &status, 0);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs this test program again with only this test, in the child role; returns its exit code.
 int runChild(bool underXvfb, const std::string &xvfbRun) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -64,11 +94,6 @@ int runChild(bool underXvfb, const std::string &xvfbRun) {
     } else {
         arguments = {self, filter};
     }
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
     setenv(childVariable, "1", 1);
     // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.
     const char *leakOptions = std::getenv("LSAN_OPTIONS");
@@ -79,21 +104,14 @@ int runChild(bool underXvfb, const std::string &xvfbRun) {
         "LSAN_OPTIONS",
         (formerLeakOptions.empty() ? suppressions : formerLeakOptions + ":" + suppressions).c_str(),
         1);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int status = runProgram(arguments);
     unsetenv(childVariable);
     if (leakOptions != nullptr) {
         setenv("LSAN_OPTIONS", formerLeakOptions.c_str(), 1);
     } else {
         unsetenv("LSAN_OPTIONS");
     }
-    if (spawned != 0) {
-        ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status;
 }
 
 // A GL view that fills its layer with one colour at every frame of its display link, rebuilds
@@ -133,18 +151,42 @@ private:
     DisplayLink _link;
 };
 
+// Where a real-window test runs: in the test process it runs itself again in a child on a
+// display (the one given, else Xvfb's), unless it cannot, which it says clearly.
+enum class RealWindowRole { child, parentDone, cannotRun };
+
+RealWindowRole runOnADisplay(const std::vector<std::string> &neededPrograms = {}) {
+    if (std::getenv(childVariable) != nullptr) {
+        return RealWindowRole::child;
+    }
+    const bool display = std::getenv("DISPLAY") != nullptr;
+    const std::string xvfbRun = findOnPath("xvfb-run");
+    std::vector<std::string> missing;
+    if (!display && xvfbRun.empty()) {
+        missing.push_back("a display or xvfb-run (Debian's xvfb and xauth)");
+    }
+    for (const std::string &program : neededPrograms) {
+        if (findOnPath(program).empty()) {
+            missing.push_back(program);
+        }
+    }
+    if (!missing.empty()) {
+        for (const std::string &what : missing) {
+            std::cout << "NOT RUN: the real-window test needs " << what << "\n";
+        }
+        return RealWindowRole::cannotRun;
+    }
+    std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
+              << std::endl;
+    EXPECT_EQ(runChild(!display, xvfbRun), 0);
+    return RealWindowRole::parentDone;
+}
+
 TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
-    if (std::getenv(childVariable) == nullptr) {
-        const bool display = std::getenv("DISPLAY") != nullptr;
-        const std::string xvfbRun = findOnPath("xvfb-run");
-        if (!display && xvfbRun.empty()) {
-            std::cout << "NOT RUN: the real-window test needs a display or xvfb-run (Debian's "
-                         "xvfb and xauth)\n";
+    if (const RealWindowRole role = runOnADisplay(); role != RealWindowRole::child) {
+        if (role == RealWindowRole::cannotRun) {
             GTEST_SKIP() << "no display and no xvfb-run";
         }
-        std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
-                  << std::endl;
-        EXPECT_EQ(runChild(!display, xvfbRun), 0);
         return;
     }
 
@@ -224,6 +266,94 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     ASSERT_EQ(SDL_PushEvent(&move), 1);
     ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 10));
 
+    window.stopFrames();
+    events.removeWindow(window);
+}
+
+// Real X input from xdotool (XTEST, as a user's mouse and keyboard give it) in a window of a
+// tab bar controller: a click selects the second tab, back on the first a click sends its
+// navigation bar's button, and typing into its text field, a non-ASCII letter among the keys,
+// changes the text with one notification per letter.
+TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
+    if (const RealWindowRole role = runOnADisplay({"xdotool"}); role != RealWindowRole::child) {
+        if (role == RealWindowRole::cannotRun) {
+            GTEST_SKIP() << "no display, xvfb-run or xdotool";
+        }
+        return;
+    }
+    RunLoop loop;
+    NotificationCenterImpl center;
+    ApplicationState application(center);
+    Outcome<std::unique_ptr<NativeGLSurface>> surface =
+        NativeGLSurface::open("xdotool window test", 320, 240);
+    ASSERT_TRUE(surface) << surface.error();
+    Window window({320, 240}, 1, std::move(surface).value());
+    SdlWindowEvents events(loop, application);
+    events.addWindow(window);
+
+    auto field = std::make_shared<TextField>(Rect{{20, 40}, {200, 36}});
+    auto screen = std::make_shared<ViewController>();
+    screen->view()->addSubview(field);
+    int doneTaps = 0;
+    screen->navigationItem().rightBarButtonItem = std::make_shared<BarButtonItem>("Done");
+    screen->navigationItem().rightBarButtonItem->setAction(
+        [&doneTaps](BarButtonItem &) { ++doneTaps; });
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({std::make_shared<NavigationController>(screen),
+                              std::make_shared<ViewController>(),
+                              std::make_shared<ViewController>()});
+    window.setRootViewController(tabs);
+    std::vector<std::string> changes;
+    const std::uint64_t observer = TextField::addTextDidChangeObserver([&](TextField &sender) {
+        changes.push_back(&sender == field.get() ? sender.text() : "?");
+    });
+    window.startFrames(loop);
+    loop.runFor(0.3); // mapped and drawn
+
+    // xdotool finds the window by its title, and the commands after the search act on it (%1).
+    const std::string xdotool = findOnPath("xdotool");
+    auto onWindow = [&](std::vector<std::string> commands) {
+        std::vector<std::string> arguments{xdotool, "search", "--sync", "--name",
+                                           "^xdotool window test$"};
+        arguments.insert(arguments.end(), commands.begin(), commands.end());
+        return runProgram(arguments);
+    };
+    ASSERT_EQ(onWindow({"windowfocus", "--sync", "%1"}), 0);
+    auto click = [&](int x, int y) {
+        ASSERT_EQ(onWindow({"mousemove", "--window", "%1", "--sync", std::to_string(x),
+                            std::to_string(y), "click", "1"}),
+                  0);
+    };
+
+    const int tabBarMiddle = 240 - static_cast<int>(TabBarController::barHeight) / 2;
+    click(160, tabBarMiddle);
+    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 1; }, 5));
+    click(50, tabBarMiddle);
+    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 0; }, 5));
+    click(290, 22);
+    ASSERT_TRUE(loop.runUntil([&] { return doneTaps == 1; }, 5));
+    const Point fieldCentre = field->frameInWindow().centre();
+    click(static_cast<int>(fieldCentre.x), static_cast<int>(fieldCentre.y));
+    ASSERT_TRUE(loop.runUntil([&] { return field->isEditing(); }, 5));
+    // A letter the keyboard map lacks is typed on a key xdotool maps for the moment: the
+    // window reads it while the key is mapped.
+    ASSERT_EQ(runProgram({xdotool, "type", "--delay", "100",
+                          "a\xC3\xA4"
+                          "b"},
+                         [&] { loop.runOnce(0.005); }),
+              0);
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            return field->text() == "a\xC3\xA4"
+                                    "b";
+        },
+        5))
+        << "the field shows \"" << field->text() << "\"";
+    EXPECT_EQ(changes, (std::vector<std::string>{"a", "a\xC3\xA4",
+                                                 "a\xC3\xA4"
+                                                 "b"}));
+
+    TextField::removeTextDidChangeObserver(observer);
     window.stopFrames();
     events.removeWindow(window);
 }
