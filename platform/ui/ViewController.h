@@ -73,6 +73,7 @@ public:
     void setTitle(std::string title) { _title = std::move(title); }
     NavigationItem &navigationItem() { return _navigationItem; }
     TabBarItem &tabBarItem() { return _tabBarItem; }
+    const TabBarItem &tabBarItem() const { return _tabBarItem; }
 
     // --- presentation
     // Shows controller over this one's window, covering everything. Animated, on a window
