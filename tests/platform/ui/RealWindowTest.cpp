@@ -1,6 +1,6 @@
 // A real window on an X server: its frame loop, its input, a resize and a trip to the
-// background. The test runs itself again in a child process with a display: on the display
-// it was given, else under xvfb-run; without either it says clearly that it did not run.
+// background. The test runs itself again in a child process with a display
+// (tests/support/RealWindowChild.h).
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/NativeGLSurface.h"
@@ -12,25 +12,16 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/support/RealWindowChild.h"
 #include "tests/support/TouchRecordingView.h"
 
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 using namespace platform::ui;
 using platform::ApplicationState;
@@ -41,78 +32,6 @@ using platform::Outcome;
 using platform::RunLoop;
 
 namespace {
-
-constexpr const char *childVariable = "VORLUND_REAL_WINDOW_CHILD";
-
-std::string findOnPath(const std::string &program) {
-    const char *path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = folder + "/" + program;
-        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-// Runs a program with the arguments (the first is its path) and waits for it, doing what
-// meanwhile asks for while it runs; its exit code.
-int runProgram(std::vector<std::string> arguments,
-               const std::function<void()> &meanwhile = nullptr) {
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (spawned != 0) {
-        ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
-        return -1;
-    }
-    int status = 0;
-    while (meanwhile && waitpid(child, &status, WNOHANG) == 0) {
-        meanwhile();
-    }
-    if (!meanwhile) {
-        waitpid(child, &status, 0);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Runs this test program again with only this test, in the child role; returns its exit code.
-int runChild(bool underXvfb, const std::string &xvfbRun) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter =
-        std::string("--gtest_filter=") +
-        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + ".*";
-    std::vector<std::string> arguments;
-    if (underXvfb) {
-        arguments = {xvfbRun, "-a", "-s", "-screen 0 640x480x24", self, filter};
-    } else {
-        arguments = {self, filter};
-    }
-    setenv(childVariable, "1", 1);
-    // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.
-    const char *leakOptions = std::getenv("LSAN_OPTIONS");
-    const std::string formerLeakOptions = leakOptions != nullptr ? leakOptions : "";
-    const std::string suppressions =
-        std::string("suppressions=") + TESTS_PLATFORM_UI_DIRECTORY + "/x11-leaks.supp";
-    setenv(
-        "LSAN_OPTIONS",
-        (formerLeakOptions.empty() ? suppressions : formerLeakOptions + ":" + suppressions).c_str(),
-        1);
-    const int status = runProgram(arguments);
-    unsetenv(childVariable);
-    if (leakOptions != nullptr) {
-        setenv("LSAN_OPTIONS", formerLeakOptions.c_str(), 1);
-    } else {
-        unsetenv("LSAN_OPTIONS");
-    }
-    return status;
-}
 
 // A GL view that fills its layer with one colour at every frame of its display link, rebuilds
 // its framebuffer at every layout (as a scene view does) and stops drawing in the background.
@@ -151,42 +70,9 @@ private:
     DisplayLink _link;
 };
 
-// Where a real-window test runs: in the test process it runs itself again in a child on a
-// display (the one given, else Xvfb's), unless it cannot, which it says clearly.
-enum class RealWindowRole { child, parentDone, cannotRun };
-
-RealWindowRole runOnADisplay(const std::vector<std::string> &neededPrograms = {}) {
-    if (std::getenv(childVariable) != nullptr) {
-        return RealWindowRole::child;
-    }
-    const bool display = std::getenv("DISPLAY") != nullptr;
-    const std::string xvfbRun = findOnPath("xvfb-run");
-    std::vector<std::string> missing;
-    if (!display && xvfbRun.empty()) {
-        missing.push_back("a display or xvfb-run (Debian's xvfb and xauth)");
-    }
-    for (const std::string &program : neededPrograms) {
-        if (findOnPath(program).empty()) {
-            missing.push_back(program);
-        }
-    }
-    if (!missing.empty()) {
-        for (const std::string &what : missing) {
-            std::cout << "NOT RUN: the real-window test needs " << what << "\n";
-        }
-        return RealWindowRole::cannotRun;
-    }
-    std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
-              << std::endl;
-    EXPECT_EQ(runChild(!display, xvfbRun), 0);
-    return RealWindowRole::parentDone;
-}
-
 TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
-    if (const RealWindowRole role = runOnADisplay(); role != RealWindowRole::child) {
-        if (role == RealWindowRole::cannotRun) {
-            GTEST_SKIP() << "no display and no xvfb-run";
-        }
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay();
         return;
     }
 
@@ -275,10 +161,12 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
 // navigation bar's button, and typing into its text field, a non-ASCII letter among the keys,
 // changes the text with one notification per letter.
 TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
-    if (const RealWindowRole role = runOnADisplay({"xdotool"}); role != RealWindowRole::child) {
-        if (role == RealWindowRole::cannotRun) {
-            GTEST_SKIP() << "no display, xvfb-run or xdotool";
+    if (!testsupport::isRealWindowChild()) {
+        if (testsupport::findOnPath("xdotool").empty()) {
+            std::cout << "NOT RUN: the real-input test needs xdotool\n";
+            GTEST_SKIP() << "no xdotool";
         }
+        testsupport::runSuiteWithDisplay();
         return;
     }
     RunLoop loop;
@@ -311,12 +199,12 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
     loop.runFor(0.3); // mapped and drawn
 
     // xdotool finds the window by its title, and the commands after the search act on it (%1).
-    const std::string xdotool = findOnPath("xdotool");
+    const std::string xdotool = testsupport::findOnPath("xdotool");
     auto onWindow = [&](std::vector<std::string> commands) {
         std::vector<std::string> arguments{xdotool, "search", "--sync", "--name",
                                            "^xdotool window test$"};
         arguments.insert(arguments.end(), commands.begin(), commands.end());
-        return runProgram(arguments);
+        return testsupport::runProgram(arguments);
     };
     ASSERT_EQ(onWindow({"windowfocus", "--sync", "%1"}), 0);
     auto click = [&](int x, int y) {
@@ -337,10 +225,10 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
     ASSERT_TRUE(loop.runUntil([&] { return field->isEditing(); }, 5));
     // A letter the keyboard map lacks is typed on a key xdotool maps for the moment: the
     // window reads it while the key is mapped.
-    ASSERT_EQ(runProgram({xdotool, "type", "--delay", "100",
-                          "a\xC3\xA4"
-                          "b"},
-                         [&] { loop.runOnce(0.005); }),
+    ASSERT_EQ(testsupport::runProgram({xdotool, "type", "--delay", "100",
+                                       "a\xC3\xA4"
+                                       "b"},
+                                      [&] { loop.runOnce(0.005); }),
               0);
     EXPECT_TRUE(loop.runUntil(
         [&] {
