@@ -33,6 +33,36 @@ using platform::RunLoop;
 
 namespace {
 
+// A native window on the display, with the run loop and the SDL events that feed it; the
+// window stops its frames and leaves the events before it goes.
+struct NativeWindowRig {
+    RunLoop loop;
+    NotificationCenterImpl center;
+    ApplicationState application{center};
+    std::unique_ptr<Window> window;
+    std::unique_ptr<SdlWindowEvents> events;
+
+    void open(const std::string &title, Size size) {
+        Outcome<std::unique_ptr<NativeGLSurface>> surface = NativeGLSurface::open(
+            title, static_cast<int>(size.width), static_cast<int>(size.height));
+        ASSERT_TRUE(surface) << surface.error();
+        std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
+                  << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
+                  << "\n";
+        ASSERT_NE(surface.value()->videoDriverName(), "offscreen");
+        window = std::make_unique<Window>(size, 1, std::move(surface).value());
+        events = std::make_unique<SdlWindowEvents>(loop, application);
+        events->addWindow(*window);
+    }
+
+    ~NativeWindowRig() {
+        if (window) {
+            window->stopFrames();
+            events->removeWindow(*window);
+        }
+    }
+};
+
 // A GL view that fills its layer with one colour at every frame of its display link, rebuilds
 // its framebuffer at every layout (as a scene view does) and stops drawing in the background.
 class FrameCountingView : public GLView {
@@ -76,19 +106,12 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
         return;
     }
 
-    RunLoop loop;
-    NotificationCenterImpl center;
-    ApplicationState application(center);
-    Outcome<std::unique_ptr<NativeGLSurface>> surface =
-        NativeGLSurface::open("real window test", 200, 150);
-    ASSERT_TRUE(surface) << surface.error();
-    std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
-              << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
-              << "\n";
-    ASSERT_NE(surface.value()->videoDriverName(), "offscreen");
-    Window window({200, 150}, 1, std::move(surface).value());
-    SdlWindowEvents events(loop, application);
-    events.addWindow(window);
+    NativeWindowRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.open("real window test", {200, 150}));
+    RunLoop &loop = rig.loop;
+    NotificationCenterImpl &center = rig.center;
+    ApplicationState &application = rig.application;
+    Window &window = *rig.window;
     auto scene = std::make_shared<FrameCountingView>(window, center);
     std::vector<std::string> touches;
     auto button = std::make_shared<testsupport::TouchRecordingView>(Rect{{10, 10}, {50, 30}},
@@ -151,9 +174,6 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     move.type = SDL_APP_WILLENTERFOREGROUND;
     ASSERT_EQ(SDL_PushEvent(&move), 1);
     ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 10));
-
-    window.stopFrames();
-    events.removeWindow(window);
 }
 
 // Real X input from xdotool (XTEST, as a user's mouse and keyboard give it) in a window of a
@@ -169,15 +189,10 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
         testsupport::runSuiteWithDisplay();
         return;
     }
-    RunLoop loop;
-    NotificationCenterImpl center;
-    ApplicationState application(center);
-    Outcome<std::unique_ptr<NativeGLSurface>> surface =
-        NativeGLSurface::open("xdotool window test", 320, 240);
-    ASSERT_TRUE(surface) << surface.error();
-    Window window({320, 240}, 1, std::move(surface).value());
-    SdlWindowEvents events(loop, application);
-    events.addWindow(window);
+    NativeWindowRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.open("xdotool window test", {320, 240}));
+    RunLoop &loop = rig.loop;
+    Window &window = *rig.window;
 
     auto field = std::make_shared<TextField>(Rect{{20, 40}, {200, 36}});
     auto screen = std::make_shared<ViewController>();
@@ -242,8 +257,7 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
                                                  "b"}));
 
     TextField::removeTextDidChangeObserver(observer);
-    window.stopFrames();
-    events.removeWindow(window);
+    window.setRootViewController(nullptr);
 }
 
 } // namespace

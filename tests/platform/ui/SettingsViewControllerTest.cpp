@@ -2,12 +2,12 @@
 
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
-#include "platform/gl/OffscreenGLSurface.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/Switch.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -209,17 +209,15 @@ TEST_F(SettingsViewControllerTest, AChildPaneAndANamedScreenArePushedAnUnknownNa
 }
 
 TEST_F(SettingsViewControllerTest, DrawsTheSettingsScreen) {
-    auto surface = platform::OffscreenGLSurface::open(320, 480);
-    ASSERT_TRUE(surface) << surface.error();
-    open(std::make_unique<Window>(Size{320, 480}, 1, std::move(surface).value()));
-    _window->renderFrame(0);
-    auto pixels = _window->surface()->readPixels();
-    ASSERT_TRUE(pixels) << pixels.error();
-    EXPECT_TRUE(testsupport::matchesReference(
-        pixels.value(), TESTS_PLATFORM_UI_DIRECTORY "/reference", "settings-screen.png"));
+    std::unique_ptr<Window> drawn = testsupport::openOffscreenWindow({320, 480});
+    ASSERT_TRUE(drawn);
+    open(std::move(drawn));
+    const platform::RgbaImage picture = testsupport::drawnFrame(*_window);
+    EXPECT_TRUE(testsupport::matchesReference(picture, TESTS_PLATFORM_UI_DIRECTORY "/reference",
+                                              "settings-screen.png"));
     // The toggle is on: green at its left end, where the knob would be when off.
     const Rect row = cell({0, 0})->frameInWindow();
-    const auto knobSide = pixels.value().pixel(int(row.right() - 15 - 51 + 6), int(row.centre().y));
+    const auto knobSide = picture.pixel(int(row.right() - 15 - 51 + 6), int(row.centre().y));
     EXPECT_TRUE(testsupport::closeTo(knobSide, platform::RgbaImage::Pixel{77, 217, 99, 255}))
         << ::testing::PrintToString(knobSide);
 }
