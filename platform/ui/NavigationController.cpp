@@ -187,7 +187,8 @@ void NavigationController::updateBar() {
         auto button = [](const std::shared_ptr<BarButtonItem> &button, double left) {
             return button && !button->customView()
                        ? BarView::Place{button->title(),     left, 0.25,
-                                        FontWeight::regular, true, button->isEnabled()}
+                                        FontWeight::regular, true, button->isEnabled(),
+                                        button.get()}
                        : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
         places.push_back(button(item.leftBarButtonItem, 0));

@@ -95,32 +95,36 @@ InterfaceOrientation ViewController::interfaceOrientation() const {
     return window != nullptr ? window->interfaceOrientation() : InterfaceOrientation::portrait;
 }
 
-void ViewController::forEachRotating(const std::function<void(ViewController &)> &tell) {
+void ViewController::forEachShown(const std::function<void(ViewController &)> &tell) {
     tell(*this);
     for (ViewController *child : shownChildren()) {
-        child->forEachRotating(tell);
+        child->forEachShown(tell);
     }
     if (_presented) {
-        _presented->forEachRotating(tell);
+        _presented->forEachShown(tell);
     }
 }
 
 void ViewController::tellWillRotate(InterfaceOrientation target, double duration) {
-    forEachRotating([&](ViewController &controller) {
+    forEachShown([&](ViewController &controller) {
         controller.willRotateToInterfaceOrientation(target, duration);
     });
 }
 
 void ViewController::tellWillAnimateRotation(InterfaceOrientation target, double duration) {
-    forEachRotating([&](ViewController &controller) {
+    forEachShown([&](ViewController &controller) {
         controller.willAnimateRotationToInterfaceOrientation(target, duration);
     });
 }
 
 void ViewController::tellDidRotate(InterfaceOrientation previous) {
-    forEachRotating([&](ViewController &controller) {
+    forEachShown([&](ViewController &controller) {
         controller.didRotateFromInterfaceOrientation(previous);
     });
+}
+
+void ViewController::tellDidReceiveMemoryWarning() {
+    forEachShown([](ViewController &controller) { controller.didReceiveMemoryWarning(); });
 }
 
 NavigationController *ViewController::navigationController() const {

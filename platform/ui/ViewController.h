@@ -58,6 +58,8 @@ public:
     void tellWillRotate(InterfaceOrientation target, double duration);
     void tellWillAnimateRotation(InterfaceOrientation target, double duration);
     void tellDidRotate(InterfaceOrientation previous);
+    // The memory warning, to this controller and then those it shows and presents.
+    void tellDidReceiveMemoryWarning();
     virtual unsigned supportedInterfaceOrientations() const {
         return orientationMaskAllButUpsideDown;
     }
@@ -73,6 +75,7 @@ public:
     void setTitle(std::string title) { _title = std::move(title); }
     NavigationItem &navigationItem() { return _navigationItem; }
     TabBarItem &tabBarItem() { return _tabBarItem; }
+    const TabBarItem &tabBarItem() const { return _tabBarItem; }
 
     // --- presentation
     // Shows controller over this one's window, covering everything. Animated, on a window
@@ -107,6 +110,7 @@ protected:
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation previous) {
         (void)previous;
     }
+    virtual void didReceiveMemoryWarning() {}
 
     // The children whose appearance follows this controller's own.
     virtual std::vector<ViewController *> shownChildren() const { return {}; }
@@ -125,7 +129,7 @@ protected:
 
 private:
     // This controller, then its shown children and what it presents, depth first.
-    void forEachRotating(const std::function<void(ViewController &)> &tell);
+    void forEachShown(const std::function<void(ViewController &)> &tell);
 
     enum class Appearance { disappeared, appearing, appeared, disappearing };
 

@@ -1,9 +1,9 @@
 #include "platform/ui/AlertView.h"
 
-#include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,6 @@
 #include <vector>
 
 using namespace platform::ui;
-using platform::OffscreenGLSurface;
-using platform::Outcome;
 using platform::RgbaImage;
 
 namespace {
@@ -34,9 +32,8 @@ public:
 class ChoiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Outcome<std::unique_ptr<OffscreenGLSurface>> surface = OffscreenGLSurface::open(320, 480);
-        ASSERT_TRUE(surface) << surface.error();
-        _window = std::make_unique<Window>(Size{320, 480}, 1, std::move(surface).value());
+        _window = testsupport::openOffscreenWindow({320, 480});
+        ASSERT_TRUE(_window);
         _window->rootView()->setBackgroundColour(Colour{1, 1, 1, 1});
     }
 
@@ -49,12 +46,9 @@ protected:
     }
 
     void expectPicture(const char *name) {
-        _window->renderFrame(0);
-        Outcome<RgbaImage> pixels = _window->surface()->readPixels();
-        ASSERT_TRUE(pixels) << pixels.error();
-        EXPECT_TRUE(testsupport::matchesReference(pixels.value(),
+        _picture = testsupport::drawnFrame(*_window);
+        EXPECT_TRUE(testsupport::matchesReference(_picture,
                                                   TESTS_PLATFORM_UI_DIRECTORY "/reference", name));
-        _picture = std::move(pixels).value();
     }
 
     std::unique_ptr<Window> _window;

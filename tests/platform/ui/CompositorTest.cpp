@@ -6,6 +6,7 @@
 #include "platform/ui/GLView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -294,10 +295,9 @@ TEST_F(CompositorTest, ControlsAndTextShowAboveALayer) {
 // half (35, 55) to (45, 65); the panel clips the outside half, which would reach y = 85.
 // A red square at (70, 80) moved 70 points right shows at (140, 80).
 TEST(CompositorTransformTest, QuarterTurnsAndTranslationsMoveTheVerticesAndClipsFollow) {
-    Outcome<std::unique_ptr<OffscreenGLSurface>> surface =
-        OffscreenGLSurface::open(static_cast<int>(160 * scale), static_cast<int>(120 * scale));
-    ASSERT_TRUE(surface) << surface.error();
-    Window window(Size{160, 120}, scale, std::move(surface).value());
+    const std::unique_ptr<Window> opened = testsupport::openOffscreenWindow({160, 120}, scale);
+    ASSERT_TRUE(opened);
+    Window &window = *opened;
     window.rootView()->setBackgroundColour(Colour{0.2f, 0.2f, 0.2f, 1});
     auto panel = std::make_shared<Label>(Rect{{20, 20}, {60, 30}});
     panel->setBackgroundColour(Colour{0, 0, 0.6f, 1});
@@ -317,10 +317,7 @@ TEST(CompositorTransformTest, QuarterTurnsAndTranslationsMoveTheVerticesAndClips
     red->setTransform(Transform::translation(70, 0));
     window.rootView()->addSubview(panel);
     window.rootView()->addSubview(red);
-    window.renderFrame(0);
-    Outcome<RgbaImage> pixels = window.surface()->readPixels();
-    ASSERT_TRUE(pixels) << pixels.error();
-    const RgbaImage &image = pixels.value();
+    const RgbaImage image = testsupport::drawnFrame(window);
     EXPECT_TRUE(testsupport::matchesReference(image, TESTS_PLATFORM_UI_DIRECTORY "/reference",
                                               "compositor-transforms.png"));
 

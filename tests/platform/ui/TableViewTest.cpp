@@ -1,9 +1,9 @@
 #include "platform/ui/TableView.h"
 
-#include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,6 @@
 #include <vector>
 
 using namespace platform::ui;
-using platform::OffscreenGLSurface;
-using platform::Outcome;
 using platform::RgbaImage;
 using Pixel = RgbaImage::Pixel;
 using testsupport::closeTo;
@@ -293,9 +291,9 @@ TEST_F(TableViewTest, AnUpdateThatDoesNotMatchTheDataSourceShowsWhatItSays) {
 // A grouped table in a 320 x 400 window: a titled section of three rows with disclosure
 // indicators and a footer of two lines, then an untitled section of one row.
 TEST(TableViewPictureTest, DrawsAGroupedTableWithHeadersFootersAndDisclosures) {
-    Outcome<std::unique_ptr<OffscreenGLSurface>> surface = OffscreenGLSurface::open(320, 400);
-    ASSERT_TRUE(surface) << surface.error();
-    Window window({320, 400}, 1, std::move(surface).value());
+    const std::unique_ptr<Window> opened = testsupport::openOffscreenWindow({320, 400});
+    ASSERT_TRUE(opened);
+    Window &window = *opened;
     NumberedRows rows({3, 1});
     rows.headers = {"Localization Sections", std::nullopt};
     rows.footers = {"You can define your own app localization and labels inside this app!",
@@ -304,10 +302,7 @@ TEST(TableViewPictureTest, DrawsAGroupedTableWithHeadersFootersAndDisclosures) {
     auto table = std::make_shared<TableView>(Rect{{0, 0}, {320, 400}}, TableViewStyle::grouped);
     table->setDataSource(&rows);
     window.rootView()->addSubview(table);
-    window.renderFrame(0);
-    Outcome<RgbaImage> pixels = window.surface()->readPixels();
-    ASSERT_TRUE(pixels) << pixels.error();
-    const RgbaImage &image = pixels.value();
+    const RgbaImage image = testsupport::drawnFrame(window);
     EXPECT_TRUE(testsupport::matchesReference(image, TESTS_PLATFORM_UI_DIRECTORY "/reference",
                                               "table-grouped.png"));
 

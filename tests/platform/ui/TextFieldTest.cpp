@@ -1,8 +1,8 @@
 #include "platform/ui/TextField.h"
 
-#include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,6 @@
 #include <vector>
 
 using namespace platform::ui;
-using platform::OffscreenGLSurface;
-using platform::Outcome;
 using platform::RgbaImage;
 
 namespace {
@@ -149,9 +147,9 @@ TEST(TextViewTest, SizeThatFitsGrowsWithTheWrappedLines) {
 // Fields as the localisation editor shows them: a user text in green, a default in blue, and
 // an empty field showing its placeholder in grey; the first one is being edited.
 TEST(TextFieldPictureTest, DrawsTextInItsColourAndThePlaceholderWhenEmpty) {
-    Outcome<std::unique_ptr<OffscreenGLSurface>> surface = OffscreenGLSurface::open(240, 150);
-    ASSERT_TRUE(surface) << surface.error();
-    Window window({240, 150}, 1, std::move(surface).value());
+    const std::unique_ptr<Window> opened = testsupport::openOffscreenWindow({240, 150});
+    ASSERT_TRUE(opened);
+    Window &window = *opened;
     window.rootView()->setBackgroundColour(Colour{0.94f, 0.94f, 0.96f, 1});
     const struct {
         const char *text;
@@ -171,10 +169,7 @@ TEST(TextFieldPictureTest, DrawsTextInItsColourAndThePlaceholderWhenEmpty) {
         shown.push_back(field);
     }
     shown[0]->becomeFirstResponder();
-    window.renderFrame(0);
-    Outcome<RgbaImage> pixels = window.surface()->readPixels();
-    ASSERT_TRUE(pixels) << pixels.error();
-    const RgbaImage &image = pixels.value();
+    const RgbaImage image = testsupport::drawnFrame(window);
     EXPECT_TRUE(testsupport::matchesReference(image, TESTS_PLATFORM_UI_DIRECTORY "/reference",
                                               "text-fields.png"));
     auto count = [&](int top, auto matches) {

@@ -1,9 +1,9 @@
 #include "platform/ui/Toolbar.h"
 
-#include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,6 @@
 #include <vector>
 
 using namespace platform::ui;
-using platform::OffscreenGLSurface;
-using platform::Outcome;
 using platform::RgbaImage;
 using Pixel = RgbaImage::Pixel;
 using testsupport::closeTo;
@@ -39,9 +37,8 @@ Image framedRedSquare() {
 class ToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Outcome<std::unique_ptr<OffscreenGLSurface>> surface = OffscreenGLSurface::open(240, 60);
-        ASSERT_TRUE(surface) << surface.error();
-        _window = std::make_unique<Window>(Size{240, 60}, 1, std::move(surface).value());
+        _window = testsupport::openOffscreenWindow({240, 60});
+        ASSERT_TRUE(_window);
         _window->rootView()->setBackgroundColour(Colour{0.2f, 0.2f, 0.2f, 1});
         auto image =
             std::make_shared<BarButtonItem>(framedRedSquare(), BarButtonItem::Style::bordered);
@@ -78,10 +75,7 @@ protected:
 };
 
 TEST_F(ToolbarTest, DrawsImageTitleAndCustomItemsInTheirSlots) {
-    _window->renderFrame(0);
-    Outcome<RgbaImage> pixels = _window->surface()->readPixels();
-    ASSERT_TRUE(pixels) << pixels.error();
-    const RgbaImage &image = pixels.value();
+    const RgbaImage image = testsupport::drawnFrame(*_window);
     EXPECT_TRUE(testsupport::matchesReference(image, TESTS_PLATFORM_UI_DIRECTORY "/reference",
                                               "toolbar-items.png"));
     const Pixel bar{26, 26, 26, 255};

@@ -175,6 +175,39 @@ TEST_F(ViewControllerTest, TheLastOfFiveOrMoreShownTabsIsMoreBeyondFive) {
     EXPECT_EQ(tabs->shownTitles(), (std::vector<std::string>{"1", "2", "3", "4", "More"}));
 }
 
+// Beyond five tabs a tap on "More" lists the tabs without a place; choosing one there shows
+// it, and "More" stays highlighted while it shows.
+TEST_F(ViewControllerTest, TheMoreListShowsTheTabsWithoutAPlace) {
+    auto tabs = std::make_shared<TabBarController>();
+    std::vector<std::shared_ptr<ViewController>> children;
+    for (const char *name : {"1", "2", "3", "4", "5", "6"}) {
+        children.push_back(controller(name));
+        children.back()->tabBarItem().title = name;
+    }
+    tabs->setViewControllers(children);
+    _window.setRootViewController(tabs);
+    _log.clear();
+    auto tap = [this](Point point) {
+        _window.handleTouches(Touch::Phase::began, {{1, point}}, 0);
+        _window.handleTouches(Touch::Phase::ended, {{1, point}}, 0.1);
+        _window.rootView()->layoutIfNeeded();
+    };
+    tap({300, 470}); // the fifth place: "More"
+    ASSERT_TRUE(tabs->isShowingMoreList());
+    EXPECT_EQ(_log, (Log{"1 willDisappear", "1 didDisappear"}));
+    EXPECT_TRUE(tabs->tabBar()->places().back().highlighted);
+    tap({100, 22 + 44}); // the list's second row: tab "6"
+    EXPECT_EQ(tabs->selectedIndex(), 5);
+    EXPECT_FALSE(tabs->isShowingMoreList());
+    EXPECT_EQ(_log,
+              (Log{"1 willDisappear", "1 didDisappear", "6 load", "6 willAppear", "6 didAppear"}));
+    EXPECT_TRUE(tabs->tabBar()->places().back().highlighted);
+    tap({300, 470});
+    EXPECT_TRUE(tabs->isShowingMoreList());
+    EXPECT_EQ(_log.back(), "6 didDisappear");
+    _window.setRootViewController(nullptr);
+}
+
 // The containers answer for the controller they show: orientations from the visible one (the
 // top, or what it presents), the status bar from the top one; nothing shown allows portrait.
 TEST_F(ViewControllerTest, ContainersAnswerForTheControllerTheyShow) {
