@@ -10,6 +10,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
 #include <cctype>
@@ -290,7 +291,8 @@ void SLLocalization::postChange(const LocalizationTable *stored) {
         change.userInfo.insert(stored->begin(), stored->end());
     }
     _center.post(change);
-    _center.post({memoryWarningNotification, applicationObject, {}});
+    _center.post(
+        {platform::ui::Application::didReceiveMemoryWarningNotification, applicationObject, {}});
 }
 
 std::string SLLocalization::bundleKeyOf(const platform::Bundle &bundle) const {

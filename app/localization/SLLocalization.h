@@ -33,9 +33,8 @@ class SLLocalization final : public platform::LocalizedStringLookup {
 public:
     // Posted on every store (user info: the stored table) and removal (no user info).
     static constexpr const char *didChangeNotification = "SLLocalizationDidChangeNotification";
-    // Posted after every store and removal so that screens drop what they cached of the texts.
-    static constexpr const char *memoryWarningNotification =
-        "UIApplicationDidReceiveMemoryWarningNotification";
+    // After every store and removal the application's memory-warning notification is posted
+    // with this sender, so that screens drop what they cached of the texts.
     static constexpr const char *applicationObject = "application";
     // Asked for by every change of the user's texts, so that the next launch builds every screen
     // with them (the shell ends the process at its next move to the background).

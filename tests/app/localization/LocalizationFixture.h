@@ -8,6 +8,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/ui/Application.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -78,8 +79,8 @@ protected:
                         {{"Localization", "Localization"}});
         writeDictionary(bundleFolder / "Settings.bundle/de.lproj/Root.strings",
                         {{"Localization", "Lokalisierung"}});
-        for (const char *name :
-             {SLLocalization::didChangeNotification, SLLocalization::memoryWarningNotification}) {
+        for (const char *name : {SLLocalization::didChangeNotification,
+                                 platform::ui::Application::didReceiveMemoryWarningNotification}) {
             center.addObserver(name, [this](const platform::Notification &notification) {
                 posted.push_back({notification.name, notification.object, notification.userInfo});
             });

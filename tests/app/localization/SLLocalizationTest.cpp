@@ -7,6 +7,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/ui/Application.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -171,11 +172,11 @@ TEST_F(SLLocalizationTest, StoreAndRemoveTakeEffectAtTheNextLookup) {
     ASSERT_EQ(posted.size(), 4u);
     EXPECT_EQ(posted[0].name, SLLocalization::didChangeNotification);
     EXPECT_THAT(posted[0].userInfo, ElementsAre(Pair("beta", "Meine Beta")));
-    EXPECT_EQ(posted[1].name, SLLocalization::memoryWarningNotification);
+    EXPECT_EQ(posted[1].name, platform::ui::Application::didReceiveMemoryWarningNotification);
     EXPECT_EQ(posted[1].object, SLLocalization::applicationObject);
     EXPECT_EQ(posted[2].name, SLLocalization::didChangeNotification);
     EXPECT_TRUE(posted[2].userInfo.empty());
-    EXPECT_EQ(posted[3].name, SLLocalization::memoryWarningNotification);
+    EXPECT_EQ(posted[3].name, platform::ui::Application::didReceiveMemoryWarningNotification);
 }
 
 TEST_F(SLLocalizationTest, OnlyUserFilesOfTheLanguageAtLoadAreRead) {
