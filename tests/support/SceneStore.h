@@ -5,6 +5,7 @@
 
 #include "vorlund/framework/opengl/GLContext.h"
 #include "vorlund/framework/opengl/GLTexture.h"
+#include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/metaobject/Context.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
@@ -70,6 +71,21 @@ public:
                           t.magFilter = 0;
                           setUp(t);
                       })
+            .getReference();
+    }
+
+    // A viewport at (x, y) of the parent, of the size (below 1: relative to the parent's) and
+    // background colour (0xRRGGBBAA) given.
+    vorlund::Reference addViewport(const vorlund::Reference &parent, int32_t x, int32_t y,
+                                   int32_t width, int32_t height, uint32_t color) {
+        return add<vorlund::opengl::GLViewport>(parent,
+                                                [&](vorlund::opengl::GLViewport &viewport) {
+                                                    viewport.x = x;
+                                                    viewport.y = y;
+                                                    viewport.width = width;
+                                                    viewport.height = height;
+                                                    viewport.backgroundColor = color;
+                                                })
             .getReference();
     }
 
