@@ -26,6 +26,8 @@ VORLUND_PACKAGES=(
     libplist-dev
     # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on
     libiio-dev umockdev
+    # location from the GPS daemon (libgps), and the daemon fed from a log in its tests (gpsfake)
+    libgps-dev gpsd gpsd-clients
     # installation identifiers (random UUIDs)
     uuid-dev
     # local usage records (JSON lines)
