@@ -21,10 +21,6 @@ namespace {
 std::mutex mainLoopMutex;
 RunLoop *mainLoop = nullptr;
 
-bool isProcessMainThread() {
-    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
-}
-
 } // namespace
 
 double RunLoop::systemTime() {
@@ -37,7 +33,7 @@ RunLoop::RunLoop(TimeSource timeSource)
     : _timeSource(std::move(timeSource)), _thread(std::this_thread::get_id()),
       _wakeEventType(static_cast<std::uint32_t>(-1)) {
     assert(_timeSource);
-    if (isProcessMainThread()) {
+    if (isMainThread()) {
         std::lock_guard lock(mainLoopMutex);
         if (!mainLoop) {
             mainLoop = this;
@@ -83,6 +79,10 @@ void RunLoop::post(Block block) {
             systemLog(LogLevel::warning, "the run loop could not be woken: %s", SDL_GetError());
         }
     }
+}
+
+bool RunLoop::isMainThread() {
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
 }
 
 bool RunLoop::postToMain(Block block) {

@@ -52,6 +52,8 @@ public:
     // From any thread: posts the block to the main run loop and answers true; answers false and
     // drops the block while there is none (before the program's loop is made or after it ends).
     static bool postToMain(Block block);
+    // Whether the caller runs on the process's main thread.
+    static bool isMainThread();
 
     // A call after delay seconds (zero or less: at the next turn).
     TimerId callAfter(double delay, Block block);
