@@ -1,9 +1,12 @@
 // The values stored objects hold, and the attribute types of a model with the numbers a model
-// file gives them. A transformable attribute holds the keyed archive of an object (bytes); a date
-// is seconds since 1970 (UTC).
+// file gives them. A transformable attribute holds an object (kept in the store as its keyed
+// archive) or bytes; a date is seconds since 1970 (UTC).
 #pragma once
 
+#include "platform/persistence/AttributeObject.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,8 +15,11 @@ namespace platform::persistence {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Empty (no value, nil), integer, real, boolean, text or bytes.
-using AttributeValue = std::variant<std::monostate, std::int64_t, double, bool, std::string, Bytes>;
+using ObjectPointer = std::shared_ptr<const AttributeObject>;
+
+// Empty (no value, nil), integer, real, boolean, text, bytes or an object.
+using AttributeValue =
+    std::variant<std::monostate, std::int64_t, double, bool, std::string, Bytes, ObjectPointer>;
 
 enum class AttributeType : int {
     integer16 = 100,
@@ -31,7 +37,8 @@ enum class AttributeType : int {
 
 // Whether a value may be stored in an attribute of the type: the empty value always; otherwise
 // an integer for the integer types, a real or an integer for decimal, double, float and date,
-// text for string, a boolean for boolean, bytes for binary data and transformable.
+// text for string, a boolean for boolean, bytes for binary data, bytes or an object for
+// transformable.
 bool fitsAttributeType(const AttributeValue &value, AttributeType type);
 
 } // namespace platform::persistence

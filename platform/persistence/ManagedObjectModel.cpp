@@ -104,8 +104,9 @@ bool fitsAttributeType(const AttributeValue &value, AttributeType type) {
     case AttributeType::boolean:
         return std::holds_alternative<bool>(value);
     case AttributeType::binaryData:
-    case AttributeType::transformable:
         return std::holds_alternative<Bytes>(value);
+    case AttributeType::transformable:
+        return std::holds_alternative<Bytes>(value) || std::holds_alternative<ObjectPointer>(value);
     }
     return false;
 }

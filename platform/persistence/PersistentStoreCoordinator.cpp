@@ -1,6 +1,8 @@
 // The SQLite side of the object store: tables, fetches and saves.
 #include "platform/persistence/PersistentStoreCoordinator.h"
 
+#include "platform/persistence/KeyedArchive.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -70,6 +72,8 @@ public:
                 return sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(),
                                            SQLITE_TRANSIENT);
             }
+            // Objects are archived before they reach a statement (storable).
+            int operator()(const ObjectPointer &) const { return SQLITE_MISUSE; }
         };
         if (_status == SQLITE_OK) {
             _status = std::visit(Binder{_statement, index}, value);
@@ -118,7 +122,14 @@ public:
         default: {
             const auto *bytes =
                 static_cast<const std::uint8_t *>(sqlite3_column_blob(_statement, index));
-            return Bytes(bytes, bytes + sqlite3_column_bytes(_statement, index));
+            Bytes data(bytes, bytes + sqlite3_column_bytes(_statement, index));
+            if (type == AttributeType::transformable) {
+                // Bytes that hold no archive of a known class stay bytes.
+                if (auto object = KeyedArchive::unarchive(data)) {
+                    return ObjectPointer(object.value());
+                }
+            }
+            return data;
         }
         }
     }
@@ -176,6 +187,22 @@ std::vector<AttributeDescription> familyColumns(const EntityDescription &entity)
         }
     }
     return columns;
+}
+
+// Binds the values of a row as the store keeps them: objects as their keyed archives.
+Outcome<void> bindValues(Statement &statement, const PersistentStoreCoordinator::Row &row) {
+    for (std::size_t index = 0; index < row.values.size(); ++index) {
+        const auto *object = std::get_if<ObjectPointer>(&row.values[index]);
+        if (!object) {
+            statement.bind(row.values[index]);
+        } else if (*object && (*object)->coding()) {
+            statement.bind(KeyedArchive::archivedData(*(*object)->coding()));
+        } else {
+            return Failure{"the value of \"" + row.entity->attributes()[index].name + "\" of " +
+                           row.entity->name() + " cannot be archived"};
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -336,8 +363,8 @@ Outcome<std::vector<std::int64_t>> PersistentStoreCoordinator::save(const Change
         Statement statement(_database, "INSERT INTO " + quoted(row.entity->root().name()) + " (" +
                                            names + ") VALUES (" + places + ")");
         statement.bind(row.entity->name());
-        for (const AttributeValue &value : row.values) {
-            statement.bind(value);
+        if (auto bound = bindValues(statement, row); !bound) {
+            return Failure{bound.error()};
         }
         if (auto inserted = statement.run(); !inserted) {
             return Failure{inserted.error()};
@@ -355,8 +382,8 @@ Outcome<std::vector<std::int64_t>> PersistentStoreCoordinator::save(const Change
         }
         Statement statement(_database, "UPDATE " + quoted(row.entity->root().name()) + " SET " +
                                            assignments + " WHERE \"_id\" = ?");
-        for (const AttributeValue &value : row.values) {
-            statement.bind(value);
+        if (auto bound = bindValues(statement, row); !bound) {
+            return Failure{bound.error()};
         }
         statement.bind(row.id);
         if (auto updated = statement.run(); !updated) {

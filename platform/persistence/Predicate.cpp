@@ -69,6 +69,9 @@ std::string valueText(const AttributeValue &value) {
         std::string operator()(const Bytes &bytes) const {
             return "<" + std::to_string(bytes.size()) + " bytes>";
         }
+        std::string operator()(const ObjectPointer &object) const {
+            return "<" + (object ? object->className() : std::string("nothing")) + ">";
+        }
     };
     return std::visit(Visitor{}, value);
 }
@@ -349,6 +352,9 @@ Outcome<std::string> Predicate::sql(const EntityDescription &entity,
                 return column + " IS NOT NULL";
             }
             return Failure{"\"" + _key + "\" cannot be ordered against nil"};
+        }
+        if (std::holds_alternative<ObjectPointer>(_value)) {
+            return Failure{"\"" + _key + "\" cannot be compared with an object"};
         }
         bindings.push_back(_value);
         // != keeps the rows without a value, as a comparison of objects would.
