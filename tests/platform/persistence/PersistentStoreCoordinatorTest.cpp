@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace platform::persistence;
@@ -46,8 +48,16 @@ protected:
 };
 
 TEST_F(PersistentStoreCoordinatorTest, SavedObjectsReadBackAsTheSqliteToolReadsThem) {
-    saveStaticLocations(1000);
-    // A new coordinator on the file, as after a restart.
+    // Written by another process, which has ended when this one reads.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        saveStaticLocations(1000);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
     auto coordinator = openStore();
     ASSERT_TRUE(coordinator);
     FetchRequest request;
