@@ -1,55 +1,55 @@
-// The worker of a serial queue.
+// SerialQueue: one worker thread draining a locked queue of blocks.
 #include "platform/foundation/SerialQueue.h"
 
 #include <cassert>
-#include <future>
+#include <pthread.h>
 
 namespace platform {
 
-SerialQueue::SerialQueue() : _thread([this] { run(); }) {}
+SerialQueue::SerialQueue(std::string label)
+    : _label(std::move(label)), _worker([this] { work(); }) {
+    // Linux keeps 15 characters of a thread's name.
+    pthread_setname_np(_worker.native_handle(), _label.substr(0, 15).c_str());
+}
 
 SerialQueue::~SerialQueue() {
-    assert(!isQueueThread());
     {
-        std::lock_guard lock(_mutex);
-        _quit = true;
+        std::lock_guard<std::mutex> lock(_mutex);
+        _ending = true;
     }
-    _changed.notify_all();
-    _thread.join();
+    _added.notify_one();
+    _worker.join();
 }
 
 void SerialQueue::async(Block block) {
-    assert(block);
     {
-        std::lock_guard lock(_mutex);
+        std::lock_guard<std::mutex> lock(_mutex);
         _blocks.push_back(std::move(block));
     }
-    _changed.notify_all();
+    _added.notify_one();
 }
 
 void SerialQueue::sync(const Block &block) {
-    if (isQueueThread()) {
-        block();
-        return;
-    }
-    std::promise<void> done;
+    assert(!isQueueThread() && "a serial queue cannot wait for itself");
+    std::mutex doneMutex;
+    std::condition_variable doneCondition;
+    bool done = false;
     async([&] {
-        try {
-            block();
-            done.set_value();
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
+        block();
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+        doneCondition.notify_one();
     });
-    done.get_future().get();
+    std::unique_lock<std::mutex> lock(doneMutex);
+    doneCondition.wait(lock, [&] { return done; });
 }
 
-void SerialQueue::run() {
-    std::unique_lock lock(_mutex);
-    while (true) {
-        _changed.wait(lock, [this] { return _quit || !_blocks.empty(); });
+void SerialQueue::work() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        _added.wait(lock, [this] { return _ending || !_blocks.empty(); });
         if (_blocks.empty()) {
-            return; // quit, with nothing left to run
+            return; // ending, and nothing left to run
         }
         Block block = std::move(_blocks.front());
         _blocks.pop_front();

@@ -1,11 +1,13 @@
-// A queue of blocks run one after the other on a worker thread of its own, in the order they
-// were added. Blocks still queued when the queue goes run first; the worker is joined then.
+// A queue of blocks that run one at a time, in the order they were added, on a worker thread of
+// the queue's own: work the calling code keeps off the main thread but in sequence (writing
+// files, talking to a device). Any thread may add blocks.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -14,27 +16,30 @@ class SerialQueue {
 public:
     using Block = std::function<void()>;
 
-    SerialQueue();
-    ~SerialQueue();
+    // label names the worker thread (cut to what the system allows), for debuggers and logs.
+    explicit SerialQueue(std::string label);
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
+    // Runs the blocks still queued, then ends the worker.
+    ~SerialQueue();
 
-    // From any thread.
+    const std::string &label() const { return _label; }
+    // The block runs after every block added before it.
     void async(Block block);
-    // Runs the block on the queue and returns when it has run, passing on what it throws; on the
-    // queue's own thread it runs at once, so that a block may ask its own queue without waiting
-    // for itself. A block given to async must not throw.
+    // Runs the block on the queue, after those added before it, and returns once it has run.
+    // Must not be called from the queue's own blocks, which would wait for themselves.
     void sync(const Block &block);
-    bool isQueueThread() const { return std::this_thread::get_id() == _thread.get_id(); }
+    bool isQueueThread() const { return std::this_thread::get_id() == _worker.get_id(); }
 
 private:
-    void run();
+    void work();
 
+    std::string _label;
     std::mutex _mutex;
-    std::condition_variable _changed;
+    std::condition_variable _added;
     std::deque<Block> _blocks;
-    bool _quit = false;
-    std::thread _thread;
+    bool _ending = false;
+    std::thread _worker;
 };
 
 } // namespace platform

@@ -24,7 +24,7 @@ ManagedObjectContext::ManagedObjectContext(ConcurrencyType type,
     : _type(type), _coordinator(std::move(coordinator)) {
     assert(_coordinator);
     if (_type == ConcurrencyType::privateQueue) {
-        _queue = std::make_unique<SerialQueue>();
+        _queue = std::make_unique<SerialQueue>("object context");
     }
 }
 
@@ -51,7 +51,12 @@ void ManagedObjectContext::perform(std::function<void()> block) {
 
 void ManagedObjectContext::performAndWait(const std::function<void()> &block) {
     if (_queue) {
-        _queue->sync(block);
+        // A block of the queue that waits for more work of its own queue runs it at once.
+        if (_queue->isQueueThread()) {
+            block();
+        } else {
+            _queue->sync(block);
+        }
         return;
     }
     if (RunLoop::isMainThread()) {
