@@ -100,12 +100,13 @@ bool GpsdLocationSource::locationOfFix(const gps_data_t &report, LocationSample 
     if (fix.mode < MODE_2D || !std::isfinite(fix.latitude) || !std::isfinite(fix.longitude)) {
         return false;
     }
-    const bool threeDimensional = fix.mode >= MODE_3D;
+    // The daemon may report a 3-D fix before it knows the altitude of the epoch.
+    const bool hasAltitude = fix.mode >= MODE_3D && std::isfinite(fix.altMSL);
     location.latitude = fix.latitude;
     location.longitude = fix.longitude;
     location.horizontalAccuracy = orInvalid(fix.eph);
-    location.altitude = threeDimensional && std::isfinite(fix.altMSL) ? fix.altMSL : 0;
-    location.verticalAccuracy = threeDimensional ? orInvalid(fix.epv) : -1;
+    location.altitude = hasAltitude ? fix.altMSL : 0;
+    location.verticalAccuracy = hasAltitude ? orInvalid(fix.epv) : -1;
     location.speed = orInvalid(fix.speed);
     location.course = orInvalid(fix.track);
     return true;

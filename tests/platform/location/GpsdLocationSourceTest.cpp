@@ -34,59 +34,49 @@ bool isWalkLatitude(double latitude) {
 }
 
 TEST(GpsdLocationSourceTest, AReportBecomesALocationOnlyWithAPositionFix) {
-    struct Case {
-        const char *what;
+    struct Fix {
         int mode;
         double latitude, eph, altMSL, epv, speed, track;
+    };
+    struct Case {
+        const char *what;
+        Fix fix;
         bool isFix;
         LocationSample expected;
     };
     const Case cases[] = {
         {"3-D fix",
-         MODE_3D,
-         47.5,
-         4,
-         408.2,
-         9,
-         1.5,
-         271.5,
+         {MODE_3D, 47.5, 4, 408.2, 9, 1.5, 271.5},
          true,
          {47.5, 8.25, 4, 408.2, 9, 1.5, 271.5}},
         // A 2-D fix has no altitude worth taking, whatever the report still holds.
         {"2-D fix",
-         MODE_2D,
-         47.5,
-         4,
-         408.2,
-         9,
-         1.5,
-         271.5,
+         {MODE_2D, 47.5, 4, 408.2, 9, 1.5, 271.5},
+         true,
+         {47.5, 8.25, 4, 0, -1, 1.5, 271.5}},
+        // Its vertical error says nothing while the altitude itself is not known yet.
+        {"3-D fix before its altitude",
+         {MODE_3D, 47.5, 4, nan, 9, 1.5, 271.5},
          true,
          {47.5, 8.25, 4, 0, -1, 1.5, 271.5}},
         {"unknown errors, speed and course",
-         MODE_3D,
-         -33.5,
-         nan,
-         nan,
-         nan,
-         nan,
-         nan,
+         {MODE_3D, -33.5, nan, nan, nan, nan, nan},
          true,
          {-33.5, 8.25, -1, 0, -1, -1, -1}},
-        {"no fix", MODE_NO_FIX, 47.5, 4, 408.2, 9, 1.5, 271.5, false, {}},
-        {"mode not seen", MODE_NOT_SEEN, 47.5, 4, 408.2, 9, 1.5, 271.5, false, {}},
-        {"no latitude", MODE_3D, nan, 4, 408.2, 9, 1.5, 271.5, false, {}},
+        {"no fix", {MODE_NO_FIX, 47.5, 4, 408.2, 9, 1.5, 271.5}, false, {}},
+        {"mode not seen", {MODE_NOT_SEEN, 47.5, 4, 408.2, 9, 1.5, 271.5}, false, {}},
+        {"no latitude", {MODE_3D, nan, 4, 408.2, 9, 1.5, 271.5}, false, {}},
     };
     for (const Case &c : cases) {
         gps_data_t report{};
-        report.fix.mode = c.mode;
-        report.fix.latitude = c.latitude;
+        report.fix.mode = c.fix.mode;
+        report.fix.latitude = c.fix.latitude;
         report.fix.longitude = 8.25;
-        report.fix.eph = c.eph;
-        report.fix.altMSL = c.altMSL;
-        report.fix.epv = c.epv;
-        report.fix.speed = c.speed;
-        report.fix.track = c.track;
+        report.fix.eph = c.fix.eph;
+        report.fix.altMSL = c.fix.altMSL;
+        report.fix.epv = c.fix.epv;
+        report.fix.speed = c.fix.speed;
+        report.fix.track = c.fix.track;
         LocationSample location;
         EXPECT_EQ(GpsdLocationSource::locationOfFix(report, location), c.isFix) << c.what;
         if (c.isFix) {
