@@ -138,7 +138,8 @@ TEST(GpsdLocationSourceTest, TheDaemonsFixesArriveAsLocations) {
     // locations lack what is not known yet; wait for two complete ones.
     ASSERT_TRUE(collector.waitFor([](const Locations &locations, const Errors &) {
         return std::count_if(locations.begin(), locations.end(), [](const LocationSample &l) {
-                   return l.verticalAccuracy >= 0 && l.speed >= 0 && l.course >= 0;
+                   return l.horizontalAccuracy > 0 && l.verticalAccuracy >= 0 && l.speed >= 0 &&
+                          l.course >= 0;
                }) >= 2;
     })) << "locations: "
         << collector.locations().size();
@@ -148,7 +149,9 @@ TEST(GpsdLocationSourceTest, TheDaemonsFixesArriveAsLocations) {
     for (const LocationSample &location : collector.locations()) {
         EXPECT_TRUE(isWalkLatitude(location.latitude)) << location.latitude;
         EXPECT_NEAR(location.longitude, walkLongitude, 1e-9);
-        EXPECT_GT(location.horizontalAccuracy, 0);
+        // Unknown (-1) until the daemon has the epoch's dilution of precision.
+        EXPECT_TRUE(location.horizontalAccuracy == -1 || location.horizontalAccuracy > 0)
+            << location.horizontalAccuracy;
         if (location.speed >= 0) {
             EXPECT_NEAR(location.speed, 2.7 * 1852 / 3600, 1e-3); // knots, to 3 decimals
         }
