@@ -41,6 +41,10 @@ ManagedObjectContext::~ManagedObjectContext() {
     }
 }
 
+bool ManagedObjectContext::isOnItsQueue() const {
+    return _queue ? _queue->isQueueThread() : RunLoop::isMainThread();
+}
+
 void ManagedObjectContext::perform(std::function<void()> block) {
     if (_queue) {
         _queue->async(std::move(block));
@@ -76,6 +80,7 @@ void ManagedObjectContext::performAndWait(const std::function<void()> &block) {
 
 Outcome<std::shared_ptr<ManagedObject>>
 ManagedObjectContext::insertNewObject(const std::string &entityName) {
+    assert(isOnItsQueue());
     const EntityDescription *entity = _coordinator->model()->entity(entityName);
     if (!entity) {
         return Failure{"\"" + entityName + "\" is no entity of the model"};
@@ -88,6 +93,7 @@ ManagedObjectContext::insertNewObject(const std::string &entityName) {
 }
 
 void ManagedObjectContext::deleteObject(const std::shared_ptr<ManagedObject> &object) {
+    assert(isOnItsQueue());
     assert(object && object->_context == this);
     if (object->_deleted) {
         return;
@@ -136,6 +142,7 @@ ManagedObjectContext::registered(const PersistentStoreCoordinator::Row &row) {
 
 Outcome<std::vector<std::shared_ptr<ManagedObject>>>
 ManagedObjectContext::execute(const FetchRequest &request) {
+    assert(isOnItsQueue());
     forgetReleased();
     auto rows = _coordinator->fetch(request);
     if (!rows) {
@@ -156,6 +163,7 @@ bool ManagedObjectContext::hasChanges() const {
 }
 
 void ManagedObjectContext::processPendingChanges() {
+    assert(isOnItsQueue());
     if (_unannounced.empty()) {
         return;
     }
@@ -168,6 +176,7 @@ void ManagedObjectContext::processPendingChanges() {
 }
 
 Outcome<void> ManagedObjectContext::save() {
+    assert(isOnItsQueue());
     processPendingChanges();
     if (!hasChanges()) {
         return {};
@@ -208,6 +217,7 @@ Outcome<void> ManagedObjectContext::save() {
 }
 
 void ManagedObjectContext::rollback() {
+    assert(isOnItsQueue());
     for (const auto &object : _inserted) {
         object->_inserted = false;
         object->_context = nullptr;

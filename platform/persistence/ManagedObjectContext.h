@@ -61,6 +61,9 @@ public:
     Outcome<std::vector<std::shared_ptr<ManagedObject>>> execute(const FetchRequest &request);
 
     bool hasChanges() const;
+    // Whether the caller runs where the context may be used (asserted by every operation that
+    // reads or changes objects).
+    bool isOnItsQueue() const;
     // Tells the change observers of the changes since the last time, if any.
     void processPendingChanges();
     // Writes every insertion, change and deletion in one transaction. On failure the store and
