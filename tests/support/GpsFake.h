@@ -65,11 +65,20 @@ public:
     }
     GpsFake(const GpsFake &) = delete;
     GpsFake &operator=(const GpsFake &) = delete;
+    // Asks the group to end, and ends it after five seconds when it has not.
     ~GpsFake() {
-        if (_pid > 0) {
-            kill(-_pid, SIGTERM);
-            int status = 0;
-            waitpid(_pid, &status, 0);
+        if (_pid <= 0) {
+            return;
+        }
+        kill(-_pid, SIGTERM);
+        int status = 0;
+        for (int waited = 0; waitpid(_pid, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 100) {
+                kill(-_pid, SIGKILL);
+                waitpid(_pid, &status, 0);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
 
