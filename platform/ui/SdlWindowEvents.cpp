@@ -170,42 +170,22 @@ void SdlWindowEvents::handleKey(const SDL_Event &event) {
     if (window == nullptr) {
         return;
     }
+    // Editing keys, and the clipboard's with the control (or command) key held.
+    static constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
+        {SDLK_RETURN, Key::enter},        {SDLK_KP_ENTER, Key::enter},
+        {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
+        {SDLK_LEFT, Key::left},           {SDLK_RIGHT, Key::right},
+        {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
+    };
+    static constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
+        {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
     const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     std::optional<Key> key;
-    switch (event.key.keysym.sym) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        key = Key::enter;
-        break;
-    case SDLK_BACKSPACE:
-        key = Key::backspace;
-        break;
-    case SDLK_DELETE:
-        key = Key::deleteForward;
-        break;
-    case SDLK_LEFT:
-        key = Key::left;
-        break;
-    case SDLK_RIGHT:
-        key = Key::right;
-        break;
-    case SDLK_HOME:
-        key = Key::home;
-        break;
-    case SDLK_END:
-        key = Key::end;
-        break;
-    case SDLK_c:
-    case SDLK_x:
-    case SDLK_v:
-        if (command) {
-            key = event.key.keysym.sym == SDLK_c   ? Key::copy
-                  : event.key.keysym.sym == SDLK_x ? Key::cut
-                                                   : Key::paste;
-        }
-        break;
-    default:
-        break;
+    for (const auto &[sym, meaning] : plainKeys) {
+        key = sym == event.key.keysym.sym ? std::optional(meaning) : key;
+    }
+    for (const auto &[sym, meaning] : commandKeys) {
+        key = command && sym == event.key.keysym.sym ? std::optional(meaning) : key;
     }
     if (key) {
         window->handleKey(*key);

@@ -557,49 +557,42 @@ void TableView::fadeIn(const std::set<IndexPath> &rows) {
     });
 }
 
-void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath> &paths,
-                                       TableViewRowAnimation animation) {
+void TableView::update(const std::function<void(Batch &)> &record,
+                       TableViewRowAnimation animation) {
     beginUpdates();
-    _batch.insertedRows.insert(paths.begin(), paths.end());
+    record(_batch);
     _batch.animation = std::max(_batch.animation, animation);
     endUpdates();
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath> &paths,
+                                       TableViewRowAnimation animation) {
+    update([&](Batch &batch) { batch.insertedRows.insert(paths.begin(), paths.end()); }, animation);
 }
 
 void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath> &paths,
                                        TableViewRowAnimation animation) {
-    beginUpdates();
-    _batch.deletedRows.insert(paths.begin(), paths.end());
-    _batch.animation = std::max(_batch.animation, animation);
-    endUpdates();
+    update([&](Batch &batch) { batch.deletedRows.insert(paths.begin(), paths.end()); }, animation);
 }
 
 void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath> &paths,
                                        TableViewRowAnimation animation) {
-    beginUpdates();
-    _batch.reloadedRows.insert(paths.begin(), paths.end());
-    _batch.animation = std::max(_batch.animation, animation);
-    endUpdates();
+    update([&](Batch &batch) { batch.reloadedRows.insert(paths.begin(), paths.end()); }, animation);
 }
 
 void TableView::insertSections(const std::set<int> &sections, TableViewRowAnimation animation) {
-    beginUpdates();
-    _batch.insertedSections.insert(sections.begin(), sections.end());
-    _batch.animation = std::max(_batch.animation, animation);
-    endUpdates();
+    update([&](Batch &batch) { batch.insertedSections.insert(sections.begin(), sections.end()); },
+           animation);
 }
 
 void TableView::deleteSections(const std::set<int> &sections, TableViewRowAnimation animation) {
-    beginUpdates();
-    _batch.deletedSections.insert(sections.begin(), sections.end());
-    _batch.animation = std::max(_batch.animation, animation);
-    endUpdates();
+    update([&](Batch &batch) { batch.deletedSections.insert(sections.begin(), sections.end()); },
+           animation);
 }
 
 void TableView::reloadSections(const std::set<int> &sections, TableViewRowAnimation animation) {
-    beginUpdates();
-    _batch.reloadedSections.insert(sections.begin(), sections.end());
-    _batch.animation = std::max(_batch.animation, animation);
-    endUpdates();
+    update([&](Batch &batch) { batch.reloadedSections.insert(sections.begin(), sections.end()); },
+           animation);
 }
 
 // --- editing

@@ -174,6 +174,8 @@ private:
     void giveBack(IndexPath indexPath);
     void giveBackAll();
     void placeSectionTitles(double top, double bottom);
+    // One change, recorded into the batch under way (or a batch of its own).
+    void update(const std::function<void(Batch &)> &record, TableViewRowAnimation animation);
     void applyBatch(Batch batch);
     void fadeIn(const std::set<IndexPath> &rows);
     void showDelete(IndexPath indexPath);
