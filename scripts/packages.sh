@@ -26,6 +26,9 @@ VORLUND_PACKAGES=(
     libplist-dev
     # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on
     libiio-dev umockdev
+    # sockets, TLS and downloads (libcurl with OpenSSL); the network tests make their own
+    # certificates (openssl) for a local server
+    libcurl4-openssl-dev openssl
     # installation identifiers (random UUIDs)
     uuid-dev
     # local usage records (JSON lines)

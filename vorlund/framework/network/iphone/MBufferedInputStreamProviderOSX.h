@@ -1,12 +1,16 @@
-// The byte source over an operating-system file: opened lazily by the first read, read with
-// read(2), closed when the provider goes. Its status follows the platform stream statuses the
-// buffered stream expects (not open, open, at end, closed, error).
+// The byte source over an operating-system file, opened lazily by the first read, read with
+// read(2) and closed when the provider goes; or over the platform's socket input stream, opened
+// by the first read too. Its status follows the platform stream statuses the buffered stream
+// expects (not open, open, at end, closed, error).
 #pragma once
 
 #include "vorlund/MBufferedInputStreamProvider.h"
 
+#include "platform/net/SocketInputStream.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vorlund {
@@ -32,6 +36,9 @@ public:
     // The file is opened by the opener at the first read, for files that must be opened in a
     // particular way (beneath a folder, refusing links or FIFOs).
     explicit MBufferedInputStreamProviderOSX(Opener opener);
+    // Reads the socket stream, waiting for bytes as a file read would; the stream is closed when
+    // the provider goes, unless it is still opening.
+    explicit MBufferedInputStreamProviderOSX(std::shared_ptr<platform::SocketInputStream> stream);
     ~MBufferedInputStreamProviderOSX() override;
 
     MBufferedInputStreamProviderOSX(const MBufferedInputStreamProviderOSX &) = delete;
@@ -39,16 +46,19 @@ public:
 
     // Opens the file if it is not open yet; -1 once the file has ended, closed or failed.
     int32_t read(uint8_t *buffer, int32_t maximumLength) override;
-    bool hasError() override { return _status == Status::error; }
+    bool hasError() override { return status() == Status::error; }
 
-    Status status() const noexcept { return _status; }
+    Status status() const noexcept;
     // The error number of the failed open or read, 0 without an error.
-    int errorNumber() const noexcept { return _errorNumber; }
+    int errorNumber() const noexcept;
 
 private:
     void open();
     void fail(int errorNumber);
 
+    int32_t readStream(uint8_t *buffer, int32_t maximumLength);
+
+    std::shared_ptr<platform::SocketInputStream> _stream;
     std::string _path;
     Opener _opener;
     int _fileDescriptor = -1;
