@@ -24,6 +24,26 @@ int osErrorOf(CURL *easy, int fallback) {
     return fallback;
 }
 
+// The address of the connection, put together part by part, so that no host text can add a path,
+// a user or another port to it; empty when the host or port is not one.
+std::string urlFor(bool secure, const std::string &host, int32_t port) {
+    if (port <= 0 || port > 65535) {
+        return {};
+    }
+    std::string address;
+    CURLU *url = curl_url();
+    char *text = nullptr;
+    if (url && curl_url_set(url, CURLUPART_SCHEME, secure ? "https" : "http", 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_HOST, host.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(url, CURLUPART_PORT, std::to_string(port).c_str(), 0) == CURLUE_OK &&
+        curl_url_get(url, CURLUPART_URL, &text, 0) == CURLUE_OK) {
+        address = text;
+    }
+    curl_free(text);
+    curl_url_cleanup(url);
+    return address;
+}
+
 } // namespace
 
 SocketConnection::SocketConnection(std::string host, int32_t port)
@@ -39,23 +59,14 @@ void SocketConnection::start() {
     }
     _state = State::connecting;
     initialiseCurl();
-    // The address is put together part by part, so that no host text can add a path, a user or
-    // another port to it.
-    CURLU *url = curl_url();
-    const std::string port = std::to_string(_port);
-    const bool valid =
-        url && _port > 0 && _port <= 65535 &&
-        curl_url_set(url, CURLUPART_SCHEME, _secure ? "https" : "http", 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_HOST, _host.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(url, CURLUPART_PORT, port.c_str(), 0) == CURLUE_OK;
     _easy = curl_easy_init();
     _multi = curl_multi_init();
-    if (!valid || !_easy || !_multi) {
-        curl_url_cleanup(url);
-        fail(EINVAL, "cannot connect to host \"" + _host + "\" port " + port);
+    const std::string address = urlFor(_secure, _host, _port);
+    if (address.empty() || !_easy || !_multi) {
+        fail(EINVAL, "cannot connect to host \"" + _host + "\" port " + std::to_string(_port));
         return;
     }
-    curl_easy_setopt(_easy, CURLOPT_CURLU, url);
+    curl_easy_setopt(_easy, CURLOPT_URL, address.c_str());
     curl_easy_setopt(_easy, CURLOPT_CONNECT_ONLY, 1L);
     // A socket goes straight to its host, never through a web proxy of the environment.
     curl_easy_setopt(_easy, CURLOPT_PROXY, "");
@@ -63,8 +74,6 @@ void SocketConnection::start() {
     curl_easy_setopt(_easy, CURLOPT_ERRORBUFFER, _errorBuffer);
     applyTrustSettings(_easy, NetworkSettings::current());
     curl_multi_add_handle(_multi, _easy);
-    // The handle copied what it needs of the address.
-    curl_url_cleanup(url);
     advance();
 }
 

@@ -92,7 +92,11 @@ public:
         long statusCode = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &statusCode);
         if (_failure.empty() && result != CURLE_OK) {
-            _failure = _errorBuffer[0] ? _errorBuffer : curl_easy_strerror(result);
+            // libcurl's name of the failure, and its details when it has some.
+            _failure = curl_easy_strerror(result);
+            if (_errorBuffer[0]) {
+                _failure += std::string(": ") + _errorBuffer;
+            }
         }
         if (_failure.empty() && !isSuccess(statusCode)) {
             _failure = statusFailure(statusCode);

@@ -15,7 +15,9 @@ StandardHTTPConnection::StandardHTTPConnection(
 void StandardHTTPConnection::connect() {
     const MSimpleSharedPointer<NetworkDevice> device = NetworkDevice::getNetworkDevice(*_context);
     // Made and dropped unconnected: no socket is ever opened here.
-    device->createSocketClient(MStringCRef(serverHost), 80);
+    if (device) {
+        device->createSocketClient(MStringCRef(serverHost), 80);
+    }
 }
 
 } // namespace vorlund::network

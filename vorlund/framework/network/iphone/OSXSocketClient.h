@@ -22,6 +22,12 @@ public:
     MSimpleSharedPointer<MBufferedInputStream> getInputStream() override;
     void close() override;
 
+    // The platform streams under the wrappers, empty before connect.
+    const std::shared_ptr<platform::SocketInputStream> &readStream() const { return _readStream; }
+    const std::shared_ptr<platform::SocketOutputStream> &writeStream() const {
+        return _writeStream;
+    }
+
 private:
     std::shared_ptr<platform::SocketInputStream> _readStream;
     std::shared_ptr<platform::SocketOutputStream> _writeStream;
