@@ -1,6 +1,7 @@
 // The platform's network device.
 #include "vorlund/framework/network/iphone/OSXNetworkDevice.h"
 
+#include "vorlund/framework/MApplicationContext.h"
 #include "vorlund/framework/network/MResourceReceivedEventListener.h"
 #include "vorlund/framework/network/StandardHTTPConnection.h"
 #include "vorlund/framework/network/iphone/OSXNetworkDriver.h"
