@@ -1,4 +1,4 @@
-// Reading an operating-system file for the buffered input stream.
+// Reading an operating-system file or a socket stream for the buffered input stream.
 #include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
 
 #include <cerrno>
@@ -7,10 +7,6 @@
 #include <utility>
 
 namespace vorlund {
-
-static_assert(static_cast<int32_t>(MBufferedInputStreamProviderOSX::Status::error) ==
-                  static_cast<int32_t>(platform::SocketStreamStatus::error),
-              "the provider reports the socket stream's statuses as they are");
 
 MBufferedInputStreamProviderOSX::MBufferedInputStreamProviderOSX(std::string path)
     : _path(std::move(path)) {}
@@ -32,7 +28,7 @@ MBufferedInputStreamProviderOSX::~MBufferedInputStreamProviderOSX() {
 }
 
 MBufferedInputStreamProviderOSX::Status MBufferedInputStreamProviderOSX::status() const noexcept {
-    return _stream ? static_cast<Status>(_stream->status()) : _status;
+    return _stream ? _stream->status() : _status;
 }
 
 int MBufferedInputStreamProviderOSX::errorNumber() const noexcept {

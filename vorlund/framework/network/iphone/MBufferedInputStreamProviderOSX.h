@@ -17,16 +17,8 @@ namespace vorlund {
 
 class MBufferedInputStreamProviderOSX : public MBufferedInputStreamProvider {
 public:
-    enum class Status : int32_t {
-        notOpen = 0,
-        opening = 1,
-        open = 2,
-        reading = 3,
-        writing = 4,
-        atEnd = 5,
-        closed = 6,
-        error = 7
-    };
+    // The platform stream statuses, the same for files as for sockets.
+    using Status = platform::SocketStreamStatus;
 
     // Gives a descriptor opened for reading (the provider owns it), or -1 with errno set.
     using Opener = std::function<int()>;

@@ -1,4 +1,4 @@
-// Writing to an operating-system file descriptor for the output stream.
+// Writing to an operating-system file descriptor or a socket stream for the output stream.
 #include "vorlund/framework/network/iphone/MOutputStreamProviderOSX.h"
 
 #include <cerrno>

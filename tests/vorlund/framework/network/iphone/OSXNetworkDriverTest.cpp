@@ -217,6 +217,19 @@ TEST_F(OSXNetworkDriverTest, HttpsNeedsTheTrustedAuthority) {
     EXPECT_FALSE(std::filesystem::exists(downloads / "untrusted"));
 }
 
+TEST_F(OSXNetworkDriverTest, DeviceGoingStopsItsDownloadsAndRemovesTheirFiles) {
+    auto *listener = new RecordingListener;
+    const MSimpleSharedPointer<MResourceReceivedEventListener> held(listener);
+    device->loadTempResource(MStringCRef::fromUtf8(server->url("/stall")), held, 1,
+                             MStringCRef::fromUtf8(target.string()));
+    ASSERT_TRUE(loop.runUntil([&] { return !folderContents().empty(); }, 10));
+
+    device.reset();
+    loop.runFor(0.05);
+    EXPECT_TRUE(listener->outcomes.empty());
+    EXPECT_TRUE(folderContents().empty());
+}
+
 TEST_F(OSXNetworkDriverTest, DownloadsWithoutAMainRunLoopFailAtOnce) {
     platform::NetworkSettings withoutLoop = settingsFor(loop);
     withoutLoop.mainRunLoop = nullptr;
