@@ -3,8 +3,6 @@
 // the places the numbers give; animation steps after a drawn frame only; the version probe.
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLDrawArrays.h"
 #include "vorlund/framework/opengl/GLDrawElements.h"
@@ -15,6 +13,7 @@
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
+#include "tests/support/HeadlessWindowFrames.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/SceneDevice.h"
 
@@ -45,22 +44,10 @@ protected:
     static constexpr int width = 160;
     static constexpr int height = 120;
 
-    static void SetUpTestSuite() {
-        auto opened =
-            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
-        ASSERT_TRUE(opened) << opened.error();
-        glContext = std::move(opened).value().release();
-    }
-    static void TearDownTestSuite() {
-        delete glContext;
-        glContext = nullptr;
-    }
+    static void SetUpTestSuite() { testsupport::HeadlessWindowFrames::openContext(); }
+    static void TearDownTestSuite() { testsupport::HeadlessWindowFrames::closeContext(); }
     void SetUp() override {
-        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
-        ASSERT_TRUE(glContext->makeCurrent());
-        auto target = platform::FramebufferTarget::create(*glContext, width, height);
-        ASSERT_TRUE(target) << target.error();
-        framebuffer = std::move(target).value();
+        ASSERT_NO_FATAL_FAILURE(frames.prepare(width, height));
         window = scene
                      .add<GLWindow>(scene.contextReference,
                                     [](GLWindow &w) {
@@ -117,26 +104,14 @@ protected:
         EXPECT_TRUE(testsupport::matchesReference(frame, goldenFolder, name));
         return frame;
     }
-    RgbaImage drawFrame() {
-        framebuffer->bind();
-        const auto node = device.getStoreStruct()->getNode(window);
-        MThreadMutexLock lock(node->mutex);
-        device.drawWindow(device.getContext(), metaData, *node->object, node, 0, 0);
-        auto pixels = framebuffer->readPixels();
-        EXPECT_TRUE(pixels) << pixels.error();
-        return pixels ? std::move(pixels).value() : RgbaImage();
-    }
+    RgbaImage drawFrame() { return frames.draw(device, window); }
 
-    static platform::HeadlessGLContext *glContext;
     testsupport::SceneStore scene;
     testsupport::TestOpenGLDevice device;
     testsupport::EnabledDevice enabled{device, scene};
-    OpenGLDeviceContextMetaData metaData;
-    std::unique_ptr<platform::FramebufferTarget> framebuffer;
+    testsupport::HeadlessWindowFrames frames;
     Reference window;
 };
-
-platform::HeadlessGLContext *OpenGLDeviceDrawingTest::glContext = nullptr;
 
 TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
