@@ -10,7 +10,6 @@
 
 #include <cassert>
 #include <cerrno>
-#include <limits>
 #include <poll.h>
 
 namespace platform {

@@ -40,11 +40,13 @@ std::string statusFailure(long statusCode) {
 // One download on the worker thread.
 class Transfer {
 public:
-    Transfer(Request request, FileReplacement file)
-        : _client(std::move(request.client)), _loop(request.settings.mainRunLoop),
+    // Takes the handle, which the callbacks find the transfer by.
+    Transfer(Request request, FileReplacement file, CURL *easy)
+        : _easy(easy), _client(std::move(request.client)), _loop(request.settings.mainRunLoop),
           _file(std::move(file)) {
-        assert(_loop);
+        assert(_easy && _loop);
     }
+    ~Transfer() { curl_easy_cleanup(_easy); }
     Transfer(const Transfer &) = delete;
     Transfer &operator=(const Transfer &) = delete;
 
@@ -54,9 +56,9 @@ public:
     }
 
     // A response's headers are complete (interim 1xx responses are not reported).
-    void endOfHeaders(CURL *easy) {
+    void endOfHeaders() {
         long statusCode = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &statusCode);
+        curl_easy_getinfo(_easy, CURLINFO_RESPONSE_CODE, &statusCode);
         if (statusCode < 200) {
             return;
         }
@@ -65,16 +67,16 @@ public:
             post([](UrlDownloadClient &client) { client.didReceiveAuthenticationChallenge(); });
         }
         const char *type = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type);
+        curl_easy_getinfo(_easy, CURLINFO_CONTENT_TYPE, &type);
         post([statusCode, mimeType = std::string(type ? type : "")](UrlDownloadClient &client) {
             client.didReceiveResponse(statusCode, mimeType);
         });
     }
 
     // False stops the transfer. The body of a response that is not a success is not taken.
-    bool body(CURL *easy, std::string_view bytes) {
+    bool body(std::string_view bytes) {
         long statusCode = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &statusCode);
+        curl_easy_getinfo(_easy, CURLINFO_RESPONSE_CODE, &statusCode);
         if (!isSuccess(statusCode)) {
             _failure = statusFailure(statusCode);
             return false;
@@ -88,9 +90,9 @@ public:
         return true;
     }
 
-    void finish(CURL *easy, CURLcode result) {
+    void finish(CURLcode result) {
         long statusCode = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &statusCode);
+        curl_easy_getinfo(_easy, CURLINFO_RESPONSE_CODE, &statusCode);
         if (_failure.empty() && result != CURLE_OK) {
             // libcurl's name of the failure, and its details when it has some.
             _failure = curl_easy_strerror(result);
@@ -118,6 +120,7 @@ public:
     char *errorBuffer() { return _errorBuffer; }
 
 private:
+    CURL *_easy;
     std::shared_ptr<UrlDownloadClient> _client;
     RunLoop *_loop;
     // Removes the partial file when the transfer ends without success.
@@ -129,18 +132,15 @@ private:
 size_t receiveHeader(char *bytes, size_t size, size_t count, void *data) {
     const std::string_view line(bytes, size * count);
     if (line == "\r\n" || line == "\n") {
-        auto *transfer = static_cast<std::pair<Transfer *, CURL *> *>(data);
-        transfer->first->endOfHeaders(transfer->second);
+        static_cast<Transfer *>(data)->endOfHeaders();
     }
     return size * count;
 }
 
 size_t receiveBody(char *bytes, size_t size, size_t count, void *data) {
-    auto *transfer = static_cast<std::pair<Transfer *, CURL *> *>(data);
     // Fewer bytes than given stops the transfer with a write error.
-    return transfer->first->body(transfer->second, std::string_view(bytes, size * count))
-               ? size * count
-               : 0;
+    return static_cast<Transfer *>(data)->body(std::string_view(bytes, size * count)) ? size * count
+                                                                                      : 0;
 }
 
 } // namespace
@@ -160,7 +160,6 @@ public:
         _thread.join();
         for (auto &[easy, transfer] : _transfers) {
             curl_multi_remove_handle(_multi, easy);
-            curl_easy_cleanup(easy);
         }
         _transfers.clear();
         curl_multi_cleanup(_multi);
@@ -175,12 +174,6 @@ public:
     }
 
 private:
-    struct Running {
-        std::unique_ptr<Transfer> transfer;
-        // What the callbacks receive: the transfer and its handle.
-        std::unique_ptr<std::pair<Transfer *, CURL *>> callbackData;
-    };
-
     void run() {
         for (;;) {
             std::vector<Request> requests;
@@ -213,10 +206,8 @@ private:
         const NetworkSettings settings = request.settings;
         const long timeout = settings.downloadTimeoutSeconds;
         const std::string url = request.url;
-        Running running{std::make_unique<Transfer>(std::move(request), std::move(file).value()),
-                        nullptr};
-        running.callbackData =
-            std::make_unique<std::pair<Transfer *, CURL *>>(running.transfer.get(), easy);
+        auto transfer =
+            std::make_unique<Transfer>(std::move(request), std::move(file).value(), easy);
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -227,14 +218,14 @@ private:
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, running.transfer->errorBuffer());
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer());
         curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, receiveHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, running.callbackData.get());
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, receiveBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, running.callbackData.get());
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         applyTrustSettings(easy, settings);
         curl_multi_add_handle(_multi, easy);
-        _transfers.emplace(easy, std::move(running));
+        _transfers.emplace(easy, std::move(transfer));
     }
 
     void finishDone() {
@@ -245,12 +236,11 @@ private:
             }
             CURL *easy = message->easy_handle;
             const CURLcode result = message->data.result;
-            const auto running = _transfers.find(easy);
-            assert(running != _transfers.end());
-            running->second.transfer->finish(easy, result);
+            const auto transfer = _transfers.find(easy);
+            assert(transfer != _transfers.end());
+            transfer->second->finish(result);
             curl_multi_remove_handle(_multi, easy);
-            curl_easy_cleanup(easy);
-            _transfers.erase(running);
+            _transfers.erase(transfer);
         }
     }
 
@@ -259,7 +249,7 @@ private:
     std::vector<Request> _requests;
     bool _stopping = false;
     // Worker thread only.
-    std::map<CURL *, Running> _transfers;
+    std::map<CURL *, std::unique_ptr<Transfer>> _transfers;
     std::thread _thread;
 };
 

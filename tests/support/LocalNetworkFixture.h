@@ -15,11 +15,13 @@ namespace testsupport {
 
 class LocalNetworkFixture : public ::testing::Test {
 protected:
-    // Downloads give up after a second without progress.
-    static platform::NetworkSettings settingsFor(platform::RunLoop &loop) {
+    // Generous time-outs: a loaded machine may take seconds to answer on loopback. A test of
+    // the time-out sets a short one.
+    static platform::NetworkSettings settingsFor(platform::RunLoop &loop,
+                                                 long downloadTimeoutSeconds = 30) {
         platform::NetworkSettings settings;
         settings.mainRunLoop = &loop;
-        settings.downloadTimeoutSeconds = 1;
+        settings.downloadTimeoutSeconds = downloadTimeoutSeconds;
         return settings;
     }
 

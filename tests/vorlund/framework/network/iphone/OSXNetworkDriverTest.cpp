@@ -129,16 +129,18 @@ TEST_F(OSXNetworkDriverTest, FailuresLeaveNoFileAndTellTheListenerWhy) {
     const struct {
         std::string url;
         const char *reasonMentions;
+        long timeoutSeconds = 30;
     } cases[] = {
         {server->url("/missing"), "404"},
         {server->url("/auth"), "401"},
-        // The fixture's time-out is one second without progress.
-        {server->url("/stall"), "imeout"},
+        // Nothing arrives for longer than the one second allowed.
+        {server->url("/stall"), "imeout", 1},
         {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "onnect"},
         {"file:///etc/hostname", "rotocol"},
     };
     for (const auto &example : cases) {
         SCOPED_TRACE(example.url);
+        const testsupport::ScopedNetworkSettings timeout(settingsFor(loop, example.timeoutSeconds));
         testsupport::LogRecorder caseLog;
         const Outcome outcome = download(example.url, target);
         EXPECT_FALSE(outcome.received);
