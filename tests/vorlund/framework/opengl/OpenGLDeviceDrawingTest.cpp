@@ -34,11 +34,6 @@ namespace {
 const std::filesystem::path goldenFolder =
     std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
 
-// A colour attribute's 0xRRGGBBAA as the pixel an opaque clear leaves.
-RgbaImage::Pixel pixelOf(uint32_t color) {
-    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
-}
-
 class OpenGLDeviceDrawingTest : public ::testing::Test {
 protected:
     static constexpr int width = 160;
@@ -56,19 +51,6 @@ protected:
                                         w.backgroundColor = 0x203060ff;
                                     })
                      .getReference();
-    }
-    Reference addViewport(const Reference &parent, int32_t x, int32_t y, int32_t w, int32_t h,
-                          uint32_t color) {
-        return scene
-            .add<GLViewport>(parent,
-                             [&](GLViewport &v) {
-                                 v.x = x;
-                                 v.y = y;
-                                 v.width = w;
-                                 v.height = h;
-                                 v.backgroundColor = color;
-                             })
-            .getReference();
     }
     // A data object holding the values as they are in memory.
     template <class Data, class Value>
@@ -115,10 +97,10 @@ protected:
 
 TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
-    const Reference outer = addViewport(window, 10, 10, 60, 40, red);
-    addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
-    addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
-    addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
+    const Reference outer = scene.addViewport(window, 10, 10, 60, 40, red);
+    scene.addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
+    scene.addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
+    scene.addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
     const RgbaImage frame = drawFrame();
 
     const std::string name = "viewports.png";
@@ -140,7 +122,8 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
         {"transparent viewport", 110, 20, 0x203060ff},
     };
     for (const Probe &probe : probes) {
-        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color))
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y),
+                     testsupport::pixelOf(probe.color))
             << probe.place;
     }
 
@@ -148,7 +131,7 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
 }
 
 TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlpha) {
-    const Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
+    const Reference viewport = scene.addViewport(window, 0, 0, 0, 0, 0);
     const Reference view = scene.add<GLView>(viewport).getReference();
     // Opaque red, drawn as arrays.
     addStrip(view, addQuad(0.1f, 0.1f, 0.4f, 0.4f), 0xff0000ff, 1);
