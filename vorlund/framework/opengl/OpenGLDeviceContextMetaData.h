@@ -1,14 +1,16 @@
 // The render state of one GL context (one view): scale factors, the GL state the renderer has
 // switched on (changed only on difference), the current viewport, the texture tables and the
-// scratch buffers. Lives as long as its view; GL objects die with the context, not with it.
+// scratch buffers and the context's extension functions. Lives as long as its view; GL objects die
+// with the context, not with it.
 #pragma once
 
+#include "vorlund/MBytesCRef.h"
 #include "vorlund/MPos.h"
-#include "vorlund/MSimpleHashSet.h"
 #include "vorlund/MSimpleHashtable.h"
 #include "vorlund/MSize.h"
 #include "vorlund/Reference.h"
 #include "vorlund/framework/opengl/DynamicBuffer.h"
+#include "vorlund/framework/opengl/GLExtensionFunctions.h"
 
 #include <cstdint>
 
@@ -42,13 +44,23 @@ public:
     MSimpleHashtable<Reference, unsigned int> textureRef2Id;
     MSimpleHashtable<Reference, int> genTextureRef2RefreshState;
     MSimpleHashtable<Reference, unsigned int> genTextureRef2Framebuffer;
-    MSimpleHashSet<Reference> manipulatedObjects;
+    // Texture coordinates scaled to the used part of a padded texture, by coordinate object.
+    struct ScaledTexCoords {
+        MPos used;
+        MBytesCRef bytes;
+    };
+    MSimpleHashtable<Reference, ScaledTexCoords> scaledTexCoords;
     DynamicBuffer texcoordBuffer;
     DynamicBuffer vertexBuffer;
     unsigned int viewRenderbuffer = 0;
     unsigned int viewFramebuffer = 0;
     unsigned int depthRenderbuffer = 0;
     int _glCurrentBlendFunc = 0;
+    // The extension entry points of this context, looked up by whoever made it.
+    GLExtensionFunctions glExtensions;
+    // The used part (width and height fractions) of each texture padded to powers of two, whose
+    // coordinates every primitive must scale, also one that first shows it after its upload.
+    MSimpleHashtable<Reference, MPos> paddedTextures;
 };
 
 } // namespace vorlund::opengl

@@ -13,15 +13,10 @@
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
-#include "tests/support/HeadlessWindowFrames.h"
-#include "tests/support/ReferenceImage.h"
-#include "tests/support/SceneDevice.h"
+#include "tests/support/DrawingFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,69 +26,9 @@ using platform::RgbaImage;
 
 namespace {
 
-const std::filesystem::path goldenFolder =
-    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
+using testsupport::pixelOf;
 
-class OpenGLDeviceDrawingTest : public ::testing::Test {
-protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
-    static void SetUpTestSuite() { testsupport::HeadlessWindowFrames::openContext(); }
-    static void TearDownTestSuite() { testsupport::HeadlessWindowFrames::closeContext(); }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(frames.prepare(width, height));
-        window = scene
-                     .add<GLWindow>(scene.contextReference,
-                                    [](GLWindow &w) {
-                                        w.width = width;
-                                        w.height = height;
-                                        w.backgroundColor = 0x203060ff;
-                                    })
-                     .getReference();
-    }
-    // A data object holding the values as they are in memory.
-    template <class Data, class Value>
-    Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
-        return scene
-            .add<Data>(scene.contextReference,
-                       [&](Data &d) {
-                           d.data = MBytesCRef(reinterpret_cast<const char *>(values.data()),
-                                               values.size() * sizeof(Value));
-                           d.littleEndian = littleEndian;
-                           d.sampleSize = sizeof(Value);
-                       })
-            .getReference();
-    }
-    // Four corners of a rectangle in the view's unit square, as a triangle strip.
-    Reference addQuad(float left, float top, float right, float bottom) {
-        return addData<GLVertices>(
-            std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
-    }
-    // A triangle strip over four vertices from `first` on.
-    void addStrip(const Reference &parent, const Reference &vertices, uint32_t color, int32_t order,
-                  int32_t first = 0) {
-        scene.add<GLDrawArrays>(parent, [&](GLDrawArrays &p) {
-            p.vertices = vertices;
-            p.primitiveType = 5;
-            p.first = first;
-            p.count = 4;
-            p.color = color;
-            p.order = order;
-        });
-    }
-    RgbaImage compareWithGolden(const RgbaImage &frame, const std::string &name) {
-        EXPECT_TRUE(testsupport::matchesReference(frame, goldenFolder, name));
-        return frame;
-    }
-    RgbaImage drawFrame() { return frames.draw(device, window); }
-
-    testsupport::SceneStore scene;
-    testsupport::TestOpenGLDevice device;
-    testsupport::EnabledDevice enabled{device, scene};
-    testsupport::HeadlessWindowFrames frames;
-    Reference window;
-};
+class OpenGLDeviceDrawingTest : public testsupport::DrawingFixture {};
 
 TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
@@ -146,7 +81,7 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
                                       .getReference();
     scene.add<GLDrawElements>(halfVisible, [&](GLDrawElements &p) {
         p.vertices = addQuad(0.5f, 0.1f, 0.9f, 0.4f);
-        p.indices = addData<GLIndices>(
+        p.indices = scene.addData<GLIndices>(
             std::vector<uint16_t>{0x0000, 0x0100, 0x0200, 0x0200, 0x0100, 0x0300}, false);
         p.primitiveType = 4;
         p.count = 6;
