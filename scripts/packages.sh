@@ -29,6 +29,9 @@ VORLUND_PACKAGES=(
     libplist-dev
     # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on
     libiio-dev umockdev
+    # sockets, TLS and downloads (libcurl with OpenSSL); the network tests make their own
+    # certificates (openssl) for a local server
+    libcurl4-openssl-dev openssl
     # location from the GPS daemon (libgps), and the daemon fed from a log in its tests (gpsfake)
     libgps-dev gpsd gpsd-clients
     # installation identifiers (random UUIDs)
