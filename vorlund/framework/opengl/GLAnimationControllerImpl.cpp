@@ -36,6 +36,11 @@ void GLAnimationControllerImpl::start(const MDateTime &startTime, float seconds)
     }
 }
 
+void GLAnimationControllerImpl::restart(float seconds) {
+    MThreadMutexLock lock(_mutex);
+    start(_lastStepTime, seconds);
+}
+
 void GLAnimationControllerImpl::startNow(float seconds) {
     start(MClock::nowDateTime(), seconds);
 }

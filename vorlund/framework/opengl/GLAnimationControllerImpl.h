@@ -25,6 +25,10 @@ public:
     void start(const MDateTime &startTime, float duration);
     // The same from the framework clock's now.
     void startNow(float duration);
+    // Re-arms the controller from where it stands: the value reaches the target `duration`
+    // seconds after the last step (the last frame, for a controller stepped every frame). A
+    // negative duration makes the next step write the target.
+    void restart(float duration);
 
     // The animated component (or kind).
     void setTarget(const Reference &target);

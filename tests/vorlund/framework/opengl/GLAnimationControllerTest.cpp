@@ -132,6 +132,31 @@ TEST_F(GLAnimationControllerTest, StartsAndFramesOutsideTheSpanFollowTheRules) {
     EXPECT_EQ(live().color, 0x11223344) << "a negative duration writes the target at once";
 }
 
+// A restart runs from the controller's last step, not from now: a controller stepped every frame
+// reaches the new target `duration` after the last frame.
+TEST_F(GLAnimationControllerTest, ARestartRunsFromTheLastStep) {
+    GLRotateAnimationController controller;
+    startRotation(controller, 90.0f, false);
+    controller.step(tree, window, at(0.5));
+    EXPECT_FLOAT_EQ(live().rotation, 45.0f);
+
+    controller.setTargetAngle(0.0f);
+    controller.restart(0.25f);
+    EXPECT_EQ(controller.getLastStepTime(), at(0.5));
+    EXPECT_EQ(controller.getEndTime(), at(0.75));
+    controller.step(tree, window, at(0.625));
+    EXPECT_FLOAT_EQ(live().rotation, 22.5f);
+    controller.step(tree, window, at(0.75));
+    EXPECT_FLOAT_EQ(live().rotation, 0.0f);
+
+    // A negative duration: the target at the next frame, whatever its time.
+    controller.setTargetAngle(30.0f);
+    controller.restart(-1.0f);
+    EXPECT_EQ(controller.getEndTime(), MDateTime{});
+    controller.step(tree, window, at(0.76));
+    EXPECT_FLOAT_EQ(live().rotation, 30.0f);
+}
+
 TEST_F(GLAnimationControllerTest, RotationsTurnTheShorterWayAndKeepRemainders) {
     struct Case {
         const char *name;
