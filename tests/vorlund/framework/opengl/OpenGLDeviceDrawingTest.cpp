@@ -3,8 +3,6 @@
 // the places the numbers give; animation steps after a drawn frame only; the version probe.
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLDrawArrays.h"
 #include "vorlund/framework/opengl/GLDrawElements.h"
@@ -15,14 +13,10 @@
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
-#include "tests/support/ReferenceImage.h"
-#include "tests/support/SceneDevice.h"
+#include "tests/support/DrawingFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,111 +26,9 @@ using platform::RgbaImage;
 
 namespace {
 
-const std::filesystem::path goldenFolder =
-    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
+using testsupport::pixelOf;
 
-// A colour attribute's 0xRRGGBBAA as the pixel an opaque clear leaves.
-RgbaImage::Pixel pixelOf(uint32_t color) {
-    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
-}
-
-class OpenGLDeviceDrawingTest : public ::testing::Test {
-protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
-    static void SetUpTestSuite() {
-        auto opened =
-            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
-        ASSERT_TRUE(opened) << opened.error();
-        glContext = std::move(opened).value().release();
-    }
-    static void TearDownTestSuite() {
-        delete glContext;
-        glContext = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
-        ASSERT_TRUE(glContext->makeCurrent());
-        auto target = platform::FramebufferTarget::create(*glContext, width, height);
-        ASSERT_TRUE(target) << target.error();
-        framebuffer = std::move(target).value();
-        window = scene
-                     .add<GLWindow>(scene.contextReference,
-                                    [](GLWindow &w) {
-                                        w.width = width;
-                                        w.height = height;
-                                        w.backgroundColor = 0x203060ff;
-                                    })
-                     .getReference();
-    }
-    Reference addViewport(const Reference &parent, int32_t x, int32_t y, int32_t w, int32_t h,
-                          uint32_t color) {
-        return scene
-            .add<GLViewport>(parent,
-                             [&](GLViewport &v) {
-                                 v.x = x;
-                                 v.y = y;
-                                 v.width = w;
-                                 v.height = h;
-                                 v.backgroundColor = color;
-                             })
-            .getReference();
-    }
-    // A data object holding the values as they are in memory.
-    template <class Data, class Value>
-    Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
-        return scene
-            .add<Data>(scene.contextReference,
-                       [&](Data &d) {
-                           d.data = MBytesCRef(reinterpret_cast<const char *>(values.data()),
-                                               values.size() * sizeof(Value));
-                           d.littleEndian = littleEndian;
-                           d.sampleSize = sizeof(Value);
-                       })
-            .getReference();
-    }
-    // Four corners of a rectangle in the view's unit square, as a triangle strip.
-    Reference addQuad(float left, float top, float right, float bottom) {
-        return addData<GLVertices>(
-            std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
-    }
-    // A triangle strip over four vertices from `first` on.
-    void addStrip(const Reference &parent, const Reference &vertices, uint32_t color, int32_t order,
-                  int32_t first = 0) {
-        scene.add<GLDrawArrays>(parent, [&](GLDrawArrays &p) {
-            p.vertices = vertices;
-            p.primitiveType = 5;
-            p.first = first;
-            p.count = 4;
-            p.color = color;
-            p.order = order;
-        });
-    }
-    RgbaImage compareWithGolden(const RgbaImage &frame, const std::string &name) {
-        EXPECT_TRUE(testsupport::matchesReference(frame, goldenFolder, name));
-        return frame;
-    }
-    RgbaImage drawFrame() {
-        framebuffer->bind();
-        const auto node = device.getStoreStruct()->getNode(window);
-        MThreadMutexLock lock(node->mutex);
-        device.drawWindow(device.getContext(), metaData, *node->object, node, 0, 0);
-        auto pixels = framebuffer->readPixels();
-        EXPECT_TRUE(pixels) << pixels.error();
-        return pixels ? std::move(pixels).value() : RgbaImage();
-    }
-
-    static platform::HeadlessGLContext *glContext;
-    testsupport::SceneStore scene;
-    testsupport::TestOpenGLDevice device;
-    testsupport::EnabledDevice enabled{device, scene};
-    OpenGLDeviceContextMetaData metaData;
-    std::unique_ptr<platform::FramebufferTarget> framebuffer;
-    Reference window;
-};
-
-platform::HeadlessGLContext *OpenGLDeviceDrawingTest::glContext = nullptr;
+class OpenGLDeviceDrawingTest : public testsupport::DrawingFixture {};
 
 TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
