@@ -302,6 +302,82 @@ TEST_F(TessivoSensorVisualizerWidgetTest, NorthDisplayFollowsTheSmoothedHeading)
     EXPECT_NEAR(widget.getHeadingController().getTargetAngle(), 8.1f, 1e-5);
 }
 
+// The needle of the reading's kind turns towards the vector the mode shows, at the mode's full
+// scale.
+TEST_F(TessivoSensorVisualizerWidgetTest, NeedlesPointWhereTheModeSays) {
+    testsupport::ScopedFrozenClock clock(1'700'000'000.0);
+    TessivoSensorVisualizerWidget &widget = build(true, true);
+    TessivoPointerWidget &blue = *widget.getMagneticPointer();
+    TessivoPointerWidget &red = *widget.getAccelerationPointer();
+    const auto expectPointing = [this](const TessivoPointerWidget &needle,
+                                       std::array<float, 3> expected) {
+        const std::array<float, 3> actual = pointing(needle);
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(actual[axis], expected[axis], 1e-4) << "axis " << axis;
+        }
+    };
+
+    field(30, 0, 40);
+    expectPointing(blue, shown(30, 0, 40));
+    EXPECT_EQ(blue.getFullScale(), 50.0f);
+    EXPECT_EQ(blue.getLengthLimit(), 50.0f);
+
+    // Absolute acceleration: the red needle points away from gravity.
+    tap(widget.getState().modeArea);
+    tap(widget.getState().modeArea);
+    accelerate(0, -1, 0);
+    EXPECT_EQ(readOut(), "1.00");
+    expectPointing(red, shown(0, 1, 0));
+    EXPECT_EQ(red.getFullScale(), 1.0f);
+    setPreference(InstrumentPreferences::accelerationSign, MValue(false));
+    accelerate(0.6f, -0.8f, 0);
+    expectPointing(red, shown(0.6f, -0.8f, 0));
+
+    // Rotation about y: the projection on the xz plane, at full length.
+    tap(widget.getState().subModeArea);
+    tap(widget.getState().subModeArea);
+    accelerate(0.6f, -0.5f, -0.8f);
+    EXPECT_EQ(readOut(), "-36.9");
+    expectPointing(red, shown(0.6f, 0, -0.8f));
+    EXPECT_EQ(red.getFullScale(), 0.0f);
+}
+
+TEST_F(TessivoSensorVisualizerWidgetTest, TheModesNeedleFadesInAndTheOtherGoes) {
+    testsupport::ScopedFrozenClock clock(1'700'000'000.0);
+    TessivoSensorVisualizerWidget &widget = build(true, true);
+    TessivoPointerWidget &blue = *widget.getMagneticPointer();
+    TessivoPointerWidget &red = *widget.getAccelerationPointer();
+    EXPECT_EQ(alphaOf(blue), 0);
+    EXPECT_EQ(alphaOf(red), 0);
+    MClock::step(0.125);
+    frame();
+    EXPECT_NEAR(alphaOf(blue), 127, 1);
+    EXPECT_EQ(alphaOf(red), 0);
+    MClock::step(0.125);
+    frame();
+    EXPECT_EQ(alphaOf(blue), 255);
+
+    // Declination shows field and gravity together.
+    tap(widget.getState().subModeArea);
+    tap(widget.getState().subModeArea);
+    MClock::step(0.25);
+    frame();
+    EXPECT_EQ(alphaOf(blue), 255);
+    EXPECT_EQ(alphaOf(red), 255);
+    // Back in field strength the red needle goes at once.
+    tap(widget.getState().subModeArea);
+    frame();
+    EXPECT_EQ(alphaOf(red), 0);
+    EXPECT_EQ(alphaOf(blue), 255);
+    // The acceleration modes swap them.
+    tap(widget.getState().modeArea);
+    tap(widget.getState().modeArea);
+    EXPECT_EQ(alphaOf(blue), 0);
+    MClock::step(0.25);
+    frame();
+    EXPECT_EQ(alphaOf(red), 255);
+}
+
 // ---- touches and modes -------------------------------------------------------------------------
 
 TEST_F(TessivoSensorVisualizerWidgetTest, ModeButtonCyclesThroughTheInstrumentsModes) {

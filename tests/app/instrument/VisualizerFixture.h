@@ -5,6 +5,7 @@
 // identifier (counting how often each is opened) and records the texts it is asked to localize.
 #pragma once
 
+#include "app/instrument/TessivoPointerWidget.h"
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 #include "app/instrument/VisualizerSkin.h"
 #include "platform/gl/FramebufferTarget.h"
@@ -22,6 +23,9 @@
 #include "vorlund/framework/sensor/MagneticFieldInput.h"
 #include "vorlund/xml/MXMLReader.h"
 
+#include <array>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -203,6 +207,41 @@ protected:
     // One frame's animation step at the framework clock's time.
     void frame() {
         gl.device().stepAnimations(scene<vorlund::opengl::GLWindow>(window.getReference()));
+    }
+
+    // Where the needle points once its running turn is done (a frame a reading's interval
+    // later): its container's matrix carries the needle's axis, the negated second column,
+    // which the rotation turns about its axis. In the view, whose y axis points down the screen.
+    std::array<float, 3> pointing(const TessivoPointerWidget &needle) {
+        vorlund::MClock::step(0.02);
+        frame();
+        const auto container = scene<vorlund::opengl::GLContainer>(needle.getContainerReference());
+        float matrix[16];
+        EXPECT_EQ(container.matrix.size(), sizeof matrix);
+        std::memcpy(matrix, container.matrix.data(), sizeof matrix);
+        const double v[3] = {-matrix[4], -matrix[5], -matrix[6]};
+        const double k[3] = {container.rotAxisX, container.rotAxisY, container.rotAxisZ};
+        const double angle = container.rotation * std::acos(-1.0) / 180.0;
+        const double c = std::cos(angle);
+        const double s = std::sin(angle);
+        const double kv = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+        const double kxv[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2],
+                               k[0] * v[1] - k[1] * v[0]};
+        std::array<float, 3> turned;
+        for (int i = 0; i < 3; ++i) {
+            turned[i] = static_cast<float>(v[i] * c + kxv[i] * s + k[i] * kv * (1 - c));
+        }
+        return turned;
+    }
+    // The direction a needle shows for a setDirection (x, y, z): the unit vector with y turned
+    // down the screen.
+    static std::array<float, 3> shown(float x, float y, float z) {
+        const float length = std::sqrt(x * x + y * y + z * z);
+        return {x / length, -y / length, z / length};
+    }
+    // The needle's opacity: its container's alpha.
+    int64_t alphaOf(const TessivoPointerWidget &needle) {
+        return scene<vorlund::opengl::GLContainer>(needle.getContainerReference()).color & 0xff;
     }
 
     // One whole frame as the frame loop draws it (the window's node held throughout, then the
