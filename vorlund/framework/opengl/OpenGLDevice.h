@@ -267,6 +267,9 @@ private:
     // The 4 x 4 grid of a nine-patch quad, in the metadata's vertex buffer; false without it.
     bool setNinePatchVertices(OpenGLDeviceContextMetaData &metaData, const GLPrimitive &primitive,
                               const MBytesCRef &texCoords);
+    // A text in its font, laid out in lines and aligned on its origin.
+    void drawText(const MSimpleSharedPointer<MApplicationContext> &context,
+                  OpenGLDeviceContextMetaData &metaData, const GLText &text, float alpha);
 
     void drawComponents(const MSimpleSharedPointer<MApplicationContext> &context,
                         OpenGLDeviceContextMetaData &metaData,
@@ -300,6 +303,8 @@ private:
     // The generated textures being drawn into, outermost first: one that shows itself inside
     // itself is not drawn into again (main thread only).
     std::vector<const MetaStoreStructNode *> _genTexturePath;
+    // The glyph of each character of the text being laid out, reused from text to text.
+    std::vector<int32_t> _glyphs;
     MThreadMutex _dataBytesMutex;
     MSimpleHashtable<Reference, MBytesCRef> _dataBytes;
 };

@@ -1,4 +1,4 @@
-// Component drawing: transforms, containers, proxies, and the two primitive kinds with their
+// Component drawing: transforms, containers, proxies, texts and the two primitive kinds with their
 // texture, colour (premultiplied by the effective alpha), blend function, client arrays and
 // culling, nine-patch vertices; and the data bytes they draw from.
 //
@@ -13,6 +13,7 @@
 #include "vorlund/framework/opengl/GLDrawElements.h"
 #include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLProxyComponent.h"
+#include "vorlund/framework/opengl/GLText.h"
 #include "vorlund/framework/opengl/GLTexture.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
@@ -135,6 +136,10 @@ void OpenGLDevice::drawComponent(const MSimpleSharedPointer<MApplicationContext>
             // each other never take their locks in opposite orders.
             lock.unlock();
             drawComponent(context, metaData, target, opacity, nesting + 1);
+        }
+    } else if (type.sameType(gl::GLText::type)) {
+        if (const auto *text = dynamic_cast<const GLText *>(component)) {
+            drawText(context, metaData, *text, opacity);
         }
     } else if (type.sameType(gl::GLDrawArrays::type)) {
         const auto *arrays = dynamic_cast<const GLDrawArrays *>(component);
