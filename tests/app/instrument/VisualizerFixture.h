@@ -140,8 +140,8 @@ protected:
     }
 
     TessivoSensorVisualizerWidget &build(bool showsMagneticField, bool showsAcceleration) {
-        auto *widget = new TessivoSensorVisualizerWidget(skinContext, viewport, showsMagneticField,
-                                                         showsAcceleration);
+        auto *widget = new TessivoSensorVisualizerWidget(widgetContext, viewport,
+                                                         showsMagneticField, showsAcceleration);
         widget->build();
         return *widget;
     }
@@ -283,6 +283,8 @@ protected:
     testsupport::ScopedOpenGLDevice gl;
     vorlund::MSimpleSharedPointer<SkinContext> skins{new SkinContext};
     vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> skinContext{skins};
+    // The context the widgets are built with.
+    vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> widgetContext{skinContext};
     vorlund::opengl::GLWindow window;
     vorlund::opengl::GLViewport viewport;
 
