@@ -1,5 +1,11 @@
 // The instrument widget in a real scene: its build and teardown, readings through the sensor
 // device, touches through the OpenGL device's dispatch, the hint and the head-up displays.
+//
+// Sections:
+//   build
+//   readings
+//   touches and modes
+//   threads
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 
 #include "app/instrument/InstrumentPreferences.h"
@@ -585,6 +591,9 @@ TEST_F(TessivoSensorVisualizerWidgetTest, AMissingHeadUpDisplayIsNamed) {
 // delivers field readings, presses every button and draws frames: ThreadSanitizer checks the
 // hand-over of the modes, readings and compensations and every in-place write.
 TEST_F(TessivoSensorVisualizerWidgetTest, SensorQueueReadingsMeetTouchesAndFrames) {
+    // Each frame moves the clock on a tenth of a second, so hints show, fade and go while the
+    // sensor queue shows new ones.
+    testsupport::ScopedFrozenClock clock(1'700'000'000.0);
     TessivoSensorVisualizerWidget &widget = build(true, true);
     const VisualizerState areas = widget.getState();
     drawFrame();
@@ -614,6 +623,7 @@ TEST_F(TessivoSensorVisualizerWidgetTest, SensorQueueReadingsMeetTouchesAndFrame
         } else if (i % 5 == 3) {
             touch(64, {{0, 0}});
         }
+        MClock::step(0.1);
         drawFrame();
         readOut();
         hint();

@@ -58,7 +58,7 @@ inline const char *const containerSkin = R"(<MetaStore modelId="b6d2815c54e35037
 </MetaStore>)";
 // The application's head-up-display skin: the hint group and its text.
 inline const char *const hudSkin = R"(<MetaStore modelId="b6d2815c54e35037">
-    <GLViewport _id="a2be4fdc4be33aca" z="1">
+    <GLViewport _id="a2be4fdc4be33aca" z="60" width="320" height="20">
         <GLView _id="5e0002">
             <GLContainer _id="e4a1408a2324bc56" color="0">
                 <GLText _id="a4d911f3c11c306c"/>
