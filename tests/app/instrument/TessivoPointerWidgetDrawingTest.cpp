@@ -5,10 +5,7 @@
 // on another thread while frames are drawn, stepped and faded.
 #include "app/instrument/TessivoPointerWidget.h"
 
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
-#include "vorlund/framework/opengl/OpenGLDeviceContextMetaData.h"
-
+#include "tests/support/HeadlessWindowFrames.h"
 #include "tests/support/NeedleScene.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/ScopedFrozenClock.h"
@@ -93,23 +90,11 @@ struct Silhouette {
 
 class TessivoPointerWidgetDrawingTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        auto opened =
-            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
-        ASSERT_TRUE(opened) << opened.error();
-        glContext = std::move(opened).value().release();
-    }
-    static void TearDownTestSuite() {
-        delete glContext;
-        glContext = nullptr;
-    }
+    static void SetUpTestSuite() { testsupport::HeadlessWindowFrames::openContext(); }
+    static void TearDownTestSuite() { testsupport::HeadlessWindowFrames::closeContext(); }
     void SetUp() override {
-        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
-        ASSERT_TRUE(glContext->makeCurrent());
-        auto target = platform::FramebufferTarget::create(
-            *glContext, testsupport::NeedleScene::size, testsupport::NeedleScene::size);
-        ASSERT_TRUE(target) << target.error();
-        framebuffer = std::move(target).value();
+        ASSERT_NO_FATAL_FAILURE(
+            frames.prepare(testsupport::NeedleScene::size, testsupport::NeedleScene::size));
     }
 
     MDateTime at(double seconds) { return MDateTime::addSeconds(MClock::nowDateTime(), seconds); }
@@ -128,16 +113,7 @@ protected:
     }
 
     // One frame of the window, as the view draws it (the frame steps the controllers after it).
-    RgbaImage drawFrame() {
-        framebuffer->bind();
-        OpenGLDevice &device = scene.scene.device();
-        const auto node = device.getStoreStruct()->getNode(scene.window.getReference());
-        MThreadMutexLock lock(node->mutex);
-        device.drawWindow(device.getContext(), metaData, *node->object, node, 0, 0);
-        auto pixels = framebuffer->readPixels();
-        EXPECT_TRUE(pixels) << pixels.error();
-        return pixels ? std::move(pixels).value() : RgbaImage();
-    }
+    RgbaImage drawFrame() { return frames.draw(scene.scene.device(), scene.window.getReference()); }
     RgbaImage drawAndCompare(const std::string &name) {
         const RgbaImage frame = drawFrame();
         EXPECT_TRUE(testsupport::matchesReference(frame, goldenFolder, name));
@@ -147,14 +123,10 @@ protected:
         return frame;
     }
 
-    static platform::HeadlessGLContext *glContext;
     testsupport::ScopedFrozenClock clock{1.7e9};
     testsupport::NeedleScene scene;
-    OpenGLDeviceContextMetaData metaData;
-    std::unique_ptr<platform::FramebufferTarget> framebuffer;
+    testsupport::HeadlessWindowFrames frames;
 };
-
-platform::HeadlessGLContext *TessivoPointerWidgetDrawingTest::glContext = nullptr;
 
 // The point's screen direction for each golden, y down: a reading's y points up the screen and
 // its z at the viewer, which the perspective only lengthens.
