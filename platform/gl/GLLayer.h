@@ -37,6 +37,7 @@ public:
     void abandon() { _framebuffer = _texture = _depthRenderbuffer = 0; }
 
     unsigned int texture() const { return _texture; }
+    unsigned int framebuffer() const { return _framebuffer; }
     // The part of the texture the layer's pixels fill: 1 unless the context needs textures of
     // power-of-two sizes and the texture was padded.
     float usedWidth() const { return _usedWidth; }

@@ -33,6 +33,9 @@ public:
     bool hasFramebuffer() const { return _layer != nullptr; }
     int framebufferWidth() const { return _layer ? _layer->width() : 0; }
     int framebufferHeight() const { return _layer ? _layer->height() : 0; }
+    // The framebuffer's GL name, for drawing that binds other targets and comes back; 0 when
+    // there is none.
+    unsigned int framebufferName() const { return _layer ? _layer->framebuffer() : 0; }
     void bindFramebuffer() const;
     // Shows what the framebuffer holds from the next composited frame on. Fails without a
     // framebuffer.

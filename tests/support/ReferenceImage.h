@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -24,6 +25,11 @@ inline void PrintTo(const RgbaImage::Pixel &pixel, std::ostream *stream) {
 namespace testsupport {
 
 constexpr int referenceTolerance = 2;
+
+// A colour attribute's 0xRRGGBBAA as the pixel an opaque clear with it leaves.
+inline platform::RgbaImage::Pixel pixelOf(uint32_t color) {
+    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
+}
 
 inline bool closeTo(platform::RgbaImage::Pixel actual, platform::RgbaImage::Pixel expected) {
     auto near = [](int a, int b) { return std::abs(a - b) <= referenceTolerance; };

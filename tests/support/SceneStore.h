@@ -1,8 +1,9 @@
-// A drawing store for tests: an in-memory store with the GLDrawModel and one GLContext, and a
-// helper that puts a scene object under a parent in one commit.
+// A drawing store for tests: an in-memory store with the GLDrawModel and one GLContext, and
+// helpers that put a scene object under a parent in one commit.
 #pragma once
 
 #include "vorlund/framework/opengl/GLContext.h"
+#include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/metaobject/Context.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
@@ -32,6 +33,21 @@ public:
         store->put(transaction, object);
         transaction->commit();
         return object;
+    }
+
+    // A viewport at (x, y) of the parent, of the size (below 1: relative to the parent's) and
+    // background colour (0xRRGGBBAA) given.
+    vorlund::Reference addViewport(const vorlund::Reference &parent, int32_t x, int32_t y,
+                                   int32_t width, int32_t height, uint32_t color) {
+        return add<vorlund::opengl::GLViewport>(parent,
+                                                [&](vorlund::opengl::GLViewport &viewport) {
+                                                    viewport.x = x;
+                                                    viewport.y = y;
+                                                    viewport.width = width;
+                                                    viewport.height = height;
+                                                    viewport.backgroundColor = color;
+                                                })
+            .getReference();
     }
 
     // The stored state of an object of class T.

@@ -1,6 +1,6 @@
 // A real window on an X server: its frame loop, its input, a resize and a trip to the
-// background. The test runs itself again in a child process with a display: on the display
-// it was given, else under xvfb-run; without either it says clearly that it did not run.
+// background. The test runs itself again in a child process with a display
+// (tests/support/RealWindowChild.h).
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/NativeGLSurface.h"
@@ -8,24 +8,16 @@
 #include "platform/ui/GLView.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/Window.h"
+#include "tests/support/RealWindowChild.h"
 #include "tests/support/TouchRecordingView.h"
 
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 using namespace platform::ui;
 using platform::ApplicationState;
@@ -36,65 +28,6 @@ using platform::Outcome;
 using platform::RunLoop;
 
 namespace {
-
-constexpr const char *childVariable = "VORLUND_REAL_WINDOW_CHILD";
-
-std::string findOnPath(const std::string &program) {
-    const char *path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        const std::string candidate = folder + "/" + program;
-        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return {};
-}
-
-// Runs this test program again with only this test, in the child role; returns its exit code.
-int runChild(bool underXvfb, const std::string &xvfbRun) {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string filter =
-        std::string("--gtest_filter=") +
-        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + ".*";
-    std::vector<std::string> arguments;
-    if (underXvfb) {
-        arguments = {xvfbRun, "-a", "-s", "-screen 0 640x480x24", self, filter};
-    } else {
-        arguments = {self, filter};
-    }
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    setenv(childVariable, "1", 1);
-    // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.
-    const char *leakOptions = std::getenv("LSAN_OPTIONS");
-    const std::string formerLeakOptions = leakOptions != nullptr ? leakOptions : "";
-    const std::string suppressions =
-        std::string("suppressions=") + TESTS_PLATFORM_UI_DIRECTORY + "/x11-leaks.supp";
-    setenv(
-        "LSAN_OPTIONS",
-        (formerLeakOptions.empty() ? suppressions : formerLeakOptions + ":" + suppressions).c_str(),
-        1);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
-    unsetenv(childVariable);
-    if (leakOptions != nullptr) {
-        setenv("LSAN_OPTIONS", formerLeakOptions.c_str(), 1);
-    } else {
-        unsetenv("LSAN_OPTIONS");
-    }
-    if (spawned != 0) {
-        ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // A GL view that fills its layer with one colour at every frame of its display link, rebuilds
 // its framebuffer at every layout (as a scene view does) and stops drawing in the background.
@@ -134,17 +67,8 @@ private:
 };
 
 TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
-    if (std::getenv(childVariable) == nullptr) {
-        const bool display = std::getenv("DISPLAY") != nullptr;
-        const std::string xvfbRun = findOnPath("xvfb-run");
-        if (!display && xvfbRun.empty()) {
-            std::cout << "NOT RUN: the real-window test needs a display or xvfb-run (Debian's "
-                         "xvfb and xauth)\n";
-            GTEST_SKIP() << "no display and no xvfb-run";
-        }
-        std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
-                  << std::endl;
-        EXPECT_EQ(runChild(!display, xvfbRun), 0);
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay();
         return;
     }
 

@@ -162,6 +162,9 @@ void OpenGLDevice::drawViewport(const MSimpleSharedPointer<MApplicationContext> 
                                 OpenGLDeviceContextMetaData &metaData, const GLWindow &window,
                                 const GLViewport *parent, const GLViewport &viewport,
                                 const MetaStoreStruct::NodeHandle &viewportNode, int32_t pass) {
+    // Other threads write viewports in place under this lock; it is held for the whole
+    // viewport, as drawGLView takes it again.
+    MThreadMutexLock lock(viewportNode->mutex);
     // The blend function of premultiplied colours, as components ask for it with selector 0:
     // the cache follows, so that a component that wants the other one sets it again.
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -286,6 +289,7 @@ void OpenGLDevice::drawGLView(const MSimpleSharedPointer<MApplicationContext> &c
     MThreadMutexLock lock(viewportNode->mutex);
     const MetaStoreStructNode::Children children = viewportNode->children;
     for (const MetaStoreStruct::NodeHandle &child : *children) {
+        MThreadMutexLock viewLock(child->mutex);
         const MSimpleSharedPointer<MetaObject> object = child->object;
         const auto *view = dynamic_cast<const GLView *>(object.get());
         if (!view || !isExactly(*object, gl::GLView::type)) {

@@ -1,0 +1,226 @@
+// scene-window: shows the scene of a MetaStore document in a window the way the instrument's
+// tabs show theirs: the document's GLWindow is added to the process's OpenGL store from a host
+// view, whose OpenGL view then runs its frame loop. With a display the window stays open until
+// it is closed (or for --frames frames); headless (--headless, or no display) it renders
+// --frames frames offscreen and writes each as a PNG file, so that a scene can be looked at or
+// checked without the instrument.
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/GLSurface.h"
+#include "platform/gl/NativeGLSurface.h"
+#include "platform/gl/OffscreenGLSurface.h"
+#include "platform/image/PngFile.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/Window.h"
+#include "vorlund/MBufferedInputStream.h"
+#include "vorlund/MetaStoreException.h"
+#include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
+#include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/opengl/OpenGLDevice.h"
+#include "vorlund/framework/opengl/iphone/OpenGLHostViewImpl.h"
+#include "vorlund/metaobject/Context.h"
+#include "vorlund/xml/MXMLReader.h"
+#include "vorlund/xml/XMLStreamException.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+using namespace vorlund;
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    int frames = 0; // 0: one headless frame, or until the window closes
+    std::string output = "scene-frame";
+    platform::ui::Size size{160, 120};
+    double scale = 1;
+    std::string document;
+};
+
+void printUsage(std::FILE *stream) {
+    std::fputs("usage: scene-window [options] <scene.xml>\n"
+               "  --headless          render offscreen even with a display (the default without)\n"
+               "  --frames N          stop after N frames (headless: 1 unless given)\n"
+               "  --output PREFIX     headless frames go to PREFIX-1.png, PREFIX-2.png, ... "
+               "(default: scene-frame)\n"
+               "  --size WxH          the window's size in points (default: 160x120)\n"
+               "  --scale S           pixels per point (default: 1)\n",
+               stream);
+}
+
+// False, after saying why, for options it cannot use.
+bool parse(int argc, char **argv, Options &options) {
+    for (int index = 1; index < argc; ++index) {
+        const char *argument = argv[index];
+        const bool hasValue = index + 1 < argc;
+        if (std::strcmp(argument, "--headless") == 0) {
+            options.headless = true;
+        } else if (std::strcmp(argument, "--frames") == 0 && hasValue) {
+            options.frames = std::atoi(argv[++index]);
+            if (options.frames < 1) {
+                std::fprintf(stderr, "scene-window: --frames takes a number above 0\n");
+                return false;
+            }
+        } else if (std::strcmp(argument, "--output") == 0 && hasValue) {
+            options.output = argv[++index];
+        } else if (std::strcmp(argument, "--size") == 0 && hasValue) {
+            int width = 0;
+            int height = 0;
+            if (std::sscanf(argv[++index], "%dx%d", &width, &height) != 2 || width < 1 ||
+                height < 1) {
+                std::fprintf(stderr, "scene-window: --size takes WxH, as 160x120\n");
+                return false;
+            }
+            options.size = {static_cast<double>(width), static_cast<double>(height)};
+        } else if (std::strcmp(argument, "--scale") == 0 && hasValue) {
+            options.scale = std::atof(argv[++index]);
+            if (!(options.scale >= 1 && options.scale <= 4)) {
+                std::fprintf(stderr, "scene-window: --scale takes a number from 1 to 4\n");
+                return false;
+            }
+        } else if (argument[0] != '-' && options.document.empty()) {
+            options.document = argument;
+        } else {
+            std::fprintf(stderr, "scene-window: unknown or incomplete option \"%s\"\n", argument);
+            return false;
+        }
+    }
+    if (options.document.empty()) {
+        std::fprintf(stderr, "scene-window: which scene document?\n");
+        return false;
+    }
+    return true;
+}
+
+// A native window unless headless, which becomes true when no window can be opened.
+std::unique_ptr<platform::GLSurface> openSurface(const Options &options, bool &headless) {
+    const int width = static_cast<int>(options.size.width * options.scale);
+    const int height = static_cast<int>(options.size.height * options.scale);
+    if (!headless) {
+        auto native = platform::NativeGLSurface::open("scene window", width, height);
+        if (native) {
+            return std::move(native).value();
+        }
+        std::fprintf(stderr, "scene-window: no window (%s); rendering offscreen\n",
+                     native.error().c_str());
+        headless = true;
+    }
+    auto offscreen = platform::OffscreenGLSurface::open(width, height);
+    if (!offscreen) {
+        std::fprintf(stderr, "scene-window: no OpenGL ES context: %s\n", offscreen.error().c_str());
+        return nullptr;
+    }
+    return std::move(offscreen).value();
+}
+
+// Reads the document into the store under its GLContext, in one transaction that names the
+// host view, so that the document's window gets its view there.
+bool readScene(const std::string &path, opengl::OpenGLDevice &device,
+               const opengl::OpenGLHostViewImpl &host) {
+    MSimpleSharedPointer<Context> attributes(new Context());
+    host.registration().putInto(*attributes);
+    const MSimpleSharedPointer<MetaObjectStore> store = device.getStore();
+    const auto transaction = store->createTransaction(attributes);
+    auto *const file = new MBufferedInputStreamProviderOSX(path); // the stream owns it
+    MBufferedInputStream stream(file, 1024);
+    try {
+        MXMLReader::read(&stream, device.getContextReference(), {}, store, transaction);
+        transaction->commit();
+    } catch (const XMLStreamException &error) {
+        // A file that cannot be read shows to the parser as a document that ends early.
+        const std::string why =
+            file->hasError() ? std::strerror(file->errorNumber()) : error.message().toUtf8();
+        std::fprintf(stderr, "scene-window: %s: %s\n", path.c_str(), why.c_str());
+        return false;
+    } catch (const MetaStoreException &error) {
+        std::fprintf(stderr, "scene-window: %s: %s\n", path.c_str(), error.describe().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeFrame(platform::ui::Window &window, const std::string &path) {
+    auto pixels = window.surface()->readPixels();
+    platform::Outcome<void> written =
+        pixels ? platform::PngFile::write(path, pixels.value()) : platform::Failure{pixels.error()};
+    if (!written) {
+        std::fprintf(stderr, "scene-window: %s not written: %s\n", path.c_str(),
+                     written.error().c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (!parse(argc, argv, options)) {
+        printUsage(stderr);
+        return 2;
+    }
+
+    platform::RunLoop loop;
+    bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
+                                         std::getenv("WAYLAND_DISPLAY") == nullptr);
+    std::unique_ptr<platform::GLSurface> surface = openSurface(options, headless);
+    if (!surface) {
+        return 1;
+    }
+    platform::ui::Window window(options.size, options.scale, std::move(surface));
+    platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
+    events.addWindow(window);
+    auto host = opengl::OpenGLHostViewImpl::create(
+        window.rootView()->bounds(), platform::NotificationCenterImpl::defaultCenter());
+    host->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
+    window.rootView()->addSubview(host);
+
+    IPhoneApplicationContext context;
+    const MSimpleSharedPointer<opengl::OpenGLDevice> device =
+        opengl::OpenGLDevice::getOpenGLDevice(context);
+    device->setDepthBufferEnabled(true);
+    device->enableDriver();
+    int status = readScene(options.document, *device, *host) ? 0 : 1;
+
+    if (status == 0 && headless) {
+        const int frames = options.frames > 0 ? options.frames : 1;
+        for (int frame = 1; frame <= frames && status == 0; ++frame) {
+            window.renderFrame(frame / 60.0);
+            if (!writeFrame(window, options.output + "-" + std::to_string(frame) + ".png")) {
+                status = 1;
+            }
+        }
+    } else if (status == 0) {
+        int frames = 0;
+        platform::ui::DisplayLink counter(window, [&](platform::ui::DisplayLink &) {
+            if (options.frames > 0 && ++frames >= options.frames) {
+                loop.stop();
+            }
+        });
+        const auto quit = loop.addEventHandler([&](const SDL_Event &event) {
+            if (event.type == SDL_QUIT) {
+                loop.stop();
+            }
+        });
+        window.startFrames(loop);
+        loop.run();
+        window.stopFrames();
+        loop.remove(quit);
+    }
+    events.removeWindow(window);
+    device->disableDriver();
+    return status;
+}

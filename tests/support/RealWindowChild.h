@@ -1,0 +1,69 @@
+// Tests that need a real window on an X server run themselves again in a child process with a
+// display: on the display they were given, else under xvfb-run; without either they say clearly
+// that they did not run.
+//
+//   if (!testsupport::isRealWindowChild()) {
+//       testsupport::runSuiteWithDisplay();   // in the parent: the child's result, or a skip
+//       return;
+//   }
+//   ... the test, on a display ...
+#pragma once
+
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+inline constexpr const char *realWindowChildVariable = "VORLUND_REAL_WINDOW_CHILD";
+
+inline bool isRealWindowChild() {
+    return std::getenv(realWindowChildVariable) != nullptr;
+}
+
+// In the parent: runs this test program again with only the current test suite, in the child
+// role, and expects it to succeed; skips the test when there is no display and no xvfb-run.
+inline void runSuiteWithDisplay() {
+    const bool display = std::getenv("DISPLAY") != nullptr;
+    const std::string xvfbRun = findOnPath("xvfb-run");
+    if (!display && xvfbRun.empty()) {
+        std::cout << "NOT RUN: the real-window test needs a display or xvfb-run (Debian's "
+                     "xvfb and xauth)\n";
+        GTEST_SKIP() << "no display and no xvfb-run";
+    }
+    std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
+              << std::endl;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter =
+        std::string("--gtest_filter=") +
+        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + ".*";
+    std::vector<std::string> arguments{self, filter};
+    if (!display) {
+        arguments.insert(arguments.begin(), {xvfbRun, "-a", "-s", "-screen 0 640x480x24"});
+    }
+    setenv(realWindowChildVariable, "1", 1);
+    // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.
+    const char *leakOptions = std::getenv("LSAN_OPTIONS");
+    const std::string formerLeakOptions = leakOptions != nullptr ? leakOptions : "";
+    const std::string suppressions =
+        std::string("suppressions=") + VORLUND_SOURCE_DIR + "/tests/support/x11-leaks.supp";
+    setenv(
+        "LSAN_OPTIONS",
+        (formerLeakOptions.empty() ? suppressions : formerLeakOptions + ":" + suppressions).c_str(),
+        1);
+    EXPECT_EQ(runProgram(arguments), 0);
+    unsetenv(realWindowChildVariable);
+    if (leakOptions != nullptr) {
+        setenv("LSAN_OPTIONS", formerLeakOptions.c_str(), 1);
+    } else {
+        unsetenv("LSAN_OPTIONS");
+    }
+}
+
+} // namespace testsupport
