@@ -1,7 +1,5 @@
-// A fixture for renderer tests: a headless OpenGL ES 1.1 context for the suite, a framebuffer of
-// the window's size for each test, a drawing store with one window, an enabled device over it,
-// the view's render state with the context's extension functions, and helpers that add the
-// usual scene objects and draw one frame of the window.
+// A fixture for renderer tests: headless frames (HeadlessWindowFrames) of a drawing store with
+// one window, an enabled device over it, and helpers that add the usual scene objects.
 #pragma once
 
 #include "vorlund/framework/opengl/GLDrawArrays.h"
@@ -11,13 +9,9 @@
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
-
+#include "tests/support/HeadlessWindowFrames.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/SceneDevice.h"
-
-#include <GLES/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -61,36 +55,10 @@ protected:
     static constexpr int height = 120;
     static constexpr uint32_t windowColor = 0x203060ff;
 
-    static void SetUpTestSuite() {
-        auto opened =
-            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
-        ASSERT_TRUE(opened) << opened.error();
-        glContext = std::move(opened).value().release();
-    }
-    static void TearDownTestSuite() {
-        delete glContext;
-        glContext = nullptr;
-    }
+    static void SetUpTestSuite() { HeadlessWindowFrames::openContext(); }
+    static void TearDownTestSuite() { HeadlessWindowFrames::closeContext(); }
     void SetUp() override {
-        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
-        ASSERT_TRUE(glContext->makeCurrent());
-        auto target = platform::FramebufferTarget::create(*glContext, width, height);
-        ASSERT_TRUE(target) << target.error();
-        framebuffer = std::move(target).value();
-        // The context is the suite's, the render state each test's own: GL starts each test
-        // as a new render state expects it, with every cached state off.
-        for (GLenum capability :
-             {GL_TEXTURE_2D, GL_NORMALIZE, GL_CULL_FACE, GL_LIGHTING, GL_SCISSOR_TEST}) {
-            glDisable(capability);
-        }
-        for (GLenum array :
-             {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY}) {
-            glDisableClientState(array);
-        }
-        glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
-        metaData.glExtensions =
-            vorlund::opengl::GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
-        metaData.viewFramebuffer = framebuffer->framebuffer();
+        ASSERT_NO_FATAL_FAILURE(frames.prepare(width, height));
         window = scene
                      .add<vorlund::opengl::GLWindow>(scene.contextReference,
                                                      [](vorlund::opengl::GLWindow &w) {
@@ -130,23 +98,9 @@ protected:
                                           })
             .getReference();
     }
-    // A data object holding the values as they are in memory.
-    template <class Data, class Value>
-    vorlund::Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
-        return scene
-            .add<Data>(scene.contextReference,
-                       [&](Data &d) {
-                           d.data =
-                               vorlund::MBytesCRef(reinterpret_cast<const char *>(values.data()),
-                                                   values.size() * sizeof(Value));
-                           d.littleEndian = littleEndian;
-                           d.sampleSize = sizeof(Value);
-                       })
-            .getReference();
-    }
     // Four corners of a rectangle, as a triangle strip.
     vorlund::Reference addQuad(float left, float top, float right, float bottom) {
-        return addData<vorlund::opengl::GLVertices>(
+        return scene.addData<vorlund::opengl::GLVertices>(
             std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
     }
     // A triangle strip over four vertices from `first` on; `setUp` changes it further.
@@ -178,22 +132,14 @@ protected:
     // One frame of the window, drawn with the given context (the device's by default).
     platform::RgbaImage
     drawFrame(const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> &context = {}) {
-        framebuffer->bind();
-        const auto node = device.getStoreStruct()->getNode(window);
-        vorlund::MThreadMutexLock lock(node->mutex);
-        device.drawWindow(context ? context : device.getContext(), metaData, *node->object, node, 0,
-                          0);
-        auto pixels = framebuffer->readPixels();
-        EXPECT_TRUE(pixels) << pixels.error();
-        return pixels ? std::move(pixels).value() : platform::RgbaImage();
+        return frames.draw(device, window, context);
     }
 
-    static inline platform::HeadlessGLContext *glContext = nullptr;
     SceneStore scene;
     TestOpenGLDevice device;
     EnabledDevice enabled{device, scene};
-    vorlund::opengl::OpenGLDeviceContextMetaData metaData;
-    std::unique_ptr<platform::FramebufferTarget> framebuffer;
+    HeadlessWindowFrames frames;
+    vorlund::opengl::OpenGLDeviceContextMetaData &metaData = frames.metaData();
     vorlund::Reference window;
 };
 
