@@ -26,6 +26,8 @@ public:
 
     int width() const { return _width; }
     int height() const { return _height; }
+    // The framebuffer object's GL name, to bind again after drawing elsewhere.
+    unsigned int framebuffer() const { return _framebuffer; }
 
     // Makes this the framebuffer that drawing goes to, with a viewport over all of it.
     void bind() const;

@@ -53,6 +53,10 @@ Outcome<std::unique_ptr<HeadlessGLContext>> HeadlessGLContext::open(VideoDriver 
     return context;
 }
 
+void *HeadlessGLContext::procAddress(const char *name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
 Outcome<void> HeadlessGLContext::makeCurrent() const {
     if (SDL_GL_MakeCurrent(_window, _context) != 0) {
         return sdlgl::sdlFailure("making the OpenGL ES context current");

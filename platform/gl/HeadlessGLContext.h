@@ -53,6 +53,10 @@ public:
     // Whole-word match in the context's GL_EXTENSIONS.
     bool hasExtension(const std::string &name) const;
 
+    // The address of a GL entry point of the current context (extension functions are not
+    // exported by the library), or none.
+    static void *procAddress(const char *name);
+
     const FramebufferObjectFunctions &framebufferFunctions() const {
         return *_framebufferFunctions;
     }

@@ -1,5 +1,5 @@
 // The GL states the renderer switches through the enable bits of OpenGLDeviceContextMetaData:
-// each is changed in GL only when the cached bit says it differs.
+// each is changed in GL only when the cached bit says it differs; and the viewport rectangle.
 #pragma once
 
 #include "vorlund/framework/opengl/OpenGLDeviceContextMetaData.h"
@@ -50,6 +50,27 @@ inline void setEnableState(OpenGLDeviceContextMetaData &metaData, int64_t bit, b
     applyEnableState(bit, on);
     metaData._glCurrentEnableState =
         on ? metaData._glCurrentEnableState | bit : metaData._glCurrentEnableState & ~bit;
+}
+
+// A rectangle in unscaled pixels, scaled by the viewport scale factor and truncated toward zero,
+// as viewport and scissor box.
+inline void setViewportAndScissor(const OpenGLDeviceContextMetaData &metaData, float x, float y,
+                                  float width, float height) {
+    const MPos &scale = metaData.viewportScaleFactor;
+    const auto scaledX = static_cast<GLint>(x * scale.x);
+    const auto scaledY = static_cast<GLint>(y * scale.y);
+    const auto scaledWidth = static_cast<GLsizei>(width * scale.x);
+    const auto scaledHeight = static_cast<GLsizei>(height * scale.y);
+    glViewport(scaledX, scaledY, scaledWidth, scaledHeight);
+    glScissor(scaledX, scaledY, scaledWidth, scaledHeight);
+}
+
+// The metadata's current viewport as GL viewport and scissor box, with the scissor test on.
+inline void applyCurrentViewport(OpenGLDeviceContextMetaData &metaData) {
+    setEnableState(metaData, OpenGLDeviceContextMetaData::scissorTestBit, true);
+    setViewportAndScissor(metaData, metaData._glCurrentViewportPos.x,
+                          metaData._glCurrentViewportPos.y, metaData._glCurrentViewportSize.width,
+                          metaData._glCurrentViewportSize.height);
 }
 
 } // namespace vorlund::opengl

@@ -35,7 +35,11 @@
 
 namespace vorlund::opengl {
 
+class GLComponent;
+class GLGenTexture;
 class GLPrimitive;
+class GLText;
+class GLTexture;
 class GLViewport;
 class GLWindow;
 
@@ -168,8 +172,42 @@ public:
         bool mipmapGenerationSupported = false;
         bool straightAlpha = false;
         bool hostLittleEndian = true;
+        // The largest texture side the GL implementation takes.
+        int32_t maximumTextureSize = 0;
     };
     const Capabilities &getCapabilities() const { return _capabilities; }
+
+    // Textures, per GL context (the metadata's tables).
+    //
+    // Stands for "no texture name yet" while one is looked up or made.
+    static constexpr unsigned int noTextureName = 99999965;
+    // The instance id of a `vertices` Reference that asks for nine-patch vertices.
+    static constexpr MUniqueId ninePatchVertices = static_cast<MUniqueId>(0xf28c99bf5bd3c51aULL);
+    // The size of the GL texture that holds a texture of width x height: the same where the GL
+    // implementation takes it, else each side raised to a power of two (the image then sits in
+    // the corner at texture coordinate (0, 0)).
+    struct TextureSize {
+        int64_t width = 0;
+        int64_t height = 0;
+        friend bool operator==(const TextureSize &, const TextureSize &) = default;
+    };
+    static TextureSize glTextureSize(int64_t width, int64_t height, const GLTexture &texture,
+                                     const Capabilities &capabilities);
+    // The GL texture of a texture object (a font's glyph atlas) at its own size, uploaded at its
+    // first use, its image loaded through the context when it has no bytes; -1 when the
+    // Reference names no texture or the texture cannot be made. Throws "unknown pixel format".
+    int64_t loadTexture(const MSimpleSharedPointer<MApplicationContext> &context,
+                        OpenGLDeviceContextMetaData &metaData, const Reference &texture);
+    // The texture coordinates to draw the primitive's texture with (scaled to the used part of a
+    // padded texture), its GL name written to `name`; empty when the primitive has no usable
+    // texture. Generated textures are drawn into here when a drawing is due. Throws "unknown
+    // pixel format".
+    MBytesCRef getPrimitiveTexture(const MSimpleSharedPointer<MApplicationContext> &context,
+                                   OpenGLDeviceContextMetaData &metaData, unsigned int &name,
+                                   const GLPrimitive &primitive);
+    // Filters, wrapping and the texture environment of the texture bound to GL_TEXTURE_2D. A
+    // mipmap filter that the device cannot generate for becomes linear, in `texture` too.
+    void setTextureParameters(GLTexture &texture);
     // Mipmap generation needs OpenGL ES 1.1 or later, read from the version text's
     // "OpenGL ES-CM 1.x" (or "-CL") prefix; a text without that prefix counts as 1.0.
     static bool versionGeneratesMipmaps(const char *version);
@@ -209,6 +247,30 @@ private:
     static MSimpleVector<T> takeList(MThreadMutex &mutex, Registry<T> &registry, MUniqueId key);
 
     void probeCapabilities();
+    // Colour (premultiplied by the effective alpha) and blend function of a component.
+    void applyColorAndBlend(OpenGLDeviceContextMetaData &metaData, const GLComponent &component,
+                            float alpha);
+    // Uploads a texture into `name` (made when it is noTextureName), padded to the GL size when
+    // `padded`; false, with nothing uploaded, when the texture has no image or its bytes do not
+    // hold width x height pixels.
+    bool uploadTexture(const MSimpleSharedPointer<MApplicationContext> &context,
+                       OpenGLDeviceContextMetaData &metaData, GLTexture &texture,
+                       unsigned int &name, bool padded, TextureSize &size);
+    void generateMipmaps(OpenGLDeviceContextMetaData &metaData, GLTexture &texture);
+    MBytesCRef renderGenTexture(const MSimpleSharedPointer<MApplicationContext> &context,
+                                OpenGLDeviceContextMetaData &metaData, GLGenTexture &texture,
+                                unsigned int &name, const GLPrimitive &primitive);
+    // The primitive's coordinates scaled by `used`, kept as a new coordinate object that the
+    // primitive is pointed at.
+    MBytesCRef getScaledTexCoords(OpenGLDeviceContextMetaData &metaData,
+                                  const GLPrimitive &primitive, MPos used);
+    // The 4 x 4 grid of a nine-patch quad, in the metadata's vertex buffer; false without it.
+    bool setNinePatchVertices(OpenGLDeviceContextMetaData &metaData, const GLPrimitive &primitive,
+                              const MBytesCRef &texCoords);
+    // A text in its font, laid out in lines and aligned on its origin.
+    void drawText(const MSimpleSharedPointer<MApplicationContext> &context,
+                  OpenGLDeviceContextMetaData &metaData, const GLText &text, float alpha);
+
     void drawComponents(const MSimpleSharedPointer<MApplicationContext> &context,
                         OpenGLDeviceContextMetaData &metaData,
                         const MetaStoreStruct::NodeHandle &viewNode);
@@ -238,6 +300,11 @@ private:
     Capabilities _capabilities;
     // The component nodes being drawn, outermost first (main thread only).
     std::vector<const MetaStoreStructNode *> _drawPath;
+    // The generated textures being drawn into, outermost first: one that shows itself inside
+    // itself is not drawn into again (main thread only).
+    std::vector<const MetaStoreStructNode *> _genTexturePath;
+    // The glyph of each character of the text being laid out, reused from text to text.
+    std::vector<int32_t> _glyphs;
     MThreadMutex _dataBytesMutex;
     MSimpleHashtable<Reference, MBytesCRef> _dataBytes;
 };

@@ -1,6 +1,6 @@
-// Component drawing: transforms, containers, proxies and the two primitive kinds with their
-// colour (premultiplied by the effective alpha), blend function, client arrays and culling; and
-// the data bytes they draw from.
+// Component drawing: transforms, containers, proxies, texts and the two primitive kinds with their
+// texture, colour (premultiplied by the effective alpha), blend function, client arrays and
+// culling, nine-patch vertices; and the data bytes they draw from.
 //
 // A skin is a file: every array is checked against what a draw call reads from it, and an array
 // that is too short counts as absent, so GL never reads past one.
@@ -13,12 +13,15 @@
 #include "vorlund/framework/opengl/GLDrawElements.h"
 #include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLProxyComponent.h"
+#include "vorlund/framework/opengl/GLText.h"
+#include "vorlund/framework/opengl/GLTexture.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace vorlund::opengl {
@@ -31,6 +34,10 @@ constexpr float perLevel = 1.0f / 255.0f;
 constexpr int32_t bytesPerVertex = 3 * sizeof(GLfloat);
 constexpr int32_t bytesPerNormal = 3 * sizeof(GLfloat);
 constexpr int32_t bytesPerColour = 4 * sizeof(GLfloat);
+constexpr int32_t bytesPerTexCoord = 2 * sizeof(GLfloat);
+// A nine-patch quad is a 4 x 4 grid.
+constexpr int32_t ninePatchSide = 4;
+constexpr int32_t ninePatchVertexCount = ninePatchSide * ninePatchSide;
 
 // Whether an array holds `count` elements of `size` bytes.
 bool holds(const MBytesCRef &bytes, int64_t count, int32_t size) {
@@ -130,6 +137,10 @@ void OpenGLDevice::drawComponent(const MSimpleSharedPointer<MApplicationContext>
             lock.unlock();
             drawComponent(context, metaData, target, opacity, nesting + 1);
         }
+    } else if (type.sameType(gl::GLText::type)) {
+        if (const auto *text = dynamic_cast<const GLText *>(component)) {
+            drawText(context, metaData, *text, opacity);
+        }
     } else if (type.sameType(gl::GLDrawArrays::type)) {
         const auto *arrays = dynamic_cast<const GLDrawArrays *>(component);
         if (arrays && arrays->first >= 0 && arrays->count > 0 &&
@@ -155,39 +166,69 @@ void OpenGLDevice::drawComponent(const MSimpleSharedPointer<MApplicationContext>
     }
 }
 
-bool OpenGLDevice::applyPrimitiveState(const MSimpleSharedPointer<MApplicationContext> &,
-                                       OpenGLDeviceContextMetaData &metaData,
-                                       const GLPrimitive &primitive, float alpha,
-                                       int32_t vertexCount) {
-    // Textures are not drawn yet: texturing stays off.
-    setEnableState(metaData, OpenGLDeviceContextMetaData::textureBit, false);
-
+void OpenGLDevice::applyColorAndBlend(OpenGLDeviceContextMetaData &metaData,
+                                      const GLComponent &component, float alpha) {
     // The component's own alpha counts twice: in the opacity passed down and here.
-    const float effective = alpha / 255.0f * static_cast<float>(primitive.color & 0xff);
+    const float effective = alpha / 255.0f * static_cast<float>(component.color & 0xff);
     const auto alphaByte = static_cast<int64_t>(effective * 255.0f);
-    const int64_t colorKey = (primitive.color & 0xffffff00) | (alphaByte & 0xff);
+    const int64_t colorKey = (component.color & 0xffffff00) | (alphaByte & 0xff);
     if (colorKey != metaData._glCurrentColorState) {
         auto channel = [&](int shift) {
-            return static_cast<float>((primitive.color >> shift) & 0xff) * effective / 255.0f;
+            return static_cast<float>((component.color >> shift) & 0xff) * effective / 255.0f;
         };
         glColor4f(channel(24), channel(16), channel(8), effective);
         metaData._glCurrentColorState = colorKey;
     }
 
-    if (primitive.blendFunc != metaData._glCurrentBlendFunc) {
-        if (primitive.blendFunc == 0) {
+    if (component.blendFunc != metaData._glCurrentBlendFunc) {
+        if (component.blendFunc == 0) {
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             metaData._glCurrentBlendFunc = 0;
-        } else if (primitive.blendFunc == 1) {
+        } else if (component.blendFunc == 1) {
             glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
             metaData._glCurrentBlendFunc = 1;
         }
     }
+}
+
+bool OpenGLDevice::applyPrimitiveState(const MSimpleSharedPointer<MApplicationContext> &context,
+                                       OpenGLDeviceContextMetaData &metaData,
+                                       const GLPrimitive &primitive, float alpha,
+                                       int32_t vertexCount) {
+    unsigned int name = noTextureName;
+    const MBytesCRef texCoords = getPrimitiveTexture(context, metaData, name, primitive);
+    bool textured = name != noTextureName && texCoords->size() > 0 &&
+                    holds(texCoords, vertexCount, bytesPerTexCoord);
+    if (textured) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        const void *coordinates = texCoords->data();
+        if (primitive.ttx != 0.0f || primitive.tty != 0.0f || primitive.tsx != 1.0f ||
+            primitive.tsy != 1.0f) {
+            // Every pair the draw call reads is moved, up to the last vertex it draws.
+            auto *moved = static_cast<GLfloat *>(
+                metaData.texcoordBuffer.getBuffer(vertexCount * bytesPerTexCoord));
+            for (int32_t pair = 0; moved && pair < vertexCount; ++pair) {
+                GLfloat uv[2];
+                std::memcpy(uv, texCoords->data() + pair * bytesPerTexCoord, sizeof(uv));
+                moved[2 * pair] = primitive.ttx + primitive.tsx * uv[0];
+                moved[2 * pair + 1] = primitive.tty + primitive.tsy * uv[1];
+            }
+            coordinates = moved;
+            textured = moved != nullptr;
+        }
+        glTexCoordPointer(2, GL_FLOAT, 0, coordinates);
+    }
+    setEnableState(metaData, OpenGLDeviceContextMetaData::textureBit, textured);
+
+    applyColorAndBlend(metaData, primitive, alpha);
 
     const MBytesCRef vertices = getDataBytes(primitive.vertices);
-    const bool hasVertices = holds(vertices, vertexCount, bytesPerVertex);
+    bool hasVertices = holds(vertices, vertexCount, bytesPerVertex) && vertices->size() > 0;
     if (hasVertices) {
         glVertexPointer(3, GL_FLOAT, 0, vertices->data());
+    } else if (vertices->empty() && primitive.vertices.instanceId == ninePatchVertices) {
+        hasVertices = textured && vertexCount <= ninePatchVertexCount &&
+                      setNinePatchVertices(metaData, primitive, texCoords);
     }
     setEnableState(metaData, OpenGLDeviceContextMetaData::vertexArrayBit, hasVertices);
 
@@ -211,7 +252,48 @@ bool OpenGLDevice::applyPrimitiveState(const MSimpleSharedPointer<MApplicationCo
         glCullFace(primitive.cullFace == 1 ? GL_BACK : GL_FRONT);
         glFrontFace(GL_CCW);
     }
-    return hasVertices && vertices->size() > 0;
+    return hasVertices;
+}
+
+bool OpenGLDevice::setNinePatchVertices(OpenGLDeviceContextMetaData &metaData,
+                                        const GLPrimitive &primitive, const MBytesCRef &texCoords) {
+    // The insets of the grid in texture space: the u of the second pair, the v of the fifth.
+    constexpr size_t insetU = 2, insetV = 9;
+    const MetaStoreStruct::NodeHandle textureNode =
+        _storeStruct ? _storeStruct->getNode(primitive.texture) : MetaStoreStruct::NodeHandle();
+    auto *grid = static_cast<GLfloat *>(
+        metaData.vertexBuffer.getBuffer(ninePatchVertexCount * bytesPerVertex));
+    if (!textureNode || !grid || texCoords->size() < (insetV + 1) * sizeof(GLfloat)) {
+        return false;
+    }
+    GLfloat du = 0.0f, dv = 0.0f;
+    std::memcpy(&du, texCoords->data() + insetU * sizeof(GLfloat), sizeof(du));
+    std::memcpy(&dv, texCoords->data() + insetV * sizeof(GLfloat), sizeof(dv));
+    MThreadMutexLock lock(textureNode->mutex);
+    const auto *texture = dynamic_cast<const GLTexture *>(textureNode->object.get());
+    if (!texture) {
+        return false;
+    }
+    // The border keeps its size in texture pixels whatever the component's scale. Insets are
+    // counted in the GL texture, which is larger than the image when it was padded.
+    const TextureSize size =
+        glTextureSize(texture->width, texture->height, *texture, _capabilities);
+    const float h =
+        0.5f - du * static_cast<float>(size.width) / primitive.sx / metaData.viewportScaleFactor.x;
+    const float i =
+        0.5f - dv * static_cast<float>(size.height) / primitive.sy / metaData.viewportScaleFactor.y;
+    const GLfloat xs[ninePatchSide] = {-0.5f, -h, h, 0.5f};
+    const GLfloat ys[ninePatchSide] = {-0.5f, -i, i, 0.5f};
+    for (int32_t row = 0; row < ninePatchSide; ++row) {
+        for (int32_t column = 0; column < ninePatchSide; ++column) {
+            GLfloat *vertex = grid + 3 * (row * ninePatchSide + column);
+            vertex[0] = xs[column];
+            vertex[1] = ys[row];
+            vertex[2] = 0.0f;
+        }
+    }
+    glVertexPointer(3, GL_FLOAT, 0, grid);
+    return true;
 }
 
 } // namespace vorlund::opengl

@@ -1,6 +1,7 @@
 // The render state of one GL context (one view): scale factors, the GL state the renderer has
 // switched on (changed only on difference), the current viewport, the texture tables and the
-// scratch buffers. Lives as long as its view; GL objects die with the context, not with it.
+// scratch buffers and the context's extension functions. Lives as long as its view; GL objects die
+// with the context, not with it.
 #pragma once
 
 #include "vorlund/MPos.h"
@@ -9,6 +10,7 @@
 #include "vorlund/MSize.h"
 #include "vorlund/Reference.h"
 #include "vorlund/framework/opengl/DynamicBuffer.h"
+#include "vorlund/framework/opengl/GLExtensionFunctions.h"
 
 #include <cstdint>
 
@@ -49,6 +51,11 @@ public:
     unsigned int viewFramebuffer = 0;
     unsigned int depthRenderbuffer = 0;
     int _glCurrentBlendFunc = 0;
+    // The extension entry points of this context, looked up by whoever made it.
+    GLExtensionFunctions glExtensions;
+    // The used part (width and height fractions) of each texture padded to powers of two, whose
+    // coordinates every primitive must scale, also one that first shows it after its upload.
+    MSimpleHashtable<Reference, MPos> paddedTextures;
 };
 
 } // namespace vorlund::opengl

@@ -45,18 +45,6 @@ void clearColor(int64_t color) {
     glClearColor(channel(24), channel(16), channel(8), channel(0));
 }
 
-// A rectangle in unscaled pixels, scaled and truncated toward zero, as viewport and scissor box.
-void setViewportAndScissor(const OpenGLDeviceContextMetaData &metaData, float x, float y,
-                           float width, float height) {
-    const MPos &scale = metaData.viewportScaleFactor;
-    const auto scaledX = static_cast<GLint>(x * scale.x);
-    const auto scaledY = static_cast<GLint>(y * scale.y);
-    const auto scaledWidth = static_cast<GLsizei>(width * scale.x);
-    const auto scaledHeight = static_cast<GLsizei>(height * scale.y);
-    glViewport(scaledX, scaledY, scaledWidth, scaledHeight);
-    glScissor(scaledX, scaledY, scaledWidth, scaledHeight);
-}
-
 bool isExactly(const MetaObject &object, const Reference &type) {
     return object.getReference().sameType(type);
 }
@@ -101,6 +89,9 @@ void OpenGLDevice::probeCapabilities() {
     _capabilities.mipmapGenerationSupported =
         versionGeneratesMipmaps(reinterpret_cast<const char *>(glGetString(GL_VERSION)));
     _capabilities.straightAlpha = false;
+    GLint maximumTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maximumTextureSize);
+    _capabilities.maximumTextureSize = maximumTextureSize;
 }
 
 // [Window] -----------------------------------------------------------------------------------
@@ -174,8 +165,11 @@ void OpenGLDevice::drawViewport(const MSimpleSharedPointer<MApplicationContext> 
     // Other threads write viewports in place under this lock; it is held for the whole
     // viewport, as drawGLView takes it again.
     MThreadMutexLock lock(viewportNode->mutex);
+    // The blend function of premultiplied colours, as components ask for it with selector 0:
+    // the cache follows, so that a component that wants the other one sets it again.
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
+    metaData._glCurrentBlendFunc = 0;
 
     // A size below 1 is relative to the parent: 0 fills it, -10 leaves 10 pixels.
     const int32_t parentX = parent ? parent->x : 0;
@@ -194,9 +188,7 @@ void OpenGLDevice::drawViewport(const MSimpleSharedPointer<MApplicationContext> 
     metaData._glCurrentViewportPos = {glX, glY};
     metaData._glCurrentViewportSize = {static_cast<float>(resolved.width),
                                        static_cast<float>(resolved.height)};
-    setEnableState(metaData, OpenGLDeviceContextMetaData::scissorTestBit, true);
-    setViewportAndScissor(metaData, glX, glY, metaData._glCurrentViewportSize.width,
-                          metaData._glCurrentViewportSize.height);
+    applyCurrentViewport(metaData);
 
     if (viewport.useDepthBuffer) {
         glEnable(GL_DEPTH_TEST);

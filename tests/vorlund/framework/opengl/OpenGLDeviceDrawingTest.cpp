@@ -13,15 +13,10 @@
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
-#include "tests/support/HeadlessWindowFrames.h"
-#include "tests/support/ReferenceImage.h"
-#include "tests/support/SceneDevice.h"
+#include "tests/support/DrawingFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,9 +26,9 @@ using platform::RgbaImage;
 
 namespace {
 
-const std::filesystem::path goldenFolder =
-    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
+using testsupport::pixelOf;
 
+<<<<<<< HEAD
 class OpenGLDeviceDrawingTest : public ::testing::Test {
 protected:
     static constexpr int width = 160;
@@ -94,6 +89,9 @@ protected:
     testsupport::HeadlessWindowFrames frames;
     Reference window;
 };
+=======
+class OpenGLDeviceDrawingTest : public testsupport::DrawingFixture {};
+>>>>>>> visualiser
 
 TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;

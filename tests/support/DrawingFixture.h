@@ -1,0 +1,205 @@
+// A fixture for renderer tests: a headless OpenGL ES 1.1 context for the suite, a framebuffer of
+// the window's size for each test, a drawing store with one window, an enabled device over it,
+// the view's render state with the context's extension functions, and helpers that add the
+// usual scene objects and draw one frame of the window.
+#pragma once
+
+#include "vorlund/framework/opengl/GLDrawArrays.h"
+#include "vorlund/framework/opengl/GLVertices.h"
+#include "vorlund/framework/opengl/GLView.h"
+#include "vorlund/framework/opengl/GLViewport.h"
+#include "vorlund/framework/opengl/GLWindow.h"
+#include "vorlund/framework/opengl/OpenGLDevice.h"
+
+#include "platform/gl/FramebufferTarget.h"
+#include "platform/gl/HeadlessGLContext.h"
+
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/SceneDevice.h"
+
+#include <GLES/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// A colour attribute's 0xRRGGBBAA as the pixel an opaque clear leaves.
+inline platform::RgbaImage::Pixel pixelOf(uint32_t color) {
+    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
+}
+
+// A context whose bundle holds the images a test gives it, in RGBA; it counts the loads.
+class ImageApplicationContext : public RecordingApplicationContext {
+public:
+    struct Image {
+        int32_t width;
+        int32_t height;
+        std::vector<uint8_t> rgba;
+    };
+    vorlund::MBytesCRef loadImage(int32_t, const vorlund::MStringCRef &name, int32_t &width,
+                                  int32_t &height, float, float) override {
+        ++loads;
+        const auto found = images.find(name.text());
+        if (found == images.end()) {
+            return {};
+        }
+        width = found->second.width;
+        height = found->second.height;
+        return vorlund::MBytesCRef(reinterpret_cast<const char *>(found->second.rgba.data()),
+                                   found->second.rgba.size());
+    }
+    std::map<std::wstring, Image> images;
+    int loads = 0;
+};
+
+class DrawingFixture : public ::testing::Test {
+protected:
+    static constexpr int width = 160;
+    static constexpr int height = 120;
+    static constexpr uint32_t windowColor = 0x203060ff;
+
+    static void SetUpTestSuite() {
+        auto opened =
+            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
+        ASSERT_TRUE(opened) << opened.error();
+        glContext = std::move(opened).value().release();
+    }
+    static void TearDownTestSuite() {
+        delete glContext;
+        glContext = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
+        ASSERT_TRUE(glContext->makeCurrent());
+        auto target = platform::FramebufferTarget::create(*glContext, width, height);
+        ASSERT_TRUE(target) << target.error();
+        framebuffer = std::move(target).value();
+        // The context is the suite's, the render state each test's own: GL starts each test
+        // as a new render state expects it, with every cached state off.
+        for (GLenum capability :
+             {GL_TEXTURE_2D, GL_NORMALIZE, GL_CULL_FACE, GL_LIGHTING, GL_SCISSOR_TEST}) {
+            glDisable(capability);
+        }
+        for (GLenum array :
+             {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY}) {
+            glDisableClientState(array);
+        }
+        glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
+        metaData.glExtensions =
+            vorlund::opengl::GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
+        metaData.viewFramebuffer = framebuffer->framebuffer();
+        window = scene
+                     .add<vorlund::opengl::GLWindow>(scene.contextReference,
+                                                     [](vorlund::opengl::GLWindow &w) {
+                                                         w.width = width;
+                                                         w.height = height;
+                                                         w.backgroundColor = windowColor;
+                                                     })
+                     .getReference();
+    }
+
+    vorlund::Reference addViewport(const vorlund::Reference &parent, int32_t x, int32_t y,
+                                   int32_t w, int32_t h, uint32_t color) {
+        return scene
+            .add<vorlund::opengl::GLViewport>(parent,
+                                              [&](vorlund::opengl::GLViewport &v) {
+                                                  v.x = x;
+                                                  v.y = y;
+                                                  v.width = w;
+                                                  v.height = h;
+                                                  v.backgroundColor = color;
+                                              })
+            .getReference();
+    }
+    // A view over the whole window whose units are the window's pixels, y growing downward.
+    vorlund::Reference addPixelView(int32_t order = 0) {
+        const vorlund::Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
+        return addPixelViewIn(viewport, width, height, order);
+    }
+    vorlund::Reference addPixelViewIn(const vorlund::Reference &viewport, int32_t w, int32_t h,
+                                      int32_t order = 0) {
+        return scene
+            .add<vorlund::opengl::GLView>(viewport,
+                                          [&](vorlund::opengl::GLView &v) {
+                                              v.right = static_cast<float>(w);
+                                              v.bottom = static_cast<float>(h);
+                                              v.order = order;
+                                          })
+            .getReference();
+    }
+    // A data object holding the values as they are in memory.
+    template <class Data, class Value>
+    vorlund::Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
+        return scene
+            .add<Data>(scene.contextReference,
+                       [&](Data &d) {
+                           d.data =
+                               vorlund::MBytesCRef(reinterpret_cast<const char *>(values.data()),
+                                                   values.size() * sizeof(Value));
+                           d.littleEndian = littleEndian;
+                           d.sampleSize = sizeof(Value);
+                       })
+            .getReference();
+    }
+    // Four corners of a rectangle, as a triangle strip.
+    vorlund::Reference addQuad(float left, float top, float right, float bottom) {
+        return addData<vorlund::opengl::GLVertices>(
+            std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
+    }
+    // A triangle strip over four vertices from `first` on; `setUp` changes it further.
+    template <class SetUp = void (*)(vorlund::opengl::GLDrawArrays &)>
+    vorlund::Reference addStrip(
+        const vorlund::Reference &parent, const vorlund::Reference &vertices, uint32_t color,
+        int32_t order, int32_t first = 0, SetUp setUp = [](vorlund::opengl::GLDrawArrays &) {}) {
+        return scene
+            .add<vorlund::opengl::GLDrawArrays>(parent,
+                                                [&](vorlund::opengl::GLDrawArrays &p) {
+                                                    p.vertices = vertices;
+                                                    p.primitiveType = 5;
+                                                    p.first = first;
+                                                    p.count = 4;
+                                                    p.color = color;
+                                                    p.order = order;
+                                                    setUp(p);
+                                                })
+            .getReference();
+    }
+    platform::RgbaImage compareWithGolden(const platform::RgbaImage &frame,
+                                          const std::string &name) {
+        EXPECT_TRUE(matchesReference(frame, goldenFolder(), name));
+        return frame;
+    }
+    static std::filesystem::path goldenFolder() {
+        return std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/vorlund/framework/opengl/golden";
+    }
+    // One frame of the window, drawn with the given context (the device's by default).
+    platform::RgbaImage
+    drawFrame(const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> &context = {}) {
+        framebuffer->bind();
+        const auto node = device.getStoreStruct()->getNode(window);
+        vorlund::MThreadMutexLock lock(node->mutex);
+        device.drawWindow(context ? context : device.getContext(), metaData, *node->object, node, 0,
+                          0);
+        auto pixels = framebuffer->readPixels();
+        EXPECT_TRUE(pixels) << pixels.error();
+        return pixels ? std::move(pixels).value() : platform::RgbaImage();
+    }
+
+    static inline platform::HeadlessGLContext *glContext = nullptr;
+    SceneStore scene;
+    TestOpenGLDevice device;
+    EnabledDevice enabled{device, scene};
+    vorlund::opengl::OpenGLDeviceContextMetaData metaData;
+    std::unique_ptr<platform::FramebufferTarget> framebuffer;
+    vorlund::Reference window;
+};
+
+} // namespace testsupport
