@@ -393,6 +393,13 @@ def hud_skin():
         " the head-up viewport.", view)
 
 
+def documents():
+    """The three skins by file name."""
+    return {"skin_sensor_context.xml": context_skin(),
+            "skin_sensor_container.xml": container_skin(),
+            "skin_hud_container.xml": hud_skin()}
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     output = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "bundles", "common")
@@ -402,9 +409,7 @@ def main():
         write_png(os.path.join(output, "skin_sheet%s.png" % suffix), size, size, rows)
         width, height, rows = background(scale)
         write_png(os.path.join(output, "skin_background%s.png" % suffix), width, height, rows)
-    for name, text in (("skin_sensor_context.xml", context_skin()),
-                       ("skin_sensor_container.xml", container_skin()),
-                       ("skin_hud_container.xml", hud_skin())):
+    for name, text in documents().items():
         with open(os.path.join(output, name), "w", encoding="utf-8") as file:
             file.write(text)
 

@@ -1,5 +1,5 @@
-// MetaStore documents of a bundle (skins, fonts) read into a test's drawing store, and the
-// checks every font must pass: the shape the renderer's text layout relies on.
+// MetaStore documents of a bundle (skins, fonts) read into a test's drawing store, the checks
+// every font must pass (the shape the renderer's text layout relies on), and the hint keys.
 #pragma once
 
 #include "tests/support/SceneStore.h"
@@ -24,6 +24,15 @@
 #include <vector>
 
 namespace testsupport {
+
+// The string-table keys of the instrument's hints, one per mode and sub-mode the visualiser
+// announces, and the zero-point reset.
+inline constexpr const char *hintKeys[] = {
+    "MagnetometerAbsoluteMode", "MagnetometerRelativeMode", "AccelerationAbsoluteMode",
+    "AccelerationRelativeMode", "MagneticFieldMode",        "MagneticNorthMode",
+    "MagneticDeclinationMode",  "AccelerationMode",         "AccelerationZRotation",
+    "AccelerationYRotation",    "AccelerationXRotation",    "ResetCompensationVector",
+};
 
 // Reads the document into the scene's store under the parent in one committed transaction, as
 // the applications and widgets do.

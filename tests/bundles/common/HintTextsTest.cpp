@@ -24,13 +24,6 @@ constexpr float stripWidth = 320.0f;
 constexpr float hintScale = 13.33f;
 constexpr float margin = 10.0f;
 
-const char *const hintKeys[] = {
-    "MagnetometerAbsoluteMode", "MagnetometerRelativeMode", "AccelerationAbsoluteMode",
-    "AccelerationRelativeMode", "MagneticFieldMode",        "MagneticNorthMode",
-    "MagneticDeclinationMode",  "AccelerationMode",         "AccelerationZRotation",
-    "AccelerationYRotation",    "AccelerationXRotation",    "ResetCompensationVector",
-};
-
 std::vector<std::filesystem::path> localizations() {
     std::vector<std::filesystem::path> folders;
     for (const auto &entry : std::filesystem::directory_iterator(common)) {
@@ -51,7 +44,7 @@ TEST(HintTextsTest, EveryLanguageHasEveryHintAndEachDrawsWholeOnOneLineOfTheStri
     for (const std::filesystem::path &folder : folders) {
         const platform::StringTable table =
             platform::StringTable::read(folder / "Localizable.strings");
-        for (const char *key : hintKeys) {
+        for (const char *key : testsupport::hintKeys) {
             SCOPED_TRACE(folder.filename().string() + " " + key);
             const std::string *text = table.find(key);
             ASSERT_NE(text, nullptr);

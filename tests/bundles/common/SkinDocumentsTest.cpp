@@ -8,6 +8,7 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
+#include "platform/image/PngFile.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLDrawArrays.h"
@@ -158,6 +159,19 @@ TEST_F(SkinDocumentsTest, EveryObjectTheCodeLooksUpIsThereWithItsClass) {
     const auto hintGroup =
         scene.get<GLContainer>(Reference(GLContainer::vocabulary.type, id(0xe4a1408a2324bc56)));
     EXPECT_EQ(scene.get<GLView>(hintGroup.getPartOf()).getPartOf(), hudViewport);
+}
+
+TEST_F(SkinDocumentsTest, BothFontsAreWellFormedOverTheirAtlases) {
+    for (unsigned long long font : {0x887d8a2c677f6eeeull, 0xea8918c7e8db2fbaull}) {
+        SCOPED_TRACE(::testing::Message() << std::hex << font);
+        const testsupport::LoadedFont loaded = testsupport::loadedFont(scene, id(font));
+        const auto atlas = platform::PngFile::read((bundle / loaded.buffer.url.toUtf8()).string());
+        ASSERT_TRUE(atlas) << atlas.error();
+        EXPECT_TRUE(
+            testsupport::isWellFormedFont(loaded, atlas.value().width(), atlas.value().height()));
+        EXPECT_EQ(loaded.buffer.lineHeight, 1.0f);
+        EXPECT_EQ(loaded.buffer.spacing, 0.0f);
+    }
 }
 
 TEST_F(SkinDocumentsTest, EveryLinkLeadsToAStoredObjectOfTheLinkedClass) {

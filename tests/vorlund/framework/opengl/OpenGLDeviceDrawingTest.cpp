@@ -28,77 +28,14 @@ namespace {
 
 using testsupport::pixelOf;
 
-<<<<<<< HEAD
-class OpenGLDeviceDrawingTest : public ::testing::Test {
-protected:
-    static constexpr int width = 160;
-    static constexpr int height = 120;
-
-    static void SetUpTestSuite() { testsupport::HeadlessWindowFrames::openContext(); }
-    static void TearDownTestSuite() { testsupport::HeadlessWindowFrames::closeContext(); }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(frames.prepare(width, height));
-        window = scene
-                     .add<GLWindow>(scene.contextReference,
-                                    [](GLWindow &w) {
-                                        w.width = width;
-                                        w.height = height;
-                                        w.backgroundColor = 0x203060ff;
-                                    })
-                     .getReference();
-    }
-    // A data object holding the values as they are in memory.
-    template <class Data, class Value>
-    Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
-        return scene
-            .add<Data>(scene.contextReference,
-                       [&](Data &d) {
-                           d.data = MBytesCRef(reinterpret_cast<const char *>(values.data()),
-                                               values.size() * sizeof(Value));
-                           d.littleEndian = littleEndian;
-                           d.sampleSize = sizeof(Value);
-                       })
-            .getReference();
-    }
-    // Four corners of a rectangle in the view's unit square, as a triangle strip.
-    Reference addQuad(float left, float top, float right, float bottom) {
-        return addData<GLVertices>(
-            std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
-    }
-    // A triangle strip over four vertices from `first` on.
-    void addStrip(const Reference &parent, const Reference &vertices, uint32_t color, int32_t order,
-                  int32_t first = 0) {
-        scene.add<GLDrawArrays>(parent, [&](GLDrawArrays &p) {
-            p.vertices = vertices;
-            p.primitiveType = 5;
-            p.first = first;
-            p.count = 4;
-            p.color = color;
-            p.order = order;
-        });
-    }
-    RgbaImage compareWithGolden(const RgbaImage &frame, const std::string &name) {
-        EXPECT_TRUE(testsupport::matchesReference(frame, goldenFolder, name));
-        return frame;
-    }
-    RgbaImage drawFrame() { return frames.draw(device, window); }
-
-    testsupport::SceneStore scene;
-    testsupport::TestOpenGLDevice device;
-    testsupport::EnabledDevice enabled{device, scene};
-    testsupport::HeadlessWindowFrames frames;
-    Reference window;
-};
-=======
 class OpenGLDeviceDrawingTest : public testsupport::DrawingFixture {};
->>>>>>> visualiser
 
 TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
-    const Reference outer = scene.addViewport(window, 10, 10, 60, 40, red);
-    scene.addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
-    scene.addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
-    scene.addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
+    const Reference outer = addViewport(window, 10, 10, 60, 40, red);
+    addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
+    addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
+    addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
     const RgbaImage frame = drawFrame();
 
     const std::string name = "viewports.png";
@@ -120,8 +57,7 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
         {"transparent viewport", 110, 20, 0x203060ff},
     };
     for (const Probe &probe : probes) {
-        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y),
-                     testsupport::pixelOf(probe.color))
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color))
             << probe.place;
     }
 
@@ -129,7 +65,7 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
 }
 
 TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlpha) {
-    const Reference viewport = scene.addViewport(window, 0, 0, 0, 0, 0);
+    const Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
     const Reference view = scene.add<GLView>(viewport).getReference();
     // Opaque red, drawn as arrays.
     addStrip(view, addQuad(0.1f, 0.1f, 0.4f, 0.4f), 0xff0000ff, 1);
