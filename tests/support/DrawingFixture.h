@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vorlund/framework/opengl/GLDrawArrays.h"
+#include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLVertices.h"
 #include "vorlund/framework/opengl/GLView.h"
 #include "vorlund/framework/opengl/GLViewport.h"
@@ -16,8 +17,6 @@
 
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/SceneDevice.h"
-
-#include <GLES/gl.h>
 
 #include <gtest/gtest.h>
 
@@ -84,15 +83,7 @@ protected:
         framebuffer = std::move(target).value();
         // The context is the suite's, the render state each test's own: GL starts each test
         // as a new render state expects it, with every cached state off.
-        for (GLenum capability :
-             {GL_TEXTURE_2D, GL_NORMALIZE, GL_CULL_FACE, GL_LIGHTING, GL_SCISSOR_TEST}) {
-            glDisable(capability);
-        }
-        for (GLenum array :
-             {GL_VERTEX_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_NORMAL_ARRAY}) {
-            glDisableClientState(array);
-        }
-        glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
+        vorlund::opengl::resetCachedState();
         metaData.glExtensions =
             vorlund::opengl::GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
         metaData.viewFramebuffer = framebuffer->framebuffer();
@@ -135,23 +126,9 @@ protected:
                                           })
             .getReference();
     }
-    // A data object holding the values as they are in memory.
-    template <class Data, class Value>
-    vorlund::Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
-        return scene
-            .add<Data>(scene.contextReference,
-                       [&](Data &d) {
-                           d.data =
-                               vorlund::MBytesCRef(reinterpret_cast<const char *>(values.data()),
-                                                   values.size() * sizeof(Value));
-                           d.littleEndian = littleEndian;
-                           d.sampleSize = sizeof(Value);
-                       })
-            .getReference();
-    }
     // Four corners of a rectangle, as a triangle strip.
     vorlund::Reference addQuad(float left, float top, float right, float bottom) {
-        return addData<vorlund::opengl::GLVertices>(
+        return scene.addData<vorlund::opengl::GLVertices>(
             std::vector<float>{left, top, 0, right, top, 0, left, bottom, 0, right, bottom, 0});
     }
     // A triangle strip over four vertices from `first` on; `setUp` changes it further.

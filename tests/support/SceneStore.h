@@ -1,13 +1,18 @@
 // A drawing store for tests: an in-memory store with the GLDrawModel and one GLContext, and
-// helpers that put a scene object under a parent in one commit.
+// helpers that put a scene object under a parent in one commit, data arrays and textures among
+// them.
 #pragma once
 
 #include "vorlund/framework/opengl/GLContext.h"
+#include "vorlund/framework/opengl/GLTexture.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/metaobject/Context.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 #include "vorlund/models/MetaModelBuilder.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace testsupport {
 
@@ -47,6 +52,40 @@ public:
                                                     viewport.height = height;
                                                     viewport.backgroundColor = color;
                                                 })
+            .getReference();
+    }
+
+    // A data object under the GLContext holding the values as they are in memory.
+    template <class Data, class Value>
+    vorlund::Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
+        return add<Data>(contextReference,
+                         [&](Data &d) {
+                             d.data =
+                                 vorlund::MBytesCRef(reinterpret_cast<const char *>(values.data()),
+                                                     values.size() * sizeof(Value));
+                             d.littleEndian = littleEndian;
+                             d.sampleSize = sizeof(Value);
+                         })
+            .getReference();
+    }
+
+    // A texture (or font, T) of the given pixels, sampled at the nearest texel; `setUp` changes
+    // it further.
+    template <class T = vorlund::opengl::GLTexture, class SetUp = void (*)(T &)>
+    vorlund::Reference addTexture(
+        int32_t pixelFormat, int32_t width, int32_t height, const std::vector<uint8_t> &pixels,
+        SetUp setUp = [](T &) {}) {
+        return add<T>(contextReference,
+                      [&](T &t) {
+                          t.data = vorlund::MBytesCRef(
+                              reinterpret_cast<const char *>(pixels.data()), pixels.size());
+                          t.pixelFormat = pixelFormat;
+                          t.width = width;
+                          t.height = height;
+                          t.minFilter = 0;
+                          t.magFilter = 0;
+                          setUp(t);
+                      })
             .getReference();
     }
 

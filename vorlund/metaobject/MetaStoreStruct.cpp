@@ -120,7 +120,7 @@ bool MetaStoreStruct::insertNode(const MSimpleSharedPointer<MetaObjectStore> &st
     }
     const auto comparator =
         getComparator(store, MSimpleSharedPointer<Transaction>(), key->getType());
-    auto &siblings = *parentNode->children;
+    auto &siblings = parentNode->writableChildren();
     uint32_t position = siblings.size();
     if (comparator) {
         // Before the first sibling that the new object sorts strictly before; equal ones stay
@@ -155,7 +155,7 @@ MetaStoreStruct::NodeHandle MetaStoreStruct::removeNode(const MetaObject &object
     }
     MThreadMutexLock parentLock(parentNode->mutex);
     unregisterNode(reference);
-    auto &siblings = *parentNode->children;
+    auto &siblings = parentNode->writableChildren();
     for (uint32_t i = 0; i < siblings.size(); ++i) {
         NodeHandle child = siblings[i];
         bool matches;

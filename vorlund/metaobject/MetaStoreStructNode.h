@@ -1,6 +1,7 @@
 // One node of a tree mirror: a stored object with a lock of its own and its child nodes in order.
 // Whoever reads or writes the object, or walks the children, holds the mutex (parent before
-// child when holding both).
+// child when holding both). A walker keeps a count of the children list while it walks, and
+// changes never touch a list that is counted elsewhere.
 #pragma once
 
 #include "vorlund/MSimpleSharedPointer.h"
@@ -22,6 +23,16 @@ struct MetaStoreStructNode {
     ~MetaStoreStructNode();
     MetaStoreStructNode(const MetaStoreStructNode &) = delete;
     MetaStoreStructNode &operator=(const MetaStoreStructNode &) = delete;
+
+    // The children list to change, under the mutex. A list that a walker still holds (a
+    // renderer drawing the node's children while a store change arrives on its own thread) is
+    // left to it as it was, and the node takes a changed copy.
+    MSimpleVector<Handle> &writableChildren() {
+        if (children.useCount() > 1) {
+            children = Children(new MSimpleVector<Handle>(*children));
+        }
+        return *children;
+    }
 
     MThreadMutex mutex;
     MSimpleSharedPointer<MetaObject> object;

@@ -117,6 +117,26 @@ TEST_F(MetaStoreStructTest, InsertsAmongSiblingsByTheClassOrdering) {
               mirror->getNode(firstFive)->object.get());
 }
 
+TEST_F(MetaStoreStructTest, AChildrenListBeingWalkedStaysAsItWasThroughChanges) {
+    attach();
+    const Reference folder = putFolder();
+    const Reference first = putItem(folder, 1);
+    putItem(folder, 2);
+    auto node = mirror->getNode(folder);
+    // A walker's count of the list, as a renderer holds it while it draws the children; the
+    // changes (enough additions to make a list grow) arrive meanwhile.
+    const MetaStoreStructNode::Children walked = node->children;
+    const MetaStoreStructNode::Handle firstNode = (*walked)[0];
+    for (int32_t order = 3; order < 40; ++order) {
+        putItem(folder, order);
+    }
+    store->remove(first);
+    ASSERT_EQ(walked->size(), 2u);
+    EXPECT_EQ((*walked)[0].get(), firstNode.get());
+    EXPECT_EQ(childOrders(folder).size(), 38u);
+    EXPECT_EQ(childOrders(folder).front(), 2);
+}
+
 TEST_F(MetaStoreStructTest, RemovalTakesTheSubtreeOutOfTheTable) {
     attach();
     const Reference folder = putFolder();

@@ -52,6 +52,16 @@ inline void setEnableState(OpenGLDeviceContextMetaData &metaData, int64_t bit, b
         on ? metaData._glCurrentEnableState | bit : metaData._glCurrentEnableState & ~bit;
 }
 
+// Puts GL where a new render state's caches (every enable bit clear, colour 0) expect it, for
+// a context whose earlier render state is gone.
+inline void resetCachedState() {
+    for (int64_t bit = OpenGLDeviceContextMetaData::vertexArrayBit;
+         bit <= OpenGLDeviceContextMetaData::scissorTestBit; bit <<= 1) {
+        applyEnableState(bit, false);
+    }
+    glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
+}
+
 // A rectangle in unscaled pixels, scaled by the viewport scale factor and truncated toward zero,
 // as viewport and scissor box.
 inline void setViewportAndScissor(const OpenGLDeviceContextMetaData &metaData, float x, float y,

@@ -26,24 +26,7 @@ namespace {
 
 const RgbaImage::Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
 
-class OpenGLDeviceComponentsTest : public testsupport::DrawingFixture {
-protected:
-    Reference addTexture(int32_t pixelFormat, int32_t w, int32_t h,
-                         const std::vector<uint8_t> &bytes) {
-        return scene
-            .add<GLTexture>(scene.contextReference,
-                            [&](GLTexture &t) {
-                                t.data = MBytesCRef(reinterpret_cast<const char *>(bytes.data()),
-                                                    bytes.size());
-                                t.pixelFormat = pixelFormat;
-                                t.width = w;
-                                t.height = h;
-                                t.minFilter = 0;
-                                t.magFilter = 0;
-                            })
-            .getReference();
-    }
-};
+class OpenGLDeviceComponentsTest : public testsupport::DrawingFixture {};
 
 TEST_F(OpenGLDeviceComponentsTest, NinePatchBordersKeepTheirSizeInTexturePixels) {
     // A 20 x 20 texture with a red border of 8 texels around green: not a power of two, so the
@@ -58,7 +41,7 @@ TEST_F(OpenGLDeviceComponentsTest, NinePatchBordersKeepTheirSizeInTexturePixels)
                           {uint8_t(inside ? 0 : 255), uint8_t(inside ? 255 : 0), 0, 255});
         }
     }
-    const Reference texture = addTexture(0, side, side, texels);
+    const Reference texture = scene.addTexture(0, side, side, texels);
     // The grid's coordinates: the insets at the border, row by row.
     const float inset = float(border) / side;
     const std::vector<float> steps = {0, inset, 1 - inset, 1};
@@ -77,8 +60,8 @@ TEST_F(OpenGLDeviceComponentsTest, NinePatchBordersKeepTheirSizeInTexturePixels)
                               uint16_t(corner + 4), uint16_t(corner + 1), uint16_t(corner + 5)});
         }
     }
-    const Reference coordinates = addData<GLTexCoords>(pairs);
-    const Reference indices = addData<GLIndices>(triangles);
+    const Reference coordinates = scene.addData<GLTexCoords>(pairs);
+    const Reference indices = scene.addData<GLIndices>(triangles);
     const Reference ninePatch(GLVertices().getType(), OpenGLDevice::ninePatchVertices);
 
     const Reference view = addPixelView();
@@ -146,8 +129,8 @@ TEST_F(OpenGLDeviceComponentsTest, AFailingComponentEndsItsViewButNotTheFrame) {
     const Reference container =
         scene.add<GLContainer>(failing, [](GLContainer &c) { c.order = 1, c.tx = 5; })
             .getReference();
-    const Reference badTexture = addTexture(4, 1, 1, {255, 255, 255, 255});
-    const Reference coordinates = addData<GLTexCoords>(std::vector<float>(8, 0.0f));
+    const Reference badTexture = scene.addTexture(4, 1, 1, {255, 255, 255, 255});
+    const Reference coordinates = scene.addData<GLTexCoords>(std::vector<float>(8, 0.0f));
     addStrip(container, addQuad(60, 10, 100, 50), 0xffffffff, 0, 0, [&](GLDrawArrays &p) {
         p.texture = badTexture;
         p.texCoords = coordinates;

@@ -80,7 +80,7 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
                                       .getReference();
     scene.add<GLDrawElements>(halfVisible, [&](GLDrawElements &p) {
         p.vertices = addQuad(0.5f, 0.1f, 0.9f, 0.4f);
-        p.indices = addData<GLIndices>(
+        p.indices = scene.addData<GLIndices>(
             std::vector<uint16_t>{0x0000, 0x0100, 0x0200, 0x0200, 0x0100, 0x0300}, false);
         p.primitiveType = 4;
         p.count = 6;

@@ -54,26 +54,16 @@ protected:
             0,    0, 0.5f, 0, 0,    1, 0.5f, 1, // A
             0.5f, 0, 1,    0, 0.5f, 1, 1,    1, // B
         };
-        const Reference glyphVertices = addData<GLVertices>(vertices);
-        const Reference glyphCoordinates = addData<GLTexCoords>(texCoords);
-        return scene
-            .add<GLTextBuffer>(scene.contextReference,
-                               [&](GLTextBuffer &font) {
-                                   font.data = MBytesCRef(
-                                       reinterpret_cast<const char *>(atlas.data()), atlas.size());
-                                   font.pixelFormat = 1;
-                                   font.width = 8;
-                                   font.height = 4;
-                                   font.minFilter = 0;
-                                   font.magFilter = 0;
-                                   font.characters = characters;
-                                   font.spacing = spacing;
-                                   font.spaceWidth = spaceWidth;
-                                   font.lineHeight = lineHeight;
-                                   font.vertices = glyphVertices;
-                                   font.texCoords = glyphCoordinates;
-                               })
-            .getReference();
+        const Reference glyphVertices = scene.addData<GLVertices>(vertices);
+        const Reference glyphCoordinates = scene.addData<GLTexCoords>(texCoords);
+        return scene.addTexture<GLTextBuffer>(1, 8, 4, atlas, [&](GLTextBuffer &font) {
+            font.characters = characters;
+            font.spacing = spacing;
+            font.spaceWidth = spaceWidth;
+            font.lineHeight = lineHeight;
+            font.vertices = glyphVertices;
+            font.texCoords = glyphCoordinates;
+        });
     }
     void addText(const Reference &font, const std::wstring &text, float x, float y, int32_t hAlign,
                  int32_t vAlign, uint32_t color) {

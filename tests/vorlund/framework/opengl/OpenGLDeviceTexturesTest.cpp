@@ -29,29 +29,13 @@ constexpr uint32_t white = 0xffffffff;
 
 class OpenGLDeviceTexturesTest : public testsupport::DrawingFixture {
 protected:
-    // A texture of the given bytes, sampled at the nearest texel.
-    Reference addTexture(int32_t pixelFormat, int32_t w, int32_t h,
-                         const std::vector<uint8_t> &bytes) {
-        return scene
-            .add<GLTexture>(scene.contextReference,
-                            [&](GLTexture &t) {
-                                t.data = MBytesCRef(reinterpret_cast<const char *>(bytes.data()),
-                                                    bytes.size());
-                                t.pixelFormat = pixelFormat;
-                                t.width = w;
-                                t.height = h;
-                                t.minFilter = 0;
-                                t.magFilter = 0;
-                            })
-            .getReference();
-    }
     // The whole texture over a strip's four corners, after `unused` pairs.
     Reference addCorners(int unused = 0) {
         std::vector<float> pairs(2 * unused, 9.0f);
         for (float value : {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f}) {
             pairs.push_back(value);
         }
-        return addData<GLTexCoords>(pairs);
+        return scene.addData<GLTexCoords>(pairs);
     }
     Reference addTexturedQuad(const Reference &view, const Reference &texture, float left,
                               float top, float right, float bottom, uint32_t color = white) {
@@ -106,7 +90,7 @@ const std::vector<uint8_t> sixTexels = {
 TEST_F(OpenGLDeviceTexturesTest, TexturesShowTheirTexelsWhereTheirCoordinatesPutThem) {
     const Reference view = addPixelView();
     // 3 x 2 texels from bytes over 60 x 40 pixels: 20 pixels a texel.
-    addTexturedQuad(view, addTexture(0, 3, 2, sixTexels), 10, 10, 70, 50);
+    addTexturedQuad(view, scene.addTexture(0, 3, 2, sixTexels), 10, 10, 70, 50);
     // 2 x 2 texels of a bundle image, whose size and bytes the texture object then keeps.
     const auto context = MSimpleSharedPointer<testsupport::ImageApplicationContext>(
         new testsupport::ImageApplicationContext);
@@ -125,13 +109,13 @@ TEST_F(OpenGLDeviceTexturesTest, TexturesShowTheirTexelsWhereTheirCoordinatesPut
     // bytes, not padded to 8; the colour shows where the alpha is.
     const uint8_t on = 255, off = 0;
     addTexturedQuad(view,
-                    addTexture(1, 3, 3,
-                               {on, on, off, off, on, on, off, off, on, on, off, off, on, on, off,
-                                off, on, on}),
+                    scene.addTexture(1, 3, 3,
+                                     {on, on, off, off, on, on, off, off, on, on, off, off, on, on,
+                                      off, off, on, on}),
                     10, 60, 40, 90, 0xffff00ff);
     // The right column of the tiles, the coordinates moved by ttx and scaled by tsx, drawn from
     // the second four vertices of its arrays.
-    const Reference eight = addData<GLVertices>(std::vector<float>{
+    const Reference eight = scene.addData<GLVertices>(std::vector<float>{
         0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0, 50, 60, 0, 90, 60, 0, 50, 100, 0, 90, 100, 0});
     const Reference afterFour = addCorners(4);
     addStrip(view, eight, white, 0, 4, [&](GLDrawArrays &p) {
@@ -211,7 +195,7 @@ TEST(OpenGLDeviceTextureSizeTest, SidesArePaddedToPowersOfTwoUnlessTheImplementa
 
 TEST_F(OpenGLDeviceTexturesTest, EveryPrimitiveOfAPaddedTextureGetsScaledCoordinates) {
     const Reference view = addPixelView();
-    const Reference texture = addTexture(0, 3, 2, sixTexels);
+    const Reference texture = scene.addTexture(0, 3, 2, sixTexels);
     const Reference first = addTexturedQuad(view, texture, 10, 10, 70, 50);
     drawFrame();
     // A primitive that shows the texture after its upload has coordinates of its own.
@@ -287,7 +271,7 @@ TEST_F(OpenGLDeviceTexturesTest, ATextureThatCannotBeMadeLeavesItsPrimitiveUntex
 
 TEST_F(OpenGLDeviceTexturesTest, ADeletedTextureIsUploadedAgainUnderItsName) {
     const Reference view = addPixelView();
-    const Reference texture = addTexture(0, 3, 2, sixTexels);
+    const Reference texture = scene.addTexture(0, 3, 2, sixTexels);
     addTexturedQuad(view, texture, 10, 10, 70, 50);
     drawFrame();
     const unsigned int name = metaData.textureRef2Id[texture];
