@@ -8,15 +8,13 @@
 #include "app/instrument/TessivoPointerWidget.h"
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 #include "app/instrument/VisualizerSkin.h"
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
+#include "tests/support/HeadlessWindowFrames.h"
 #include "tests/support/LocationSensorFixture.h"
 #include "tests/support/ScopedFrozenClock.h"
 #include "tests/support/ScopedOpenGLDevice.h"
 #include "vorlund/MBufferedInputStreamProviderBytes.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
-#include "vorlund/framework/opengl/OpenGLDeviceContextMetaData.h"
 #include "vorlund/framework/sensor/Accelerometer.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
 #include "vorlund/framework/sensor/MagneticField.h"
@@ -35,8 +33,10 @@
 namespace visualizertest {
 
 // The objects of the two skins with the identifiers the widget looks for; the highlights start
-// transparent, as the real skin's do.
+// transparent, as the real skin's do. The texts have a font (without glyphs), as every text of
+// the real skins has.
 inline const char *const contextSkin = R"(<MetaStore modelId="b6d2815c54e35037">
+    <GLTextBuffer _id="887d8a2c677f6eee"/>
     <GLTexture _id="fa6436eafa39ff8b"/>
     <GLTexture _id="fa7bd40b9b4c8d92"/>
     <GLTexture _id="ccea9b7d5c3e7f00"/>
@@ -46,7 +46,7 @@ inline const char *const contextSkin = R"(<MetaStore modelId="b6d2815c54e35037">
 </MetaStore>)";
 inline const char *const containerSkin = R"(<MetaStore modelId="b6d2815c54e35037">
     <GLView _id="5e0001">
-        <GLText _id="aac895a872abbcd7"/>
+        <GLText _id="aac895a872abbcd7" textBuffer="@b6d2815c54e35037:GLTextBuffer#887d8a2c677f6eee"/>
         <GLDrawArrays _id="98b37fb93853a441" color="0"/>
         <GLDrawArrays _id="9c649b52192f98af" color="0"/>
         <GLDrawArrays _id="d27d1aa1b39b8e2b" color="0"/>
@@ -61,7 +61,7 @@ inline const char *const hudSkin = R"(<MetaStore modelId="b6d2815c54e35037">
     <GLViewport _id="a2be4fdc4be33aca" z="60" width="320" height="20">
         <GLView _id="5e0002">
             <GLContainer _id="e4a1408a2324bc56" color="0">
-                <GLText _id="a4d911f3c11c306c"/>
+                <GLText _id="a4d911f3c11c306c" textBuffer="@b6d2815c54e35037:GLTextBuffer#887d8a2c677f6eee"/>
             </GLContainer>
         </GLView>
     </GLViewport>
@@ -247,38 +247,16 @@ protected:
     // One whole frame as the frame loop draws it (the window's node held throughout, then the
     // animation steps), into an offscreen framebuffer of the window's size.
     platform::RgbaImage drawFrame() {
-        if (!_framebuffer) {
+        if (!_framesPrepared) {
             const auto stored = scene<vorlund::opengl::GLWindow>(window.getReference());
-            EXPECT_TRUE(glContext().makeCurrent());
-            auto target =
-                platform::FramebufferTarget::create(glContext(), stored.width, stored.height);
-            EXPECT_TRUE(target) << target.error();
-            if (!target) {
-                return {};
-            }
-            _framebuffer = std::move(target).value();
+            _frames.prepare(stored.width, stored.height);
+            _framesPrepared = true;
         }
-        _framebuffer->bind();
-        const auto node = gl.device().getStoreStruct()->getNode(window.getReference());
-        {
-            vorlund::MThreadMutexLock lock(node->mutex);
-            gl.device().drawWindow(gl.device().getContext(), _metaData, *node->object, node, 0, 0);
-        }
-        auto pixels = _framebuffer->readPixels();
-        EXPECT_TRUE(pixels) << pixels.error();
-        return pixels ? std::move(pixels).value() : platform::RgbaImage();
+        return _frames.draw(gl.device(), window.getReference());
     }
 
-    // One context for the whole program: SDL's video driver stays loaded once started.
-    static platform::HeadlessGLContext &glContext() {
-        static std::unique_ptr<platform::HeadlessGLContext> context = [] {
-            auto opened = platform::HeadlessGLContext::open(
-                platform::HeadlessGLContext::VideoDriver::offscreen);
-            EXPECT_TRUE(opened) << opened.error();
-            return opened ? std::move(opened).value() : nullptr;
-        }();
-        return *context;
-    }
+    static void SetUpTestSuite() { testsupport::HeadlessWindowFrames::openContext(); }
+    static void TearDownTestSuite() { testsupport::HeadlessWindowFrames::closeContext(); }
 
     testsupport::ScopedOpenGLDevice gl;
     vorlund::MSimpleSharedPointer<SkinContext> skins{new SkinContext};
@@ -289,8 +267,8 @@ protected:
     vorlund::opengl::GLViewport viewport;
 
 private:
-    vorlund::opengl::OpenGLDeviceContextMetaData _metaData;
-    std::unique_ptr<platform::FramebufferTarget> _framebuffer;
+    testsupport::HeadlessWindowFrames _frames;
+    bool _framesPrepared = false;
 };
 
 } // namespace visualizertest
