@@ -1,20 +1,15 @@
-// A fixture for renderer tests: a headless OpenGL ES 1.1 context for the suite, a framebuffer of
-// the window's size for each test, a drawing store with one window, an enabled device over it,
-// the view's render state with the context's extension functions, and helpers that add the
-// usual scene objects and draw one frame of the window.
+// A fixture for renderer tests: headless frames (HeadlessWindowFrames) of a drawing store with
+// one window, an enabled device over it, and helpers that add the usual scene objects.
 #pragma once
 
 #include "vorlund/framework/opengl/GLDrawArrays.h"
-#include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLVertices.h"
 #include "vorlund/framework/opengl/GLView.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
-
+#include "tests/support/HeadlessWindowFrames.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/SceneDevice.h"
 
@@ -65,28 +60,10 @@ protected:
     static constexpr int height = 120;
     static constexpr uint32_t windowColor = 0x203060ff;
 
-    static void SetUpTestSuite() {
-        auto opened =
-            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
-        ASSERT_TRUE(opened) << opened.error();
-        glContext = std::move(opened).value().release();
-    }
-    static void TearDownTestSuite() {
-        delete glContext;
-        glContext = nullptr;
-    }
+    static void SetUpTestSuite() { HeadlessWindowFrames::openContext(); }
+    static void TearDownTestSuite() { HeadlessWindowFrames::closeContext(); }
     void SetUp() override {
-        ASSERT_NE(glContext, nullptr) << "no OpenGL ES context";
-        ASSERT_TRUE(glContext->makeCurrent());
-        auto target = platform::FramebufferTarget::create(*glContext, width, height);
-        ASSERT_TRUE(target) << target.error();
-        framebuffer = std::move(target).value();
-        // The context is the suite's, the render state each test's own: GL starts each test
-        // as a new render state expects it, with every cached state off.
-        vorlund::opengl::resetCachedState();
-        metaData.glExtensions =
-            vorlund::opengl::GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
-        metaData.viewFramebuffer = framebuffer->framebuffer();
+        ASSERT_NO_FATAL_FAILURE(frames.prepare(width, height));
         window = scene
                      .add<vorlund::opengl::GLWindow>(scene.contextReference,
                                                      [](vorlund::opengl::GLWindow &w) {
@@ -160,22 +137,14 @@ protected:
     // One frame of the window, drawn with the given context (the device's by default).
     platform::RgbaImage
     drawFrame(const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> &context = {}) {
-        framebuffer->bind();
-        const auto node = device.getStoreStruct()->getNode(window);
-        vorlund::MThreadMutexLock lock(node->mutex);
-        device.drawWindow(context ? context : device.getContext(), metaData, *node->object, node, 0,
-                          0);
-        auto pixels = framebuffer->readPixels();
-        EXPECT_TRUE(pixels) << pixels.error();
-        return pixels ? std::move(pixels).value() : platform::RgbaImage();
+        return frames.draw(device, window, context);
     }
 
-    static inline platform::HeadlessGLContext *glContext = nullptr;
     SceneStore scene;
     TestOpenGLDevice device;
     EnabledDevice enabled{device, scene};
-    vorlund::opengl::OpenGLDeviceContextMetaData metaData;
-    std::unique_ptr<platform::FramebufferTarget> framebuffer;
+    HeadlessWindowFrames frames;
+    vorlund::opengl::OpenGLDeviceContextMetaData &metaData = frames.metaData();
     vorlund::Reference window;
 };
 
