@@ -78,10 +78,7 @@ protected:
 
     // A window of the given size, whose one viewport fills it; returns the viewport.
     Reference useWindow(int width, int height) {
-        auto target = platform::FramebufferTarget::create(*glContext, width, height);
-        EXPECT_TRUE(target) << target.error();
-        framebuffer = std::move(target).value();
-        metaData.viewFramebuffer = framebuffer->framebuffer();
+        frames.prepare(width, height);
         scene.change<GLWindow>(window, [&](GLWindow &w) {
             w.width = width;
             w.height = height;
