@@ -25,11 +25,6 @@
 
 namespace testsupport {
 
-// A colour attribute's 0xRRGGBBAA as the pixel an opaque clear leaves.
-inline platform::RgbaImage::Pixel pixelOf(uint32_t color) {
-    return {uint8_t(color >> 24), uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color)};
-}
-
 // A context whose bundle holds the images a test gives it, in RGBA; it counts the loads.
 class ImageApplicationContext : public RecordingApplicationContext {
 public:
