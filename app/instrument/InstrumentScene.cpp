@@ -1,6 +1,7 @@
 // The instrument applications' scene: fonts, head-up display, instrument, background.
 #include "app/instrument/InstrumentScene.h"
 
+#include "app/instrument/BundleDocument.h"
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 #include "app/instrument/VisualizerSkin.h"
 #include "vorlund/MThreadMutex.h"
@@ -14,7 +15,6 @@
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/metaobject/MetaStoreStruct.h"
-#include "vorlund/xml/MXMLReader.h"
 
 using namespace vorlund;
 using namespace vorlund::opengl;
@@ -26,24 +26,6 @@ constexpr MUniqueId id(uint64_t value) {
 }
 
 using Listener = OpenGLDevice::UpdateListener;
-
-// Reads a bundle document into the store under `parent`, whole or not at all; a resource the
-// bundle lacks is skipped.
-void readDocument(MApplicationContext &context, MetaObjectStore &store, const wchar_t *file,
-                  const Reference &parent, const MSimpleSharedPointer<MetaObjectStore> &shared) {
-    const auto stream = context.openResource(MStringCRef(file));
-    if (!stream) {
-        return;
-    }
-    const auto transaction = store.createTransaction();
-    try {
-        MXMLReader::read(stream.get(), parent, {}, shared, transaction);
-    } catch (...) {
-        transaction->rollback();
-        throw;
-    }
-    transaction->commit();
-}
 
 // Puts the viewport and places it with the layout made for it, which listens to `canvas` from
 // then on; returns the viewport as placed (as put when `placedIn` is null). The device's table
@@ -110,7 +92,7 @@ void InstrumentScene::build(const MSimpleSharedPointer<MApplicationContext> &con
     for (const auto &[font, file] :
          {std::pair{firstFont(), firstFontFile}, std::pair{secondFont(), secondFontFile}}) {
         if (!store.get(font)) {
-            readDocument(*context, store, file, device->getContextReference(), sharedStore);
+            BundleDocument::read(*context, sharedStore, file, device->getContextReference());
         }
     }
 
@@ -129,7 +111,7 @@ void InstrumentScene::build(const MSimpleSharedPointer<MApplicationContext> &con
                                            true, false, -1.0f);
             },
             object, &canvas);
-        readDocument(*context, store, headUpSkinFile, headUp.getReference(), sharedStore);
+        BundleDocument::read(*context, sharedStore, headUpSkinFile, headUp.getReference());
         device->addUpdateListener(headUp.getReference(), Listener::nonOwning(&application));
         application.objectChanged(*device, headUp, headUp);
     }

@@ -13,9 +13,7 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/gl/NativeGLSurface.h"
-#include "platform/gl/OffscreenGLSurface.h"
-#include "platform/image/PngFile.h"
+#include "platform/gl/ProgramSurface.h"
 #include "platform/motion/SensorRecording.h"
 #include "platform/motion/SensorSources.h"
 #include "platform/ui/DisplayLink.h"
@@ -200,19 +198,6 @@ MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &devic
     return application;
 }
 
-bool writeFrame(platform::ui::Window &window, const std::string &path) {
-    auto pixels = window.surface()->readPixels();
-    platform::Outcome<void> written =
-        pixels ? platform::PngFile::write(path, pixels.value()) : platform::Failure{pixels.error()};
-    if (!written) {
-        std::fprintf(stderr, "instrument-frame: %s not written: %s\n", path.c_str(),
-                     written.error().c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -263,25 +248,10 @@ int main(int argc, char **argv) {
     platform::RunLoop loop;
     bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
-    std::unique_ptr<platform::GLSurface> surface;
-    if (!headless) {
-        auto native = platform::NativeGLSurface::open("instrument", options.width, options.height);
-        if (native) {
-            surface = std::move(native).value();
-        } else {
-            std::fprintf(stderr, "instrument-frame: no window (%s); rendering offscreen\n",
-                         native.error().c_str());
-            headless = true;
-        }
-    }
+    std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
+        "instrument-frame", "instrument", options.width, options.height, headless);
     if (!surface) {
-        auto offscreen = platform::OffscreenGLSurface::open(options.width, options.height);
-        if (!offscreen) {
-            std::fprintf(stderr, "instrument-frame: no OpenGL ES context: %s\n",
-                         offscreen.error().c_str());
-            return 1;
-        }
-        surface = std::move(offscreen).value();
+        return 1;
     }
     if (headless) {
         MClock::set(0);
@@ -336,7 +306,9 @@ int main(int argc, char **argv) {
             }
             MClock::set(time);
             window.renderFrame(time);
-            if (!writeFrame(window, options.output + "-" + std::to_string(frame + 1) + ".png")) {
+            if (!platform::ProgramSurface::writeFrame("instrument-frame", *window.surface(),
+                                                      options.output + "-" +
+                                                          std::to_string(frame + 1) + ".png")) {
                 status = 1;
             }
         }
