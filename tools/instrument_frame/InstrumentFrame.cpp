@@ -2,8 +2,9 @@
 // on a platform view of its own (the host the shell's application view will be), fed by the
 // simulated device or by a recording. Headless (--headless, or no display) it draws frames at
 // the framework-clock times --frames lists and writes each as a PNG file; with a display it runs
-// its frame loop in a window until the window is closed (or --seconds have passed). The devices
-// are made as at start-up: preferences, then OpenGL, then sensors.
+// its frame loop in a window until the window is closed (or --seconds have passed). At the end it
+// prints the instrument's stored mode and sub-mode. The devices are made as at start-up:
+// preferences, then OpenGL, then sensors.
 #include "SteppedReplaySource.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/KantrelApplication.h"
@@ -333,6 +334,20 @@ int main(int argc, char **argv) {
         window.stopFrames();
         loop.remove(quit);
     }
+
+    // What the instrument keeps for its next start (touches change it).
+    const bool magnetometer = options.magnetometer;
+    std::printf("mode %d sub-mode %d\n",
+                preferences
+                    ->getPreference(magnetometer ? InstrumentPreferences::magnetometerMode
+                                                 : InstrumentPreferences::accelerationMode,
+                                    MValue(int32_t{-1}))
+                    .getInteger(),
+                preferences
+                    ->getPreference(magnetometer ? InstrumentPreferences::magneticSubMode
+                                                 : InstrumentPreferences::accelerationSubMode,
+                                    MValue(int32_t{-1}))
+                    .getInteger());
 
     // The window's end stops the application, its widgets and the sensors they started.
     if (device->getStore()->get(instrument.getReference())) {
