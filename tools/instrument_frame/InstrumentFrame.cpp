@@ -2,8 +2,9 @@
 // on a platform view of its own (the host the shell's application view will be), fed by the
 // simulated device or by a recording. Headless (--headless, or no display) it draws frames at
 // the framework-clock times --frames lists and writes each as a PNG file; with a display it runs
-// its frame loop in a window until the window is closed (or --seconds have passed). At the end it
-// prints the instrument's stored mode and sub-mode. The devices are made as at start-up:
+// its frame loop in a window until the window is closed (or --seconds have passed), saying
+// "running" once the loop has started. At the end it prints the instrument's stored mode and
+// sub-mode. The devices are made as at start-up:
 // preferences, then OpenGL, then sensors.
 #include "SteppedReplaySource.h"
 #include "app/instrument/InstrumentPreferences.h"
@@ -315,7 +316,14 @@ int main(int argc, char **argv) {
         }
     } else if (status == 0) {
         const double started = MClock::now();
+        bool running = false;
         platform::ui::DisplayLink feeder(window, [&](platform::ui::DisplayLink &) {
+            if (!running) {
+                // For whoever drives the window: it takes input from now on.
+                std::printf("running\n");
+                std::fflush(stdout);
+                running = true;
+            }
             const double elapsed = MClock::now() - started;
             if (stepped) {
                 stepped->advanceTo(elapsed);

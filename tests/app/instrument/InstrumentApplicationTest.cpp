@@ -77,16 +77,24 @@ protected:
         skins->resources["skin_hud_container.xml"] = headUpSkin;
     }
 
+    // Windows still open end as the shell ends them, which deletes their applications.
+    ~InstrumentApplicationTest() override {
+        for (const Reference &window : _windows) {
+            if (gl.store().get(window)) {
+                gl.store().remove(window);
+            }
+        }
+    }
+
     Reference addWindow(int32_t width, int32_t height, float yppi) {
-        return gl
-            .add<GLWindow>(gl.contextReference(),
-                           [&](GLWindow &w) {
-                               w.width = width;
-                               w.height = height;
-                               w.xppi = yppi;
-                               w.yppi = yppi;
-                           })
-            .getReference();
+        const Reference window = gl.add<GLWindow>(gl.contextReference(), [&](GLWindow &w) {
+                                       w.width = width;
+                                       w.height = height;
+                                       w.xppi = yppi;
+                                       w.yppi = yppi;
+                                   }).getReference();
+        _windows.push_back(window);
+        return window;
     }
     // Made and started as the application view does, for a window already committed.
     template <class Application = ZelvoraApplication, class... Extra>
@@ -149,6 +157,9 @@ protected:
     testsupport::ScopedOpenGLDevice gl;
     MSimpleSharedPointer<SkinContext> skins{new SkinContext};
     MSimpleSharedPointer<MApplicationContext> context{skins};
+
+private:
+    std::vector<Reference> _windows;
 };
 
 // ---- start ---------------------------------------------------------------------------------

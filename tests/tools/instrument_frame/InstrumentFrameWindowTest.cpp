@@ -27,18 +27,20 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     const std::string printed = (output.path() / "printed.txt").string();
     // A 320 x 480 window: the instrument, 320 x 364, is centred (58 pixels from the top); the
     // mode button's middle lies at (0.78, 0.83) of it.
-    const std::string script = std::string("'") + INSTRUMENT_FRAME_PROGRAM +
-                               "' --size 320x480 --seconds 4 > '" + printed + "' & sleep 1.5; '" +
-                               xdotool +
-                               "' search --sync --onlyvisible --name '^instrument$' "
-                               "mousemove --window %1 250 360 click 1; wait $!";
+    // The click waits until the frame loop runs, for at most ten seconds.
+    const std::string script =
+        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --seconds 8 > '" + printed +
+        "' & for i in $(seq 100); do grep -q running '" + printed +
+        "' && break; sleep 0.1; done; '" + xdotool +
+        "' search --sync --onlyvisible --name '^instrument$' mousemove --window %1 250 360 click "
+        "1; wait $!";
     ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 0);
     std::ifstream file(printed);
     std::stringstream text;
     text << file.rdbuf();
     // The magnetometer starts in its absolute mode showing the field strength; the button moves
     // it on to the relative mode, and the field-strength sub-mode stays.
-    EXPECT_EQ(text.str(), "mode 1 sub-mode 0\n");
+    EXPECT_EQ(text.str(), "running\nmode 1 sub-mode 0\n");
 }
 
 } // namespace
