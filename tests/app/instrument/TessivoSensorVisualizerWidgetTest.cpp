@@ -193,6 +193,21 @@ TEST_F(TessivoSensorVisualizerWidgetTest, DestroyTwiceLeavesWhatTheFirstLeft) {
     EXPECT_EQ(readOut(), "");
 }
 
+TEST_F(TessivoSensorVisualizerWidgetTest, MissingIconsAndHintGroupAreLeftOut) {
+    std::string hud = visualizertest::hudSkin;
+    hud.replace(hud.find("e4a1408a2324bc56"), 16, "0000000000000078");
+    std::string skin = visualizertest::containerSkin;
+    skin.replace(skin.find("c4497a01ce6ab9af"), 16, "0000000000000079");
+    skin.replace(skin.find("fe8df22d9ef9fa82"), 16, "000000000000007a");
+    removeWindow();
+    addWindow(320, 480, hud);
+    skins->resources["skin_sensor_container.xml"] = skin;
+    TessivoSensorVisualizerWidget &widget = build(true, false);
+    EXPECT_EQ(hint(), "MagneticFieldMode");
+    tap(widget.getState().holdArea);
+    EXPECT_EQ(widget.getState().holdMaximum, 1);
+}
+
 // A device without a magnetometer.
 class AccelerometerOnlyTest : public VisualizerFixture {
 protected:
@@ -580,6 +595,9 @@ TEST_F(TessivoSensorVisualizerWidgetTest, AMissingHeadUpDisplayIsNamed) {
         } catch (const MetaStoreException &exception) {
             EXPECT_EQ(exception.message().toUtf8(), c.message);
         }
+        // The readings are subscribed last: a build that stopped early hears none.
+        field(30, 0, 40);
+        EXPECT_EQ(readOut(), "");
         removeWindow();
         addWindow(320, 480);
     }

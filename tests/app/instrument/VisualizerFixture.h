@@ -115,7 +115,7 @@ protected:
     ~VisualizerFixture() override { removeWindow(); }
 
     // A window with the instrument's viewport filling it and the head-up-display skin.
-    void addWindow(int32_t width, int32_t height) {
+    void addWindow(int32_t width, int32_t height, const std::string &headUpSkin = hudSkin) {
         window.assign(gl.add<vorlund::opengl::GLWindow>(gl.contextReference(),
                                                         [&](vorlund::opengl::GLWindow &w) {
                                                             w.width = width;
@@ -128,7 +128,7 @@ protected:
                                                             }));
         const auto store = gl.device().getStore();
         const auto transaction = store->createTransaction();
-        vorlund::MXMLReader::read(streamOf(hudSkin).get(), window.getReference(), {}, store,
+        vorlund::MXMLReader::read(streamOf(headUpSkin).get(), window.getReference(), {}, store,
                                   transaction);
         transaction->commit();
     }

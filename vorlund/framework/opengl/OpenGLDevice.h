@@ -260,8 +260,8 @@ private:
     MBytesCRef renderGenTexture(const MSimpleSharedPointer<MApplicationContext> &context,
                                 OpenGLDeviceContextMetaData &metaData, GLGenTexture &texture,
                                 unsigned int &name, const GLPrimitive &primitive);
-    // The primitive's coordinates scaled by `used`, kept as a new coordinate object that the
-    // primitive is pointed at.
+    // The primitive's coordinates scaled by `used`, made once per coordinate object and kept
+    // with the render state.
     MBytesCRef getScaledTexCoords(OpenGLDeviceContextMetaData &metaData,
                                   const GLPrimitive &primitive, MPos used);
     // The 4 x 4 grid of a nine-patch quad, in the metadata's vertex buffer; false without it.
@@ -301,7 +301,7 @@ private:
     // The component nodes being drawn, outermost first (main thread only).
     std::vector<const MetaStoreStructNode *> _drawPath;
     // The generated textures being drawn into, outermost first: one that shows itself inside
-    // itself is not drawn into again (main thread only).
+    // itself is not drawn into again, nor one nested maximumNesting deep (main thread only).
     std::vector<const MetaStoreStructNode *> _genTexturePath;
     // The glyph of each character of the text being laid out, reused from text to text.
     std::vector<int32_t> _glyphs;

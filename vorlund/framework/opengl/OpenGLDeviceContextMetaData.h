@@ -4,8 +4,8 @@
 // with the context, not with it.
 #pragma once
 
+#include "vorlund/MBytesCRef.h"
 #include "vorlund/MPos.h"
-#include "vorlund/MSimpleHashSet.h"
 #include "vorlund/MSimpleHashtable.h"
 #include "vorlund/MSize.h"
 #include "vorlund/Reference.h"
@@ -44,7 +44,12 @@ public:
     MSimpleHashtable<Reference, unsigned int> textureRef2Id;
     MSimpleHashtable<Reference, int> genTextureRef2RefreshState;
     MSimpleHashtable<Reference, unsigned int> genTextureRef2Framebuffer;
-    MSimpleHashSet<Reference> manipulatedObjects;
+    // Texture coordinates scaled to the used part of a padded texture, by coordinate object.
+    struct ScaledTexCoords {
+        MPos used;
+        MBytesCRef bytes;
+    };
+    MSimpleHashtable<Reference, ScaledTexCoords> scaledTexCoords;
     DynamicBuffer texcoordBuffer;
     DynamicBuffer vertexBuffer;
     unsigned int viewRenderbuffer = 0;

@@ -3,6 +3,10 @@
 // that shows them scaled to the used part), and generated textures drawn into through a
 // framebuffer of their own whenever a drawing is due.
 //
+// Scaled coordinates are kept with the context's render state, not added to the store: an
+// addition while a frame is drawn would lock the store's root node under the window's node, the
+// reverse of the tree's parent-before-child order, and would re-point the skin's primitives.
+//
 // Sections:
 //   [Sizes and parameters]  GL size, filters and wrapping, mipmaps
 //   [Upload]                loadTexture, uploadTexture
@@ -18,7 +22,6 @@
 #include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLGenTexture.h"
 #include "vorlund/framework/opengl/GLPrimitive.h"
-#include "vorlund/framework/opengl/GLTexCoords.h"
 #include "vorlund/framework/opengl/GLTexture.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
@@ -223,9 +226,8 @@ OpenGLDevice::getPrimitiveTexture(const MSimpleSharedPointer<MApplicationContext
         name = *known;
         if (glIsTexture(name) && !drawingDue) {
             const MPos *used = metaData.paddedTextures.findValue(primitive.texture);
-            return used && !metaData.manipulatedObjects.contains(primitive.texCoords)
-                       ? getScaledTexCoords(metaData, primitive, *used)
-                       : getDataBytes(primitive.texCoords);
+            return used ? getScaledTexCoords(metaData, primitive, *used)
+                        : getDataBytes(primitive.texCoords);
         }
     }
     const MetaObjectStore::ObjectHandle object = _store->get(primitive.texture);
@@ -251,14 +253,12 @@ OpenGLDevice::getPrimitiveTexture(const MSimpleSharedPointer<MApplicationContext
 
 MBytesCRef OpenGLDevice::getScaledTexCoords(OpenGLDeviceContextMetaData &metaData,
                                             const GLPrimitive &primitive, MPos used) {
-    if (metaData.manipulatedObjects.contains(primitive.texCoords)) {
-        return getDataBytes(primitive.texCoords);
+    if (const auto *scaled = metaData.scaledTexCoords.findValue(primitive.texCoords);
+        scaled && scaled->used == used) {
+        return scaled->bytes;
     }
     const MBytesCRef original = getDataBytes(primitive.texCoords);
-    const MetaObjectStore::ObjectHandle object =
-        original->empty() ? MetaObjectStore::ObjectHandle() : _store->get(primitive.texCoords);
-    const auto *coordinates = dynamic_cast<const GLData *>(object.get());
-    if (!coordinates) {
+    if (original->empty()) {
         return MBytesCRef();
     }
     MSimpleVector<char> scaled(original->data(), original->data() + original->size());
@@ -271,20 +271,7 @@ MBytesCRef OpenGLDevice::getScaledTexCoords(OpenGLDeviceContextMetaData &metaDat
         std::memcpy(scaled.data() + offset, pair, sizeof(pair));
     }
     const MBytesCRef bytes(std::move(scaled));
-
-    // A new coordinate object beside the original, and the primitive pointed at it.
-    const MSimpleSharedPointer<MetaObject> copy = coordinates->clone();
-    auto *scaledCoordinates = static_cast<GLData *>(copy.get());
-    scaledCoordinates->data = bytes;
-    scaledCoordinates->littleEndian = _capabilities.hostLittleEndian;
-    _store->put(copy);
-    const Reference &scaledReference = copy->getReference();
-    const MSimpleSharedPointer<MetaObject> repointed = primitive.duplicate();
-    static_cast<GLPrimitive *>(repointed.get())->texCoords = scaledReference;
-    _store->put(repointed);
-
-    _dataBytes[scaledReference] = bytes;
-    metaData.manipulatedObjects.insert(scaledReference);
+    metaData.scaledTexCoords[primitive.texCoords] = {used, bytes};
     return bytes;
 }
 
@@ -298,10 +285,13 @@ MBytesCRef OpenGLDevice::renderGenTexture(const MSimpleSharedPointer<MApplicatio
     const GLExtensionFunctions &functions = metaData.glExtensions;
     const MetaStoreStruct::NodeHandle node =
         _storeStruct ? _storeStruct->getNode(reference) : MetaStoreStruct::NodeHandle();
+    // A texture drawn inside itself shows nothing there, and textures drawn inside each other
+    // end after maximumNesting levels, as components do.
     if (!node || !functions.rendersToTextures() ||
+        _genTexturePath.size() >= static_cast<size_t>(maximumNesting) ||
         std::find(_genTexturePath.begin(), _genTexturePath.end(), node.get()) !=
             _genTexturePath.end()) {
-        return MBytesCRef(); // a texture drawn inside itself shows nothing there
+        return MBytesCRef();
     }
     const PixelFormat format = pixelFormatOf(texture.pixelFormat);
     const MPos scale = metaData.scaleFactor;

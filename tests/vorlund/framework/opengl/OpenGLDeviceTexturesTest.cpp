@@ -202,11 +202,21 @@ TEST_F(OpenGLDeviceTexturesTest, EveryPrimitiveOfAPaddedTextureGetsScaledCoordin
     const Reference second = addTexturedQuad(view, texture, 90, 10, 150, 50);
     const RgbaImage frame = drawFrame();
 
-    const OpenGLDevice::TextureSize size =
-        OpenGLDevice::glTextureSize(3, 2, scene.get<GLTexture>(texture), device.getCapabilities());
+    // The scaled coordinates belong to the render state; the skin's objects stay as they were.
     for (const Reference &primitive : {first, second}) {
-        const std::vector<float> corners = floatsOf(scene.get<GLDrawArrays>(primitive).texCoords);
-        ASSERT_EQ(corners.size(), 8u);
+        const GLDrawArrays stored = scene.get<GLDrawArrays>(primitive);
+        EXPECT_EQ(floatsOf(stored.texCoords), (std::vector<float>{0, 0, 1, 0, 0, 1, 1, 1}));
+        const OpenGLDevice::TextureSize size = OpenGLDevice::glTextureSize(
+            3, 2, scene.get<GLTexture>(texture), device.getCapabilities());
+        const auto *scaled = metaData.scaledTexCoords.findValue(stored.texCoords);
+        if (size == OpenGLDevice::TextureSize{3, 2}) {
+            EXPECT_EQ(scaled, nullptr);
+            continue;
+        }
+        ASSERT_NE(scaled, nullptr);
+        std::vector<float> corners(8);
+        ASSERT_EQ(scaled->bytes->size(), corners.size() * sizeof(float));
+        std::memcpy(corners.data(), scaled->bytes->data(), scaled->bytes->size());
         EXPECT_FLOAT_EQ(corners[6], 3.0f / static_cast<float>(size.width));
         EXPECT_FLOAT_EQ(corners[7], 2.0f / static_cast<float>(size.height));
     }
