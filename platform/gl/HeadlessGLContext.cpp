@@ -54,7 +54,7 @@ Outcome<std::unique_ptr<HeadlessGLContext>> HeadlessGLContext::open(VideoDriver 
 }
 
 void *HeadlessGLContext::procAddress(const char *name) {
-    return SDL_GL_GetProcAddress(name);
+    return sdlgl::procAddress(name);
 }
 
 Outcome<void> HeadlessGLContext::makeCurrent() const {

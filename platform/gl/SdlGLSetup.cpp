@@ -22,6 +22,10 @@ bool isOpenGLES1(const std::string &version) {
 
 } // namespace
 
+void *procAddress(const char *name) {
+    return SDL_GL_GetProcAddress(name);
+}
+
 Failure sdlFailure(const std::string &step) {
     return Failure{step + " failed: " + SDL_GetError()};
 }

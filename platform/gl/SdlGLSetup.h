@@ -22,6 +22,10 @@ Outcome<void> startVideo(bool offscreen);
 // Sets SDL's context attributes for the next window and context: OpenGL ES 1.1.
 Outcome<void> askForOpenGLES1();
 
+// The address of a GL entry point of the current context (extension functions are not exported
+// by the library), or none.
+void *procAddress(const char *name);
+
 // The step that failed and SDL's own words for why.
 Failure sdlFailure(const std::string &step);
 

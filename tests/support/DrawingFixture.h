@@ -69,22 +69,9 @@ protected:
                      .getReference();
     }
 
-    vorlund::Reference addViewport(const vorlund::Reference &parent, int32_t x, int32_t y,
-                                   int32_t w, int32_t h, uint32_t color) {
-        return scene
-            .add<vorlund::opengl::GLViewport>(parent,
-                                              [&](vorlund::opengl::GLViewport &v) {
-                                                  v.x = x;
-                                                  v.y = y;
-                                                  v.width = w;
-                                                  v.height = h;
-                                                  v.backgroundColor = color;
-                                              })
-            .getReference();
-    }
     // A view over the whole window whose units are the window's pixels, y growing downward.
     vorlund::Reference addPixelView(int32_t order = 0) {
-        const vorlund::Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
+        const vorlund::Reference viewport = scene.addViewport(window, 0, 0, 0, 0, 0);
         return addPixelViewIn(viewport, width, height, order);
     }
     vorlund::Reference addPixelViewIn(const vorlund::Reference &viewport, int32_t w, int32_t h,

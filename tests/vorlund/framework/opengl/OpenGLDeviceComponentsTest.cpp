@@ -121,7 +121,7 @@ TEST_F(OpenGLDeviceComponentsTest, NinePatchBordersKeepTheirSizeInTexturePixels)
 }
 
 TEST_F(OpenGLDeviceComponentsTest, AFailingComponentEndsItsViewButNotTheFrame) {
-    const Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
+    const Reference viewport = scene.addViewport(window, 0, 0, 0, 0, 0);
     const Reference failing = addPixelViewIn(viewport, width, height, 0);
     const Reference next = addPixelViewIn(viewport, width, height, 1);
     addStrip(failing, addQuad(10, 10, 50, 50), 0xff0000ff, 0);

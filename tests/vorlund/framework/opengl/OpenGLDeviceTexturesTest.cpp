@@ -57,7 +57,7 @@ protected:
                                                              t.refresh = refresh;
                                                          })
                                       .getReference();
-        const Reference viewport = addViewport(texture, 0, 0, 0, 0, 0x0000ffff);
+        const Reference viewport = scene.addViewport(texture, 0, 0, 0, 0, 0x0000ffff);
         const Reference view = scene.add<GLView>(viewport).getReference();
         redQuad = addStrip(view, addQuad(0.0f, 0.0f, 0.5f, 0.5f), 0xff0000ff, 0);
         return texture;

@@ -2,6 +2,7 @@
 #include "vorlund/framework/opengl/iphone/IPhoneOpenGLDriver.h"
 
 #include "platform/foundation/ApplicationState.h"
+#include "platform/gl/SdlGLSetup.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
@@ -69,6 +70,8 @@ bool IPhoneOpenGLDriver::setupGLES() {
     setContentScaleFactor(host->scale());
     const auto scale = static_cast<float>(contentScaleFactor());
     _contextMetaData.scaleFactor = {scale, scale};
+    // Generated textures and mipmaps need the context's extension functions.
+    _contextMetaData.glExtensions = GLExtensionFunctions::load(platform::sdlgl::procAddress);
     setContentMode(ContentMode::centre);
     return true;
 }
