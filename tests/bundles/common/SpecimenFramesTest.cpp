@@ -84,7 +84,7 @@ protected:
             w.height = height;
             w.backgroundColor = backdrop;
         });
-        return addViewport(window, 0, 0, width, height, 0);
+        return scene.addViewport(window, 0, 0, width, height, 0);
     }
     void read(const char *document, const Reference &parent) {
         testsupport::readDocument(scene, bundle / document, parent);

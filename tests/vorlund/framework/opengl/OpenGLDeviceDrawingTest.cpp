@@ -32,10 +32,10 @@ class OpenGLDeviceDrawingTest : public testsupport::DrawingFixture {};
 
 TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
     constexpr uint32_t red = 0xc03020ff, green = 0x30c040ff, yellow = 0xe0c020ff;
-    const Reference outer = addViewport(window, 10, 10, 60, 40, red);
-    addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
-    addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
-    addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
+    const Reference outer = scene.addViewport(window, 10, 10, 60, 40, red);
+    scene.addViewport(outer, 5, 5, 20, 10, green);          // window (15, 15), 20 x 10
+    scene.addViewport(window, 80, 60, -90, 0, yellow);      // 70 wide, to the window's bottom
+    scene.addViewport(window, 100, 10, 40, 30, 0xffffff00); // transparent: not cleared
     const RgbaImage frame = drawFrame();
 
     const std::string name = "viewports.png";
@@ -57,7 +57,8 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
         {"transparent viewport", 110, 20, 0x203060ff},
     };
     for (const Probe &probe : probes) {
-        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y), pixelOf(probe.color))
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(probe.x, probe.y),
+                     testsupport::pixelOf(probe.color))
             << probe.place;
     }
 
@@ -65,7 +66,7 @@ TEST_F(OpenGLDeviceDrawingTest, ViewportsAreClearedWhereTheirNumbersPlaceThem) {
 }
 
 TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlpha) {
-    const Reference viewport = addViewport(window, 0, 0, 0, 0, 0);
+    const Reference viewport = scene.addViewport(window, 0, 0, 0, 0, 0);
     const Reference view = scene.add<GLView>(viewport).getReference();
     // Opaque red, drawn as arrays.
     addStrip(view, addQuad(0.1f, 0.1f, 0.4f, 0.4f), 0xff0000ff, 1);
