@@ -27,11 +27,12 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     const std::string printed = (output.path() / "printed.txt").string();
     // A 320 x 480 window: the instrument, 320 x 364, is centred (58 pixels from the top); the
     // mode button's middle lies at (0.78, 0.83) of it.
-    // The click waits until the frame loop runs, for at most ten seconds.
+    // The click waits until the frame loop runs (for at most thirty seconds) and has laid the
+    // window out.
     const std::string script =
         std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --seconds 8 > '" + printed +
-        "' & for i in $(seq 100); do grep -q running '" + printed +
-        "' && break; sleep 0.1; done; '" + xdotool +
+        "' & for i in $(seq 300); do grep -q running '" + printed +
+        "' && break; sleep 0.1; done; sleep 1; '" + xdotool +
         "' search --sync --onlyvisible --name '^instrument$' mousemove --window %1 250 360 click "
         "1; wait $!";
     ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 0);
