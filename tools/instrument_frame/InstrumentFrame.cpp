@@ -170,7 +170,8 @@ makeSensorDevice(std::shared_ptr<platform::motion::MotionSource> motion,
     models::buildSensorModel(store);
     auto device = std::make_unique<sensor::IPhoneSensorDevice>(
         MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
-        std::make_unique<sensor::IPhoneSensorDriver>(std::move(motion), std::move(location)));
+        std::make_unique<sensor::IPhoneSensorDriver>(std::move(motion), std::move(location),
+                                                     &platform::RunLoop::postToMain));
     device->setStore(store);
     sensor::SensorDevice::sensorDeviceHolder() =
         MSimpleSharedPointer<sensor::SensorDevice>::nonOwning(device.get());
@@ -305,6 +306,8 @@ int main(int argc, char **argv) {
             const double time = options.frames[frame];
             if (stepped) {
                 stepped->advanceTo(time);
+                // Heading samples reach the instrument through the main run loop.
+                loop.runOnce();
             }
             MClock::set(time);
             window.renderFrame(time);
