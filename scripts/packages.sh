@@ -37,6 +37,9 @@ VORLUND_PACKAGES=(
     nlohmann-json3-dev
     # mail and addresses handed to the desktop (xdg-email, xdg-open)
     xdg-utils
+    # the ZIP archive of the user's translations, and the real unzip and zipinfo its tests read
+    # it back with
+    libminizip-dev unzip
     # the Wi-Fi reachability test makes a veth pair in a network namespace of its own
     iproute2
 )
