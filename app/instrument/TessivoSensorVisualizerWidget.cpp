@@ -8,6 +8,7 @@
 //   hint, read-out and head-up displays
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 
+#include "app/instrument/BundleDocument.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/TessivoPointerWidget.h"
 #include "app/instrument/VisualizerSkin.h"
@@ -211,19 +212,7 @@ void TessivoSensorVisualizerWidget::readSkinUnlessLoaded(const Reference &marker
     if (store->get(marker)) {
         return;
     }
-    const auto stream = _context->openResource(MStringCRef(file));
-    if (!stream) {
-        return;
-    }
-    const auto transaction = store->createTransaction();
-    try {
-        vorlund::MXMLReader::read(stream.get(), parent, {}, store, transaction);
-    } catch (...) {
-        // A skin is read whole or not at all.
-        transaction->rollback();
-        throw;
-    }
-    transaction->commit();
+    BundleDocument::read(*_context, store, file, parent);
 }
 
 GLViewport TessivoSensorVisualizerWidget::buildNeedleViewport() {
