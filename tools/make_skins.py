@@ -235,6 +235,8 @@ ids = {
     "wholeCoords": 0x9df1cd0880530e6d, "containerView": 0x15380be12418bbd5,
     "subModeFace": 0x57d6d35d76f3bd91, "modeFace": 0x98f5204596a06feb,
     "hudView": 0x1f7c60371da04eea,
+    # the quad a texture layout draws its texture with (the background)
+    "layoutQuad": 0x821990c15c6e6ffa, "layoutCoords": 0xd2cc5fd667a80511,
 }
 
 
@@ -338,6 +340,10 @@ def context_skin():
         data("GLTexCoords", "highlightCoords", sheet_coords("highlight")),
         # The labels are 128 x 64 pixels (256 x 128 on tablets).
         data("GLTexCoords", "wholeCoords", corners(0.5 / 128, 0.5 / 64, 1 - 0.5 / 128, 1 - 0.5 / 64)),
+        # A texture layout's view spans -0.5..0.5 both ways and scales the coordinates itself, so
+        # its quad is the unit square with the whole texture on it.
+        data("GLVertices", "layoutQuad", quad(1, 1)),
+        data("GLTexCoords", "layoutCoords", corners(0, 0, 1, 1)),
     )
 
 
