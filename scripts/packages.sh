@@ -18,8 +18,8 @@ VORLUND_PACKAGES=(
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # drawn controls and text: Dear ImGui's toolkit, the DejaVu faces
     libimgui-dev fonts-dejavu-core
-    # a real window for the window tests, on a virtual X server
-    xvfb xauth
+    # a real window for the window tests, on a virtual X server, and real X input into it
+    xvfb xauth xdotool
     # images
     libpng-dev
     # user defaults, bundle settings and string tables (XML property lists)

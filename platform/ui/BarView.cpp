@@ -40,6 +40,16 @@ std::optional<std::size_t> BarView::placeAt(Point point) const {
     return std::nullopt;
 }
 
+std::optional<Rect> BarView::rectOfItem(const BarButtonItem &item) const {
+    const Size size = frame().size;
+    for (const Place &place : _places) {
+        if (place.item == &item) {
+            return Rect{{place.left * size.width, 0}, {place.width * size.width, size.height}};
+        }
+    }
+    return std::nullopt;
+}
+
 void BarView::touchesBegan(const TouchList &touches) {
     _pressed = placeAt(touches.front()->locationInView(this));
 }

@@ -5,11 +5,15 @@
 
 #include "platform/ui/View.h"
 
+#include <optional>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace platform::ui {
+
+class BarButtonItem;
 
 class BarView : public View {
 public:
@@ -21,12 +25,16 @@ public:
         FontWeight weight = FontWeight::regular;
         bool highlighted = false;
         bool enabled = true;
+        // The item the place shows, if any (to find where it is).
+        const BarButtonItem *item = nullptr;
     };
 
     explicit BarView(const Rect &frame = {});
 
     void setPlaces(std::vector<Place> places) { _places = std::move(places); }
     const std::vector<Place> &places() const { return _places; }
+    // Where the place showing the item is, in the bar's coordinates.
+    std::optional<Rect> rectOfItem(const BarButtonItem &item) const;
     // The colour of highlighted titles (a tint); others are light grey.
     void setTint(const Colour &tint) { _tint = tint; }
     void setOnTap(std::function<void(std::size_t place)> onTap) { _onTap = std::move(onTap); }

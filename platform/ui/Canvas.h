@@ -12,6 +12,8 @@
 
 namespace platform::ui {
 
+class Image;
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
@@ -24,9 +26,14 @@ public:
     // two). An opaque texture covers what lies below whatever its alpha channel says.
     virtual void drawTexture(const Rect &rect, unsigned int texture, float usedWidth,
                              float usedHeight, float alpha, bool opaque) = 0;
+    // A picture stretched over rect; alpha multiplies its own.
+    virtual void drawImage(const Rect &rect, const Image &image, float alpha) = 0;
     // One line of UTF-8 text whose top-left corner is at origin, size points high.
     virtual void drawText(Point origin, std::string_view text, float size, FontWeight weight,
                           const Colour &colour, float alpha) = 0;
+    // Limits what is drawn until the matching popClip to rect, within the limit before.
+    virtual void pushClip(const Rect &rect) = 0;
+    virtual void popClip() = 0;
     // The size the text takes when drawn.
     virtual Size measureText(std::string_view text, float size, FontWeight weight) const = 0;
 };

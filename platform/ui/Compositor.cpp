@@ -5,10 +5,12 @@
 #include "platform/gl/GLSurface.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/ImGuiRenderer.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 
@@ -27,8 +29,7 @@ ImVec2 corner(Point point) {
 
 class ImGuiCanvas final : public Canvas {
 public:
-    ImGuiCanvas(ImDrawList &list, const ImGuiRenderer &renderer)
-        : _list(list), _renderer(renderer) {}
+    ImGuiCanvas(ImDrawList &list, ImGuiRenderer &renderer) : _list(list), _renderer(renderer) {}
 
     void fillRect(const Rect &rect, const Colour &colour, float alpha) override {
         _list.AddRectFilled(corner(rect.origin), corner({rect.right(), rect.bottom()}),
@@ -50,11 +51,25 @@ public:
         }
     }
 
+    void drawImage(const Rect &rect, const Image &image, float alpha) override {
+        // Pictures keep their rows from the top down, as the texture does.
+        _list.AddImage(reinterpret_cast<ImTextureID>(
+                           static_cast<std::uintptr_t>(_renderer.imageTexture(image))),
+                       corner(rect.origin), corner({rect.right(), rect.bottom()}), ImVec2(0, 0),
+                       ImVec2(1, 1), premultiplied(Colour{1, 1, 1, 1}, alpha));
+    }
+
     void drawText(Point origin, std::string_view text, float size, FontWeight weight,
                   const Colour &colour, float alpha) override {
         _list.AddText(_renderer.font(weight), size, corner(origin), premultiplied(colour, alpha),
                       text.data(), text.data() + text.size());
     }
+
+    void pushClip(const Rect &rect) override {
+        _list.PushClipRect(corner(rect.origin), corner({rect.right(), rect.bottom()}), true);
+    }
+
+    void popClip() override { _list.PopClipRect(); }
 
     Size measureText(std::string_view text, float size, FontWeight weight) const override {
         const ImVec2 extent = _renderer.font(weight)->CalcTextSizeA(size, FLT_MAX, 0, text.data(),
@@ -64,25 +79,84 @@ public:
 
 private:
     ImDrawList &_list;
-    const ImGuiRenderer &_renderer;
+    ImGuiRenderer &_renderer;
 };
 
-// superOrigin is the window point of the superview's bounds origin. Views show their presented
-// frame and alpha, which differ from the targets while an animation runs.
-void drawTree(View &view, Canvas &canvas, float inheritedAlpha, Point superOrigin) {
-    const float alpha = inheritedAlpha * view.presentedAlpha();
+// What the draw list holds: the view being drawn, and how its vertices are placed and clipped.
+struct DrawState {
+    ImDrawList &list;
+    Canvas &canvas;
+    float alpha;
+    Point superOrigin;   // the window point of the superview's bounds origin, untransformed
+    Transform transform; // from untransformed window points to the screen's
+    ImVec4 clip;         // what the superviews leave visible, in the screen's points
+};
+
+// A view that is turned or moved draws as though it were not: its vertices are transformed
+// once it has drawn. ImGui drops text lines outside the clip rectangle before that happens, so
+// the view draws with no clip, and its commands then take the clip its superviews leave.
+void drawOwnContent(View &view, const DrawState &state, const Rect &inWindow, float alpha) {
+    if (state.transform.isIdentity()) {
+        view.draw(state.canvas, inWindow, alpha);
+        return;
+    }
+    ImDrawList &list = state.list;
+    const int firstVertex = list.VtxBuffer.Size;
+    const int firstCommand = std::max(list.CmdBuffer.Size - 1, 0);
+    list.PushClipRect(ImVec2(-FLT_MAX, -FLT_MAX), ImVec2(FLT_MAX, FLT_MAX), false);
+    const ImVec4 unclipped = list._ClipRectStack.back();
+    view.draw(state.canvas, inWindow, alpha);
+    list.PopClipRect();
+    for (int i = firstVertex; i < list.VtxBuffer.Size; ++i) {
+        ImVec2 &position = list.VtxBuffer[i].pos;
+        const Point moved = state.transform.apply({position.x, position.y});
+        position = ImVec2(static_cast<float>(moved.x), static_cast<float>(moved.y));
+    }
+    for (int i = firstCommand; i < list.CmdBuffer.Size; ++i) {
+        ImVec4 &clip = list.CmdBuffer[i].ClipRect;
+        if (clip.x == unclipped.x && clip.y == unclipped.y && clip.z == unclipped.z &&
+            clip.w == unclipped.w) {
+            clip = state.clip;
+        }
+    }
+}
+
+// Views show their presented frame and alpha, which differ from the targets while an
+// animation runs.
+void drawTree(View &view, const DrawState &state) {
+    const float alpha = state.alpha * view.presentedAlpha();
     if (view.isHidden() || alpha <= 0) {
         return;
     }
     const Rect frame = view.presentedFrame();
-    const Rect inWindow{{superOrigin.x + frame.origin.x, superOrigin.y + frame.origin.y},
-                        frame.size};
-    view.draw(canvas, inWindow, alpha);
+    const Rect inWindow{
+        {state.superOrigin.x + frame.origin.x, state.superOrigin.y + frame.origin.y}, frame.size};
+    DrawState inner = state;
+    if (!view.transform().isIdentity()) {
+        inner.transform =
+            Transform::about(inWindow.centre(), view.transform()).then(state.transform);
+    }
+    drawOwnContent(view, inner, inWindow, alpha);
+    if (view.subviews().empty()) {
+        return;
+    }
     const Point boundsOrigin = view.bounds().origin;
-    const Point contentOrigin{inWindow.origin.x - boundsOrigin.x,
-                              inWindow.origin.y - boundsOrigin.y};
+    inner.alpha = alpha;
+    inner.superOrigin = {inWindow.origin.x - boundsOrigin.x, inWindow.origin.y - boundsOrigin.y};
+    if (view.clipsToBounds()) {
+        const Rect box = inner.transform.boundingBox(inWindow);
+        inner.clip = ImVec4(std::max(state.clip.x, static_cast<float>(box.left())),
+                            std::max(state.clip.y, static_cast<float>(box.top())),
+                            std::min(state.clip.z, static_cast<float>(box.right())),
+                            std::min(state.clip.w, static_cast<float>(box.bottom())));
+        state.list.PushClipRect(ImVec2(inner.clip.x, inner.clip.y),
+                                ImVec2(inner.clip.z, inner.clip.w), false);
+    }
     for (const std::shared_ptr<View> &subview : view.subviews()) {
-        drawTree(*subview, canvas, alpha, contentOrigin);
+        drawTree(*subview, inner);
+    }
+    if (view.clipsToBounds()) {
+        state.list.PopClipRect();
     }
 }
 
@@ -103,8 +177,10 @@ void Compositor::composite(Window &window, GLSurface &surface) {
     if (!_renderer) {
         _renderer = std::make_unique<ImGuiRenderer>(window.scale());
     }
-    ImGuiCanvas canvas(_renderer->beginFrame(window.size()), *_renderer);
-    drawTree(*window.rootView(), canvas, 1, {0, 0});
+    ImDrawList &list = _renderer->beginFrame(window.size());
+    ImGuiCanvas canvas(list, *_renderer);
+    drawTree(*window.rootView(),
+             DrawState{list, canvas, 1, {0, 0}, {}, list._ClipRectStack.back()});
     _renderer->endFrame(surface.pixelHeight());
 }
 

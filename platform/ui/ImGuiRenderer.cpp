@@ -3,6 +3,9 @@
 // pointers), 16-bit indices, a scissor per command.
 #include "platform/ui/ImGuiRenderer.h"
 
+#include "platform/ui/Image.h"
+#include "platform/ui/TextMetrics.h"
+
 #include "platform/log/SystemLog.h"
 
 #include <GLES/gl.h>
@@ -18,10 +21,7 @@ static_assert(sizeof(ImDrawIdx) == 2, "the renderer draws 16-bit indices");
 namespace platform::ui {
 namespace {
 
-constexpr const char *fontFiles[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-};
+constexpr FontWeight fontWeights[] = {FontWeight::regular, FontWeight::bold};
 
 GLuint textureName(ImTextureID id) {
     return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
@@ -185,11 +185,12 @@ ImGuiRenderer::ImGuiRenderer(double scale) : _context(ImGui::CreateContext()), _
     ImFontConfig config;
     config.OversampleH = 2;
     const float pixels = fontSize * static_cast<float>(scale);
-    for (std::size_t i = 0; i < std::size(fontFiles); ++i) {
-        ImFont *font = io.Fonts->AddFontFromFileTTF(fontFiles[i], pixels, &config);
+    for (std::size_t i = 0; i < std::size(fontWeights); ++i) {
+        const char *file = fontFile(fontWeights[i]);
+        ImFont *font = io.Fonts->AddFontFromFileTTF(file, pixels, &config);
         if (font == nullptr) {
             // Text still shows, in the toolkit's own font, when the package is missing.
-            systemLog(LogLevel::warning, "no font at %s", fontFiles[i]);
+            systemLog(LogLevel::warning, "no font at %s", file);
             ImFontConfig fallback;
             fallback.SizePixels = pixels;
             font = io.Fonts->AddFontDefault(&fallback);
@@ -208,6 +209,26 @@ ImFont *ImGuiRenderer::font(FontWeight weight) const {
     return _fonts[weight == FontWeight::bold ? 1 : 0];
 }
 
+namespace {
+
+GLuint uploadTexture(const std::uint8_t *pixels, int width, int height) {
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    return texture;
+}
+
+} // namespace
+
 void ImGuiRenderer::createFontTexture() {
     ImGuiIO &io = ImGui::GetIO();
     unsigned char *coverage = nullptr;
@@ -219,22 +240,37 @@ void ImGuiRenderer::createFontTexture() {
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
         std::memset(&pixels[i * 4], coverage[i], 4);
     }
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    glGenTextures(1, &_fontTexture);
-    glBindTexture(GL_TEXTURE_2D, _fontTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 pixels.data());
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+    _fontTexture = uploadTexture(pixels.data(), width, height);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_fontTexture)));
 }
 
+unsigned int ImGuiRenderer::imageTexture(const Image &image) {
+    for (const ImageTexture &known : _imageTextures) {
+        if (known.identity == image.identity() && !known.pixels.expired()) {
+            return known.texture;
+        }
+    }
+    const RgbaImage &pixels = image.pixels();
+    const GLuint texture = uploadTexture(pixels.bytes(), pixels.width(), pixels.height());
+    _imageTextures.push_back({image.identity(), image.weakPixels(), texture});
+    return texture;
+}
+
+void ImGuiRenderer::dropTexturesOfGoneImages() {
+    std::erase_if(_imageTextures, [](const ImageTexture &known) {
+        if (!known.pixels.expired()) {
+            return false;
+        }
+        glDeleteTextures(1, &known.texture);
+        return true;
+    });
+}
+
 void ImGuiRenderer::releaseTextures() {
+    for (const ImageTexture &known : _imageTextures) {
+        glDeleteTextures(1, &known.texture);
+    }
+    _imageTextures.clear();
     if (_fontTexture != 0) {
         glDeleteTextures(1, &_fontTexture);
         _fontTexture = 0;
@@ -250,6 +286,7 @@ ImDrawList &ImGuiRenderer::beginFrame(Size size) {
     if (_fontTexture == 0) {
         createFontTexture();
     }
+    dropTexturesOfGoneImages();
     ImGuiIO &io = ImGui::GetIO();
     io.DisplaySize = ImVec2(static_cast<float>(size.width), static_cast<float>(size.height));
     // Animations are the view tree's, on its own clock; ImGui only needs a positive step.

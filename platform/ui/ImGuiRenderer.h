@@ -15,7 +15,16 @@
 
 #include <imgui.h>
 
+#include <memory>
+#include <vector>
+
+namespace platform {
+class RgbaImage;
+}
+
 namespace platform::ui {
+
+class Image;
 
 class ImGuiRenderer {
 public:
@@ -36,7 +45,11 @@ public:
     // The size in points the fonts are made for; text of other sizes scales them.
     static constexpr float fontSize = 17;
 
-    // Frees the font texture; the OpenGL context it was made in must be current.
+    // The texture of an image's pixels, made on first use and kept while any copy of the image
+    // lives (pictures that are gone give theirs back at the next frame).
+    unsigned int imageTexture(const Image &image);
+
+    // Frees the font and image textures; the OpenGL context they were made in must be current.
     void releaseTextures();
 
     // Draws draw data into the bound framebuffer: one scissor per command (its clip rectangle
@@ -51,11 +64,19 @@ public:
 
 private:
     void createFontTexture();
+    void dropTexturesOfGoneImages();
+
+    struct ImageTexture {
+        const void *identity;
+        std::weak_ptr<const RgbaImage> pixels;
+        unsigned int texture;
+    };
 
     ImGuiContext *_context;
     double _scale;
     ImFont *_fonts[2] = {};
     unsigned int _fontTexture = 0;
+    std::vector<ImageTexture> _imageTextures;
 };
 
 } // namespace platform::ui

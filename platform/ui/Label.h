@@ -1,10 +1,12 @@
-// A view that shows one line of text in the window's face, aligned in its bounds and centred
-// vertically; text that does not fit runs past the bounds.
+// A view that shows text in the window's face, aligned in its bounds and centred vertically:
+// one line unless told to wrap (numberOfLines 0: as many lines as the width needs, at spaces
+// and line breaks); text that does not fit runs past the bounds.
 #pragma once
 
 #include "platform/ui/View.h"
 
 #include <string>
+#include <vector>
 
 namespace platform::ui {
 
@@ -25,6 +27,12 @@ public:
     Alignment alignment() const { return _alignment; }
     void setAlignment(Alignment alignment) { _alignment = alignment; }
 
+    int numberOfLines() const { return _numberOfLines; }
+    void setNumberOfLines(int lines) { _numberOfLines = lines; }
+    // The lines the text takes within a width, and their size.
+    std::vector<std::string> lines(double width) const;
+    Size sizeThatFits(Size size) const;
+
     void draw(Canvas &canvas, const Rect &frameInWindow, float alpha) override;
 
 private:
@@ -33,6 +41,7 @@ private:
     FontWeight _fontWeight = FontWeight::regular;
     Colour _textColour{0, 0, 0, 1};
     Alignment _alignment = Alignment::left;
+    int _numberOfLines = 1;
 };
 
 } // namespace platform::ui

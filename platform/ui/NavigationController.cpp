@@ -1,5 +1,8 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/ViewAnimator.h"
+#include "platform/ui/Window.h"
+
 #include <algorithm>
 
 namespace platform::ui {
@@ -61,24 +64,64 @@ std::vector<ViewController *> NavigationController::shownChildren() const {
     return top != nullptr ? std::vector<ViewController *>{top} : std::vector<ViewController *>{};
 }
 
-void NavigationController::show(ViewController *from, bool animated) {
+void NavigationController::show(ViewController *from, bool animated, bool forward) {
     ViewController *to = topViewController();
-    switchChildren(from, to, animated, [&] {
+    switchChildrenAnimated(from, to, animated, [&](std::function<void()> finished) {
+        // The did-show handler hears of the new top controller once it is in place.
+        auto shown = [self = shared_from_this(), to, animated, finished = std::move(finished)] {
+            finished();
+            auto &navigation = static_cast<NavigationController &>(*self);
+            if (to != nullptr && navigation._didShow) {
+                navigation._didShow(*to, animated);
+            }
+        };
         if (!isViewLoaded()) {
+            shown();
             return;
-        }
-        if (from != nullptr) {
-            from->view()->removeFromSuperview();
         }
         if (to != nullptr) {
             to->view()->setFrame(contentFrame());
             view()->insertSubviewBelow(to->view(), *_bar);
         }
+        Window *window = view()->window();
+        ViewAnimator *animator = window != nullptr ? window->animator() : nullptr;
+        if (!animated || animator == nullptr || from == nullptr || to == nullptr) {
+            if (from != nullptr) {
+                from->view()->removeFromSuperview();
+            }
+            shown();
+            return;
+        }
+        slide(*animator, from->view(), to->view(), forward, std::move(shown));
     });
     updateBar();
-    if (to != nullptr && _didShow) {
-        _didShow(*to, animated);
+}
+
+void NavigationController::slide(ViewAnimator &animator, const std::shared_ptr<View> &from,
+                                 const std::shared_ptr<View> &to, bool forward,
+                                 std::function<void()> finished) {
+    // Pushing, the new screen comes in from the right over the old one, which moves a third
+    // of the way left; popping runs the other way, the old screen above the new one.
+    const Rect content = contentFrame();
+    const double width = content.size.width;
+    auto shifted = [&content](double by) {
+        return Rect{{content.origin.x + by, content.origin.y}, content.size};
+    };
+    if (!forward) {
+        view()->insertSubviewBelow(to, *from);
     }
+    to->setFrame(shifted(forward ? width : -width / 3));
+    ViewAnimator::Options options;
+    options.duration = transitionDuration;
+    options.didStop = [from, content, finished = std::move(finished)](bool) {
+        from->removeFromSuperview();
+        from->setFrame(content);
+        finished();
+    };
+    animator.animate(options, [&] {
+        to->setFrame(content);
+        from->setFrame(shifted(forward ? -width / 3 : width));
+    });
 }
 
 bool NavigationController::pushViewController(const std::shared_ptr<ViewController> &controller,
@@ -89,7 +132,7 @@ bool NavigationController::pushViewController(const std::shared_ptr<ViewControll
     ViewController *from = topViewController();
     setParent(*controller, this);
     _stack.push_back(controller);
-    show(from, animated);
+    show(from, animated, true);
     return true;
 }
 
@@ -99,7 +142,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
     }
     std::shared_ptr<ViewController> popped = _stack.back();
     _stack.pop_back();
-    show(popped.get(), animated);
+    show(popped.get(), animated, false);
     setParent(*popped, nullptr);
     return popped;
 }
@@ -142,18 +185,55 @@ void NavigationController::updateBar() {
     if (ViewController *top = topViewController()) {
         const NavigationItem &item = top->navigationItem();
         auto button = [](const std::shared_ptr<BarButtonItem> &button, double left) {
-            return button ? BarView::Place{button->title(),     left, 0.25,
-                                           FontWeight::regular, true, button->isEnabled()}
-                          : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
+            return button && !button->customView()
+                       ? BarView::Place{button->title(),     left, 0.25,
+                                        FontWeight::regular, true, button->isEnabled(),
+                                        button.get()}
+                       : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
         places.push_back(button(item.leftBarButtonItem, 0));
         places.push_back({item.title.empty() ? top->title() : item.title, 0.25, 0.5,
                           FontWeight::bold, false, true});
         places.push_back(button(item.rightBarButtonItem, 0.75));
     }
+    placeCustomViews();
     _bar->setPlaces(std::move(places));
     if (_tint) {
         _bar->setTint(*_tint);
+    }
+}
+
+} // namespace platform::ui
+
+namespace platform::ui {
+
+void NavigationController::placeCustomViews() {
+    for (const std::shared_ptr<View> &view : _barCustomViews) {
+        if (view->superview() == _bar.get()) {
+            view->removeFromSuperview();
+        }
+    }
+    _barCustomViews.clear();
+    ViewController *top = topViewController();
+    if (top == nullptr) {
+        return;
+    }
+    // The views of the items sit at the bar's ends, centred in its height.
+    const NavigationItem &item = top->navigationItem();
+    const Size bar = _bar->frame().size;
+    for (const auto &[button, left] :
+         {std::pair{item.leftBarButtonItem, true}, std::pair{item.rightBarButtonItem, false}}) {
+        if (!button || !button->customView()) {
+            continue;
+        }
+        const std::shared_ptr<View> &view = button->customView();
+        const Size size = view->frame().size;
+        view->setFrame({{left ? customViewMargin : bar.width - customViewMargin - size.width,
+                         (bar.height - size.height) / 2},
+                        size});
+        view->setAutoresizingMask(left ? flexibleRightMargin : flexibleLeftMargin);
+        _bar->addSubview(view);
+        _barCustomViews.push_back(view);
     }
 }
 

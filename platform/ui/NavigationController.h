@@ -1,8 +1,9 @@
 // A stack of controllers of which the top one shows, under a navigation bar (which may be
 // hidden). Pushing and popping switch the shown child in the platform's appearance order and
-// then tell the did-show handler. Orientation questions go to the visible controller (the
-// top one, or what it presents), status-bar questions to the top one; an empty stack allows
-// portrait only.
+// then tell the did-show handler. Animated, they slide the screens on the window's view
+// animator, and the did callbacks come when the slide ends. Orientation questions go to the visible
+// controller (the top one, or what it presents), status-bar questions to the top one; an empty
+// stack allows portrait only.
 #pragma once
 
 #include "platform/ui/BarView.h"
@@ -14,9 +15,13 @@
 
 namespace platform::ui {
 
+class ViewAnimator;
+
 class NavigationController : public ViewController {
 public:
     static constexpr double barHeight = 44;
+    // How long an animated push or pop slides, when the window has a view animator.
+    static constexpr double transitionDuration = 0.35;
 
     explicit NavigationController(std::shared_ptr<ViewController> root = {});
     ~NavigationController() override;
@@ -56,12 +61,19 @@ protected:
 
 private:
     Rect contentFrame();
-    void show(ViewController *from, bool animated);
+    // forward: a push; else a pop.
+    void show(ViewController *from, bool animated, bool forward);
+    void slide(ViewAnimator &animator, const std::shared_ptr<View> &from,
+               const std::shared_ptr<View> &to, bool forward, std::function<void()> finished);
     // Shows the top controller's navigation item: left item, title, right item.
     void updateBar();
+    // The items' own views, in the bar at its ends.
+    void placeCustomViews();
+    static constexpr double customViewMargin = 5;
 
     std::vector<std::shared_ptr<ViewController>> _stack;
     std::shared_ptr<BarView> _bar;
+    std::vector<std::shared_ptr<View>> _barCustomViews;
     bool _barHidden = false;
     int _barStyle = 0;
     std::optional<Colour> _tint;

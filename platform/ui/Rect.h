@@ -14,6 +14,7 @@ struct Rect {
     double top() const { return origin.y; }
     double right() const { return origin.x + size.width; }
     double bottom() const { return origin.y + size.height; }
+    Point centre() const { return {origin.x + size.width / 2, origin.y + size.height / 2}; }
 
     // Half-open, as pixels are: the right and bottom edges lie outside.
     bool contains(Point point) const {

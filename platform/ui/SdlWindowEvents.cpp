@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace platform::ui {
 namespace {
@@ -25,10 +26,19 @@ void SdlWindowEvents::addWindow(Window &window) {
     if (std::find(_windows.begin(), _windows.end(), &window) == _windows.end()) {
         _windows.push_back(&window);
     }
+    // The input method composes text only while a view takes it.
+    window.setOnTextInput([](bool taking) {
+        if (taking) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    });
 }
 
 void SdlWindowEvents::removeWindow(Window &window) {
     std::erase(_windows, &window);
+    window.setOnTextInput(nullptr);
     if (window.surface() != nullptr) {
         _minimised.erase(window.surface()->sdlWindowId());
     }
@@ -56,6 +66,17 @@ void SdlWindowEvents::handle(const SDL_Event &event) {
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
         handleFinger(event);
+        break;
+    case SDL_MOUSEWHEEL:
+        handleWheel(event);
+        break;
+    case SDL_KEYDOWN:
+        handleKey(event);
+        break;
+    case SDL_TEXTINPUT:
+        if (Window *window = windowWithId(event.text.windowID)) {
+            window->handleText(event.text.text);
+        }
         break;
     case SDL_WINDOWEVENT:
         handleWindowEvent(event);
@@ -142,6 +163,48 @@ void SdlWindowEvents::handleMouse(const SDL_Event &event) {
     } else if (_mouseDown) {
         window->handleTouches(Touch::Phase::moved, input, _loop.now());
     }
+}
+
+void SdlWindowEvents::handleKey(const SDL_Event &event) {
+    Window *const window = windowWithId(event.key.windowID);
+    if (window == nullptr) {
+        return;
+    }
+    // Editing keys, and the clipboard's with the control (or command) key held.
+    static constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
+        {SDLK_RETURN, Key::enter},        {SDLK_KP_ENTER, Key::enter},
+        {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
+        {SDLK_LEFT, Key::left},           {SDLK_RIGHT, Key::right},
+        {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
+    };
+    static constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
+        {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
+    const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    std::optional<Key> key;
+    for (const auto &[sym, meaning] : plainKeys) {
+        key = sym == event.key.keysym.sym ? std::optional(meaning) : key;
+    }
+    for (const auto &[sym, meaning] : commandKeys) {
+        key = command && sym == event.key.keysym.sym ? std::optional(meaning) : key;
+    }
+    if (key) {
+        window->handleKey(*key);
+    }
+}
+
+void SdlWindowEvents::handleWheel(const SDL_Event &event) {
+    const SDL_MouseWheelEvent &wheel = event.wheel;
+    Window *const window = windowWithId(wheel.windowID);
+    if (window == nullptr || wheel.which == SDL_TOUCH_MOUSEID) {
+        return;
+    }
+    // A notch scrolls a line's worth; turning the wheel away from the user shows what lies
+    // above, whichever way the system reports it.
+    constexpr double pointsPerNotch = 40;
+    const double flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    window->handleWheel({wheel.mouseX / window->scale(), wheel.mouseY / window->scale()},
+                        wheel.preciseX * flip * pointsPerNotch,
+                        -wheel.preciseY * flip * pointsPerNotch);
 }
 
 void SdlWindowEvents::handleFinger(const SDL_Event &event) {

@@ -1,8 +1,9 @@
 // Turns SDL's events into what the windows and the application expect: the mouse (left button)
 // as one touch, touch-screen fingers as several, each at its window point and delivered
 // through the window's hit testing; size changes, exposure and focus loss of native windows;
-// minimising every window, or the system's request, as a move to the background, and restoring
-// one as the move back.
+// the mouse wheel for the view under the pointer; keys and composed text for the first
+// responder, with the input method on while one takes text; minimising every window, or the
+// system's request, as a move to the background, and restoring one as the move back.
 //
 // SDL reports window coordinates in pixels of the window's surface (windows are made without
 // SDL's high-density scaling) and finger positions from 0 to 1 across the window; both become
@@ -41,6 +42,8 @@ private:
     void handleWindowEvent(const SDL_Event &event);
     void handleMouse(const SDL_Event &event);
     void handleFinger(const SDL_Event &event);
+    void handleWheel(const SDL_Event &event);
+    void handleKey(const SDL_Event &event);
     void enterBackground();
 
     RunLoop &_loop;

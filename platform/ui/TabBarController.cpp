@@ -1,11 +1,46 @@
 #include "platform/ui/TabBarController.h"
 
+#include "platform/ui/TableViewController.h"
+
 #include <algorithm>
 
 namespace platform::ui {
 
+// The list of the tabs beyond the bar's places: a tap on one shows it.
+class TabBarController::MoreList : public TableViewController {
+public:
+    explicit MoreList(TabBarController &tabs) : _tabs(tabs) { setTitle("More"); }
+
+    int numberOfRowsInSection(TableView &, int) override {
+        return static_cast<int>(_tabs._children.size() - firstListed());
+    }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView &table,
+                                                         IndexPath path) override {
+        std::shared_ptr<TableViewCell> cell =
+            TableViewController::cellForRowAtIndexPath(table, path);
+        const ViewController &tab =
+            *_tabs._children[firstListed() + static_cast<std::size_t>(path.row)];
+        cell->textLabel().setText(tab.tabBarItem().title.empty() ? tab.title()
+                                                                 : tab.tabBarItem().title);
+        cell->setAccessoryType(TableViewCell::Accessory::disclosureIndicator);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(TableView &table, IndexPath path) override {
+        table.deselectRowAtIndexPath(path, false);
+        _tabs.setSelectedIndex(static_cast<int>(firstListed()) + path.row);
+    }
+
+    static std::size_t firstListed() { return maximumShownTabs - 1; }
+
+private:
+    TabBarController &_tabs;
+};
+
 TabBarController::~TabBarController() {
     releaseChildren();
+    if (_moreList) {
+        setParent(*_moreList, nullptr);
+    }
 }
 
 void TabBarController::releaseChildren() {
@@ -19,22 +54,27 @@ void TabBarController::loadView() {
     _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth | flexibleTopMargin);
     _bar->setOnTap([this](std::size_t place) {
-        // The "More" place lists no further tabs yet: a tap on it selects nothing.
-        if (_children.size() <= maximumShownTabs || place + 1 < maximumShownTabs) {
+        if (_children.size() > maximumShownTabs && place + 1 == maximumShownTabs) {
+            showMoreList();
+        } else {
             setSelectedIndex(static_cast<int>(place));
         }
     });
     updateBar();
     view()->addSubview(_bar);
-    if (selectedViewController() != nullptr) {
-        placeSelected();
+    if (ViewController *shown = shownChild()) {
+        place(*shown);
     }
 }
 
-void TabBarController::placeSelected() {
+ViewController *TabBarController::shownChild() const {
+    return _showingMore ? _moreList.get() : selectedViewController();
+}
+
+void TabBarController::place(ViewController &child) {
     const Rect bounds = view()->bounds();
     _bar->setFrame({{0, bounds.size.height - barHeight}, {bounds.size.width, barHeight}});
-    const std::shared_ptr<View> &shown = selectedViewController()->view();
+    const std::shared_ptr<View> &shown = child.view();
     shown->setFrame({{0, 0}, {bounds.size.width, std::max(0.0, bounds.size.height - barHeight)}});
     view()->insertSubviewBelow(shown, *_bar);
 }
@@ -48,9 +88,10 @@ bool TabBarController::setViewControllers(
             return false;
         }
     }
-    if (ViewController *from = selectedViewController()) {
+    if (ViewController *from = shownChild()) {
         switchChildren(from, nullptr, false, [from] { from->view()->removeFromSuperview(); });
     }
+    _showingMore = false;
     releaseChildren();
     _children = std::move(controllers);
     for (const std::shared_ptr<ViewController> &child : _children) {
@@ -63,24 +104,42 @@ bool TabBarController::setViewControllers(
 }
 
 void TabBarController::setSelectedIndex(int index) {
-    if (index < 0 || static_cast<std::size_t>(index) >= _children.size() || index == _selected) {
+    if (index < 0 || static_cast<std::size_t>(index) >= _children.size() ||
+        (index == _selected && !_showingMore)) {
         return;
     }
-    ViewController *from = selectedViewController();
     ViewController *to = _children[static_cast<std::size_t>(index)].get();
+    show(to);
     _selected = index;
-    switchChildren(from, to, false, [&] {
-        if (from != nullptr) {
-            from->view()->removeFromSuperview();
-        }
-        if (isViewLoaded()) {
-            placeSelected();
-        }
-    });
     updateBar();
     if (_didSelect) {
         _didSelect(*to);
     }
+}
+
+void TabBarController::showMoreList() {
+    if (_showingMore) {
+        return;
+    }
+    if (!_moreList) {
+        _moreList = std::make_shared<MoreList>(*this);
+        setParent(*_moreList, this);
+    }
+    show(_moreList.get());
+    updateBar();
+}
+
+void TabBarController::show(ViewController *to) {
+    ViewController *from = shownChild();
+    _showingMore = to == _moreList.get() && to != nullptr;
+    switchChildren(from, to, false, [&] {
+        if (from != nullptr) {
+            from->view()->removeFromSuperview();
+        }
+        if (isViewLoaded() && to != nullptr) {
+            place(*to);
+        }
+    });
 }
 
 std::vector<std::string> TabBarController::shownTitles() const {
@@ -96,9 +155,9 @@ std::vector<std::string> TabBarController::shownTitles() const {
 }
 
 std::vector<ViewController *> TabBarController::shownChildren() const {
-    ViewController *selected = selectedViewController();
-    return selected != nullptr ? std::vector<ViewController *>{selected}
-                               : std::vector<ViewController *>{};
+    ViewController *shown = shownChild();
+    return shown != nullptr ? std::vector<ViewController *>{shown}
+                            : std::vector<ViewController *>{};
 }
 
 unsigned TabBarController::supportedInterfaceOrientations() const {
@@ -120,8 +179,10 @@ void TabBarController::updateBar() {
     std::vector<BarView::Place> places;
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const bool last = i + 1 == titles.size();
-        const bool selected = _selected >= 0 && (static_cast<std::size_t>(_selected) == i ||
-                                                 (last && static_cast<std::size_t>(_selected) > i));
+        const bool selected =
+            (last && _showingMore) || (!_showingMore && _selected >= 0 &&
+                                       (static_cast<std::size_t>(_selected) == i ||
+                                        (last && static_cast<std::size_t>(_selected) > i)));
         places.push_back({titles[i], static_cast<double>(i) / titles.size(), 1.0 / titles.size(),
                           FontWeight::regular, selected, true});
     }

@@ -1,7 +1,9 @@
 // Controllers side by side, one shown at a time above a tab bar whose tint and frame the
-// owner may set. Selecting switches the shown child in the platform's appearance order; an
-// index outside the list, negative included, is ignored. Orientation questions go to the
-// selected controller; with none selected, portrait only.
+// owner may set. Beyond five tabs the last place is "More", which shows a list of the tabs
+// that have no place; choosing one there shows it (and a tap on "More" the list again). Selecting
+// switches the shown child in the platform's appearance order; an index outside the list, negative
+// included, is ignored. Orientation questions go to the selected controller; with none selected,
+// portrait only.
 #pragma once
 
 #include "platform/ui/BarView.h"
@@ -36,6 +38,9 @@ public:
     }
     // The titles the bar shows: "More" in the last place when there are too many tabs.
     std::vector<std::string> shownTitles() const;
+    // Shows the list of the tabs beyond the bar's places, as a tap on "More" does.
+    void showMoreList();
+    bool isShowingMoreList() const { return _showingMore; }
     const std::shared_ptr<BarView> &tabBar() {
         view();
         return _bar;
@@ -53,13 +58,20 @@ protected:
     std::vector<ViewController *> shownChildren() const override;
 
 private:
+    class MoreList;
+
     void releaseChildren();
-    void placeSelected();
+    // The child whose view shows: the selected one, or the "More" list.
+    ViewController *shownChild() const;
+    void show(ViewController *to);
+    void place(ViewController &child);
     // Shows the tabs' titles with the selected one highlighted.
     void updateBar();
 
     std::vector<std::shared_ptr<ViewController>> _children;
     int _selected = -1;
+    std::shared_ptr<MoreList> _moreList;
+    bool _showingMore = false;
     std::shared_ptr<BarView> _bar;
     std::optional<Colour> _tint;
     std::function<void(ViewController &)> _didSelect;

@@ -2,6 +2,7 @@
 #include "platform/ui/View.h"
 
 #include "platform/ui/ViewAnimator.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 #include <cassert>
@@ -116,6 +117,9 @@ void View::setWindowOfRoot(Window *window) {
 }
 
 void View::announceWillMove(Window *window) {
+    if (window != this->window() && isFirstResponder()) {
+        resignFirstResponder(); // a view that leaves its window leaves its keys behind
+    }
     willMoveToWindow(window);
     for (const std::shared_ptr<View> &subview : _subviews) {
         subview->announceWillMove(window);
@@ -158,12 +162,31 @@ void View::setContentScaleFactor(double scale) {
     }
 }
 
-Point View::convertPointTo(Point point, const View *view) const {
-    // Up to the window from here, then down to the other view.
-    for (const View *step = this; step != nullptr; step = step->_superview) {
-        point.x += step->_frame.origin.x - step->_boundsOrigin.x;
-        point.y += step->_frame.origin.y - step->_boundsOrigin.y;
+void View::setTransform(const Transform &transform) {
+    if (ViewAnimator *animator = ViewAnimator::recording();
+        animator != nullptr && transform != _transform) {
+        animator->willChangeTransform(*this);
     }
+    _transform = transform;
+}
+
+Transform View::toSuperview() const {
+    const Transform placed = Transform::translation(_frame.origin.x - _boundsOrigin.x,
+                                                    _frame.origin.y - _boundsOrigin.y);
+    return _transform.isIdentity() ? placed
+                                   : placed.then(Transform::about(_frame.centre(), _transform));
+}
+
+Transform View::toWindow() const {
+    Transform transform;
+    for (const View *step = this; step != nullptr; step = step->_superview) {
+        transform = transform.then(step->toSuperview());
+    }
+    return transform;
+}
+
+Point View::convertPointTo(Point point, const View *view) const {
+    point = toWindow().apply(point);
     return view != nullptr ? view->convertPointFrom(point, nullptr) : point;
 }
 
@@ -171,12 +194,11 @@ Point View::convertPointFrom(Point point, const View *view) const {
     if (view != nullptr) {
         point = view->convertPointTo(point, nullptr);
     }
-    const Point origin = convertPointTo({0, 0}, nullptr);
-    return {point.x - origin.x, point.y - origin.y};
+    return toWindow().inverted().apply(point);
 }
 
 Rect View::frameInWindow() const {
-    return {convertPointTo(_boundsOrigin, nullptr), _frame.size};
+    return toWindow().boundingBox(bounds());
 }
 
 // --- appearance
@@ -259,10 +281,7 @@ View *View::hitTest(Point point) {
         return nullptr;
     }
     for (auto subview = _subviews.rbegin(); subview != _subviews.rend(); ++subview) {
-        const View &child = **subview;
-        const Point inChild{point.x - child._frame.origin.x + child._boundsOrigin.x,
-                            point.y - child._frame.origin.y + child._boundsOrigin.y};
-        if (View *hit = (*subview)->hitTest(inChild)) {
+        if (View *hit = (*subview)->hitTest((*subview)->toSuperview().inverted().apply(point))) {
             return hit;
         }
     }
@@ -295,6 +314,46 @@ void View::touchesCancelled(const TouchList &touches) {
     if (_superview != nullptr) {
         _superview->touchesCancelled(touches);
     }
+}
+
+void View::scrollWheel(double deltaX, double deltaY) {
+    if (_superview != nullptr) {
+        _superview->scrollWheel(deltaX, deltaY);
+    }
+}
+
+// --- first responder
+
+bool View::isFirstResponder() const {
+    const Window *window = this->window();
+    return window != nullptr && window->firstResponder() == this;
+}
+
+bool View::becomeFirstResponder() {
+    Window *window = this->window();
+    if (window == nullptr || !canBecomeFirstResponder()) {
+        return false;
+    }
+    if (window->firstResponder() == this) {
+        return true;
+    }
+    if (View *previous = window->firstResponder();
+        previous != nullptr && !previous->resignFirstResponder()) {
+        return false;
+    }
+    window->setFirstResponder(this);
+    didBecomeFirstResponder();
+    return true;
+}
+
+bool View::resignFirstResponder() {
+    Window *window = this->window();
+    if (window == nullptr || window->firstResponder() != this) {
+        return true;
+    }
+    window->setFirstResponder(nullptr);
+    didResignFirstResponder();
+    return true;
 }
 
 // --- drawing

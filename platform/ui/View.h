@@ -10,18 +10,22 @@
 // subview knows its superview without keeping it, and a touch keeps the view it began on.
 // Main thread only.
 //
-// Sections: tree | geometry | appearance | layout | hit testing and touches | drawing
+// Sections: tree | geometry | appearance | layout | hit testing and touches | first responder
+// | drawing
 #pragma once
 
 #include "platform/ui/AutoresizingMask.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Colour.h"
 #include "platform/ui/ContentMode.h"
+#include "platform/ui/Key.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Transform.h"
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -57,11 +61,15 @@ public:
     void setBoundsOrigin(Point origin);
     double contentScaleFactor() const { return _contentScaleFactor; }
     void setContentScaleFactor(double scale);
+    // Turns and moves the view, as drawn, hit and converted, about the centre of its frame;
+    // the frame itself keeps the untransformed place.
+    const Transform &transform() const { return _transform; }
+    void setTransform(const Transform &transform);
     // From this view's coordinates into another view's, or the window's when view is null.
     // Both views must be in the same tree.
     Point convertPointTo(Point point, const View *view) const;
     Point convertPointFrom(Point point, const View *view) const;
-    // The view's bounds in window points.
+    // The smallest window rectangle that holds the view's bounds.
     Rect frameInWindow() const;
 
     // --- appearance
@@ -73,13 +81,21 @@ public:
     const std::optional<Colour> &backgroundColour() const { return _backgroundColour; }
     void setBackgroundColour(std::optional<Colour> colour) { _backgroundColour = colour; }
     ContentMode contentMode() const { return _contentMode; }
-    // What the window shows while a view animation runs (ViewAnimator): the frame and alpha
+    // What the window shows while a view animation runs (ViewAnimator): the frame, alpha and
+    // transform
     // on their way to the values above, which are the targets at once. None: the values above.
     Rect presentedFrame() const { return _presentedFrame.value_or(_frame); }
     float presentedAlpha() const { return _presentedAlpha.value_or(_alpha); }
     void setPresentedFrame(std::optional<Rect> frame) { _presentedFrame = frame; }
     void setPresentedAlpha(std::optional<float> alpha) { _presentedAlpha = alpha; }
+    Transform presentedTransform() const { return _presentedTransform.value_or(_transform); }
+    void setPresentedTransform(std::optional<Transform> transform) {
+        _presentedTransform = transform;
+    }
     void setContentMode(ContentMode mode) { _contentMode = mode; }
+    // Whether subviews are cut off at the view's bounds when drawn.
+    bool clipsToBounds() const { return _clipsToBounds; }
+    void setClipsToBounds(bool clips) { _clipsToBounds = clips; }
 
     // --- layout
     unsigned autoresizingMask() const { return _autoresizingMask; }
@@ -110,6 +126,20 @@ public:
     virtual void touchesMoved(const TouchList &touches);
     virtual void touchesEnded(const TouchList &touches);
     virtual void touchesCancelled(const TouchList &touches);
+    // A turn of the mouse wheel over the view, in points to scroll by (positive: the content
+    // moves up, as to show what lies below). Unless overridden, it goes on to the superview.
+    virtual void scrollWheel(double deltaX, double deltaY);
+
+    // --- first responder
+    // The one view of a window that takes the keys and the typed text. Becoming it asks the
+    // view before it to resign first; a view that cannot (or is in no window) stays as it is.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // Keys and composed text, while first responder.
+    virtual void keyDown(Key key) { (void)key; }
+    virtual void insertText(std::string_view text) { (void)text; }
 
     // --- drawing
     // Draws the view's own content (not its subviews) at its place in the window; alpha is the
@@ -123,6 +153,9 @@ protected:
     // between windows; before, window() still gives the old window.
     virtual void willMoveToWindow(Window *window) { (void)window; }
     virtual void didMoveToWindow() {}
+    // After the view became or stopped being the first responder.
+    virtual void didBecomeFirstResponder() {}
+    virtual void didResignFirstResponder() {}
 
 private:
     friend class Window;
@@ -136,6 +169,9 @@ private:
     void announceWillMove(Window *window);
     void announceDidMove();
     void resizeSubviews(Size oldSize);
+    // From this view's coordinates to the superview's, and to the window's.
+    Transform toSuperview() const;
+    Transform toWindow() const;
     void placeByMask(Size oldSuperSize, Size newSuperSize);
 
     std::vector<std::shared_ptr<View>> _subviews;
@@ -145,13 +181,16 @@ private:
     Rect _frame;
     Point _boundsOrigin;
     double _contentScaleFactor = 1;
+    Transform _transform;
     bool _hidden = false;
     float _alpha = 1;
     std::optional<Rect> _presentedFrame;
     std::optional<float> _presentedAlpha;
+    std::optional<Transform> _presentedTransform;
     std::optional<Colour> _backgroundColour;
     ContentMode _contentMode = ContentMode::scaleToFill;
     unsigned _autoresizingMask = autoresizingNone;
+    bool _clipsToBounds = false;
     bool _autoresizesSubviews = true;
     bool _needsLayout = true;
     bool _userInteractionEnabled = true;

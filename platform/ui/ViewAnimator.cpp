@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
+#include <numbers>
 
 namespace platform::ui {
 
@@ -60,18 +62,27 @@ void ViewAnimator::animate(const Options &options, const std::function<void()> &
 }
 
 void ViewAnimator::willChangeFrame(View &view) {
-    takeOver(view, true,
-             _current->options.beginFromCurrentState ? view.presentedFrame() : view.frame(), 0);
+    Track from;
+    from.fromFrame = _current->options.beginFromCurrentState ? view.presentedFrame() : view.frame();
+    takeOver(view, Property::frame, from);
 }
 
 void ViewAnimator::willChangeAlpha(View &view) {
-    takeOver(view, false, {},
-             _current->options.beginFromCurrentState ? view.presentedAlpha() : view.alpha());
+    Track from;
+    from.fromAlpha = _current->options.beginFromCurrentState ? view.presentedAlpha() : view.alpha();
+    takeOver(view, Property::alpha, from);
 }
 
-void ViewAnimator::takeOver(View &view, bool isFrame, Rect fromFrame, float fromAlpha) {
+void ViewAnimator::willChangeTransform(View &view) {
+    Track from;
+    from.fromTransform =
+        _current->options.beginFromCurrentState ? view.presentedTransform() : view.transform();
+    takeOver(view, Property::transform, from);
+}
+
+void ViewAnimator::takeOver(View &view, Property property, const Track &from) {
     for (auto track = _tracks.begin(); track != _tracks.end(); ++track) {
-        if (track->isFrame == isFrame && track->view.lock().get() == &view) {
+        if (track->property == property && track->view.lock().get() == &view) {
             if (track->animation == _current) {
                 return; // changed twice in one animation: the first value before stands
             }
@@ -83,7 +94,45 @@ void ViewAnimator::takeOver(View &view, bool isFrame, Rect fromFrame, float from
         }
     }
     ++_current->liveTracks;
-    _tracks.push_back(Track{view.weak_from_this(), isFrame, fromFrame, fromAlpha, _current});
+    Track track = from;
+    track.view = view.weak_from_this();
+    track.property = property;
+    track.animation = _current;
+    _tracks.push_back(std::move(track));
+}
+
+Transform ViewAnimator::between(const Transform &from, const Transform &to, double way) {
+    const double fromAngle = std::atan2(from.b, from.a);
+    double turn = std::atan2(to.b, to.a) - fromAngle;
+    if (turn > std::numbers::pi) {
+        turn -= 2 * std::numbers::pi;
+    } else if (turn < -std::numbers::pi) {
+        turn += 2 * std::numbers::pi;
+    }
+    Transform shown = Transform::rotation(fromAngle + turn * way);
+    shown.tx = from.tx + (to.tx - from.tx) * way;
+    shown.ty = from.ty + (to.ty - from.ty) * way;
+    return shown;
+}
+
+void ViewAnimator::present(View &view, const Track &track, double way) {
+    auto lerp = [way](double from, double to) { return from + (to - from) * way; };
+    switch (track.property) {
+    case Property::frame: {
+        const Rect &from = track.fromFrame;
+        const Rect &to = view.frame();
+        view.setPresentedFrame(
+            Rect{{lerp(from.origin.x, to.origin.x), lerp(from.origin.y, to.origin.y)},
+                 {lerp(from.size.width, to.size.width), lerp(from.size.height, to.size.height)}});
+        break;
+    }
+    case Property::alpha:
+        view.setPresentedAlpha(static_cast<float>(lerp(track.fromAlpha, view.alpha())));
+        break;
+    case Property::transform:
+        view.setPresentedTransform(between(track.fromTransform, view.transform(), way));
+        break;
+    }
 }
 
 void ViewAnimator::release(Animation &animation, bool finished) {
@@ -103,28 +152,23 @@ void ViewAnimator::step() {
         const double progress = duration > 0 ? (now - animation.start) / duration : 1;
         if (!view || progress >= 1) {
             if (view) {
-                if (track->isFrame) {
+                switch (track->property) {
+                case Property::frame:
                     view->setPresentedFrame(std::nullopt);
-                } else {
+                    break;
+                case Property::alpha:
                     view->setPresentedAlpha(std::nullopt);
+                    break;
+                case Property::transform:
+                    view->setPresentedTransform(std::nullopt);
+                    break;
                 }
             }
             arrived.push_back(track->animation);
             track = _tracks.erase(track);
             continue;
         }
-        const double way = ease(animation.options.curve, progress);
-        auto between = [way](double from, double to) { return from + (to - from) * way; };
-        if (track->isFrame) {
-            const Rect &from = track->fromFrame;
-            const Rect &to = view->frame();
-            view->setPresentedFrame(
-                Rect{{between(from.origin.x, to.origin.x), between(from.origin.y, to.origin.y)},
-                     {between(from.size.width, to.size.width),
-                      between(from.size.height, to.size.height)}});
-        } else {
-            view->setPresentedAlpha(static_cast<float>(between(track->fromAlpha, view->alpha())));
-        }
+        present(*view, *track, ease(animation.options.curve, progress));
         ++track;
     }
     // Handlers run once the tracks are settled, since they may start new animations.

@@ -1,8 +1,9 @@
-// View animations of frame and alpha on a clock of the caller's (the run loop's, or a test's).
+// View animations of frame, alpha and transform on a clock of the caller's (the run loop's, or a
+// test's).
 //
 // animate runs the changes at once: an animated property reads its target straight away,
-// while what the window shows (the view's presented frame and alpha) moves from the value
-// before to the target over the duration, along the curve, at each step. A property animated
+// while what the window shows (the view's presented frame, alpha and transform) moves from the
+// value before to the target over the duration, along the curve, at each step. A property animated
 // again while in flight is taken over by the new animation, which starts from what is shown
 // when it begins from the current state and from the value before the change otherwise; the
 // animation it was taken from stops unfinished. Each animation's did-stop handler runs once,
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "platform/ui/Rect.h"
+#include "platform/ui/Transform.h"
 
 #include <functional>
 #include <memory>
@@ -48,18 +50,26 @@ public:
     static ViewAnimator *recording() { return _recording; }
     void willChangeFrame(View &view);
     void willChangeAlpha(View &view);
+    void willChangeTransform(View &view);
+
+    // The transform between from and to at way (0 to 1): turned by the shorter way round and
+    // moved in a straight line. Both must be turns and moves only.
+    static Transform between(const Transform &from, const Transform &to, double way);
 
 private:
     struct Animation;
+    enum class Property { frame, alpha, transform };
     struct Track {
         std::weak_ptr<View> view;
-        bool isFrame;
+        Property property = Property::frame;
         Rect fromFrame;
-        float fromAlpha;
+        float fromAlpha = 1;
+        Transform fromTransform;
         std::shared_ptr<Animation> animation;
     };
 
-    void takeOver(View &view, bool isFrame, Rect fromFrame, float fromAlpha);
+    void takeOver(View &view, Property property, const Track &from);
+    static void present(View &view, const Track &track, double way);
     static void release(Animation &animation, bool finished);
 
     static ViewAnimator *_recording;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
 namespace platform::ui {
@@ -57,6 +58,14 @@ void ViewController::endAppearanceTransition() {
 
 void ViewController::switchChildren(ViewController *from, ViewController *to, bool animated,
                                     const std::function<void()> &swapViews) {
+    switchChildrenAnimated(from, to, animated, [&](const std::function<void()> &finished) {
+        swapViews();
+        finished();
+    });
+}
+
+void ViewController::switchChildrenAnimated(ViewController *from, ViewController *to, bool animated,
+                                            const Transition &transition) {
     if (to != nullptr) {
         to->view();
     }
@@ -67,13 +76,55 @@ void ViewController::switchChildren(ViewController *from, ViewController *to, bo
     if (onScreen && to != nullptr) {
         to->beginAppearanceTransition(true, animated);
     }
-    swapViews();
-    if (onScreen && from != nullptr) {
-        from->endAppearanceTransition();
+    // The children are kept alive until the transition ends: a popped one may be let go of
+    // while it slides out.
+    std::shared_ptr<ViewController> keptFrom = from != nullptr ? from->shared_from_this() : nullptr;
+    std::shared_ptr<ViewController> keptTo = to != nullptr ? to->shared_from_this() : nullptr;
+    transition([onScreen, keptFrom, keptTo] {
+        if (onScreen && keptFrom) {
+            keptFrom->endAppearanceTransition();
+        }
+        if (onScreen && keptTo) {
+            keptTo->endAppearanceTransition();
+        }
+    });
+}
+
+InterfaceOrientation ViewController::interfaceOrientation() const {
+    const Window *window = _view ? _view->window() : nullptr;
+    return window != nullptr ? window->interfaceOrientation() : InterfaceOrientation::portrait;
+}
+
+void ViewController::forEachShown(const std::function<void(ViewController &)> &tell) {
+    tell(*this);
+    for (ViewController *child : shownChildren()) {
+        child->forEachShown(tell);
     }
-    if (onScreen && to != nullptr) {
-        to->endAppearanceTransition();
+    if (_presented) {
+        _presented->forEachShown(tell);
     }
+}
+
+void ViewController::tellWillRotate(InterfaceOrientation target, double duration) {
+    forEachShown([&](ViewController &controller) {
+        controller.willRotateToInterfaceOrientation(target, duration);
+    });
+}
+
+void ViewController::tellWillAnimateRotation(InterfaceOrientation target, double duration) {
+    forEachShown([&](ViewController &controller) {
+        controller.willAnimateRotationToInterfaceOrientation(target, duration);
+    });
+}
+
+void ViewController::tellDidRotate(InterfaceOrientation previous) {
+    forEachShown([&](ViewController &controller) {
+        controller.didRotateFromInterfaceOrientation(previous);
+    });
+}
+
+void ViewController::tellDidReceiveMemoryWarning() {
+    forEachShown([](ViewController &controller) { controller.didReceiveMemoryWarning(); });
 }
 
 NavigationController *ViewController::navigationController() const {
@@ -94,8 +145,23 @@ TabBarController *ViewController::tabBarController() const {
     return nullptr;
 }
 
+namespace {
+
+// The window's view animator when a change is to be animated and there is one to run it.
+ViewAnimator *animatorFor(const View &view, bool animated) {
+    Window *window = view.window();
+    return animated && window != nullptr ? window->animator() : nullptr;
+}
+
+Rect belowWindow(const Rect &bounds) {
+    return {{bounds.origin.x, bounds.bottom()}, bounds.size};
+}
+
+} // namespace
+
 bool ViewController::presentViewController(const std::shared_ptr<ViewController> &controller,
-                                           PresentationStyle style, bool animated) {
+                                           PresentationStyle style, bool animated,
+                                           std::function<void()> completion) {
     if (_presented || !controller || controller->_presenting != nullptr ||
         controller.get() == this) {
         return false;
@@ -111,18 +177,41 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     if (isAppearing() || covers) {
         controller->beginAppearanceTransition(true, animated);
     }
-    if (Window *window = view()->window()) {
-        shown->setFrame(window->rootView()->bounds());
+    std::function<void()> finish = [self = shared_from_this(), controller, covers,
+                                    completion = std::move(completion)] {
+        controller->endAppearanceTransition();
+        if (covers) {
+            self->endAppearanceTransition();
+        }
+        if (completion) {
+            completion();
+        }
+    };
+    Window *window = view()->window();
+    if (window == nullptr) {
+        finish();
+        return true;
+    }
+    const Rect bounds = window->rootView()->bounds();
+    ViewAnimator *animator =
+        style == PresentationStyle::fullScreen ? animatorFor(*view(), animated) : nullptr;
+    if (animator == nullptr) {
+        shown->setFrame(bounds);
         window->rootView()->addSubview(shown);
+        finish();
+        return true;
     }
-    controller->endAppearanceTransition();
-    if (covers) {
-        endAppearanceTransition();
-    }
+    // Covering vertically: the screen comes up from below the window.
+    shown->setFrame(belowWindow(bounds));
+    window->rootView()->addSubview(shown);
+    ViewAnimator::Options options;
+    options.duration = presentationDuration;
+    options.didStop = [finish = std::move(finish)](bool) { finish(); };
+    animator->animate(options, [&] { shown->setFrame(bounds); });
     return true;
 }
 
-void ViewController::dismissViewController(bool animated) {
+void ViewController::dismissViewController(bool animated, std::function<void()> completion) {
     if (!_presented) {
         return;
     }
@@ -132,11 +221,32 @@ void ViewController::dismissViewController(bool animated) {
     presented->beginAppearanceTransition(false, animated);
     if (covered) {
         beginAppearanceTransition(true, animated);
-        endAppearanceTransition();
     }
-    presented->view()->removeFromSuperview();
-    presented->endAppearanceTransition();
-    presented->_presenting = nullptr;
+    auto finish = [self = shared_from_this(), presented, covered,
+                   completion = std::move(completion)] {
+        presented->view()->removeFromSuperview();
+        if (covered) {
+            self->endAppearanceTransition();
+        }
+        presented->endAppearanceTransition();
+        presented->_presenting = nullptr;
+        if (completion) {
+            completion();
+        }
+    };
+    const std::shared_ptr<View> &shown = presented->view();
+    ViewAnimator *animator = _presentationStyle == PresentationStyle::fullScreen
+                                 ? animatorFor(*shown, animated)
+                                 : nullptr;
+    if (animator == nullptr) {
+        finish();
+        return;
+    }
+    ViewAnimator::Options options;
+    options.duration = presentationDuration;
+    options.didStop = [finish = std::move(finish)](bool) { finish(); };
+    const Rect bounds = shown->frame();
+    animator->animate(options, [&] { shown->setFrame(belowWindow(bounds)); });
 }
 
 } // namespace platform::ui

@@ -51,6 +51,15 @@ public:
     void endAppearanceTransition();
 
     // --- orientation and status bar
+    // The window's interface orientation; portrait for a controller whose view is in none.
+    InterfaceOrientation interfaceOrientation() const;
+    // The rotation steps, told to this controller and then the children it shows and what it
+    // presents: before the rotation, inside its animation, and after it.
+    void tellWillRotate(InterfaceOrientation target, double duration);
+    void tellWillAnimateRotation(InterfaceOrientation target, double duration);
+    void tellDidRotate(InterfaceOrientation previous);
+    // The memory warning, to this controller and then those it shows and presents.
+    void tellDidReceiveMemoryWarning();
     virtual unsigned supportedInterfaceOrientations() const {
         return orientationMaskAllButUpsideDown;
     }
@@ -66,13 +75,18 @@ public:
     void setTitle(std::string title) { _title = std::move(title); }
     NavigationItem &navigationItem() { return _navigationItem; }
     TabBarItem &tabBarItem() { return _tabBarItem; }
+    const TabBarItem &tabBarItem() const { return _tabBarItem; }
 
     // --- presentation
-    // Shows controller over this one's window, covering everything; animated only reaches
-    // the callbacks. A controller presents one other at a time: a second request is refused.
+    // Shows controller over this one's window, covering everything. Animated, on a window
+    // with a view animator, a full-screen one comes up from below (and goes back down when
+    // dismissed), and the did callbacks and then completion come when it arrives. A controller
+    // presents one other at a time: a second request is refused.
     bool presentViewController(const std::shared_ptr<ViewController> &controller,
-                               PresentationStyle style, bool animated);
-    void dismissViewController(bool animated);
+                               PresentationStyle style, bool animated,
+                               std::function<void()> completion = {});
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    static constexpr double presentationDuration = 0.3;
     ViewController *presentedViewController() const { return _presented.get(); }
     ViewController *presentingViewController() const { return _presenting; }
 
@@ -84,6 +98,19 @@ protected:
     virtual void viewWillDisappear(bool animated) { (void)animated; }
     virtual void viewDidDisappear(bool animated) { (void)animated; }
     void setView(std::shared_ptr<View> view) { _view = std::move(view); }
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation target, double duration) {
+        (void)target;
+        (void)duration;
+    }
+    virtual void willAnimateRotationToInterfaceOrientation(InterfaceOrientation target,
+                                                           double duration) {
+        (void)target;
+        (void)duration;
+    }
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation previous) {
+        (void)previous;
+    }
+    virtual void didReceiveMemoryWarning() {}
 
     // The children whose appearance follows this controller's own.
     virtual std::vector<ViewController *> shownChildren() const { return {}; }
@@ -94,8 +121,16 @@ protected:
     // children of their appearance only while the container itself is on screen.
     void switchChildren(ViewController *from, ViewController *to, bool animated,
                         const std::function<void()> &swapViews);
+    // The same with a transition that may take its time (an animation): the did callbacks
+    // come when it calls finished.
+    using Transition = std::function<void(std::function<void()> finished)>;
+    void switchChildrenAnimated(ViewController *from, ViewController *to, bool animated,
+                                const Transition &transition);
 
 private:
+    // This controller, then its shown children and what it presents, depth first.
+    void forEachShown(const std::function<void(ViewController &)> &tell);
+
     enum class Appearance { disappeared, appearing, appeared, disappearing };
 
     std::shared_ptr<View> _view;

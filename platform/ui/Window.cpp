@@ -4,11 +4,14 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <numbers>
 
 namespace platform::ui {
 
@@ -48,8 +51,10 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     }
     if (_rootViewController) {
         const std::shared_ptr<View> &view = _rootViewController->view();
-        view->setFrame(_rootView->bounds());
-        view->setAutoresizingMask(flexibleWidth | flexibleHeight);
+        view->setAutoresizingMask(autoresizingNone); // placed for the orientation instead
+        _interfaceOrientation =
+            allowedOrientation(*_rootViewController, heldOrientation(), _interfaceOrientation);
+        placeRootView();
         _rootViewController->beginAppearanceTransition(true, false);
         _rootView->addSubview(view);
     }
@@ -64,6 +69,8 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 
 void Window::setSize(Size size) {
     _rootView->setFrame({{0, 0}, size});
+    attemptRotationToDeviceOrientation();
+    placeRootView();
     _needsDisplay = true;
     if (_surface) {
         const int width = static_cast<int>(size.width * _scale);
@@ -73,6 +80,117 @@ void Window::setSize(Size size) {
                       resized.error().c_str());
         }
     }
+}
+
+// --- orientation
+
+namespace {
+
+constexpr InterfaceOrientation allOrientations[] = {
+    InterfaceOrientation::portrait, InterfaceOrientation::landscapeRight,
+    InterfaceOrientation::landscapeLeft, InterfaceOrientation::portraitUpsideDown};
+
+bool allows(unsigned mask, InterfaceOrientation orientation) {
+    return (mask & (1u << static_cast<unsigned>(orientation))) != 0;
+}
+
+bool isLandscape(InterfaceOrientation orientation) {
+    return orientation == InterfaceOrientation::landscapeLeft ||
+           orientation == InterfaceOrientation::landscapeRight;
+}
+
+// How far the content of an orientation is turned from the device's portrait.
+double angleOf(InterfaceOrientation orientation) {
+    switch (orientation) {
+    case InterfaceOrientation::portrait:
+        return 0;
+    case InterfaceOrientation::landscapeRight:
+        return std::numbers::pi / 2;
+    case InterfaceOrientation::landscapeLeft:
+        return -std::numbers::pi / 2;
+    case InterfaceOrientation::portraitUpsideDown:
+        return std::numbers::pi;
+    }
+    return 0;
+}
+
+} // namespace
+
+InterfaceOrientation Window::allowedOrientation(const ViewController &controller,
+                                                InterfaceOrientation wanted,
+                                                InterfaceOrientation current) {
+    const unsigned mask = controller.supportedInterfaceOrientations();
+    if (allows(mask, wanted)) {
+        return wanted;
+    }
+    if (allows(mask, current)) {
+        return current;
+    }
+    for (InterfaceOrientation orientation : allOrientations) {
+        if (allows(mask, orientation)) {
+            return orientation;
+        }
+    }
+    return current;
+}
+
+InterfaceOrientation Window::heldOrientation() const {
+    const Size size = this->size();
+    return size.width > size.height ? InterfaceOrientation::landscapeRight
+                                    : InterfaceOrientation::portrait;
+}
+
+InterfaceOrientation Window::wantedOrientation() const {
+    const DeviceOrientation device = _screen != nullptr
+                                         ? _screen->deviceOrientation(size())
+                                         : (heldOrientation() == InterfaceOrientation::portrait
+                                                ? DeviceOrientation::portrait
+                                                : DeviceOrientation::landscapeLeft);
+    // Lying flat or unknown, the device keeps the interface as it is.
+    return interfaceOrientationFor(device).value_or(_interfaceOrientation);
+}
+
+void Window::placeRootView() {
+    if (!_rootViewController) {
+        return;
+    }
+    View &view = *_rootViewController->view();
+    const InterfaceOrientation held = heldOrientation();
+    const Size size = this->size();
+    const Size shown = isLandscape(held) == isLandscape(_interfaceOrientation)
+                           ? size
+                           : Size{size.height, size.width};
+    view.setFrame({{(size.width - shown.width) / 2, (size.height - shown.height) / 2}, shown});
+    const double turn = angleOf(_interfaceOrientation) - angleOf(held);
+    view.setTransform(turn == 0 ? Transform{} : Transform::rotation(turn));
+}
+
+void Window::attemptRotationToDeviceOrientation() {
+    if (!_rootViewController) {
+        return;
+    }
+    const InterfaceOrientation previous = _interfaceOrientation;
+    const InterfaceOrientation target =
+        allowedOrientation(*_rootViewController, wantedOrientation(), previous);
+    if (target == previous) {
+        return;
+    }
+    const std::shared_ptr<ViewController> root = _rootViewController;
+    root->tellWillRotate(target, rotationDuration);
+    _interfaceOrientation = target;
+    auto turn = [this, root, target] {
+        placeRootView();
+        root->tellWillAnimateRotation(target, rotationDuration);
+    };
+    if (_animator == nullptr) {
+        turn();
+        root->tellDidRotate(previous);
+        return;
+    }
+    ViewAnimator::Options options;
+    options.duration = rotationDuration;
+    options.didStop = [root, previous](bool) { root->tellDidRotate(previous); };
+    _animator->animate(options, turn);
 }
 
 // --- touches
@@ -161,6 +279,32 @@ void Window::handleTouches(Touch::Phase phase, const std::vector<TouchInput> &in
     deliver(phase, changed);
 }
 
+void Window::setFirstResponder(View *view) {
+    const bool wasTaking = _firstResponder != nullptr;
+    _firstResponder = view;
+    if (_onTextInput && wasTaking != (view != nullptr)) {
+        _onTextInput(view != nullptr);
+    }
+}
+
+void Window::handleKey(Key key) {
+    if (_firstResponder != nullptr) {
+        _firstResponder->keyDown(key);
+    }
+}
+
+void Window::handleText(std::string_view text) {
+    if (_firstResponder != nullptr) {
+        _firstResponder->insertText(text);
+    }
+}
+
+void Window::handleWheel(Point location, double deltaX, double deltaY) {
+    if (View *view = _rootView->hitTest(_rootView->convertPointFrom(location, nullptr))) {
+        view->scrollWheel(deltaX, deltaY);
+    }
+}
+
 void Window::cancelAllTouches(double timestamp) {
     std::vector<TouchInput> inputs;
     for (const auto &[source, touch] : _touches) {
@@ -183,6 +327,9 @@ bool Window::hasRunningDisplayLink() const {
 void Window::renderFrame(double timestamp) {
     _needsDisplay = false;
     ++_frameNumber;
+    if (_animator != nullptr) {
+        _animator->step();
+    }
     _rootView->layoutIfNeeded();
     // A callback may remove links, its own included.
     for (DisplayLink *link : std::vector<DisplayLink *>(_displayLinks)) {
@@ -205,7 +352,8 @@ void Window::startFrames(RunLoop &loop, double rate) {
     _frameLoop = &loop;
     if (_surface && _surface->presentWaitsForRefresh()) {
         _frameSource = loop.addTurnCallback([this] {
-            if (!hasRunningDisplayLink() && !_needsDisplay) {
+            if (!hasRunningDisplayLink() && !_needsDisplay &&
+                !(_animator != nullptr && _animator->isAnimating())) {
                 return false;
             }
             renderFrame(_frameLoop->now());

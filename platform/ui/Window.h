@@ -15,13 +15,16 @@
 
 #include "platform/gl/GLSurface.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/Size.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -31,6 +34,8 @@ class RunLoop;
 namespace platform::ui {
 
 class DisplayLink;
+class Screen;
+class ViewAnimator;
 class ViewController;
 
 class Window {
@@ -63,10 +68,44 @@ public:
     void setRootViewController(std::shared_ptr<ViewController> controller);
     ViewController *rootViewController() const { return _rootViewController.get(); }
 
+    // --- orientation
+    // The window's shape shows the device upright: a tall window portrait, a wide one on its
+    // left side, which shows the interface landscape right. The interface takes the
+    // orientation of the device (the screen's setting, else the window's shape) when the root
+    // controller allows it, else keeps its own (or takes the first the controller allows);
+    // an interface that is not the window's own is turned within it (upside down, the other
+    // landscape, or a shape the window does not have).
+    InterfaceOrientation interfaceOrientation() const { return _interfaceOrientation; }
+    // Where the device orientation comes from; none: from the window's shape alone.
+    void setScreen(const Screen *screen) { _screen = screen; }
+    // Rotates the interface when the device's orientation or the root controller's answer
+    // asks for another one: the root controller and those it shows hear will-rotate, then
+    // will-animate inside the animation (on the window's animator, when it has one) and
+    // did-rotate when it ends.
+    void attemptRotationToDeviceOrientation();
+    static constexpr double rotationDuration = 0.3;
+
+    // The view animations of the window's views: stepped at the start of every frame, and
+    // frames keep coming while one runs. None: changes show at once.
+    void setAnimator(ViewAnimator *animator) { _animator = animator; }
+    ViewAnimator *animator() const { return _animator; }
+
     // --- touches
     // Began, moved, ended or cancelled touches of one input callback. A source that began
     // already, or one that never began, is ignored for began and for the others respectively.
     void handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs, double timestamp);
+    // --- keys and text
+    // The view that takes them (View::becomeFirstResponder), or null.
+    View *firstResponder() const { return _firstResponder; }
+    // Told whenever a view starts or stops taking text, so that the input method can follow.
+    void setOnTextInput(std::function<void(bool taking)> handler) {
+        _onTextInput = std::move(handler);
+    }
+    void handleKey(Key key);
+    void handleText(std::string_view text);
+
+    // A turn of the wheel with the pointer at location (window points), for the view there.
+    void handleWheel(Point location, double deltaX, double deltaY);
     // Every touch that is down is cancelled (focus lost, the application left the foreground).
     void cancelAllTouches(double timestamp);
     std::size_t touchCount() const { return _touches.size(); }
@@ -85,6 +124,19 @@ public:
 
 private:
     friend class DisplayLink;
+    friend class View;
+    void setFirstResponder(View *view);
+    // The wanted orientation when the controller allows it, else current when it does, else
+    // the first it allows.
+    static InterfaceOrientation allowedOrientation(const ViewController &controller,
+                                                   InterfaceOrientation wanted,
+                                                   InterfaceOrientation current);
+    // The interface orientation the window's shape shows upright.
+    InterfaceOrientation heldOrientation() const;
+    // The interface orientation of the device as held.
+    InterfaceOrientation wantedOrientation() const;
+    // Sizes and turns the root controller's view for the interface orientation.
+    void placeRootView();
     void addDisplayLink(DisplayLink *link) { _displayLinks.push_back(link); }
     void removeDisplayLink(DisplayLink *link);
 
@@ -105,6 +157,11 @@ private:
     std::vector<DisplayLink *> _displayLinks;
     std::uint64_t _frameNumber = 0;
     bool _needsDisplay = true;
+    ViewAnimator *_animator = nullptr;
+    View *_firstResponder = nullptr;
+    std::function<void(bool)> _onTextInput;
+    const Screen *_screen = nullptr;
+    InterfaceOrientation _interfaceOrientation = InterfaceOrientation::portrait;
     RunLoop *_frameLoop = nullptr;
     std::uint64_t _frameSource = 0; // the run loop's turn callback or timer
 };

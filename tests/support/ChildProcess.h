@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,7 +33,9 @@ inline std::string findOnPath(const std::string &program) {
 
 // Runs the program (arguments[0], a path) with the arguments and this process's environment
 // and waits for it: its exit code, 128 + the signal that ended it, or -1 when it did not start.
-inline int runProgram(std::vector<std::string> arguments) {
+// meanwhile, when given, is called over and over while the program runs (to pump events).
+inline int runProgram(std::vector<std::string> arguments,
+                      const std::function<void()> &meanwhile = nullptr) {
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
         argv.push_back(argument.data());
@@ -45,7 +48,12 @@ inline int runProgram(std::vector<std::string> arguments) {
         return -1;
     }
     int status = 0;
-    waitpid(child, &status, 0);
+    while (meanwhile && waitpid(child, &status, WNOHANG) == 0) {
+        meanwhile();
+    }
+    if (!meanwhile) {
+        waitpid(child, &status, 0);
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -6,11 +6,13 @@
 #include "platform/ui/GLView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
 
 using namespace platform::ui;
 using platform::OffscreenGLSurface;
@@ -23,6 +25,11 @@ using testsupport::closeTo;
 namespace {
 
 constexpr double scale = 2;
+
+// A window point's pixel.
+Pixel at(const RgbaImage &image, double x, double y) {
+    return image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
+}
 
 // A GL view that draws the test picture into its layer at every frame of its display link.
 class TestSceneView : public GLView {
@@ -83,11 +90,6 @@ protected:
         Outcome<RgbaImage> pixels = _window->surface()->readPixels();
         EXPECT_TRUE(pixels) << pixels.error();
         return pixels ? pixels.value() : RgbaImage();
-    }
-
-    // A window point's pixel.
-    static Pixel at(const RgbaImage &image, double x, double y) {
-        return image.pixel(static_cast<int>(x * scale), static_cast<int>(y * scale));
     }
 
     static constexpr Colour background{0.2f, 0.2f, 0.2f, 1};
@@ -284,6 +286,77 @@ TEST_F(CompositorTest, ControlsAndTextShowAboveALayer) {
     EXPECT_EQ(countColour(116, 30, 136, 50, white), 0);
     EXPECT_GT(countColour(2, 96, 98, 116, yellow), 20);
     EXPECT_EQ(countColour(0, 0, 160, 90, yellow), 0);
+}
+
+// A plain window of the same size for transforms and clipping. A dark blue panel at (20, 20),
+// 60 x 30, with a green square in its top-left corner and a yellow square half outside its
+// right edge, turned a quarter clockwise about its centre (50, 35): the panel then spans
+// (35, 5) to (65, 65), the green square (55, 5) to (65, 15), and the yellow square's inside
+// half (35, 55) to (45, 65); the panel clips the outside half, which would reach y = 85.
+// A red square at (70, 80) moved 70 points right shows at (140, 80).
+TEST(CompositorTransformTest, QuarterTurnsAndTranslationsMoveTheVerticesAndClipsFollow) {
+    const std::unique_ptr<Window> opened = testsupport::openOffscreenWindow({160, 120}, scale);
+    ASSERT_TRUE(opened);
+    Window &window = *opened;
+    window.rootView()->setBackgroundColour(Colour{0.2f, 0.2f, 0.2f, 1});
+    auto panel = std::make_shared<Label>(Rect{{20, 20}, {60, 30}});
+    panel->setBackgroundColour(Colour{0, 0, 0.6f, 1});
+    panel->setText("Turned");
+    panel->setTextColour(Colour{1, 1, 1, 1});
+    panel->setAlignment(Label::Alignment::centre);
+    panel->setClipsToBounds(true);
+    auto green = std::make_shared<View>(Rect{{0, 0}, {10, 10}});
+    green->setBackgroundColour(Colour{0, 1, 0, 1});
+    auto yellow = std::make_shared<View>(Rect{{50, 20}, {30, 30}});
+    yellow->setBackgroundColour(Colour{1, 1, 0, 1});
+    panel->addSubview(green);
+    panel->addSubview(yellow);
+    panel->setTransform(Transform::rotation(std::numbers::pi / 2));
+    auto red = std::make_shared<View>(Rect{{70, 80}, {20, 20}});
+    red->setBackgroundColour(Colour{1, 0, 0, 1});
+    red->setTransform(Transform::translation(70, 0));
+    window.rootView()->addSubview(panel);
+    window.rootView()->addSubview(red);
+    const RgbaImage image = testsupport::drawnFrame(window);
+    EXPECT_TRUE(testsupport::matchesReference(image, TESTS_PLATFORM_UI_DIRECTORY "/reference",
+                                              "compositor-transforms.png"));
+
+    const Pixel background{51, 51, 51, 255};
+    const Pixel panelBlue{0, 0, 153, 255};
+    const struct {
+        const char *what;
+        Point point;
+        Pixel expected;
+    } probes[] = {
+        {"the turned panel", {37, 40}, panelBlue},
+        {"where the panel was before turning", {25, 25}, background},
+        {"the green corner turned with it", {60, 10}, Pixel{0, 255, 0, 255}},
+        {"where the green corner was", {25, 45}, background},
+        {"the yellow square inside the panel", {40, 60}, Pixel{255, 255, 0, 255}},
+        {"the yellow square clipped by the panel", {40, 75}, background},
+        {"the moved red square", {150, 90}, Pixel{255, 0, 0, 255}},
+        {"where the red square was", {80, 90}, background},
+    };
+    for (const auto &probe : probes) {
+        EXPECT_TRUE(closeTo(at(image, probe.point.x, probe.point.y), probe.expected))
+            << probe.what << ": "
+            << ::testing::PrintToString(at(image, probe.point.x, probe.point.y));
+    }
+    // The title runs down the turned panel: white text within its column, none beside it.
+    int whiteInPanel = 0;
+    int whiteOutside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const Pixel pixel = image.pixel(x, y);
+            if (pixel.red > 200 && pixel.green > 200 && pixel.blue > 200) {
+                const bool inPanel =
+                    x >= 35 * scale && x < 65 * scale && y >= 5 * scale && y < 65 * scale;
+                (inPanel ? whiteInPanel : whiteOutside) += 1;
+            }
+        }
+    }
+    EXPECT_GT(whiteInPanel, 20);
+    EXPECT_EQ(whiteOutside, 0);
 }
 
 } // namespace

@@ -4,9 +4,13 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/NativeGLSurface.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/GLView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/TouchRecordingView.h"
@@ -28,6 +32,36 @@ using platform::Outcome;
 using platform::RunLoop;
 
 namespace {
+
+// A native window on the display, with the run loop and the SDL events that feed it; the
+// window stops its frames and leaves the events before it goes.
+struct NativeWindowRig {
+    RunLoop loop;
+    NotificationCenterImpl center;
+    ApplicationState application{center};
+    std::unique_ptr<Window> window;
+    std::unique_ptr<SdlWindowEvents> events;
+
+    void open(const std::string &title, Size size) {
+        Outcome<std::unique_ptr<NativeGLSurface>> surface = NativeGLSurface::open(
+            title, static_cast<int>(size.width), static_cast<int>(size.height));
+        ASSERT_TRUE(surface) << surface.error();
+        std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
+                  << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
+                  << "\n";
+        ASSERT_NE(surface.value()->videoDriverName(), "offscreen");
+        window = std::make_unique<Window>(size, 1, std::move(surface).value());
+        events = std::make_unique<SdlWindowEvents>(loop, application);
+        events->addWindow(*window);
+    }
+
+    ~NativeWindowRig() {
+        if (window) {
+            window->stopFrames();
+            events->removeWindow(*window);
+        }
+    }
+};
 
 // A GL view that fills its layer with one colour at every frame of its display link, rebuilds
 // its framebuffer at every layout (as a scene view does) and stops drawing in the background.
@@ -72,19 +106,12 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
         return;
     }
 
-    RunLoop loop;
-    NotificationCenterImpl center;
-    ApplicationState application(center);
-    Outcome<std::unique_ptr<NativeGLSurface>> surface =
-        NativeGLSurface::open("real window test", 200, 150);
-    ASSERT_TRUE(surface) << surface.error();
-    std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
-              << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
-              << "\n";
-    ASSERT_NE(surface.value()->videoDriverName(), "offscreen");
-    Window window({200, 150}, 1, std::move(surface).value());
-    SdlWindowEvents events(loop, application);
-    events.addWindow(window);
+    NativeWindowRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.open("real window test", {200, 150}));
+    RunLoop &loop = rig.loop;
+    NotificationCenterImpl &center = rig.center;
+    ApplicationState &application = rig.application;
+    Window &window = *rig.window;
     auto scene = std::make_shared<FrameCountingView>(window, center);
     std::vector<std::string> touches;
     auto button = std::make_shared<testsupport::TouchRecordingView>(Rect{{10, 10}, {50, 30}},
@@ -147,9 +174,90 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     move.type = SDL_APP_WILLENTERFOREGROUND;
     ASSERT_EQ(SDL_PushEvent(&move), 1);
     ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 10));
+}
 
-    window.stopFrames();
-    events.removeWindow(window);
+// Real X input from xdotool (XTEST, as a user's mouse and keyboard give it) in a window of a
+// tab bar controller: a click selects the second tab, back on the first a click sends its
+// navigation bar's button, and typing into its text field, a non-ASCII letter among the keys,
+// changes the text with one notification per letter.
+TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
+    if (!testsupport::isRealWindowChild()) {
+        if (testsupport::findOnPath("xdotool").empty()) {
+            std::cout << "NOT RUN: the real-input test needs xdotool\n";
+            GTEST_SKIP() << "no xdotool";
+        }
+        testsupport::runSuiteWithDisplay();
+        return;
+    }
+    NativeWindowRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.open("xdotool window test", {320, 240}));
+    RunLoop &loop = rig.loop;
+    Window &window = *rig.window;
+
+    auto field = std::make_shared<TextField>(Rect{{20, 40}, {200, 36}});
+    auto screen = std::make_shared<ViewController>();
+    screen->view()->addSubview(field);
+    int doneTaps = 0;
+    screen->navigationItem().rightBarButtonItem = std::make_shared<BarButtonItem>("Done");
+    screen->navigationItem().rightBarButtonItem->setAction(
+        [&doneTaps](BarButtonItem &) { ++doneTaps; });
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({std::make_shared<NavigationController>(screen),
+                              std::make_shared<ViewController>(),
+                              std::make_shared<ViewController>()});
+    window.setRootViewController(tabs);
+    std::vector<std::string> changes;
+    const std::uint64_t observer = TextField::addTextDidChangeObserver([&](TextField &sender) {
+        changes.push_back(&sender == field.get() ? sender.text() : "?");
+    });
+    window.startFrames(loop);
+    loop.runFor(0.3); // mapped and drawn
+
+    // xdotool finds the window by its title, and the commands after the search act on it (%1).
+    const std::string xdotool = testsupport::findOnPath("xdotool");
+    auto onWindow = [&](std::vector<std::string> commands) {
+        std::vector<std::string> arguments{xdotool, "search", "--sync", "--name",
+                                           "^xdotool window test$"};
+        arguments.insert(arguments.end(), commands.begin(), commands.end());
+        return testsupport::runProgram(arguments);
+    };
+    ASSERT_EQ(onWindow({"windowfocus", "--sync", "%1"}), 0);
+    auto click = [&](int x, int y) {
+        ASSERT_EQ(onWindow({"mousemove", "--window", "%1", "--sync", std::to_string(x),
+                            std::to_string(y), "click", "1"}),
+                  0);
+    };
+
+    const int tabBarMiddle = 240 - static_cast<int>(TabBarController::barHeight) / 2;
+    click(160, tabBarMiddle);
+    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 1; }, 5));
+    click(50, tabBarMiddle);
+    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 0; }, 5));
+    click(290, 22);
+    ASSERT_TRUE(loop.runUntil([&] { return doneTaps == 1; }, 5));
+    const Point fieldCentre = field->frameInWindow().centre();
+    click(static_cast<int>(fieldCentre.x), static_cast<int>(fieldCentre.y));
+    ASSERT_TRUE(loop.runUntil([&] { return field->isEditing(); }, 5));
+    // A letter the keyboard map lacks is typed on a key xdotool maps for the moment: the
+    // window reads it while the key is mapped.
+    ASSERT_EQ(testsupport::runProgram({xdotool, "type", "--delay", "100",
+                                       "a\xC3\xA4"
+                                       "b"},
+                                      [&] { loop.runOnce(0.005); }),
+              0);
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            return field->text() == "a\xC3\xA4"
+                                    "b";
+        },
+        5))
+        << "the field shows \"" << field->text() << "\"";
+    EXPECT_EQ(changes, (std::vector<std::string>{"a", "a\xC3\xA4",
+                                                 "a\xC3\xA4"
+                                                 "b"}));
+
+    TextField::removeTextDidChangeObserver(observer);
+    window.setRootViewController(nullptr);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +191,44 @@ TEST_F(SdlWindowEventsTest, MinimisingEveryWindowIsTheMoveToTheBackground) {
     deliver({system});
     EXPECT_EQ(_log.size(), 3u);
     EXPECT_FALSE(_application.isInBackground());
+}
+
+// A view that takes the keys and the text, and logs them.
+class KeyRecordingView : public View {
+public:
+    explicit KeyRecordingView(std::vector<std::string> &log) : _log(log) {}
+    bool canBecomeFirstResponder() const override { return true; }
+    void keyDown(Key key) override { _log.push_back("key " + std::to_string(int(key))); }
+    void insertText(std::string_view text) override { _log.push_back("text " + std::string(text)); }
+
+private:
+    std::vector<std::string> &_log;
+};
+
+// Editing keys and composed text reach the first responder; the clipboard's letters only with
+// the control key; other keys nothing.
+TEST_F(SdlWindowEventsTest, KeysAndTextReachTheFirstResponder) {
+    auto editor = std::make_shared<KeyRecordingView>(_log);
+    _window->rootView()->addSubview(editor);
+    ASSERT_TRUE(editor->becomeFirstResponder());
+    auto key = [this](SDL_Keycode sym, Uint16 modifiers = KMOD_NONE) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = _windowId;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = modifiers;
+        return event;
+    };
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = _windowId;
+    std::strcpy(text.text.text, "\xC3\xA4");
+    deliver({key(SDLK_RETURN), key(SDLK_BACKSPACE), key(SDLK_v), key(SDLK_v, KMOD_LCTRL),
+             key(SDLK_F1), text});
+    EXPECT_EQ(_log, (std::vector<std::string>{"key " + std::to_string(int(Key::enter)),
+                                              "key " + std::to_string(int(Key::backspace)),
+                                              "key " + std::to_string(int(Key::paste)),
+                                              "text \xC3\xA4"}));
 }
 
 } // namespace

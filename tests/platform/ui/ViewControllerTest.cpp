@@ -2,10 +2,12 @@
 
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -173,6 +175,39 @@ TEST_F(ViewControllerTest, TheLastOfFiveOrMoreShownTabsIsMoreBeyondFive) {
     EXPECT_EQ(tabs->shownTitles(), (std::vector<std::string>{"1", "2", "3", "4", "More"}));
 }
 
+// Beyond five tabs a tap on "More" lists the tabs without a place; choosing one there shows
+// it, and "More" stays highlighted while it shows.
+TEST_F(ViewControllerTest, TheMoreListShowsTheTabsWithoutAPlace) {
+    auto tabs = std::make_shared<TabBarController>();
+    std::vector<std::shared_ptr<ViewController>> children;
+    for (const char *name : {"1", "2", "3", "4", "5", "6"}) {
+        children.push_back(controller(name));
+        children.back()->tabBarItem().title = name;
+    }
+    tabs->setViewControllers(children);
+    _window.setRootViewController(tabs);
+    _log.clear();
+    auto tap = [this](Point point) {
+        _window.handleTouches(Touch::Phase::began, {{1, point}}, 0);
+        _window.handleTouches(Touch::Phase::ended, {{1, point}}, 0.1);
+        _window.rootView()->layoutIfNeeded();
+    };
+    tap({300, 470}); // the fifth place: "More"
+    ASSERT_TRUE(tabs->isShowingMoreList());
+    EXPECT_EQ(_log, (Log{"1 willDisappear", "1 didDisappear"}));
+    EXPECT_TRUE(tabs->tabBar()->places().back().highlighted);
+    tap({100, 22 + 44}); // the list's second row: tab "6"
+    EXPECT_EQ(tabs->selectedIndex(), 5);
+    EXPECT_FALSE(tabs->isShowingMoreList());
+    EXPECT_EQ(_log,
+              (Log{"1 willDisappear", "1 didDisappear", "6 load", "6 willAppear", "6 didAppear"}));
+    EXPECT_TRUE(tabs->tabBar()->places().back().highlighted);
+    tap({300, 470});
+    EXPECT_TRUE(tabs->isShowingMoreList());
+    EXPECT_EQ(_log.back(), "6 didDisappear");
+    _window.setRootViewController(nullptr);
+}
+
 // The containers answer for the controller they show: orientations from the visible one (the
 // top, or what it presents), the status bar from the top one; nothing shown allows portrait.
 TEST_F(ViewControllerTest, ContainersAnswerForTheControllerTheyShow) {
@@ -209,6 +244,101 @@ TEST_F(ViewControllerTest, ControllersKnowTheirContainers) {
     // A controller has one container at a time.
     EXPECT_FALSE(std::make_shared<NavigationController>()->pushViewController(child, false));
     EXPECT_FALSE(navigation->popViewController(false)); // the root stays
+}
+
+// On a window with a view animator, an animated push slides B in from the right while A
+// moves a third of the way left; the did callbacks and the did-show handler come when the
+// slide arrives, and A's view then leaves. A pop slides back the other way.
+TEST_F(ViewControllerTest, AnimatedPushAndPopSlideOnTheWindowsAnimator) {
+    double now = 0;
+    ViewAnimator animator([&now] { return now; });
+    _window.setAnimator(&animator);
+    auto a = controller("A");
+    auto navigation = std::make_shared<NavigationController>(a);
+    _window.setRootViewController(navigation);
+    Log shown;
+    navigation->setDidShow(
+        [&shown](ViewController &controller, bool) { shown.push_back(controller.title()); });
+    auto b = controller("B");
+    b->setTitle("B");
+    a->setTitle("A");
+    _log.clear();
+
+    struct Step {
+        double time;
+        double aShownAt; // the left edges shown
+        double bShownAt;
+        Log log;
+    };
+    auto check = [&](const Step &step) {
+        SCOPED_TRACE(step.time);
+        now = step.time;
+        _window.renderFrame(now);
+        EXPECT_NEAR(a->view()->presentedFrame().origin.x, step.aShownAt, 1e-9);
+        EXPECT_NEAR(b->view()->presentedFrame().origin.x, step.bShownAt, 1e-9);
+        EXPECT_EQ(_log, step.log);
+    };
+    const Log pushWill = {"B load", "A willDisappear", "B willAppear"};
+    const Log pushDone = {"B load", "A willDisappear", "B willAppear", "A didDisappear",
+                          "B didAppear"};
+    ASSERT_TRUE(navigation->pushViewController(b, true));
+    EXPECT_EQ(b->view()->frame().origin.x, 0); // the target at once
+    check({0, 0, 320, pushWill});
+    // Linear halfway would be 160; the default curve is on it at half the time.
+    const double half = ViewAnimator::ease(ViewAnimator::Curve::easeInOut, 0.5);
+    check({NavigationController::transitionDuration / 2, -320.0 / 3 * half, 320 - 320 * half,
+           pushWill});
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(a->view()->superview(), navigation->view().get());
+    check({1, 0, 0, pushDone});
+    EXPECT_EQ(shown, (Log{"B"}));
+    EXPECT_EQ(a->view()->superview(), nullptr);
+
+    _log.clear();
+    ASSERT_TRUE(navigation->popViewController(true));
+    now = 1;
+    check({1, -320.0 / 3, 0, {"B willDisappear", "A willAppear"}});
+    // While it slides out, the popped view stays above the one coming back.
+    const auto &subviews = navigation->view()->subviews();
+    EXPECT_LT(std::find(subviews.begin(), subviews.end(), a->view()),
+              std::find(subviews.begin(), subviews.end(), b->view()));
+    check({2, 0, 0, {"B willDisappear", "A willAppear", "B didDisappear", "A didAppear"}});
+    EXPECT_EQ(b->view()->superview(), nullptr);
+    EXPECT_EQ(shown, (Log{"B", "A"}));
+    _window.setRootViewController(nullptr);
+}
+
+// Animated on a window with a view animator, a full-screen screen comes up from below and
+// goes back down; the did callbacks and the completion come when it arrives.
+TEST_F(ViewControllerTest, AnAnimatedModalScreenCoversVerticallyThenCompletes) {
+    double now = 0;
+    ViewAnimator animator([&now] { return now; });
+    _window.setAnimator(&animator);
+    auto a = controller("A");
+    _window.setRootViewController(a);
+    auto b = controller("B");
+    _log.clear();
+    ASSERT_TRUE(a->presentViewController(b, ViewController::PresentationStyle::fullScreen, true,
+                                         [this] { _log.push_back("presented"); }));
+    _window.renderFrame(now);
+    EXPECT_EQ(b->view()->presentedFrame().origin.y, 480);
+    EXPECT_EQ(_log, (Log{"B load", "A willDisappear", "B willAppear"}));
+    now = 1;
+    _window.renderFrame(now);
+    EXPECT_EQ(b->view()->presentedFrame().origin.y, 0);
+    EXPECT_EQ(_log, (Log{"B load", "A willDisappear", "B willAppear", "B didAppear",
+                         "A didDisappear", "presented"}));
+    _log.clear();
+    a->dismissViewController(true, [this] { _log.push_back("dismissed"); });
+    EXPECT_EQ(_log, (Log{"B willDisappear", "A willAppear"}));
+    EXPECT_EQ(b->view()->superview(), _window.rootView().get()); // still sliding down
+    now = 2;
+    _window.renderFrame(now);
+    EXPECT_EQ(_log, (Log{"B willDisappear", "A willAppear", "A didAppear", "B didDisappear",
+                         "dismissed"}));
+    EXPECT_EQ(b->view()->superview(), nullptr);
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    _window.setRootViewController(nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,26 @@ TEST(ViewLayoutTest, SubviewsKeepTheirFramesWhenTheSuperviewDoesNotAutoresize) {
     superview->addSubview(subview);
     superview->setFrame({{0, 0}, {50, 50}});
     EXPECT_EQ(subview->frame().size, (Size{100, 100}));
+}
+
+// The panel turned a quarter clockwise about its centre (120, 190): its top-left corner
+// (20, 40) shows at (270, 90), and the button, at panel point (30, 30) with the bounds shifted
+// by (10, 10), i.e. 20 right and 20 down of the corner, shows 20 left and 20 down of it.
+TEST_F(ViewTreeTest, ATurnedViewConvertsAndHitsWhereItShows) {
+    _cover->removeFromSuperview();
+    _panel->setTransform(Transform::rotation(std::numbers::pi / 2));
+    EXPECT_EQ(_panel->convertPointTo({10, 10}, nullptr), (Point{270, 90}));
+    EXPECT_EQ(_button->convertPointTo({0, 0}, nullptr), (Point{250, 110}));
+    EXPECT_EQ(_button->convertPointFrom({250, 110}, nullptr), (Point{0, 0}));
+    // The button's 50 x 20 turns into 20 x 50 to the lower left of its corner.
+    EXPECT_EQ(_button->frameInWindow(), (Rect{{230, 110}, {20, 50}}));
+    EXPECT_EQ(hitAt({240, 150}), _button.get());
+    EXPECT_EQ(hitAt({41, 61}), _window.rootView().get()); // where the button was
+    // A translation after the turn moves what shows and what is hit alike.
+    _panel->setTransform(
+        Transform::rotation(std::numbers::pi / 2).then(Transform::translation(-5, 0)));
+    EXPECT_EQ(hitAt({236, 150}), _button.get());
+    EXPECT_EQ(hitAt({247, 150}), _panel.get());
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "platform/ui/Window.h"
 
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimator.h"
+#include "platform/ui/ViewController.h"
 #include "tests/support/TouchRecordingView.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -104,6 +109,125 @@ TEST(WindowTouchForwardingTest, UnhandledTouchesGoToTheSuperview) {
     window.rootView()->addSubview(handler);
     window.handleTouches(Phase::began, {{1, {25, 25}}}, 0);
     EXPECT_EQ(log, std::vector<std::string>{"handler began (15,15 was 15,15)"});
+}
+
+// A controller that logs the rotation steps it hears, allowing the orientations it is given.
+class RotatingController : public ViewController {
+public:
+    RotatingController(std::vector<std::string> &log, unsigned orientations)
+        : _orientations(orientations), _log(log) {}
+    unsigned supportedInterfaceOrientations() const override { return _orientations; }
+    unsigned _orientations; // the cases change it
+
+protected:
+    void willRotateToInterfaceOrientation(InterfaceOrientation target, double duration) override {
+        _log.push_back("will " + std::to_string(int(target)) + " in " + std::to_string(duration));
+    }
+    void willAnimateRotationToInterfaceOrientation(InterfaceOrientation target, double) override {
+        _log.push_back("animate " + std::to_string(int(target)));
+    }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation previous) override {
+        _log.push_back("did from " + std::to_string(int(previous)));
+    }
+
+private:
+    std::vector<std::string> &_log;
+};
+
+// A 320 x 480 window and its root controller: resizing the window and setting the device's
+// orientation rotate the interface where the controller allows it.
+class WindowRotationTest : public ::testing::Test {
+protected:
+    void show(unsigned orientations) {
+        _controller = std::make_shared<RotatingController>(_log, orientations);
+        _window.setScreen(&_screen);
+        _window.setRootViewController(_controller);
+    }
+
+    std::vector<std::string> _log;
+    Screen _screen{{320, 480}, 1};
+    Window _window{{320, 480}, 1, nullptr};
+    std::shared_ptr<RotatingController> _controller;
+};
+
+TEST_F(WindowRotationTest, AWideWindowRotatesAnInterfaceThatAllowsLandscape) {
+    show(orientationMaskAll);
+    EXPECT_EQ(_window.interfaceOrientation(), InterfaceOrientation::portrait);
+    _window.setSize({480, 320});
+    // A wide window is a device held landscape left, which shows the interface landscape right.
+    EXPECT_EQ(_log, (std::vector<std::string>{"will 3 in 0.300000", "animate 3", "did from 1"}));
+    EXPECT_EQ(_window.interfaceOrientation(), InterfaceOrientation::landscapeRight);
+    EXPECT_EQ(_controller->view()->frame(), (Rect{{0, 0}, {480, 320}}));
+    EXPECT_TRUE(_controller->view()->transform().isIdentity());
+    EXPECT_EQ(_controller->interfaceOrientation(), InterfaceOrientation::landscapeRight);
+}
+
+// A controller that allows portrait only stays portrait in a wide window: its view keeps the
+// tall shape, turned a quarter so that it fills the window, and touches find it there.
+TEST_F(WindowRotationTest, APortraitOnlyControllerStaysAndIsTurnedIntoTheWideWindow) {
+    show(orientationMaskPortrait);
+    _window.setSize({480, 320});
+    EXPECT_TRUE(_log.empty());
+    EXPECT_EQ(_window.interfaceOrientation(), InterfaceOrientation::portrait);
+    const View &view = *_controller->view();
+    EXPECT_EQ(view.frame().size, (Size{320, 480}));
+    EXPECT_EQ(view.frameInWindow(), (Rect{{0, 0}, {480, 320}}));
+    // The interface's top-left corner is at a short side of the window.
+    const Point corner = view.convertPointTo({0, 0}, nullptr);
+    EXPECT_TRUE((corner == Point{480, 0} || corner == Point{0, 320}))
+        << corner.x << ", " << corner.y;
+}
+
+TEST_F(WindowRotationTest, TheDeviceOrientationChoosesAmongTheAllowedOnes) {
+    const struct {
+        const char *what;
+        unsigned allowed;
+        DeviceOrientation device;
+        InterfaceOrientation expected;
+    } cases[] = {
+        {"upside down allowed", orientationMaskAll, DeviceOrientation::portraitUpsideDown,
+         InterfaceOrientation::portraitUpsideDown},
+        {"upside down refused", orientationMaskAllButUpsideDown,
+         DeviceOrientation::portraitUpsideDown, InterfaceOrientation::portrait},
+        {"face up keeps the interface as it is", orientationMaskAll, DeviceOrientation::faceUp,
+         InterfaceOrientation::portrait},
+        {"landscape only, held upright", orientationMaskLandscapeLeft, DeviceOrientation::portrait,
+         InterfaceOrientation::landscapeLeft},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        _screen.setDeviceOrientation(DeviceOrientation::portrait);
+        show(orientationMaskPortrait);
+        _controller->_orientations = testCase.allowed;
+        _screen.setDeviceOrientation(testCase.device);
+        _window.attemptRotationToDeviceOrientation();
+        EXPECT_EQ(_window.interfaceOrientation(), testCase.expected);
+        const bool turned = testCase.expected != InterfaceOrientation::portrait;
+        EXPECT_EQ(_controller->view()->transform().isIdentity(), !turned);
+        const Rect shown = _controller->view()->frameInWindow();
+        EXPECT_NEAR(shown.origin.x, 0, 1e-9);
+        EXPECT_NEAR(shown.origin.y, 0, 1e-9);
+        EXPECT_NEAR(shown.size.width, 320, 1e-9);
+    }
+}
+
+// With a view animator the interface turns over the rotation's duration, and did-rotate comes
+// when it arrives.
+TEST_F(WindowRotationTest, AnAnimatedRotationEndsWithDidRotate) {
+    double now = 0;
+    ViewAnimator animator([&now] { return now; });
+    _window.setAnimator(&animator);
+    show(orientationMaskAll);
+    _screen.setDeviceOrientation(DeviceOrientation::portraitUpsideDown);
+    _window.attemptRotationToDeviceOrientation();
+    EXPECT_EQ(_log, (std::vector<std::string>{"will 2 in 0.300000", "animate 2"}));
+    now = Window::rotationDuration / 2;
+    _window.renderFrame(now);
+    const Transform halfway = _controller->view()->presentedTransform();
+    EXPECT_NEAR(std::abs(std::atan2(halfway.b, halfway.a)), std::numbers::pi / 2, 0.2);
+    now = 1;
+    _window.renderFrame(now);
+    EXPECT_EQ(_log.back(), "did from 1");
 }
 
 } // namespace

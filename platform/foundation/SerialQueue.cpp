@@ -1,0 +1,62 @@
+// SerialQueue: one worker thread draining a locked queue of blocks.
+#include "platform/foundation/SerialQueue.h"
+
+#include <cassert>
+#include <pthread.h>
+
+namespace platform {
+
+SerialQueue::SerialQueue(std::string label)
+    : _label(std::move(label)), _worker([this] { work(); }) {
+    // Linux keeps 15 characters of a thread's name.
+    pthread_setname_np(_worker.native_handle(), _label.substr(0, 15).c_str());
+}
+
+SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _ending = true;
+    }
+    _added.notify_one();
+    _worker.join();
+}
+
+void SerialQueue::async(Block block) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _blocks.push_back(std::move(block));
+    }
+    _added.notify_one();
+}
+
+void SerialQueue::sync(const Block &block) {
+    assert(!isQueueThread() && "a serial queue cannot wait for itself");
+    std::mutex doneMutex;
+    std::condition_variable doneCondition;
+    bool done = false;
+    async([&] {
+        block();
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+        doneCondition.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(doneMutex);
+    doneCondition.wait(lock, [&] { return done; });
+}
+
+void SerialQueue::work() {
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        _added.wait(lock, [this] { return _ending || !_blocks.empty(); });
+        if (_blocks.empty()) {
+            return; // ending, and nothing left to run
+        }
+        Block block = std::move(_blocks.front());
+        _blocks.pop_front();
+        lock.unlock();
+        block();
+        lock.lock();
+    }
+}
+
+} // namespace platform

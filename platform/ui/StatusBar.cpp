@@ -1,0 +1,42 @@
+#include "platform/ui/StatusBar.h"
+
+#include "platform/ui/ViewAnimator.h"
+#include "platform/ui/Window.h"
+
+namespace platform::ui {
+
+StatusBar::StatusBar(std::function<std::string()> time) : _time(std::move(time)) {
+    setUserInteractionEnabled(false);
+    setAutoresizingMask(flexibleWidth);
+}
+
+void StatusBar::setStatusBarHidden(bool hidden, bool animated) {
+    _hidden = hidden;
+    ViewAnimator *animator = animated && window() != nullptr ? window()->animator() : nullptr;
+    if (animator == nullptr) {
+        setAlpha(hidden ? 0 : 1);
+        return;
+    }
+    ViewAnimator::Options options;
+    options.duration = fadeDuration;
+    animator->animate(options, [&] { setAlpha(hidden ? 0 : 1); });
+}
+
+void StatusBar::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
+    View::draw(canvas, frameInWindow, alpha);
+    const Colour ink = _style == 1 ? Colour{1, 1, 1, 1} : Colour{0, 0, 0, 1};
+    constexpr float textSize = 12;
+    const std::string time = _time ? _time() : std::string();
+    const Size extent = canvas.measureText(time, textSize, FontWeight::bold);
+    const Point centre = frameInWindow.centre();
+    canvas.drawText({centre.x - extent.width / 2, centre.y - extent.height / 2}, time, textSize,
+                    FontWeight::bold, ink, alpha);
+    if (_activity) {
+        // The indicator: a small square of the text's colour at the left end.
+        constexpr double side = 8;
+        canvas.fillRect({{frameInWindow.left() + 6, centre.y - side / 2}, {side, side}}, ink,
+                        alpha);
+    }
+}
+
+} // namespace platform::ui

@@ -1,0 +1,39 @@
+// The status-bar strip along the top of the key window: the time in the middle and, while
+// asked for, the network activity indicator at the left. Two styles: dark text for light
+// content below it (0) and white text for dark content (1). Hiding and showing fade on the
+// window's view animator when animated.
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <string>
+
+namespace platform::ui {
+
+class StatusBar : public View {
+public:
+    static constexpr double height = 20;
+    static constexpr double fadeDuration = 0.25;
+
+    // time gives the text of the clock at each frame ("12:00").
+    explicit StatusBar(std::function<std::string()> time);
+
+    int style() const { return _style; }
+    void setStyle(int style) { _style = style; }
+    // Hidden, the strip takes no room and no touches; animated, it fades.
+    void setStatusBarHidden(bool hidden, bool animated);
+    bool isStatusBarHidden() const { return _hidden; }
+    bool isNetworkActivityIndicatorVisible() const { return _activity; }
+    void setNetworkActivityIndicatorVisible(bool visible) { _activity = visible; }
+
+    void draw(Canvas &canvas, const Rect &frameInWindow, float alpha) override;
+
+private:
+    std::function<std::string()> _time;
+    int _style = 0;
+    bool _hidden = false;
+    bool _activity = false;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,92 @@
+// A one-line field of editable text: its text and colour, a placeholder shown while it is
+// empty, a tag, the kind of return key, and a delegate told when editing begins and ends and
+// asked what the return key does. A tap makes it the first responder, which begins editing;
+// resigning ends it.
+//
+// Editing happens in the field: typed (composed) text goes in at the cursor, the keys move the
+// cursor, delete, and copy, cut or paste the whole text through the clipboard. Every edit that
+// changes the text posts the text-did-change notification once, with the field as its sender;
+// setting the text from code posts nothing. Main thread only.
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform::ui {
+
+class TextField;
+
+class TextFieldDelegate {
+public:
+    virtual ~TextFieldDelegate() = default;
+    virtual void textFieldDidBeginEditing(TextField &) {}
+    virtual void textFieldDidEndEditing(TextField &) {}
+    // What the return key does is the delegate's; the answer says whether the field should do
+    // what it would by itself (nothing, for a one-line field).
+    virtual bool textFieldShouldReturn(TextField &) { return true; }
+};
+
+class TextField : public View {
+public:
+    // Numbered as the calling code stores them.
+    enum class ReturnKeyType { standard = 0, next = 4, done = 9 };
+    static constexpr const char *textDidChangeNotification = "UITextFieldTextDidChangeNotification";
+    static constexpr double inset = 6;
+
+    using TextDidChangeObserver = std::function<void(TextField &)>;
+    // Observers of every field's text changes (any sender), in the order they were added.
+    static std::uint64_t addTextDidChangeObserver(TextDidChangeObserver observer);
+    static void removeTextDidChangeObserver(std::uint64_t token);
+
+    explicit TextField(const Rect &frame = {});
+
+    const std::string &text() const { return _text; }
+    // Puts the cursor at the end; no notification.
+    void setText(std::string text);
+    const std::string &placeholder() const { return _placeholder; }
+    void setPlaceholder(std::string placeholder) { _placeholder = std::move(placeholder); }
+    const Colour &textColour() const { return _textColour; }
+    void setTextColour(const Colour &colour) { _textColour = colour; }
+    float fontSize() const { return _fontSize; }
+    void setFontSize(float size) { _fontSize = size; }
+    int tag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+    ReturnKeyType returnKeyType() const { return _returnKeyType; }
+    void setReturnKeyType(ReturnKeyType type) { _returnKeyType = type; }
+    // Not kept alive by the field.
+    void setDelegate(TextFieldDelegate *delegate) { _delegate = delegate; }
+    TextFieldDelegate *delegate() const { return _delegate; }
+    bool isEditing() const { return isFirstResponder(); }
+    // The cursor, as a byte offset into the text at a character's start.
+    std::size_t cursor() const { return _cursor; }
+
+    bool canBecomeFirstResponder() const override { return isUserInteractionEnabled(); }
+    void keyDown(Key key) override;
+    void insertText(std::string_view text) override;
+    void touchesEnded(const TouchList &touches) override;
+    void touchesBegan(const TouchList &) override {}
+    void draw(Canvas &canvas, const Rect &frameInWindow, float alpha) override;
+
+protected:
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+
+private:
+    void changed();
+    std::size_t previousCharacter(std::size_t offset) const;
+    std::size_t nextCharacter(std::size_t offset) const;
+
+    std::string _text;
+    std::string _placeholder;
+    Colour _textColour{0, 0, 0, 1};
+    float _fontSize = 17;
+    int _tag = 0;
+    ReturnKeyType _returnKeyType = ReturnKeyType::standard;
+    TextFieldDelegate *_delegate = nullptr;
+    std::size_t _cursor = 0;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,28 @@
+// Measuring text in the window's face before anything is drawn: the layout of table sections,
+// wrapped labels and text views needs sizes that do not wait for a frame. The faces' advance
+// widths are read once, on the main thread, at the size the windows rasterise them for a
+// scale of one; other sizes scale them, as drawing does.
+#pragma once
+
+#include "platform/ui/FontWeight.h"
+#include "platform/ui/Size.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+// The font files of the two weights (DejaVu Sans), also the ones the windows draw with.
+const char *fontFile(FontWeight weight);
+
+// The size one line of text takes.
+Size measureText(std::string_view text, float size, FontWeight weight);
+// The text broken into lines no wider than width where it can be: at spaces, and at line
+// breaks, which always break; a word wider than a line stands alone on its line.
+std::vector<std::string> wrapText(std::string_view text, float size, FontWeight weight,
+                                  double width);
+// The height of one line of the face at size.
+double lineHeight(float size, FontWeight weight);
+
+} // namespace platform::ui
