@@ -12,8 +12,9 @@ VORLUND_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # peers of the XML parser benchmark
     libexpat1-dev libpugixml-dev
-    # the peer of the store benchmark
-    libsqlite3-dev
+    # the object store of the persistence stand-in (and the peer of the store benchmark); the
+    # command-line tool reads the stores back in its tests
+    libsqlite3-dev sqlite3
     # headless and windowed OpenGL ES 1.1: SDL2 over EGL, Mesa's software renderer
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # drawn controls and text: Dear ImGui's toolkit, the DejaVu faces
@@ -26,6 +27,8 @@ VORLUND_PACKAGES=(
     libplist-dev
     # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on
     libiio-dev umockdev
+    # location from the GPS daemon (libgps), and the daemon fed from a log in its tests (gpsfake)
+    libgps-dev gpsd gpsd-clients
     # installation identifiers (random UUIDs)
     uuid-dev
     # local usage records (JSON lines)

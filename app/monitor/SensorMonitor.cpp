@@ -4,6 +4,7 @@
 // defaults and can be set from the command line.
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/motion/RecordingSource.h"
 #include "platform/motion/SensorSources.h"
 #include "vorlund/MValue.h"
@@ -26,12 +27,10 @@
 #include "vorlund/models/MetaModelBuilder.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,9 @@ void printUsage(std::FILE *stream) {
         "usage: sensor-monitor [options]\n"
         "  --source <source>         where the samples come from: auto (the default: the IIO\n"
         "                            sensors when there are any, else the simulated device),\n"
-        "                            iio, simulated, or replay:<file>, a recording played at\n"
-        "                            its own pace\n"
+        "                            iio, simulated, replay:<file>, a recording played at its\n"
+        "                            own pace, or gpsd[:<host>[:<port>]], location from the GPS\n"
+        "                            daemon (by default localhost:2947) with motion as auto\n"
         "  --record <file>           also write every sample of the source to the file\n"
         "  --sensors <list>          comma-separated: accelerometer, magnetic-field, gyrometer,\n"
         "                            location (default: accelerometer,magnetic-field)\n"
@@ -90,21 +90,16 @@ public:
         }
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
-        std::lock_guard lock(_mutex);
         if (++_heard == _limit) {
-            _done.notify_all();
+            // Wakes the main run loop to look at done().
+            platform::RunLoop::postToMain([] {});
         }
     }
-    void waitUntilDone() {
-        std::unique_lock lock(_mutex);
-        _done.wait(lock, [this] { return _limit > 0 && _heard >= _limit; });
-    }
+    bool done() const { return _limit > 0 && _heard >= _limit; }
 
 private:
     long _limit;
-    long _heard = 0;
-    std::mutex _mutex;
-    std::condition_variable _done;
+    std::atomic<long> _heard = 0;
 };
 
 struct SensorChoice {
@@ -178,6 +173,7 @@ int main(int argc, char **argv) {
         location = recorder;
     }
 
+    platform::RunLoop loop;
     MSimpleSharedPointer<MApplicationContext> context(new MonitorContext);
     for (const auto &[id, value] : settings) {
         context->getPreferencesDevice()->setPreference(id, value);
@@ -187,7 +183,8 @@ int main(int argc, char **argv) {
     // The driver alone owns the sources, so that they stop (joining their threads) with it,
     // before the device that their handlers call goes.
     IPhoneSensorDevice device(
-        context, std::make_unique<IPhoneSensorDriver>(std::move(motion), std::move(location)));
+        context, std::make_unique<IPhoneSensorDriver>(std::move(motion), std::move(location),
+                                                      &platform::RunLoop::postToMain));
     device.setStore(store);
     device.enableDriver();
 
@@ -213,7 +210,8 @@ int main(int argc, char **argv) {
     if (subscriptions.empty()) {
         return 1;
     }
-    listener.waitUntilDone();
+    // Heading and location readings are handled on the main run loop, as in the program.
+    loop.runUntil([&] { return listener.done(); }, std::numeric_limits<double>::infinity());
     for (const auto &reading : subscriptions) {
         device.removeSensorUpdateListener(reading->getReference(),
                                           SensorDevice::Listener::nonOwning(&listener));

@@ -9,8 +9,19 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
+namespace {
+
+// The main run loop, guarded so that a post from another thread never reaches a loop that is
+// being destroyed.
+std::mutex mainLoopMutex;
+RunLoop *mainLoop = nullptr;
+
+} // namespace
 
 double RunLoop::systemTime() {
     using Seconds = std::chrono::duration<double>;
@@ -22,6 +33,12 @@ RunLoop::RunLoop(TimeSource timeSource)
     : _timeSource(std::move(timeSource)), _thread(std::this_thread::get_id()),
       _wakeEventType(static_cast<std::uint32_t>(-1)) {
     assert(_timeSource);
+    if (isMainThread()) {
+        std::lock_guard lock(mainLoopMutex);
+        if (!mainLoop) {
+            mainLoop = this;
+        }
+    }
     // Without the event subsystem nothing can be queued for the loop to wake on; blocks then
     // still run at the next turn, only later than they could.
     if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
@@ -36,6 +53,12 @@ RunLoop::RunLoop(TimeSource timeSource)
 
 RunLoop::~RunLoop() {
     assert(isLoopThread());
+    {
+        std::lock_guard lock(mainLoopMutex);
+        if (mainLoop == this) {
+            mainLoop = nullptr;
+        }
+    }
     if (_wakeEventType != static_cast<std::uint32_t>(-1)) {
         SDL_FlushEvent(_wakeEventType);
     }
@@ -56,6 +79,19 @@ void RunLoop::post(Block block) {
             systemLog(LogLevel::warning, "the run loop could not be woken: %s", SDL_GetError());
         }
     }
+}
+
+bool RunLoop::isMainThread() {
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+bool RunLoop::postToMain(Block block) {
+    std::lock_guard lock(mainLoopMutex);
+    if (!mainLoop) {
+        return false;
+    }
+    mainLoop->post(std::move(block));
+    return true;
 }
 
 RunLoop::TimerId RunLoop::callAfter(double delay, Block block) {

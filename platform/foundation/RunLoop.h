@@ -7,7 +7,10 @@
 // is reproducible. Waiting itself is done on the real clock: a loop whose time source stands
 // still sleeps only until something wakes it or the wait it was given runs out.
 //
-// Everything except post() belongs to the thread that made the loop (the main thread).
+// Everything except post() belongs to the thread that made the loop (the main thread). A loop
+// made on the process's main thread is the main run loop while it lives: postToMain() reaches it
+// from anywhere without holding the loop itself, as platform callbacks that belong on the main
+// thread need.
 #pragma once
 
 #include <atomic>
@@ -46,6 +49,11 @@ public:
 
     // From any thread: the block runs on the loop's thread, after the blocks posted before it.
     void post(Block block);
+    // From any thread: posts the block to the main run loop and answers true; answers false and
+    // drops the block while there is none (before the program's loop is made or after it ends).
+    static bool postToMain(Block block);
+    // Whether the caller runs on the process's main thread.
+    static bool isMainThread();
 
     // A call after delay seconds (zero or less: at the next turn).
     TimerId callAfter(double delay, Block block);

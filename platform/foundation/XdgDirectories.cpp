@@ -48,4 +48,8 @@ std::filesystem::path cacheHome() {
     return baseDirectory("XDG_CACHE_HOME", ".cache");
 }
 
+std::filesystem::path dataHome() {
+    return baseDirectory("XDG_DATA_HOME", ".local/share");
+}
+
 } // namespace platform

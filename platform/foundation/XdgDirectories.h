@@ -12,5 +12,7 @@ std::filesystem::path configHome();
 std::filesystem::path stateHome();
 // $XDG_CACHE_HOME when absolute, else ~/.cache: files that may be removed at any time.
 std::filesystem::path cacheHome();
+// $XDG_DATA_HOME when absolute, else ~/.local/share: the user's own data (stores, documents).
+std::filesystem::path dataHome();
 
 } // namespace platform

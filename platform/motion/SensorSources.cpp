@@ -1,9 +1,12 @@
 // The sensor sources by name.
 #include "platform/motion/SensorSources.h"
 
+#include "platform/location/GpsdLocationSource.h"
 #include "platform/motion/IioMotionSource.h"
 #include "platform/motion/ReplaySource.h"
 #include "platform/motion/SimulatedDevice.h"
+
+#include <algorithm>
 
 namespace platform::motion {
 namespace {
@@ -15,6 +18,22 @@ template <class Source> SensorSources both(std::shared_ptr<Source> source) {
 } // namespace
 
 Outcome<SensorSources> openSensorSources(const std::string &name) {
+    const std::string gpsd = "gpsd";
+    if (name == gpsd || name.rfind(gpsd + ":", 0) == 0) {
+        // Motion as "auto" finds it, location from the daemon.
+        SensorSources sources = openSensorSources("auto").value();
+        const std::string address = name.substr(std::min(name.size(), gpsd.size() + 1));
+        const std::size_t colon = address.rfind(':');
+        if (address.empty()) {
+            sources.location = std::make_shared<location::GpsdLocationSource>();
+        } else if (colon == std::string::npos) {
+            sources.location = std::make_shared<location::GpsdLocationSource>(address);
+        } else {
+            sources.location = std::make_shared<location::GpsdLocationSource>(
+                address.substr(0, colon), address.substr(colon + 1));
+        }
+        return sources;
+    }
     if (name == "auto" || name == "iio") {
         auto iio = IioMotionSource::open();
         if (iio) {

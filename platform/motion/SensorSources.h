@@ -17,8 +17,10 @@ struct SensorSources {
     std::shared_ptr<location::LocationSource> location;
 };
 
-// "auto" (the IIO sensors when there are any, else the simulated device), "iio", "simulated" or
-// "replay:<file>"; or why the named source cannot be had. "auto" always succeeds.
+// "auto" (the IIO sensors when there are any, else the simulated device), "iio", "simulated",
+// "replay:<file>", or "gpsd[:<host>[:<port>]]" (motion as "auto" finds it, location from the GPS
+// daemon, by default at localhost:2947); or why the named source cannot be had. "auto" always
+// succeeds.
 Outcome<SensorSources> openSensorSources(const std::string &name);
 
 } // namespace platform::motion

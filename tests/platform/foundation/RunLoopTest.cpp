@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -56,6 +57,25 @@ TEST(RunLoopTest, BlocksFromSeveralThreadsRunOnTheLoopThreadInPostingOrder) {
     for (std::size_t index = 0; index < ran.size(); ++index) {
         ASSERT_EQ(ran[index], static_cast<int>(index));
     }
+}
+
+// postToMain reaches the loop of the process's main thread from other threads while it lives,
+// and nothing before it is made or once it is gone.
+TEST(RunLoopTest, PostToMainReachesTheMainThreadsLoopOnlyWhileItLives) {
+    std::vector<bool> answers;
+    auto postFromAnotherThread = [&](std::function<void()> block) {
+        std::thread poster([&] { answers.push_back(RunLoop::postToMain(block)); });
+        poster.join();
+    };
+    postFromAnotherThread([] { ADD_FAILURE() << "posted before the main run loop"; });
+    {
+        RunLoop loop;
+        bool ranOnMain = false;
+        postFromAnotherThread([&] { ranOnMain = loop.isLoopThread(); });
+        EXPECT_TRUE(loop.runUntil([&] { return ranOnMain; }, 10));
+    }
+    postFromAnotherThread([] { ADD_FAILURE() << "posted with no main run loop"; });
+    EXPECT_EQ(answers, (std::vector<bool>{false, true, false}));
 }
 
 // A block posted while the loop sleeps ends the sleep: the loop is woken, not left to its

@@ -11,6 +11,7 @@
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/PreferredLanguages.h"
 #include "platform/foundation/PrivateTemporaryFolder.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/log/SystemLog.h"
 #include "platform/motion/SensorSources.h"
@@ -132,7 +133,8 @@ void IPhoneApplicationContext::createSensorDevice() {
     // Lives until the process ends: the holder does not own it.
     auto *device = new sensor::IPhoneSensorDevice(
         MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
-        std::make_unique<sensor::IPhoneSensorDriver>(sources.motion, sources.location));
+        std::make_unique<sensor::IPhoneSensorDriver>(sources.motion, sources.location,
+                                                     &platform::RunLoop::postToMain));
     sensor::SensorDevice::sensorDeviceHolder() =
         MSimpleSharedPointer<sensor::SensorDevice>::nonOwning(device);
     device->setStore(store);

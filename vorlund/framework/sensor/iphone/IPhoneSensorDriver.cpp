@@ -64,8 +64,10 @@ struct IPhoneSensorDriver::DeviceMotionBlock {
 };
 
 IPhoneSensorDriver::IPhoneSensorDriver(std::shared_ptr<platform::motion::MotionSource> motion,
-                                       std::shared_ptr<platform::location::LocationSource> location)
-    : _motion(std::move(motion)), _location(std::move(location)), _bootTime(readBootTime()) {
+                                       std::shared_ptr<platform::location::LocationSource> location,
+                                       MainThreadStream::Post postToMainThread)
+    : _motion(std::move(motion)), _location(std::move(location)), _bootTime(readBootTime()),
+      _headingStream(postToMainThread), _locationStream(postToMainThread) {
     assert(_motion);
 }
 
@@ -145,6 +147,7 @@ void IPhoneSensorDriver::disableDriver() {
     if (_location) {
         _location->stopUpdatingLocation();
     }
+    _locationStream.stop();
     _deviceMotionUsers = 0;
     _gyrometerStarted = false;
     _gravityStarted = false;
@@ -259,23 +262,25 @@ void IPhoneSensorDriver::startUpdatingMagneticField(const Reference &input) {
         return;
     }
     SensorDevice *device = _device;
-    _motion->startHeadingUpdates(interval(),
-                                 [device, input](const platform::motion::HeadingSample &sample) {
-                                     MagneticField field;
-                                     field.timestamp = wallClock();
-                                     field.x = float(sample.field.x);
-                                     field.y = float(sample.field.y);
-                                     field.z = float(sample.field.z);
-                                     field.heading = float(sample.magneticHeading);
-                                     field.trueHeading = float(sample.trueHeading);
-                                     field.accuracy = float(sample.headingAccuracy);
-                                     device->updateSensorInput(input, field, true, false);
-                                 });
+    _motion->startHeadingUpdates(
+        interval(), _headingStream.start<platform::motion::HeadingSample>(
+                        [device, input](const platform::motion::HeadingSample &sample) {
+                            MagneticField field;
+                            field.timestamp = wallClock();
+                            field.x = float(sample.field.x);
+                            field.y = float(sample.field.y);
+                            field.z = float(sample.field.z);
+                            field.heading = float(sample.magneticHeading);
+                            field.trueHeading = float(sample.trueHeading);
+                            field.accuracy = float(sample.headingAccuracy);
+                            device->updateSensorInput(input, field, true, false);
+                        }));
 }
 
 void IPhoneSensorDriver::stopUpdatingMagneticField(const Reference &) {
     if (_motion->isHeadingAvailable()) {
         _motion->stopHeadingUpdates();
+        _headingStream.stop();
     }
 }
 
@@ -285,18 +290,19 @@ void IPhoneSensorDriver::startUpdatingLocation(const Reference &input) {
     }
     SensorDevice *device = _device;
     _location->startUpdatingLocation(
-        [device, input](const platform::location::LocationSample &sample) {
-            Location location;
-            location.timestamp = wallClock();
-            location.longitude = sample.longitude;
-            location.latitude = sample.latitude;
-            location.accuracy = sample.horizontalAccuracy;
-            location.altitude = sample.altitude;
-            location.altitudeAccuracy = sample.verticalAccuracy;
-            location.speed = sample.speed;
-            location.course = sample.course;
-            device->updateSensorInputRaw(input, location);
-        },
+        _locationStream.start<platform::location::LocationSample>(
+            [device, input](const platform::location::LocationSample &sample) {
+                Location location;
+                location.timestamp = wallClock();
+                location.longitude = sample.longitude;
+                location.latitude = sample.latitude;
+                location.accuracy = sample.horizontalAccuracy;
+                location.altitude = sample.altitude;
+                location.altitudeAccuracy = sample.verticalAccuracy;
+                location.speed = sample.speed;
+                location.course = sample.course;
+                device->updateSensorInputRaw(input, location);
+            }),
         [](const std::string &) {
             platform::systemLog(platform::LogLevel::error, "location error - restarting");
         });
@@ -305,6 +311,7 @@ void IPhoneSensorDriver::startUpdatingLocation(const Reference &input) {
 void IPhoneSensorDriver::stopUpdatingLocation(const Reference &) {
     if (_location) {
         _location->stopUpdatingLocation();
+        _locationStream.stop();
     }
 }
 

@@ -3,8 +3,10 @@
 // turns every source sample into a reading for the device. Device motion is reduced four to one
 // (one gyrometer reading, and in gravity mode one accelerometer reading, per four samples).
 //
-// Threads: enable, disable, start and stop run on the main thread; samples arrive on the
-// sources' threads. Device motion serves two users (the gyrometer and the accelerometer in
+// Threads: enable, disable, start and stop run on the main thread. Accelerometer and device-motion
+// samples are handled on the sources' threads; heading and location samples are posted to the
+// main run loop and handled there, and those that arrive after their stop are dropped. Device
+// motion serves two users (the gyrometer and the accelerometer in
 // gravity mode) and runs while either wants it.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include "vorlund/framework/sensor/GyrometerInput.h"
 #include "vorlund/framework/sensor/LocationInput.h"
 #include "vorlund/framework/sensor/MagneticFieldInput.h"
+#include "vorlund/framework/sensor/iphone/MainThreadStream.h"
 #include "vorlund/framework/sensor/iphone/SensorDriver.h"
 
 #include <array>
@@ -27,9 +30,11 @@ namespace vorlund::sensor {
 class IPhoneSensorDriver : public SensorDriver {
 public:
     // The sources are the driver's for its life; the location source may be the motion
-    // source's own object (the simulated device is both), or empty for none.
+    // source's own object (the simulated device is both), or empty for none. Heading and location
+    // samples reach the main thread through postToMainThread (the program's main run loop).
     IPhoneSensorDriver(std::shared_ptr<platform::motion::MotionSource> motion,
-                       std::shared_ptr<platform::location::LocationSource> location);
+                       std::shared_ptr<platform::location::LocationSource> location,
+                       MainThreadStream::Post postToMainThread);
     // Stops every stream the driver started.
     ~IPhoneSensorDriver() override;
 
@@ -74,6 +79,9 @@ private:
     bool _gyrometerStarted = false;
     bool _gravityStarted = false;
     int _deviceMotionUsers = 0;
+
+    MainThreadStream _headingStream;
+    MainThreadStream _locationStream;
 
     AccelerometerInput _accelerometerInput;
     MagneticFieldInput _magneticFieldInput;

@@ -1,12 +1,18 @@
 // The location broadcast's listener over a real sensor device: what it puts into the sensor store,
-// what the location sensor does, and what reaches an observer of "MGPSNotificationUpdate".
+// what the location sensor does, and what reaches an observer of "MGPSNotificationUpdate"; and the
+// whole road from a GPS daemon (gpsfake) through the platform driver to the observer.
 #include "vorlund/framework/sensor/iphone/BroadcastGPSLocation.h"
 
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/location/GpsdLocationSource.h"
+#include "platform/motion/SimulatedDevice.h"
+#include "tests/support/GpsFake.h"
 #include "tests/support/LocationSensorFixture.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
 #include "vorlund/framework/sensor/LocationInput.h"
 #include "vorlund/framework/sensor/MagneticField.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +193,55 @@ TEST_F(BroadcastGPSLocationWithoutInputTest, StaysIdle) {
     }
     EXPECT_TRUE(recorder->takeLog().empty());
     EXPECT_EQ(posts, 0);
+}
+
+// The daemon's fixes reach the observer on the main run loop, through the platform driver over
+// the gpsd source and the sensor device.
+class BroadcastGPSLocationOverGpsdTest : public testsupport::SensorStoreFixture {};
+
+TEST_F(BroadcastGPSLocationOverGpsdTest, TheDaemonsFixesArePostedOnTheMainRunLoop) {
+    testsupport::GpsFake daemon(VORLUND_SOURCE_DIR "/tests/platform/location/walk.nmea");
+    if (!daemon.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << daemon.notRunReason();
+    }
+    platform::RunLoop loop;
+    IPhoneSensorDevice device(context, std::make_unique<IPhoneSensorDriver>(
+                                           std::make_shared<platform::motion::SimulatedDevice>(),
+                                           std::make_shared<platform::location::GpsdLocationSource>(
+                                               testsupport::GpsFake::host, daemon.port()),
+                                           &platform::RunLoop::postToMain));
+    device.setStore(store);
+    device.enableDriver();
+    SensorDevice::sensorDeviceHolder() = MSimpleSharedPointer<SensorDevice>::nonOwning(&device);
+
+    platform::NotificationCenterImpl center;
+    std::vector<std::map<std::string, std::string>> posted;
+    bool offMainThread = false;
+    const auto token = center.addObserver(BroadcastGPSLocation::updateNotification,
+                                          [&](const platform::Notification &n) {
+                                              offMainThread = offMainThread || !loop.isLoopThread();
+                                              posted.push_back(n.userInfo);
+                                          });
+    {
+        BroadcastGPSLocation broadcaster(context, center);
+        // Until a fix with its altitude known has come.
+        EXPECT_TRUE(loop.runUntil(
+            [&] { return !posted.empty() && numberOf(posted.back().at("altitudeAccuracy")) >= 0; },
+            30));
+    }
+    center.removeObserver(token);
+    SensorDevice::sensorDeviceHolder().reset();
+    device.disableDriver();
+
+    EXPECT_FALSE(offMainThread);
+    ASSERT_FALSE(posted.empty());
+    for (const auto &userInfo : posted) {
+        EXPECT_NEAR(*numberOf(userInfo.at("longitude")), 8 + 32.5020 / 60, 1e-9);
+        const double minutes = (*numberOf(userInfo.at("latitude")) - 47) * 60;
+        EXPECT_GE(minutes, 22.6140 - 1e-6);
+        EXPECT_LE(minutes, 22.6230 + 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(*numberOf(posted.back().at("altitude")), 408.2);
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vorlund;
@@ -91,7 +93,9 @@ protected:
         }
     }
     void enable() {
-        auto owned = std::make_unique<IPhoneSensorDriver>(source, source);
+        auto owned = std::make_unique<IPhoneSensorDriver>(
+            source, source,
+            [this](std::function<void()> block) { mainThread.push_back(std::move(block)); });
         driver = owned.get();
         device = std::make_unique<IPhoneSensorDevice>(context, std::move(owned));
         device->setStore(store);
@@ -122,7 +126,15 @@ protected:
         return sample;
     }
 
+    // Runs the blocks posted to the main thread so far.
+    void runMainThread() {
+        for (auto &block : std::exchange(mainThread, {})) {
+            block();
+        }
+    }
+
     std::shared_ptr<ScriptedSource> source = std::make_shared<ScriptedSource>();
+    std::vector<std::function<void()>> mainThread;
     IPhoneSensorDriver *driver = nullptr;
     std::unique_ptr<IPhoneSensorDevice> device;
 };
@@ -252,6 +264,11 @@ TEST_F(IPhoneSensorDriverTest, HeadingAndLocationReachTheirReadingsAsTheSourceGa
     auto location = subscribe<Location>(LocationInput::vocabulary.type);
     EXPECT_EQ(source->takeLog(), (Log{"startHeading", "startLocation"}));
     source->onHeading({{-30, 12.5, -44}, 123, 126, 5, 7.0});
+    source->onLocation({47.25, 8.5, 4, 420, 9, 1.5, 270});
+    // Both wait for the main thread.
+    EXPECT_FLOAT_EQ(stored(field).x, 0);
+    EXPECT_EQ(stored(location).latitude, 0);
+    runMainThread();
     const auto heading = stored(field);
     // Smoothed by the adaptive table, which takes a first step above 1 µT whole.
     EXPECT_FLOAT_EQ(heading.x, -30);
@@ -260,8 +277,6 @@ TEST_F(IPhoneSensorDriverTest, HeadingAndLocationReachTheirReadingsAsTheSourceGa
     EXPECT_FLOAT_EQ(heading.heading, 123);
     EXPECT_FLOAT_EQ(heading.trueHeading, 126);
     EXPECT_FLOAT_EQ(heading.accuracy, 5);
-
-    source->onLocation({47.25, 8.5, 4, 420, 9, 1.5, 270});
     const auto where = stored(location);
     EXPECT_EQ(where.latitude, 47.25);
     EXPECT_EQ(where.longitude, 8.5);
@@ -270,6 +285,32 @@ TEST_F(IPhoneSensorDriverTest, HeadingAndLocationReachTheirReadingsAsTheSourceGa
     EXPECT_EQ(where.altitudeAccuracy, 9);
     EXPECT_EQ(where.speed, 1.5);
     EXPECT_EQ(where.course, 270);
+}
+
+// A sample still on its way to the main thread when its stream stops is dropped there, also when
+// the stream has started again meanwhile.
+TEST_F(IPhoneSensorDriverTest, SamplesReachingTheMainThreadAfterTheirStopAreDropped) {
+    setPreference(SensorPreferences::magnetometerSmoothing, MValue(true));
+    enable();
+    auto field = subscribe<MagneticField>(MagneticFieldInput::vocabulary.type);
+    auto location = subscribe<Location>(LocationInput::vocabulary.type);
+    source->onHeading({{-30, 12.5, -44}, 123, 126, 5, 7.0});
+    source->onLocation({47.25, 8.5, 4, 420, 9, 1.5, 270});
+    store->remove(field);
+    store->remove(location);
+    const auto fieldAgain = subscribe<MagneticField>(MagneticFieldInput::vocabulary.type);
+    const auto locationAgain = subscribe<Location>(LocationInput::vocabulary.type);
+    EXPECT_EQ(source->takeLog(), (Log{"startHeading", "startLocation", "stopHeading",
+                                      "stopLocation", "startHeading", "startLocation"}));
+    runMainThread();
+    EXPECT_FLOAT_EQ(stored(fieldAgain).x, 0);
+    EXPECT_EQ(stored(locationAgain).latitude, 0);
+
+    source->onHeading({{5, 6, 7}, 1, 2, 3, 8.0});
+    source->onLocation({-33.5, 151.25, 4, 20, 9, 0, 90});
+    runMainThread();
+    EXPECT_FLOAT_EQ(stored(fieldAgain).x, 5);
+    EXPECT_EQ(stored(locationAgain).latitude, -33.5);
 }
 
 TEST_F(IPhoneSensorDriverTest, MotionTimeIsTheBootMomentPlusTheSampleTime) {

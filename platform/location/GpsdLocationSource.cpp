@@ -1,0 +1,192 @@
+// The watch on the GPS daemon and the fixes it reports.
+#include "platform/location/GpsdLocationSource.h"
+
+#include <gps.h>
+
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <poll.h>
+#include <string_view>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace platform::location {
+namespace {
+
+constexpr auto retryDelay = std::chrono::seconds(1);
+// One report of the daemon is one JSON line; longer ones (sky views) are cut, which does not
+// matter for telling their class.
+constexpr int reportSize = 4096;
+constexpr std::string_view positionReport = "{\"class\":\"TPV\"";
+
+double orInvalid(double value) {
+    return std::isfinite(value) ? value : -1;
+}
+
+} // namespace
+
+// One open connection to the daemon with the watch enabled; closed with the object.
+struct GpsdLocationSource::Connection {
+    gps_data_t data{};
+    bool open = false;
+
+    // Empty when connected, else why not.
+    std::string connect(const std::string &host, const std::string &port) {
+        if (gps_open(host.c_str(), port.c_str(), &data) != 0) {
+            return "cannot reach gpsd at " + host + ":" + port + ": " + gps_errstr(errno);
+        }
+        open = true;
+        if (gps_stream(&data, WATCH_ENABLE | WATCH_JSON, nullptr) != 0) {
+            return "gpsd at " + host + ":" + port + " refuses the watch: " + gps_errstr(errno);
+        }
+        return {};
+    }
+    ~Connection() {
+        if (open) {
+            gps_stream(&data, WATCH_DISABLE, nullptr);
+            gps_close(&data);
+        }
+    }
+};
+
+GpsdLocationSource::GpsdLocationSource(std::string host, std::string port)
+    : _host(std::move(host)), _port(std::move(port)),
+      _wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Without the wake a stop still takes effect, at the daemon's next report.
+    assert(_wakeFd >= 0);
+    _thread = std::thread([this] { run(); });
+}
+
+GpsdLocationSource::~GpsdLocationSource() {
+    {
+        std::lock_guard lock(_mutex);
+        _quit = true;
+        _handlers.reset();
+    }
+    _changed.notify_all();
+    wake();
+    _thread.join();
+    if (_wakeFd >= 0) {
+        close(_wakeFd);
+    }
+}
+
+void GpsdLocationSource::startUpdatingLocation(LocationHandler onLocation, ErrorHandler onError) {
+    assert(onLocation);
+    {
+        std::lock_guard lock(_mutex);
+        _handlers =
+            std::make_shared<const Handlers>(Handlers{std::move(onLocation), std::move(onError)});
+    }
+    _changed.notify_all();
+    wake();
+}
+
+void GpsdLocationSource::stopUpdatingLocation() {
+    {
+        std::lock_guard lock(_mutex);
+        _handlers.reset();
+    }
+    _changed.notify_all();
+    wake();
+}
+
+bool GpsdLocationSource::locationOfFix(const gps_data_t &report, LocationSample &location) {
+    const gps_fix_t &fix = report.fix;
+    if (fix.mode < MODE_2D || !std::isfinite(fix.latitude) || !std::isfinite(fix.longitude)) {
+        return false;
+    }
+    // The daemon may report a 3-D fix before it knows the altitude of the epoch.
+    const bool hasAltitude = fix.mode >= MODE_3D && std::isfinite(fix.altMSL);
+    location.latitude = fix.latitude;
+    location.longitude = fix.longitude;
+    location.horizontalAccuracy = orInvalid(fix.eph);
+    location.altitude = hasAltitude ? fix.altMSL : 0;
+    location.verticalAccuracy = hasAltitude ? orInvalid(fix.epv) : -1;
+    location.speed = orInvalid(fix.speed);
+    location.course = orInvalid(fix.track);
+    return true;
+}
+
+std::shared_ptr<const GpsdLocationSource::Handlers> GpsdLocationSource::currentHandlers() {
+    std::lock_guard lock(_mutex);
+    return _handlers;
+}
+
+void GpsdLocationSource::wake() {
+    if (_wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        // A full counter already wakes the thread.
+        [[maybe_unused]] const ssize_t written = write(_wakeFd, &one, sizeof one);
+    }
+}
+
+bool GpsdLocationSource::waitForData(int socket) {
+    pollfd watched[2] = {{socket, POLLIN, 0}, {_wakeFd, POLLIN, 0}};
+    const int count = _wakeFd >= 0 ? 2 : 1;
+    while (poll(watched, count, -1) < 0) {
+        if (errno != EINTR) {
+            return true; // gps_read will tell what is wrong with the socket
+        }
+    }
+    if (count == 2 && (watched[1].revents & POLLIN) != 0) {
+        std::uint64_t drained = 0;
+        [[maybe_unused]] const ssize_t read = ::read(_wakeFd, &drained, sizeof drained);
+        return false;
+    }
+    return true;
+}
+
+void GpsdLocationSource::watch(Connection &connection,
+                               const std::shared_ptr<const Handlers> &handlers) {
+    char report[reportSize];
+    while (currentHandlers() == handlers) {
+        // Reports the library has buffered already do not show on the socket.
+        if (!gps_waiting(&connection.data, 0) && !waitForData(connection.data.gps_fd)) {
+            continue;
+        }
+        const int read = gps_read(&connection.data, report, reportSize);
+        if (read < 0) {
+            if (handlers->onError) {
+                handlers->onError("lost the connection to gpsd at " + _host + ":" + _port);
+            }
+            return;
+        }
+        // Only a position report carries a fix; the library keeps the last one in every other.
+        LocationSample location;
+        if (read > 0 && std::string_view(report).starts_with(positionReport) &&
+            locationOfFix(connection.data, location) && currentHandlers() == handlers) {
+            handlers->onLocation(location);
+        }
+    }
+}
+
+void GpsdLocationSource::run() {
+    std::unique_lock lock(_mutex);
+    while (!_quit) {
+        if (!_handlers) {
+            _changed.wait(lock);
+            continue;
+        }
+        const std::shared_ptr<const Handlers> handlers = _handlers;
+        lock.unlock();
+        {
+            Connection connection;
+            const std::string failure = connection.connect(_host, _port);
+            if (failure.empty()) {
+                watch(connection, handlers);
+            } else if (handlers->onError) {
+                handlers->onError(failure);
+            }
+        }
+        lock.lock();
+        // After a failure, a pause before the next try; a stop or a new start ends it.
+        _changed.wait_for(lock, retryDelay, [&] { return _quit || _handlers != handlers; });
+    }
+}
+
+} // namespace platform::location

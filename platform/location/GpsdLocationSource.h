@@ -1,0 +1,76 @@
+// The GPS daemon (gpsd) as a location source, through libgps: a watch on the daemon's reports
+// while location updates run, each position fix (two- or three-dimensional) handed over as a
+// location:
+//
+//   location             from the fix
+//   latitude, longitude  latitude, longitude (degrees)
+//   horizontalAccuracy   eph, the estimated horizontal error (metres); -1 when not known
+//   altitude             altMSL, above mean sea level (metres), in a 3-D fix that has it; else 0
+//   verticalAccuracy     epv (metres) with that altitude; else -1 (no altitude)
+//   speed                speed over ground (metres per second); -1 when not known
+//   course               track, degrees from true north; -1 when not known
+//
+// One thread of the source talks to the daemon. It connects at a start, and when the daemon
+// cannot be reached or the connection breaks it reports the failure through the error handler
+// and tries again a second later, for as long as updates run. A stop wakes the thread from
+// its wait on the socket and returns at once; the thread is joined when the source goes.
+#pragma once
+
+#include "platform/location/LocationSource.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct gps_data_t;
+
+namespace platform::location {
+
+class GpsdLocationSource : public LocationSource {
+public:
+    // The daemon at host and port (gpsd's own defaults: "localhost", "2947").
+    explicit GpsdLocationSource(std::string host = "localhost", std::string port = "2947");
+    ~GpsdLocationSource() override;
+    GpsdLocationSource(const GpsdLocationSource &) = delete;
+    GpsdLocationSource &operator=(const GpsdLocationSource &) = delete;
+
+    // Location is offered whenever the source is chosen; whether the daemon answers shows once
+    // updates run.
+    bool isLocationServicesEnabled() const override { return true; }
+    void startUpdatingLocation(LocationHandler onLocation, ErrorHandler onError) override;
+    void stopUpdatingLocation() override;
+
+    // The location a report of the daemon holds, when it holds a position fix.
+    static bool locationOfFix(const gps_data_t &report, LocationSample &location);
+
+private:
+    struct Handlers {
+        LocationHandler onLocation;
+        ErrorHandler onError;
+    };
+    struct Connection;
+
+    void run();
+    // Reads reports until updates stop or the connection breaks (reported).
+    void watch(Connection &connection, const std::shared_ptr<const Handlers> &handlers);
+    // Waits until the socket has data (true) or the source is woken (false).
+    bool waitForData(int socket);
+    void wake();
+    std::shared_ptr<const Handlers> currentHandlers();
+
+    const std::string _host;
+    const std::string _port;
+    // Written by a stop or by the destructor, so that a thread waiting on the socket wakes.
+    int _wakeFd = -1;
+
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    // The handlers of the current run of updates; empty while updates are stopped.
+    std::shared_ptr<const Handlers> _handlers;
+    bool _quit = false;
+    std::thread _thread;
+};
+
+} // namespace platform::location

@@ -1,0 +1,206 @@
+// The gpsd location source: what a daemon's report becomes, fixes from a real daemon fed by
+// gpsfake, a stop that never waits for the handler, and an unreachable daemon.
+#include "platform/location/GpsdLocationSource.h"
+
+#include "tests/support/GpsFake.h"
+
+#include <gps.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using platform::location::GpsdLocationSource;
+using platform::location::LocationSample;
+
+namespace {
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// The log's fixes (see walk.nmea).
+const std::string walkLog = VORLUND_SOURCE_DIR "/tests/platform/location/walk.nmea";
+constexpr double walkLongitude = 8 + 32.5020 / 60;
+bool isWalkLatitude(double latitude) {
+    const double minutes = (latitude - 47) * 60;
+    const double second = (minutes - 22.6140) / 0.0010;
+    return std::abs(second - std::round(second)) < 1e-4 && second > -0.5 && second < 9.5;
+}
+
+TEST(GpsdLocationSourceTest, AReportBecomesALocationOnlyWithAPositionFix) {
+    struct Fix {
+        int mode;
+        double latitude, eph, altMSL, epv, speed, track;
+    };
+    struct Case {
+        const char *what;
+        Fix fix;
+        bool isFix;
+        LocationSample expected;
+    };
+    const Case cases[] = {
+        {"3-D fix",
+         {MODE_3D, 47.5, 4, 408.2, 9, 1.5, 271.5},
+         true,
+         {47.5, 8.25, 4, 408.2, 9, 1.5, 271.5}},
+        // A 2-D fix has no altitude worth taking, whatever the report still holds.
+        {"2-D fix",
+         {MODE_2D, 47.5, 4, 408.2, 9, 1.5, 271.5},
+         true,
+         {47.5, 8.25, 4, 0, -1, 1.5, 271.5}},
+        // Its vertical error says nothing while the altitude itself is not known yet.
+        {"3-D fix before its altitude",
+         {MODE_3D, 47.5, 4, nan, 9, 1.5, 271.5},
+         true,
+         {47.5, 8.25, 4, 0, -1, 1.5, 271.5}},
+        {"unknown errors, speed and course",
+         {MODE_3D, -33.5, nan, nan, nan, nan, nan},
+         true,
+         {-33.5, 8.25, -1, 0, -1, -1, -1}},
+        {"no fix", {MODE_NO_FIX, 47.5, 4, 408.2, 9, 1.5, 271.5}, false, {}},
+        {"mode not seen", {MODE_NOT_SEEN, 47.5, 4, 408.2, 9, 1.5, 271.5}, false, {}},
+        {"no latitude", {MODE_3D, nan, 4, 408.2, 9, 1.5, 271.5}, false, {}},
+    };
+    for (const Case &c : cases) {
+        gps_data_t report{};
+        report.fix.mode = c.fix.mode;
+        report.fix.latitude = c.fix.latitude;
+        report.fix.longitude = 8.25;
+        report.fix.eph = c.fix.eph;
+        report.fix.altMSL = c.fix.altMSL;
+        report.fix.epv = c.fix.epv;
+        report.fix.speed = c.fix.speed;
+        report.fix.track = c.fix.track;
+        LocationSample location;
+        EXPECT_EQ(GpsdLocationSource::locationOfFix(report, location), c.isFix) << c.what;
+        if (c.isFix) {
+            EXPECT_EQ(location, c.expected) << c.what;
+        }
+    }
+}
+
+// Collects what a source hands over, from its thread.
+class Collector {
+public:
+    GpsdLocationSource::LocationHandler locationHandler() {
+        return [this](const LocationSample &location) {
+            std::lock_guard lock(_mutex);
+            _locations.push_back(location);
+            _changed.notify_all();
+        };
+    }
+    GpsdLocationSource::ErrorHandler errorHandler() {
+        return [this](const std::string &error) {
+            std::lock_guard lock(_mutex);
+            _errors.push_back(error);
+            _changed.notify_all();
+        };
+    }
+    template <class Condition> bool waitFor(Condition condition, int seconds = 20) {
+        std::unique_lock lock(_mutex);
+        return _changed.wait_for(lock, std::chrono::seconds(seconds),
+                                 [&] { return condition(_locations, _errors); });
+    }
+    std::vector<LocationSample> locations() const {
+        std::lock_guard lock(_mutex);
+        return _locations;
+    }
+    std::vector<std::string> errors() const {
+        std::lock_guard lock(_mutex);
+        return _errors;
+    }
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    std::vector<LocationSample> _locations;
+    std::vector<std::string> _errors;
+};
+
+using Locations = std::vector<LocationSample>;
+using Errors = std::vector<std::string>;
+
+TEST(GpsdLocationSourceTest, TheDaemonsFixesArriveAsLocations) {
+    testsupport::GpsFake daemon(walkLog);
+    if (!daemon.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << daemon.notRunReason();
+    }
+    GpsdLocationSource source(testsupport::GpsFake::host, daemon.port());
+    Collector collector;
+    source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
+    // The daemon reports a second's fix as it learns more of it from the sentences, so some
+    // locations lack what is not known yet; wait for two complete ones.
+    ASSERT_TRUE(collector.waitFor([](const Locations &locations, const Errors &) {
+        return std::count_if(locations.begin(), locations.end(), [](const LocationSample &l) {
+                   return l.horizontalAccuracy > 0 && l.verticalAccuracy >= 0 && l.speed >= 0 &&
+                          l.course >= 0;
+               }) >= 2;
+    })) << "locations: "
+        << collector.locations().size();
+    source.stopUpdatingLocation();
+
+    EXPECT_EQ(collector.errors(), Errors{});
+    for (const LocationSample &location : collector.locations()) {
+        EXPECT_TRUE(isWalkLatitude(location.latitude)) << location.latitude;
+        EXPECT_NEAR(location.longitude, walkLongitude, 1e-9);
+        // Unknown (-1) until the daemon has the epoch's dilution of precision.
+        EXPECT_TRUE(location.horizontalAccuracy == -1 || location.horizontalAccuracy > 0)
+            << location.horizontalAccuracy;
+        if (location.speed >= 0) {
+            EXPECT_NEAR(location.speed, 2.7 * 1852 / 3600, 1e-3); // knots, to 3 decimals
+        }
+        if (location.course >= 0) {
+            EXPECT_DOUBLE_EQ(location.course, 271.5);
+        }
+        if (location.verticalAccuracy >= 0) {
+            EXPECT_DOUBLE_EQ(location.altitude, 408.2);
+        }
+    }
+}
+
+// The handler may wait for a lock the stopping thread holds: the stop must not wait for it, and
+// once the handler under way has returned nothing more arrives.
+TEST(GpsdLocationSourceTest, AStopDoesNotWaitForTheHandlerAndEndsTheDeliveries) {
+    testsupport::GpsFake daemon(walkLog);
+    if (!daemon.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << daemon.notRunReason();
+    }
+    GpsdLocationSource source(testsupport::GpsFake::host, daemon.port());
+    std::mutex held;
+    std::unique_lock holding(held);
+    Collector collector;
+    auto collect = collector.locationHandler();
+    source.startUpdatingLocation(
+        [&](const LocationSample &location) {
+            collect(location);
+            std::lock_guard waiting(held);
+        },
+        collector.errorHandler());
+    ASSERT_TRUE(collector.waitFor(
+        [](const Locations &locations, const Errors &) { return !locations.empty(); }));
+    source.stopUpdatingLocation(); // the handler is blocked on `held`
+    holding.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // ten sentences of the log
+    EXPECT_EQ(collector.locations().size(), 1u);
+}
+
+TEST(GpsdLocationSourceTest, AnUnreachableDaemonIsReportedAndTriedAgain) {
+    const std::string port = std::to_string(testsupport::GpsFake::freePort());
+    GpsdLocationSource source(testsupport::GpsFake::host, port);
+    Collector collector;
+    source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
+    ASSERT_TRUE(collector.waitFor(
+        [](const Locations &, const Errors &errors) { return errors.size() >= 2; }, 10));
+    source.stopUpdatingLocation();
+    EXPECT_EQ(collector.errors()[0].rfind("cannot reach gpsd at 127.0.0.1:" + port, 0), 0u)
+        << collector.errors()[0];
+    EXPECT_EQ(collector.locations(), Locations{});
+}
+
+} // namespace
