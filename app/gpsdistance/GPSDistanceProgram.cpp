@@ -8,10 +8,8 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/gl/NativeGLSurface.h"
-#include "platform/gl/OffscreenGLSurface.h"
-#include "platform/image/PngFile.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/Window.h"
 #include "vorlund/framework/environment/iphone/GPSLocationBroadcast.h"
@@ -74,38 +72,9 @@ Parsed parse(int argc, char **argv, Options &options) {
     return Parsed::run;
 }
 
-std::unique_ptr<platform::GLSurface> openSurface(bool &headless) {
-    const int width = static_cast<int>(screenSize.width);
-    const int height = static_cast<int>(screenSize.height);
-    if (!headless) {
-        auto native = platform::NativeGLSurface::open("GPS distance", width, height);
-        if (native) {
-            return std::move(native).value();
-        }
-        std::fprintf(stderr, "instrument: no window (%s); rendering offscreen\n",
-                     native.error().c_str());
-        headless = true;
-    }
-    auto offscreen = platform::OffscreenGLSurface::open(width, height);
-    if (!offscreen) {
-        std::fprintf(stderr, "instrument: no OpenGL ES context: %s\n", offscreen.error().c_str());
-        return nullptr;
-    }
-    return std::move(offscreen).value();
-}
-
 int writeScreen(platform::ui::Window &window, const std::string &path) {
     window.renderFrame(0);
-    auto pixels = window.surface()->readPixels();
-    platform::Outcome<void> written =
-        pixels ? platform::PngFile::write(path, pixels.value()) : platform::Failure{pixels.error()};
-    if (!written) {
-        std::fprintf(stderr, "instrument: %s not written: %s\n", path.c_str(),
-                     written.error().c_str());
-        return 1;
-    }
-    std::printf("%s\n", path.c_str());
-    return 0;
+    return platform::ui::writeWindowFrame("instrument", window, path) ? 0 : 1;
 }
 
 } // namespace
@@ -130,7 +99,9 @@ int runGPSDistanceScreen(int argc, char **argv) {
     }
     bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
-    std::unique_ptr<platform::GLSurface> surface = openSurface(headless);
+    std::unique_ptr<platform::GLSurface> surface = platform::ui::openProgramSurface(
+        "instrument", "GPS distance", static_cast<int>(screenSize.width),
+        static_cast<int>(screenSize.height), headless);
     if (!surface) {
         return 1;
     }
@@ -149,6 +120,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
     if (headless) {
         screen->startButtonPressed();
         loop.runFor(options.seconds);
+        screen->updateTimerDisplay();
         status = writeScreen(window, options.output);
     } else {
         const auto quit = loop.addEventHandler([&](const SDL_Event &event) {

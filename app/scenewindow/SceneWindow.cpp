@@ -8,10 +8,8 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GLSurface.h"
-#include "platform/gl/NativeGLSurface.h"
-#include "platform/gl/OffscreenGLSurface.h"
-#include "platform/image/PngFile.h"
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/Window.h"
 #include "vorlund/MBufferedInputStream.h"
@@ -100,27 +98,6 @@ bool parse(int argc, char **argv, Options &options) {
     return true;
 }
 
-// A native window unless headless, which becomes true when no window can be opened.
-std::unique_ptr<platform::GLSurface> openSurface(const Options &options, bool &headless) {
-    const int width = static_cast<int>(options.size.width * options.scale);
-    const int height = static_cast<int>(options.size.height * options.scale);
-    if (!headless) {
-        auto native = platform::NativeGLSurface::open("scene window", width, height);
-        if (native) {
-            return std::move(native).value();
-        }
-        std::fprintf(stderr, "scene-window: no window (%s); rendering offscreen\n",
-                     native.error().c_str());
-        headless = true;
-    }
-    auto offscreen = platform::OffscreenGLSurface::open(width, height);
-    if (!offscreen) {
-        std::fprintf(stderr, "scene-window: no OpenGL ES context: %s\n", offscreen.error().c_str());
-        return nullptr;
-    }
-    return std::move(offscreen).value();
-}
-
 // Reads the document into the store under its GLContext, in one transaction that names the
 // host view, so that the document's window gets its view there.
 bool readScene(const std::string &path, opengl::OpenGLDevice &device,
@@ -147,19 +124,6 @@ bool readScene(const std::string &path, opengl::OpenGLDevice &device,
     return true;
 }
 
-bool writeFrame(platform::ui::Window &window, const std::string &path) {
-    auto pixels = window.surface()->readPixels();
-    platform::Outcome<void> written =
-        pixels ? platform::PngFile::write(path, pixels.value()) : platform::Failure{pixels.error()};
-    if (!written) {
-        std::fprintf(stderr, "scene-window: %s not written: %s\n", path.c_str(),
-                     written.error().c_str());
-        return false;
-    }
-    std::printf("%s\n", path.c_str());
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -176,7 +140,9 @@ int main(int argc, char **argv) {
     platform::RunLoop loop;
     bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
-    std::unique_ptr<platform::GLSurface> surface = openSurface(options, headless);
+    std::unique_ptr<platform::GLSurface> surface = platform::ui::openProgramSurface(
+        "scene-window", "scene window", static_cast<int>(options.size.width * options.scale),
+        static_cast<int>(options.size.height * options.scale), headless);
     if (!surface) {
         return 1;
     }
@@ -199,7 +165,9 @@ int main(int argc, char **argv) {
         const int frames = options.frames > 0 ? options.frames : 1;
         for (int frame = 1; frame <= frames && status == 0; ++frame) {
             window.renderFrame(frame / 60.0);
-            if (!writeFrame(window, options.output + "-" + std::to_string(frame) + ".png")) {
+            if (!platform::ui::writeWindowFrame("scene-window", window,
+                                                options.output + "-" + std::to_string(frame) +
+                                                    ".png")) {
                 status = 1;
             }
         }
