@@ -23,6 +23,8 @@ VORLUND_PACKAGES=(
     xvfb xauth xdotool
     # images
     libpng-dev
+    # the font-atlas tool (tools/font_atlas): glyphs drawn from the DejaVu faces
+    libfreetype-dev
     # user defaults, bundle settings and string tables (XML property lists)
     libplist-dev
     # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on

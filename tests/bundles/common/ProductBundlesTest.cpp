@@ -1,0 +1,35 @@
+// The build's product bundles: each holds a copy of every shared asset, as a plain file with the
+// same bytes (a bundle refuses links that lead outside its folder).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const std::filesystem::path common = std::filesystem::path(VORLUND_SOURCE_DIR) / "bundles/common";
+const std::filesystem::path built = VORLUND_BUNDLES_DIR;
+
+std::string contents(const std::filesystem::path &file) {
+    std::ifstream input(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+}
+
+TEST(ProductBundlesTest, EachProductBundleHoldsCopiesOfTheSharedAssets) {
+    for (const char *product : {"magnetometer", "acceleration"}) {
+        for (const auto &entry : std::filesystem::recursive_directory_iterator(common)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            const std::filesystem::path relative = std::filesystem::relative(entry.path(), common);
+            const std::filesystem::path copy = built / product / relative;
+            SCOPED_TRACE(copy.string());
+            ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(copy)));
+            EXPECT_TRUE(contents(copy) == contents(entry.path()));
+        }
+    }
+}
+
+} // namespace
