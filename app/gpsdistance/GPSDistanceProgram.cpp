@@ -14,8 +14,6 @@
 #include "platform/ui/Window.h"
 #include "vorlund/framework/environment/iphone/GPSLocationBroadcast.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,15 +121,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
         screen->updateTimerDisplay();
         status = writeScreen(window, options.output);
     } else {
-        const auto quit = loop.addEventHandler([&](const SDL_Event &event) {
-            if (event.type == SDL_QUIT) {
-                loop.stop();
-            }
-        });
-        window.startFrames(loop);
-        loop.run();
-        window.stopFrames();
-        loop.remove(quit);
+        platform::ui::showUntilClosed(loop, window);
     }
 
     GPSLocationBroadcast::stopBroadcasting();

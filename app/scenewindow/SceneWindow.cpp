@@ -22,8 +22,6 @@
 #include "vorlund/xml/MXMLReader.h"
 #include "vorlund/xml/XMLStreamException.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,15 +176,7 @@ int main(int argc, char **argv) {
                 loop.stop();
             }
         });
-        const auto quit = loop.addEventHandler([&](const SDL_Event &event) {
-            if (event.type == SDL_QUIT) {
-                loop.stop();
-            }
-        });
-        window.startFrames(loop);
-        loop.run();
-        window.stopFrames();
-        loop.remove(quit);
+        platform::ui::showUntilClosed(loop, window);
     }
     events.removeWindow(window);
     device->disableDriver();

@@ -1,10 +1,13 @@
 // Surfaces and frame files of small programs.
 #include "platform/ui/ProgramWindow.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/gl/NativeGLSurface.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
 #include "platform/ui/Window.h"
+
+#include <SDL2/SDL.h>
 
 #include <cstdio>
 
@@ -40,6 +43,18 @@ bool writeWindowFrame(const std::string &program, Window &window, const std::str
     }
     std::printf("%s\n", path.c_str());
     return true;
+}
+
+void showUntilClosed(RunLoop &loop, Window &window) {
+    const auto quit = loop.addEventHandler([&loop](const SDL_Event &event) {
+        if (event.type == SDL_QUIT) {
+            loop.stop();
+        }
+    });
+    window.startFrames(loop);
+    loop.run();
+    window.stopFrames();
+    loop.remove(quit);
 }
 
 } // namespace platform::ui

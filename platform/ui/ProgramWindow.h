@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+namespace platform {
+class RunLoop;
+}
+
 namespace platform::ui {
 
 class Window;
@@ -20,5 +24,8 @@ std::unique_ptr<GLSurface> openProgramSurface(const std::string &program, const 
 // Reads the window's last frame back into a PNG file and prints the file's path on stdout;
 // false when the frame cannot be read or written.
 bool writeWindowFrame(const std::string &program, Window &window, const std::string &path);
+
+// Draws the window's frames on the loop until the window is closed or something stops the loop.
+void showUntilClosed(RunLoop &loop, Window &window);
 
 } // namespace platform::ui
