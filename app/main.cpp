@@ -1,6 +1,7 @@
 // The instrument program. The instrument itself is not built yet; today the program proves the
 // graphics path by rendering a test picture offscreen and writing it as a PNG file.
 #include "app/gpsdistance/GPSDistanceProgram.h"
+#include "app/localization/SLLocalization.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/CommandLineOption.h"
@@ -66,6 +67,8 @@ int main(int argc, char **argv) {
         platform::setDeviceIdiom(*idiom);
     }
     platform::setSystemVersionFromArguments(argc, argv);
+    // Every text looked up from here on, on any thread, passes the user's own translations.
+    SLLocalization::shared();
 
     platform::Outcome<void> written = platform::TestPicture::renderToPngFile(output, driver);
     if (!written) {

@@ -29,6 +29,9 @@ VORLUND_PACKAGES=(
     libplist-dev
     # the kernel's motion sensors (IIO), and the described sysfs devices their tests run on
     libiio-dev umockdev
+    # sockets, TLS and downloads (libcurl with OpenSSL); the network tests make their own
+    # certificates (openssl) for a local server
+    libcurl4-openssl-dev openssl
     # location from the GPS daemon (libgps), and the daemon fed from a log in its tests (gpsfake)
     libgps-dev gpsd gpsd-clients
     # distances on the earth's ellipsoid (the GPS distance screen)
@@ -39,6 +42,9 @@ VORLUND_PACKAGES=(
     nlohmann-json3-dev
     # mail and addresses handed to the desktop (xdg-email, xdg-open)
     xdg-utils
+    # the ZIP archive of the user's translations, and the real unzip and zipinfo its tests read
+    # it back with
+    libminizip-dev unzip
     # the Wi-Fi reachability test makes a veth pair in a network namespace of its own
     iproute2
 )

@@ -15,7 +15,7 @@
 #include "vorlund/MBufferedInputStream.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
-#include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 #include "vorlund/framework/opengl/iphone/OpenGLHostViewImpl.h"
 #include "vorlund/metaobject/Context.h"

@@ -179,6 +179,26 @@ std::optional<std::string> Bundle::infoString(std::string_view key) const {
     return propertyListString(plist_dict_get_item(_settings->info.get(), std::string(key).c_str()));
 }
 
+std::vector<std::map<std::string, std::string, std::less<>>>
+Bundle::infoDictionaries(std::string_view key) const {
+    std::vector<std::map<std::string, std::string, std::less<>>> dictionaries;
+    if (!_settings->info) {
+        return dictionaries;
+    }
+    plist_t array = plist_dict_get_item(_settings->info.get(), std::string(key).c_str());
+    if (!array || plist_get_node_type(array) != PLIST_ARRAY) {
+        return dictionaries;
+    }
+    for (uint32_t index = 0; index < plist_array_get_size(array); ++index) {
+        plist_t item = plist_array_get_item(array, index);
+        if (plist_get_node_type(item) != PLIST_DICT) {
+            continue;
+        }
+        dictionaries.push_back(propertyListStringEntries(item));
+    }
+    return dictionaries;
+}
+
 std::string Bundle::identifier() const {
     if (auto identifier = infoString("CFBundleIdentifier");
         identifier && isPlainName(*identifier)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ public:
 
     // A text setting of Info.plist; nothing when absent or not a text.
     std::optional<std::string> infoString(std::string_view key) const;
+    // A setting of Info.plist that is an array of dictionaries, each with the entries whose
+    // value is a text; entries of the array that are not dictionaries are left out. Empty when
+    // the setting is absent or not an array.
+    std::vector<std::map<std::string, std::string, std::less<>>>
+    infoDictionaries(std::string_view key) const;
     // The bundle's identifier (Info.plist "CFBundleIdentifier"), else the folder's name: it
     // names the application's folders for user files.
     std::string identifier() const;

@@ -4,8 +4,6 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/log/SystemLog.h"
 
-#include <cstdlib>
-
 namespace platform {
 
 StringTable StringTable::read(const std::filesystem::path &file) {
@@ -18,22 +16,7 @@ StringTable StringTable::read(const std::filesystem::path &file) {
         }
         return table;
     }
-    plist_t root = reading.root.get();
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(root, &iterator);
-    for (;;) {
-        char *key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(root, iterator, &key, &value);
-        if (!key) {
-            break;
-        }
-        if (std::optional<std::string> text = propertyListString(value)) {
-            table._texts.emplace(key, std::move(*text));
-        }
-        std::free(key);
-    }
-    std::free(iterator);
+    table._texts = propertyListStringEntries(reading.root.get());
     return table;
 }
 

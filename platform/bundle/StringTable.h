@@ -19,6 +19,8 @@ public:
 
     // The text for the key, or null.
     const std::string *find(std::string_view key) const;
+    // Every key with its text.
+    const std::map<std::string, std::string, std::less<>> &texts() const { return _texts; }
 
 private:
     std::map<std::string, std::string, std::less<>> _texts;

@@ -1,10 +1,13 @@
-// Atomic replacement through rename(2), with the fsync calls that make the rename durable, and
+// Atomic replacement through rename(2), with the fsync calls that make the rename durable (whole
+// files, and FileReplacement for files written piece by piece), and
 // keeping damaged files aside with renameat2(RENAME_NOREPLACE) so no other file is overwritten.
 #include "platform/foundation/AtomicFile.h"
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileReplacement.h"
 
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -15,6 +18,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -133,33 +137,83 @@ bool createPrivateFolder(const std::filesystem::path &folder, std::string &error
 
 bool replaceFileAtomically(const std::filesystem::path &file, std::string_view contents,
                            std::string &error) {
-    const std::filesystem::path folder = file.parent_path();
-    if (!createPrivateFolder(folder, error)) {
+    if (!createPrivateFolder(file.parent_path(), error)) {
         return false;
     }
-    const std::filesystem::path temporary = temporaryPathFor(file);
+    Outcome<FileReplacement> replacement = FileReplacement::begin(file);
+    if (!replacement) {
+        error = replacement.error();
+        return false;
+    }
+    Outcome<void> done = replacement.value().write(contents);
+    if (done) {
+        done = replacement.value().commit();
+    }
+    if (!done) {
+        error = done.error();
+    }
+    return done.succeeded();
+}
+
+Outcome<FileReplacement> FileReplacement::begin(const std::filesystem::path &file) {
+    std::filesystem::path temporary = temporaryPathFor(file);
     FileDescriptor descriptor(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!descriptor.valid()) {
-        error = describeErrno("cannot create", temporary);
-        return false;
+        return Failure{describeErrno("cannot create", temporary)};
     }
+    return FileReplacement(file, std::move(temporary), std::move(descriptor));
+}
+
+FileReplacement::FileReplacement(std::filesystem::path file, std::filesystem::path temporary,
+                                 FileDescriptor descriptor)
+    : _file(std::move(file)), _temporary(std::move(temporary)), _descriptor(std::move(descriptor)) {
+}
+
+FileReplacement::FileReplacement(FileReplacement &&other) noexcept
+    : _file(std::move(other._file)), _temporary(std::exchange(other._temporary, {})),
+      _descriptor(std::move(other._descriptor)) {}
+
+FileReplacement::~FileReplacement() {
+    discard();
+}
+
+void FileReplacement::discard() {
+    if (!_temporary.empty()) {
+        ::unlink(_temporary.c_str());
+        _temporary.clear();
+    }
+}
+
+Outcome<void> FileReplacement::write(std::string_view bytes) {
+    assert(_descriptor.valid());
+    if (!writeAll(_descriptor.get(), bytes)) {
+        return Failure{describeErrno("cannot write", _temporary)};
+    }
+    return {};
+}
+
+Outcome<void> FileReplacement::commit() {
+    assert(_descriptor.valid());
     // The contents must be on disk before the rename makes them the file: otherwise a power
     // failure could leave the new name pointing at an empty file.
-    const bool written = writeAll(descriptor.get(), contents) && ::fsync(descriptor.get()) == 0 &&
-                         descriptor.close();
-    if (!written) {
-        error = describeErrno("cannot write", temporary);
-        ::unlink(temporary.c_str());
-        return false;
+    if (::fsync(_descriptor.get()) != 0 || !_descriptor.close()) {
+        Failure failure{describeErrno("cannot write", _temporary)};
+        discard();
+        return failure;
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        error = describeErrno("cannot replace", file);
-        ::unlink(temporary.c_str());
-        return false;
+    if (::rename(_temporary.c_str(), _file.c_str()) != 0) {
+        Failure failure{describeErrno("cannot replace", _file)};
+        discard();
+        return failure;
     }
+    _temporary.clear();
     // The rename is durable only once the folder entry is.
-    return syncFolder(folder, error);
+    std::string error;
+    if (!syncFolder(_file.parent_path(), error)) {
+        return Failure{error};
+    }
+    return {};
 }
 
 void removeAbandonedTemporaryFiles(const std::filesystem::path &file) {

@@ -155,4 +155,35 @@ std::string propertyListXml(plist_t root) {
     return text ? std::string(text, length) : std::string();
 }
 
+std::map<std::string, std::string, std::less<>> propertyListStringEntries(plist_t dictionary) {
+    std::map<std::string, std::string, std::less<>> entries;
+    if (!dictionary || plist_get_node_type(dictionary) != PLIST_DICT) {
+        return entries;
+    }
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(dictionary, &iterator);
+    for (;;) {
+        char *key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(dictionary, iterator, &key, &value);
+        if (!key) {
+            break;
+        }
+        if (std::optional<std::string> text = propertyListString(value)) {
+            entries.emplace(key, std::move(*text));
+        }
+        std::free(key);
+    }
+    std::free(iterator);
+    return entries;
+}
+
+std::string stringDictionaryXml(const std::map<std::string, std::string, std::less<>> &texts) {
+    PropertyList root{plist_new_dict()};
+    for (const auto &[key, text] : texts) {
+        plist_dict_set_item(root.get(), key.c_str(), plist_new_string(text.c_str()));
+    }
+    return propertyListXml(root.get());
+}
+
 } // namespace platform

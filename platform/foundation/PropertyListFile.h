@@ -5,6 +5,7 @@
 #include <plist/plist.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,5 +57,11 @@ std::optional<std::string> propertyListString(plist_t node);
 
 // The tree as XML property-list text.
 std::string propertyListXml(plist_t root);
+
+// The entries of a dictionary node whose value is a text; nothing for another kind of node.
+std::map<std::string, std::string, std::less<>> propertyListStringEntries(plist_t dictionary);
+
+// A dictionary of texts as XML property-list text (the form string tables are read in).
+std::string stringDictionaryXml(const std::map<std::string, std::string, std::less<>> &texts);
 
 } // namespace platform

@@ -28,6 +28,7 @@ class RecordingApplicationContext : public vorlund::MApplicationContext {
 public:
     // Counts the calls and makes nothing: tests build their own OpenGL devices.
     void createOpenGLDevice() override { ++openGLFactoryCalls; }
+    void createNetworkDevice() override { ++networkFactoryCalls; }
     void createPreferencesDevice() override {
         ++preferencesFactoryCalls;
         preferencesDeviceHolder() =
@@ -77,6 +78,7 @@ public:
     }
 
     int openGLFactoryCalls = 0;
+    int networkFactoryCalls = 0;
     int preferencesFactoryCalls = 0;
     int sensorFactoryCalls = 0;
 };

@@ -1,6 +1,6 @@
 // A drawing store for tests: an in-memory store with the GLDrawModel and one GLContext, and
-// helpers that put a scene object under a parent in one commit, data arrays and textures among
-// them.
+// helpers that put a scene object under a parent in one commit, viewports, data arrays and
+// textures among them.
 #pragma once
 
 #include "vorlund/framework/opengl/GLContext.h"

@@ -26,6 +26,9 @@ public:
     // GLContext, with its driver disabled, and puts it into the OpenGL layer's holder
     // (OpenGLDevice::getOpenGLDevice reaches it). The device lives until the process ends.
     virtual void createOpenGLDevice() = 0;
+    // Makes a new network device and keeps it in the process-wide holder
+    // (network::NetworkDevice::getNetworkDevice reaches it), replacing any device there.
+    virtual void createNetworkDevice() = 0;
     // Makes a new preferences device with its driver disabled and keeps it in the process-wide
     // holder, replacing any device there (which lives on in the copies its users hold).
     virtual void createPreferencesDevice() = 0;

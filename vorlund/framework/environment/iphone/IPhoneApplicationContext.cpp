@@ -17,9 +17,11 @@
 #include "platform/motion/SensorSources.h"
 #include "vorlund/MBufferedOutputStreamProviderSTL.h"
 #include "vorlund/MetaStoreException.h"
-#include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 #include "vorlund/framework/environment/iphone/ProcessorFamilies.h"
+#include "vorlund/framework/network/NetworkDevice.h"
+#include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/network/iphone/OSXNetworkDevice.h"
 #include "vorlund/framework/opengl/GLContext.h"
 #include "vorlund/framework/opengl/iphone/IPhoneOpenGLDevice.h"
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
@@ -108,6 +110,12 @@ void IPhoneApplicationContext::createPreferencesDevice() {
             MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
             platform::PlistUserDefaults::standard(),
             platform::NotificationCenterImpl::defaultCenter()));
+}
+
+void IPhoneApplicationContext::createNetworkDevice() {
+    network::NetworkDevice::networkDeviceHolder() =
+        MSimpleSharedPointer<network::NetworkDevice>(new network::OSXNetworkDevice(
+            MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext)));
 }
 
 void IPhoneApplicationContext::createOpenGLDevice() {

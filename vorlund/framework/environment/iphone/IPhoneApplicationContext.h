@@ -14,6 +14,8 @@ public:
     // An IPhoneOpenGLDevice over a new in-memory store holding the GLDrawModel and one GLContext
     // (the parent of every window); its driver stays disabled.
     void createOpenGLDevice() override;
+    // An OSXNetworkDevice over a new context; its driver flag stays clear.
+    void createNetworkDevice() override;
     // An OSXPreferencesDevice over a new context, the standard user defaults and the default
     // notification centre; its driver stays disabled.
     void createPreferencesDevice() override;

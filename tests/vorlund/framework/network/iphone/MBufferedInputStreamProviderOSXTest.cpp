@@ -1,4 +1,4 @@
-#include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
 
 #include "vorlund/MBufferedInputStream.h"
 

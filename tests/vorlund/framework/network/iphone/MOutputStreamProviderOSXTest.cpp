@@ -1,4 +1,4 @@
-#include "vorlund/framework/environment/iphone/MOutputStreamProviderOSX.h"
+#include "vorlund/framework/network/iphone/MOutputStreamProviderOSX.h"
 
 #include "vorlund/MOutputStream.h"
 

@@ -1,5 +1,5 @@
-// Reading an operating-system file for the buffered input stream.
-#include "vorlund/framework/environment/iphone/MBufferedInputStreamProviderOSX.h"
+// Reading an operating-system file or a socket stream for the buffered input stream.
+#include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -14,13 +14,31 @@ MBufferedInputStreamProviderOSX::MBufferedInputStreamProviderOSX(std::string pat
 MBufferedInputStreamProviderOSX::MBufferedInputStreamProviderOSX(Opener opener)
     : _opener(std::move(opener)) {}
 
+MBufferedInputStreamProviderOSX::MBufferedInputStreamProviderOSX(
+    std::shared_ptr<platform::SocketInputStream> stream)
+    : _stream(std::move(stream)) {}
+
 MBufferedInputStreamProviderOSX::~MBufferedInputStreamProviderOSX() {
+    if (_stream && _stream->status() > platform::SocketStreamStatus::opening) {
+        _stream->close();
+    }
     if (_fileDescriptor >= 0) {
         ::close(_fileDescriptor);
     }
 }
 
+MBufferedInputStreamProviderOSX::Status MBufferedInputStreamProviderOSX::status() const noexcept {
+    return _stream ? _stream->status() : _status;
+}
+
+int MBufferedInputStreamProviderOSX::errorNumber() const noexcept {
+    return _stream ? _stream->errorNumber() : _errorNumber;
+}
+
 int32_t MBufferedInputStreamProviderOSX::read(uint8_t *buffer, int32_t maximumLength) {
+    if (_stream) {
+        return readStream(buffer, maximumLength);
+    }
     if (_status == Status::notOpen) {
         open();
     }
@@ -42,6 +60,16 @@ int32_t MBufferedInputStreamProviderOSX::read(uint8_t *buffer, int32_t maximumLe
         _status = Status::atEnd;
     }
     return static_cast<int32_t>(delivered);
+}
+
+int32_t MBufferedInputStreamProviderOSX::readStream(uint8_t *buffer, int32_t maximumLength) {
+    if (_stream->status() == platform::SocketStreamStatus::notOpen) {
+        _stream->open();
+    }
+    if (_stream->status() > platform::SocketStreamStatus::writing) {
+        return -1;
+    }
+    return _stream->read(buffer, maximumLength);
 }
 
 void MBufferedInputStreamProviderOSX::open() {

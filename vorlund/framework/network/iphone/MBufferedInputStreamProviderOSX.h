@@ -1,28 +1,24 @@
-// The byte source over an operating-system file: opened lazily by the first read, read with
-// read(2), closed when the provider goes. Its status follows the platform stream statuses the
-// buffered stream expects (not open, open, at end, closed, error).
+// The byte source over an operating-system file, opened lazily by the first read, read with
+// read(2) and closed when the provider goes; or over the platform's socket input stream, opened
+// by the first read too. Its status follows the platform stream statuses the buffered stream
+// expects (not open, open, at end, closed, error).
 #pragma once
 
 #include "vorlund/MBufferedInputStreamProvider.h"
 
+#include "platform/net/SocketInputStream.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vorlund {
 
 class MBufferedInputStreamProviderOSX : public MBufferedInputStreamProvider {
 public:
-    enum class Status : int32_t {
-        notOpen = 0,
-        opening = 1,
-        open = 2,
-        reading = 3,
-        writing = 4,
-        atEnd = 5,
-        closed = 6,
-        error = 7
-    };
+    // The platform stream statuses, the same for files as for sockets.
+    using Status = platform::SocketStreamStatus;
 
     // Gives a descriptor opened for reading (the provider owns it), or -1 with errno set.
     using Opener = std::function<int()>;
@@ -32,6 +28,9 @@ public:
     // The file is opened by the opener at the first read, for files that must be opened in a
     // particular way (beneath a folder, refusing links or FIFOs).
     explicit MBufferedInputStreamProviderOSX(Opener opener);
+    // Reads the socket stream, waiting for bytes as a file read would; the stream is closed when
+    // the provider goes, unless it is still opening.
+    explicit MBufferedInputStreamProviderOSX(std::shared_ptr<platform::SocketInputStream> stream);
     ~MBufferedInputStreamProviderOSX() override;
 
     MBufferedInputStreamProviderOSX(const MBufferedInputStreamProviderOSX &) = delete;
@@ -39,16 +38,19 @@ public:
 
     // Opens the file if it is not open yet; -1 once the file has ended, closed or failed.
     int32_t read(uint8_t *buffer, int32_t maximumLength) override;
-    bool hasError() override { return _status == Status::error; }
+    bool hasError() override { return status() == Status::error; }
 
-    Status status() const noexcept { return _status; }
+    Status status() const noexcept;
     // The error number of the failed open or read, 0 without an error.
-    int errorNumber() const noexcept { return _errorNumber; }
+    int errorNumber() const noexcept;
 
 private:
     void open();
     void fail(int errorNumber);
 
+    int32_t readStream(uint8_t *buffer, int32_t maximumLength);
+
+    std::shared_ptr<platform::SocketInputStream> _stream;
     std::string _path;
     Opener _opener;
     int _fileDescriptor = -1;

@@ -1,0 +1,174 @@
+// The sections screen over SLLocalization and LocalizationMail.
+#include "app/localization/SLLocalizationSectionsViewController.h"
+
+#include "app/localization/SLLocalizationViewController.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/desktop/MailComposer.h"
+#include "platform/desktop/ProcessLauncher.h"
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AutoresizingMask.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+using namespace platform::ui;
+
+namespace {
+
+constexpr const char *buttonReuseIdentifier = "Button";
+constexpr Colour sendColour{0, 140 / 255.0f, 0, 1};
+constexpr Colour deleteColour{200 / 255.0f, 0, 0, 1};
+
+// Mail through xdg-email; its result is not looked at, so nothing waits for it.
+void handToMailProgram(const platform::MailMessage &message) {
+    static platform::ProcessLauncher *const launcher =
+        new platform::ProcessLauncher([](std::function<void()>) {});
+    static platform::MailComposer *const composer = new platform::MailComposer(
+        *launcher,
+        platform::MailComposer::attachmentFolderForApplication(platform::Bundle::mainIdentifier()));
+    composer->compose(message, [](bool) {});
+}
+
+std::shared_ptr<TableViewCell> styledButtonCell() {
+    auto cell = std::make_shared<TableViewCell>(buttonReuseIdentifier);
+    cell->contentView()->setAutoresizingMask(flexibleWidth | flexibleHeight);
+    cell->textLabel().setAlignment(Label::Alignment::centre);
+    cell->textLabel().setTextColour(Colour{1, 1, 1, 1});
+    cell->setSelectedBackgroundView(std::make_shared<View>());
+    return cell;
+}
+
+} // namespace
+
+SLLocalizationSectionsViewController::SLLocalizationSectionsViewController()
+    : SLLocalizationSectionsViewController(Services{
+          SLLocalization::shared(), platform::Bundle::main(),
+          platform::NotificationCenterImpl::defaultCenter(),
+          platform::MailComposer::attachmentFolderForApplication(
+              platform::Bundle::mainIdentifier()),
+          platform::MailComposer::canSendMail() ? MailHandOff(handToMailProgram) : MailHandOff(),
+          [] { return std::time(nullptr); }}) {}
+
+SLLocalizationSectionsViewController::SLLocalizationSectionsViewController(Services services)
+    : TableViewController(TableViewStyle::grouped), _services(std::move(services)),
+      _mail(_services.localization, _services.mainBundle, _services.center,
+            _services.archiveFolder) {}
+
+SLLocalizationSectionsViewController::~SLLocalizationSectionsViewController() {
+    // A sheet still shown must not run blocks of a screen that is gone.
+    if (_currentActionSheet) {
+        _currentActionSheet->dismiss();
+    }
+}
+
+std::string SLLocalizationSectionsViewController::text(const char *key) const {
+    return _services.mainBundle ? _services.mainBundle->localizedString(key, "", "") : key;
+}
+
+void SLLocalizationSectionsViewController::viewWillAppear(bool animated) {
+    TableViewController::viewWillAppear(animated);
+    if (!_services.mainBundle) {
+        setTitle("Localization");
+        return;
+    }
+    const platform::Bundle settings(_services.mainBundle->directory() / "Settings.bundle");
+    setTitle(settings.localizedString("Localization", "", "Root"));
+}
+
+int SLLocalizationSectionsViewController::numberOfRowsInSection(TableView &, int section) {
+    if (section == sectionsList) {
+        return static_cast<int>(_services.localization.localizationSections().size());
+    }
+    return 1;
+}
+
+std::shared_ptr<TableViewCell>
+SLLocalizationSectionsViewController::cellForRowAtIndexPath(TableView &table, IndexPath path) {
+    if (path.section == sectionsList) {
+        std::shared_ptr<TableViewCell> cell = table.dequeueReusableCellWithIdentifier("Cell");
+        if (!cell) {
+            cell = std::make_shared<TableViewCell>("Cell");
+        }
+        const std::string &section =
+            _services.localization.localizationSections().at(static_cast<std::size_t>(path.row));
+        cell->textLabel().setText(
+            _services.localization.localizationSectionTitleForSection(section).value_or(""));
+        cell->setAccessoryType(TableViewCell::Accessory::disclosureIndicator);
+        return cell;
+    }
+    std::shared_ptr<TableViewCell> cell =
+        table.dequeueReusableCellWithIdentifier(buttonReuseIdentifier);
+    if (!cell) {
+        cell = styledButtonCell();
+    }
+    const bool sending = path.section == sendRow;
+    cell->setBackgroundColour(sending ? sendColour : deleteColour);
+    cell->textLabel().setBackgroundColour(std::nullopt);
+    cell->textLabel().setText(
+        text(sending ? "Send Your Localization" : "Delete Your Localization"));
+    return cell;
+}
+
+std::optional<std::string>
+SLLocalizationSectionsViewController::titleForHeaderInSection(TableView &, int section) {
+    if (section == sectionsList) {
+        return text("Localization Sections");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string>
+SLLocalizationSectionsViewController::titleForFooterInSection(TableView &, int section) {
+    if (section == sectionsList) {
+        return text("You can define your own app localization and labels inside this app!");
+    }
+    if (section == sendRow) {
+        return text("If you send us your localization we can incorporate the change with a next "
+                    "update to all users. ");
+    }
+    return std::nullopt;
+}
+
+void SLLocalizationSectionsViewController::didSelectRowAtIndexPath(TableView &table,
+                                                                   IndexPath path) {
+    switch (path.section) {
+    case sectionsList: {
+        auto editor = std::make_shared<SLLocalizationViewController>(_services.localization,
+                                                                     _services.center);
+        editor->setSection(
+            _services.localization.localizationSections().at(static_cast<std::size_t>(path.row)));
+        if (NavigationController *navigation = navigationController()) {
+            navigation->pushViewController(editor, true);
+        }
+        break;
+    }
+    case sendRow:
+        send();
+        break;
+    case deleteRow:
+        confirmDelete();
+        table.deselectRowAtIndexPath(path, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void SLLocalizationSectionsViewController::send() {
+    if (!_services.handOff) {
+        return;
+    }
+    if (std::optional<platform::MailMessage> message = _mail.prepare(_services.now())) {
+        _services.handOff(*message);
+    }
+}
+
+void SLLocalizationSectionsViewController::confirmDelete() {
+    auto sheet = std::make_shared<ActionSheet>();
+    sheet->setDestructiveButton(text("Delete User Localization"), [this] { _mail.deleteAll(); });
+    sheet->setCancelButton(text("Cancel"), [this] { _currentActionSheet.reset(); });
+    if (Window *window = view()->window()) {
+        sheet->showInWindow(*window);
+    }
+    _currentActionSheet = std::move(sheet);
+}

@@ -1,0 +1,108 @@
+// The table editor's rules over the small bundle of LocalizationFixture, whose main table has
+// the keys alpha2, beta, englishOnly, Gamma and Alpha:x (in the editor's order), here with
+// CFBundleDisplayName besides.
+#include "app/localization/LocalizationEditor.h"
+
+#include "tests/app/localization/LocalizationFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::ElementsAre;
+using testing::Pair;
+
+namespace {
+
+class LocalizationEditorTest : public localizationtest::LocalizationFixture {
+protected:
+    LocalizationEditorTest() {
+        localizationtest::writeDictionary(bundleFolder / "en.lproj/Strings.strings",
+                                          {{"beta", "Beta"},
+                                           {"Alpha:x", "Alpha x"},
+                                           {"CFBundleDisplayName", "Magnetometer"},
+                                           {"Gamma", "Gamma"}});
+        center.addObserver(SLLocalization::enableColdStartNotification,
+                           [this](const platform::Notification &) { ++coldStarts; });
+    }
+
+    int coldStarts = 0;
+};
+
+TEST_F(LocalizationEditorTest, FieldsShowUserTextsInGreenAndDefaultsInBlue) {
+    localizationtest::writeDictionary(documents / "user_de_Strings.plist", {{"beta", "Meine"}});
+    const auto localization = load();
+    const LocalizationEditor editor(*localization, center, "./Strings");
+    EXPECT_EQ(editor.title(), "Texts");
+    ASSERT_EQ(editor.numberOfKeys(), 4u);
+
+    struct Case {
+        const char *header;
+        const char *text;
+        const char *placeholder;
+        platform::ui::Colour colour;
+        LocalizationEditor::ReturnKey returnKey;
+    };
+    using enum LocalizationEditor::ReturnKey;
+    const Case cases[] = {
+        {"beta", "Meine", "Beta auf Deutsch", LocalizationEditor::userTextColour, next},
+        {"Title", "Magnetometer", "Magnetometer", LocalizationEditor::defaultTextColour, next},
+        {"Gamma", "Gamma auf Deutsch", "Gamma auf Deutsch", LocalizationEditor::defaultTextColour,
+         next},
+        {"Alpha:x", "Alpha x", "Alpha x", LocalizationEditor::defaultTextColour, done},
+    };
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        const Case &expected = cases[index];
+        const LocalizationEditor::Field field = editor.field(index);
+        EXPECT_EQ(editor.header(index), expected.header);
+        EXPECT_EQ(field.text, expected.text) << expected.header;
+        EXPECT_EQ(field.placeholder, expected.placeholder) << expected.header;
+        EXPECT_EQ(field.colour, expected.colour) << expected.header;
+        EXPECT_EQ(field.returnKey, expected.returnKey) << expected.header;
+    }
+    EXPECT_EQ(editor.fieldAfterReturn(0), 1u);
+    EXPECT_EQ(editor.fieldAfterReturn(3), std::nullopt);
+}
+
+TEST_F(LocalizationEditorTest, KeystrokesStoreTheWholeTextAndEmptyingRemovesTheKey) {
+    const auto localization = load();
+    LocalizationEditor editor(*localization, center, "./Strings");
+    EXPECT_TRUE(editor.textDidChange(2, "G"));
+    EXPECT_TRUE(editor.textDidChange(2, "Ga"));
+    editor.textDidEndEditing(2, "Ga");
+    EXPECT_THAT(editor.userDictionary(), ElementsAre(Pair("Gamma", "Ga")));
+    EXPECT_EQ(editor.field(2).colour, LocalizationEditor::userTextColour);
+    EXPECT_EQ(coldStarts, 2);
+
+    editor.textDidChange(2, "");
+    editor.textDidEndEditing(2, "");
+    EXPECT_TRUE(editor.userDictionary().empty());
+    EXPECT_EQ(editor.field(2).text, "Gamma auf Deutsch");
+    EXPECT_EQ(editor.field(2).colour, LocalizationEditor::defaultTextColour);
+
+    // A field that is not one of the keys' (the entry view's, another screen's) edits nothing.
+    const int before = coldStarts;
+    EXPECT_FALSE(editor.textDidChange(4, "stray"));
+    editor.textDidEndEditing(17, "");
+    EXPECT_TRUE(editor.userDictionary().empty());
+    EXPECT_EQ(coldStarts, before);
+}
+
+TEST_F(LocalizationEditorTest, LeavingStoresTheWorkingCopyEvenWithoutChanges) {
+    const auto localization = load();
+    LocalizationEditor(*localization, center, "./Strings").store();
+    const platform::PropertyListReading written =
+        platform::readPropertyListDictionary(documents / "user_de_Strings.plist");
+    ASSERT_EQ(written.outcome, platform::PropertyListReading::Outcome::read);
+    EXPECT_TRUE(platform::propertyListStringEntries(written.root.get()).empty());
+    EXPECT_EQ(coldStarts, 0);
+
+    // The working copy starts from the stored table, and a new text reaches the lookup.
+    LocalizationEditor editor(*localization, center, "./Strings");
+    editor.textDidChange(0, "Neue Beta");
+    editor.store();
+    EXPECT_EQ(localization->localizedString(*mainBundle, "beta", "", "Strings"), "Neue Beta");
+    LocalizationEditor again(*localization, center, "./Strings");
+    EXPECT_EQ(again.getUserLocalizationValueForKey("beta"), "Neue Beta");
+}
+
+} // namespace

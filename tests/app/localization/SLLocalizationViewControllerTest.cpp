@@ -1,0 +1,108 @@
+// The table editor's screen in a window without a surface, driven by touches and keys, over the
+// small bundle of LocalizationFixture: the main table's keys in the editor's order are alpha2,
+// beta, englishOnly, Gamma and Alpha:x.
+#include "app/localization/SLLocalizationViewController.h"
+
+#include "app/localization/SLLocalizationTableViewCell.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "tests/app/localization/LocalizationFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+using testing::ElementsAre;
+using testing::Pair;
+
+namespace {
+
+class SLLocalizationViewControllerTest : public localizationtest::LocalizationFixture {
+protected:
+    void SetUp() override {
+        localization = load();
+        editor = std::make_shared<SLLocalizationViewController>(*localization, center);
+        editor->setSection("./Strings");
+        window.setRootViewController(std::make_shared<NavigationController>(editor));
+        window.rootView()->layoutIfNeeded();
+        editor->tableView().layoutIfNeeded();
+    }
+    void TearDown() override { window.setRootViewController(nullptr); }
+
+    TextField &field(int key) {
+        auto cell = std::dynamic_pointer_cast<SLLocalizationTableViewCell>(
+            editor->tableView().cellForRowAtIndexPath(IndexPath{key, 0}));
+        EXPECT_TRUE(cell) << "no cell on screen for key " << key;
+        return cell->textField();
+    }
+
+    // Leaving the screen as the back button does.
+    void leave() {
+        editor->beginAppearanceTransition(false, false);
+        editor->endAppearanceTransition();
+    }
+
+    std::unique_ptr<SLLocalization> localization;
+    std::shared_ptr<SLLocalizationViewController> editor;
+    Window window{{320, 480}, 1, nullptr};
+};
+
+TEST_F(SLLocalizationViewControllerTest, TypingTurnsAFieldGreenAndLeavingWritesTheUserFile) {
+    EXPECT_EQ(editor->title(), "Texts");
+    EXPECT_EQ(editor->tableView().numberOfSections(), 5);
+    EXPECT_EQ(field(1).text(), "Beta auf Deutsch");
+    EXPECT_EQ(field(1).textColour(), LocalizationEditor::defaultTextColour);
+
+    ASSERT_TRUE(field(1).becomeFirstResponder());
+    EXPECT_EQ(editor->tableView().indexPathForSelectedRow(), (IndexPath{1, 0}));
+    window.handleText("!");
+    EXPECT_EQ(field(1).textColour(), LocalizationEditor::userTextColour);
+    EXPECT_EQ(editor->editor().getUserLocalizationValueForKey("beta"), "Beta auf Deutsch!");
+    // Nothing is written before the screen has gone.
+    EXPECT_FALSE(std::filesystem::exists(documents / "user_de_Strings.plist"));
+
+    leave();
+    EXPECT_EQ(window.firstResponder(), nullptr);
+    const platform::PropertyListReading written =
+        platform::readPropertyListDictionary(documents / "user_de_Strings.plist");
+    ASSERT_EQ(written.outcome, platform::PropertyListReading::Outcome::read);
+    EXPECT_THAT(platform::propertyListStringEntries(written.root.get()),
+                ElementsAre(Pair("beta", "Beta auf Deutsch!")));
+}
+
+TEST_F(SLLocalizationViewControllerTest, ReturnMovesToTheNextKeyAndEndsEditingOnTheLast) {
+    EXPECT_EQ(field(0).returnKeyType(), TextField::ReturnKeyType::next);
+    EXPECT_EQ(field(4).returnKeyType(), TextField::ReturnKeyType::done);
+    ASSERT_TRUE(field(3).becomeFirstResponder());
+    window.handleKey(Key::enter);
+    EXPECT_EQ(window.firstResponder(), &field(4));
+    window.handleKey(Key::enter);
+    EXPECT_EQ(window.firstResponder(), nullptr);
+}
+
+TEST_F(SLLocalizationViewControllerTest, AnEmptiedFieldShowsTheDefaultInBlueAgain) {
+    ASSERT_TRUE(field(3).becomeFirstResponder());
+    window.handleText("x");
+    window.handleKey(Key::cut); // the whole text
+    field(3).resignFirstResponder();
+    editor->tableView().layoutIfNeeded();
+    EXPECT_TRUE(editor->editor().userDictionary().empty());
+    EXPECT_EQ(field(3).text(), "Gamma auf Deutsch");
+    EXPECT_EQ(field(3).textColour(), LocalizationEditor::defaultTextColour);
+}
+
+TEST_F(SLLocalizationViewControllerTest, FieldsOfOthersEditNoKey) {
+    // A field of another screen whose tag is a key's index, and the editor's own entry field.
+    auto stray = std::make_shared<TextField>(Rect{{0, 400}, {320, 40}});
+    stray->setTag(1);
+    window.rootView()->addSubview(stray);
+    ASSERT_TRUE(stray->becomeFirstResponder());
+    window.handleText("stray");
+    editor->addLocalization();
+    window.handleText("entry");
+    EXPECT_TRUE(editor->editor().userDictionary().empty());
+    EXPECT_EQ(editor->enterNewLocalizationView().frame().origin.y, 0);
+    stray->removeFromSuperview();
+}
+
+} // namespace
