@@ -8,6 +8,7 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/gl/ProgramSurface.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
@@ -72,7 +73,7 @@ Parsed parse(int argc, char **argv, Options &options) {
 
 int writeScreen(platform::ui::Window &window, const std::string &path) {
     window.renderFrame(0);
-    return platform::ui::writeWindowFrame("instrument", window, path) ? 0 : 1;
+    return platform::ProgramSurface::writeFrame("instrument", *window.surface(), path) ? 0 : 1;
 }
 
 } // namespace
@@ -97,7 +98,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
     }
     bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
-    std::unique_ptr<platform::GLSurface> surface = platform::ui::openProgramSurface(
+    std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
         "instrument", "GPS distance", static_cast<int>(screenSize.width),
         static_cast<int>(screenSize.height), headless);
     if (!surface) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GLSurface.h"
+#include "platform/gl/ProgramSurface.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
@@ -138,7 +139,7 @@ int main(int argc, char **argv) {
     platform::RunLoop loop;
     bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
-    std::unique_ptr<platform::GLSurface> surface = platform::ui::openProgramSurface(
+    std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
         "scene-window", "scene window", static_cast<int>(options.size.width * options.scale),
         static_cast<int>(options.size.height * options.scale), headless);
     if (!surface) {
@@ -163,9 +164,9 @@ int main(int argc, char **argv) {
         const int frames = options.frames > 0 ? options.frames : 1;
         for (int frame = 1; frame <= frames && status == 0; ++frame) {
             window.renderFrame(frame / 60.0);
-            if (!platform::ui::writeWindowFrame("scene-window", window,
-                                                options.output + "-" + std::to_string(frame) +
-                                                    ".png")) {
+            if (!platform::ProgramSurface::writeFrame("scene-window", *window.surface(),
+                                                      options.output + "-" + std::to_string(frame) +
+                                                          ".png")) {
                 status = 1;
             }
         }

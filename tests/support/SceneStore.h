@@ -40,6 +40,21 @@ public:
         return object;
     }
 
+    // A viewport at (x, y) of the parent, of the size (below 1: relative to the parent's) and
+    // background colour (0xRRGGBBAA) given.
+    vorlund::Reference addViewport(const vorlund::Reference &parent, int32_t x, int32_t y,
+                                   int32_t width, int32_t height, uint32_t color) {
+        return add<vorlund::opengl::GLViewport>(parent,
+                                                [&](vorlund::opengl::GLViewport &viewport) {
+                                                    viewport.x = x;
+                                                    viewport.y = y;
+                                                    viewport.width = width;
+                                                    viewport.height = height;
+                                                    viewport.backgroundColor = color;
+                                                })
+            .getReference();
+    }
+
     // A data object under the GLContext holding the values as they are in memory.
     template <class Data, class Value>
     vorlund::Reference addData(const std::vector<Value> &values, bool littleEndian = true) {
@@ -71,21 +86,6 @@ public:
                           t.magFilter = 0;
                           setUp(t);
                       })
-            .getReference();
-    }
-
-    // A viewport at (x, y) of the parent, of the size (below 1: relative to the parent's) and
-    // background colour (0xRRGGBBAA) given.
-    vorlund::Reference addViewport(const vorlund::Reference &parent, int32_t x, int32_t y,
-                                   int32_t width, int32_t height, uint32_t color) {
-        return add<vorlund::opengl::GLViewport>(parent,
-                                                [&](vorlund::opengl::GLViewport &viewport) {
-                                                    viewport.x = x;
-                                                    viewport.y = y;
-                                                    viewport.width = width;
-                                                    viewport.height = height;
-                                                    viewport.backgroundColor = color;
-                                                })
             .getReference();
     }
 

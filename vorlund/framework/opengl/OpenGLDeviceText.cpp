@@ -40,6 +40,11 @@ struct PushedMatrix {
 void OpenGLDevice::drawText(const MSimpleSharedPointer<MApplicationContext> &context,
                             OpenGLDeviceContextMetaData &metaData, const GLText &text,
                             float alpha) {
+    // A text without a font names no object; looking that up would reach the tree's root, whose
+    // lock must never be taken while the frame holds the window's.
+    if (!text.textBuffer.isObject()) {
+        return;
+    }
     const MetaStoreStruct::NodeHandle fontNode =
         _storeStruct ? _storeStruct->getNode(text.textBuffer) : MetaStoreStruct::NodeHandle();
     if (!fontNode) {

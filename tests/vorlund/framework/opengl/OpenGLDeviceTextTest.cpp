@@ -162,6 +162,7 @@ TEST_F(OpenGLDeviceTextTest, AFontThatCannotDrawLeavesNothingBehind) {
         Reference font;
         std::wstring text;
     } const cases[] = {
+        {"no font named", Reference(), L"A"},
         {"no such font", Reference(scene.contextReference, 12345), L"A"},
         {"a texture that is not a font", texture, L"A"},
         {"a font without glyph vertices", withoutVertices, L"A"},

@@ -1,0 +1,18 @@
+// The instrument's documents in the bundle (skins, fonts), read into the OpenGL store.
+#pragma once
+
+#include "vorlund/MSimpleSharedPointer.h"
+#include "vorlund/Reference.h"
+#include "vorlund/framework/MApplicationContext.h"
+
+namespace vorlund {
+class MetaObjectStore;
+}
+
+struct BundleDocument {
+    // Reads the document under `parent` in one transaction, whole or not at all (the reader's
+    // exceptions leave after the rollback); a document the bundle lacks is skipped.
+    static void read(vorlund::MApplicationContext &context,
+                     const vorlund::MSimpleSharedPointer<vorlund::MetaObjectStore> &store,
+                     const wchar_t *file, const vorlund::Reference &parent);
+};

@@ -1,0 +1,21 @@
+// The acceleration instrument's application: the instrument scene in its window, with the sensor
+// visualiser showing the acceleration.
+#pragma once
+
+#include "vorlund/framework/widgets/MApplication.h"
+
+class KantrelApplication : public vorlund::MApplication {
+public:
+    KantrelApplication(const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> &context,
+                       const vorlund::Reference &window)
+        : MApplication(context, window) {}
+
+    // Main thread, once, after the window's transaction was committed. The store's and the XML
+    // reader's exceptions leave it.
+    void start() override;
+    // From objectRemoved only.
+    void stop() override;
+    // Keeps the hint's scale in step with the head-up viewport's width.
+    void objectChanged(vorlund::opengl::OpenGLDevice &device, const vorlund::MetaObject &object,
+                       const vorlund::MetaObject &old) override;
+};

@@ -1,0 +1,188 @@
+// The whole instrument drawn headless at 1280 x 800, as the magnetometer application builds it
+// from the bundle's skins and fonts (two lit needles, the read-out, the hint, the head-up
+// displays, the background), against the empty frame (clear only) of a window without
+// viewports in the same run; and the time from an application's start, fonts and skins read,
+// to its first drawn frame. Each frame ends with glFinish, as a presentation waits for it.
+#include "app/instrument/ZelvoraApplication.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/gl/FramebufferTarget.h"
+#include "platform/gl/HeadlessGLContext.h"
+#include "tests/support/RecordingSensorDriver.h"
+#include "tests/support/ScopedOpenGLDevice.h"
+#include "vorlund/framework/opengl/GLEnableState.h"
+#include "vorlund/framework/opengl/GLWindow.h"
+#include "vorlund/framework/sensor/Accelerometer.h"
+#include "vorlund/framework/sensor/AccelerometerInput.h"
+#include "vorlund/framework/sensor/MagneticField.h"
+#include "vorlund/framework/sensor/MagneticFieldInput.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
+#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
+#include "vorlund/models/MetaModelBuilder.h"
+
+#include <GLES/gl.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace vorlund;
+using namespace vorlund::opengl;
+
+constexpr int width = 1280, height = 800;
+
+// The process's sensor device over a driver that starts nothing: readings come from the
+// benchmark.
+class Sensors {
+public:
+    Sensors() {
+        MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
+        models::buildSensorModel(store);
+        auto driver = std::make_unique<testsupport::RecordingSensorDriver>(
+            testsupport::RecordingSensorDriver::Inputs{
+                std::make_shared<sensor::AccelerometerInput>(),
+                std::make_shared<sensor::MagneticFieldInput>()});
+        _driver = driver.get();
+        _device = std::make_unique<sensor::IPhoneSensorDevice>(
+            MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
+            std::move(driver));
+        _device->setStore(store);
+        _device->enableDriver();
+        sensor::SensorDevice::sensorDeviceHolder() =
+            MSimpleSharedPointer<sensor::SensorDevice>::nonOwning(_device.get());
+    }
+    ~Sensors() {
+        sensor::SensorDevice::sensorDeviceHolder().reset();
+        _device->disableDriver();
+    }
+    // A device held upright in a field of 50 µT.
+    void feed() {
+        sensor::Accelerometer acceleration;
+        acceleration.x = 0.25f;
+        acceleration.y = -0.9f;
+        acceleration.z = -0.3f;
+        _device->updateSensorInput(_driver->input(sensor::AccelerometerInput::vocabulary.type),
+                                   acceleration, false, false);
+        sensor::MagneticField field;
+        field.x = 30;
+        field.z = -40;
+        _device->updateSensorInput(_driver->input(sensor::MagneticFieldInput::vocabulary.type),
+                                   field, false, false);
+    }
+
+private:
+    testsupport::RecordingSensorDriver *_driver;
+    std::unique_ptr<sensor::IPhoneSensorDevice> _device;
+};
+
+// What every run shares: the bundle, an offscreen context with a 1280 x 800 target.
+struct Drawing {
+    Drawing() {
+        platform::Bundle::setMainDirectory(VORLUND_BUNDLES_DIR "/magnetometer");
+        auto opened =
+            platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
+        if (opened) {
+            context = std::move(opened).value();
+            auto made = platform::FramebufferTarget::create(*context, width, height);
+            if (made) {
+                target = std::move(made).value();
+            }
+        }
+    }
+    std::unique_ptr<platform::HeadlessGLContext> context;
+    std::unique_ptr<platform::FramebufferTarget> target;
+};
+
+Drawing &drawing() {
+    static Drawing shared;
+    return shared;
+}
+
+Reference addWindow(testsupport::ScopedOpenGLDevice &gl) {
+    return gl
+        .add<GLWindow>(gl.contextReference(),
+                       [](GLWindow &w) {
+                           w.width = width;
+                           w.height = height;
+                           w.xppi = 163;
+                           w.yppi = 163;
+                       })
+        .getReference();
+}
+
+void drawFrame(OpenGLDevice &device, OpenGLDeviceContextMetaData &metaData,
+               const Reference &window) {
+    const auto node = device.getStoreStruct()->getNode(window);
+    MThreadMutexLock lock(node->mutex);
+    device.drawWindow(device.getContext(), metaData, *node->object, node, 0, 0);
+    glFinish();
+}
+
+void startDrawing(Drawing &target, OpenGLDeviceContextMetaData &metaData) {
+    metaData.glExtensions = GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
+    target.target->bind();
+    metaData.viewFramebuffer = target.target->framebuffer();
+    resetCachedState();
+}
+
+void frames(benchmark::State &state, bool instrument) {
+    Drawing &target = drawing();
+    if (!target.target) {
+        state.SkipWithError("no offscreen OpenGL ES context");
+        return;
+    }
+    Sensors sensors;
+    testsupport::ScopedOpenGLDevice gl;
+    const Reference window = addWindow(gl);
+    const MSimpleSharedPointer<MApplicationContext> context(new IPhoneApplicationContext);
+    if (instrument) {
+        (new ZelvoraApplication(context, window))->start();
+        sensors.feed();
+    }
+    OpenGLDeviceContextMetaData metaData;
+    startDrawing(target, metaData);
+    drawFrame(gl.device(), metaData, window); // textures uploaded once
+    for (auto _ : state) {
+        drawFrame(gl.device(), metaData, window);
+    }
+    gl.store().remove(window);
+}
+
+void BM_EmptyFrame(benchmark::State &state) {
+    frames(state, false);
+}
+void BM_InstrumentFrame(benchmark::State &state) {
+    frames(state, true);
+}
+
+// A fresh OpenGL store each time, so that the fonts and the skins are read again.
+void BM_StartToFirstFrame(benchmark::State &state) {
+    Drawing &target = drawing();
+    if (!target.target) {
+        state.SkipWithError("no offscreen OpenGL ES context");
+        return;
+    }
+    Sensors sensors;
+    const MSimpleSharedPointer<MApplicationContext> context(new IPhoneApplicationContext);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            testsupport::ScopedOpenGLDevice gl;
+            const Reference window = addWindow(gl);
+            OpenGLDeviceContextMetaData metaData;
+            startDrawing(target, metaData);
+            state.ResumeTiming();
+            (new ZelvoraApplication(context, window))->start();
+            drawFrame(gl.device(), metaData, window);
+            state.PauseTiming();
+            gl.store().remove(window);
+        }
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_InstrumentFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,43 @@
+// A program's window surface and its frames as PNG files.
+#include "platform/gl/ProgramSurface.h"
+
+#include "platform/gl/NativeGLSurface.h"
+#include "platform/gl/OffscreenGLSurface.h"
+#include "platform/image/PngFile.h"
+
+#include <cstdio>
+
+namespace platform {
+
+std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char *title, int width,
+                                                int height, bool &headless) {
+    if (!headless) {
+        auto native = NativeGLSurface::open(title, width, height);
+        if (native) {
+            return std::move(native).value();
+        }
+        std::fprintf(stderr, "%s: no window (%s); rendering offscreen\n", program,
+                     native.error().c_str());
+        headless = true;
+    }
+    auto offscreen = OffscreenGLSurface::open(width, height);
+    if (!offscreen) {
+        std::fprintf(stderr, "%s: no OpenGL ES context: %s\n", program, offscreen.error().c_str());
+        return nullptr;
+    }
+    return std::move(offscreen).value();
+}
+
+bool ProgramSurface::writeFrame(const char *program, GLSurface &surface, const std::string &path) {
+    auto pixels = surface.readPixels();
+    Outcome<void> written = pixels ? PngFile::write(path, pixels.value()) : Failure{pixels.error()};
+    if (!written) {
+        std::fprintf(stderr, "%s: %s not written: %s\n", program, path.c_str(),
+                     written.error().c_str());
+        return false;
+    }
+    std::printf("%s\n", path.c_str());
+    return true;
+}
+
+} // namespace platform

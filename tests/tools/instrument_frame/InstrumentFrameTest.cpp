@@ -1,0 +1,120 @@
+// The instrument-frame program end to end, headless: each instrument on a phone and on a tablet
+// in two of its presentations, fed by a checked-in recording up to a set clock time, compared
+// with its reference picture and probed where the numbers put the needle; and the options it
+// refuses.
+#include "platform/image/PngFile.h"
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::filesystem::path testFolder =
+    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/tools/instrument_frame";
+const std::string recording = (testFolder / "upright.rec").string();
+
+struct Frame {
+    const char *golden;
+    const char *app;
+    const char *mode;
+    const char *subMode;
+    int width;
+    int height;
+    const char *yppi;
+    const char *idiom;
+    bool blue; // the magnetic field's needle, else the acceleration's red one
+};
+
+// The needle turns about the middle of its square viewport, which sits at 40 % of the height of
+// the instrument viewport: the window's width at 364 / 320 of it, centred in the window.
+platform::RgbaImage::Pixel needlePivot(const platform::RgbaImage &picture, const Frame &frame) {
+    const double instrumentHeight = frame.width * 1.1375;
+    const double top = (frame.height - instrumentHeight) / 2;
+    return picture.pixel(frame.width / 2, static_cast<int>(top + 0.4 * instrumentHeight));
+}
+
+TEST(InstrumentFrameTest, FramesOfBothInstrumentsOnAPhoneAndATablet) {
+    const Frame frames[] = {
+        {"instrument_frame_phone_field_strength.png", "magnetometer", "0", "0", 640, 960, "326",
+         "phone", true},
+        {"instrument_frame_pad_north.png", "magnetometer", "0", "1", 768, 1024, "132", "pad", true},
+        {"instrument_frame_phone_magnitude.png", "acceleration", "2", "0", 640, 960, "326", "phone",
+         false},
+        {"instrument_frame_pad_rotation_y.png", "acceleration", "2", "2", 768, 1024, "132", "pad",
+         false},
+    };
+    for (const Frame &frame : frames) {
+        SCOPED_TRACE(frame.golden);
+        testsupport::TemporaryConfigHome preferences;
+        testsupport::TemporaryFolder output;
+        const std::string prefix = (output.path() / "frame").string();
+        ASSERT_EQ(testsupport::runProgram(
+                      {INSTRUMENT_FRAME_PROGRAM,
+                       "--headless",
+                       "--app",
+                       frame.app,
+                       "--mode",
+                       frame.mode,
+                       "--sub-mode",
+                       frame.subMode,
+                       "--size",
+                       std::to_string(frame.width) + "x" + std::to_string(frame.height),
+                       "--yppi",
+                       frame.yppi,
+                       "--idiom",
+                       frame.idiom,
+                       "--replay",
+                       recording,
+                       "--frames",
+                       "0.5,3",
+                       "--output",
+                       prefix}),
+                  0);
+        auto picture = platform::PngFile::read(prefix + "-2.png");
+        ASSERT_TRUE(picture) << picture.error();
+        ASSERT_EQ(picture.value().width(), frame.width);
+        ASSERT_EQ(picture.value().height(), frame.height);
+        EXPECT_TRUE(
+            testsupport::matchesReference(picture.value(), testFolder / "golden", frame.golden));
+        const auto pivot = needlePivot(picture.value(), frame);
+        if (frame.blue) {
+            EXPECT_GT(pivot.blue, 2 * std::max(pivot.red, pivot.green));
+        } else {
+            EXPECT_GT(pivot.red, 2 * std::max(pivot.green, pivot.blue));
+        }
+    }
+}
+
+TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
+    testsupport::TemporaryConfigHome preferences;
+    testsupport::TemporaryFolder output;
+    const std::string prefix = (output.path() / "frame").string();
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--app", "compass"}, 2},
+        {{"--size", "0x960"}, 2},
+        {{"--frames", "2,1"}, 2},
+        {{"--replay", (output.path() / "missing.rec").string()}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options.front() + " " + c.options.back());
+        std::vector<std::string> arguments{INSTRUMENT_FRAME_PROGRAM, "--headless", "--output",
+                                           prefix};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        EXPECT_EQ(testsupport::runProgram(arguments), c.status);
+        EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
+    }
+}
+
+} // namespace

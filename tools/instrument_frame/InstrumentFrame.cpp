@@ -1,0 +1,373 @@
+// instrument-frame: one of the two instruments in a window of a given pixel size and density,
+// on a platform view of its own (the host the shell's application view will be), fed by the
+// simulated device or by a recording. Headless (--headless, or no display) it draws frames at
+// the framework-clock times --frames lists and writes each as a PNG file; with a display it runs
+// its frame loop in a window until the window is closed (or --seconds have passed), saying
+// "running" once the loop has started. At the end it prints the instrument's stored mode and
+// sub-mode. The devices are made as at start-up:
+// preferences, then OpenGL, then sensors.
+#include "SteppedReplaySource.h"
+#include "app/instrument/InstrumentPreferences.h"
+#include "app/instrument/KantrelApplication.h"
+#include "app/instrument/ZelvoraApplication.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/device/DeviceIdiom.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/ProgramSurface.h"
+#include "platform/motion/SensorRecording.h"
+#include "platform/motion/SensorSources.h"
+#include "platform/ui/DisplayLink.h"
+#include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/Window.h"
+#include "vorlund/MetaStoreException.h"
+#include "vorlund/framework/MClock.h"
+#include "vorlund/framework/PreferencesDevice.h"
+#include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
+#include "vorlund/framework/opengl/GLWindow.h"
+#include "vorlund/framework/opengl/OpenGLDevice.h"
+#include "vorlund/framework/opengl/iphone/OpenGLHostViewImpl.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
+#include "vorlund/framework/sensor/iphone/IPhoneSensorDriver.h"
+#include "vorlund/metaobject/Context.h"
+#include "vorlund/metaobject/Transaction.h"
+#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
+#include "vorlund/models/MetaModelBuilder.h"
+#include "vorlund/xml/XMLStreamException.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vorlund;
+
+namespace {
+
+struct Options {
+    bool magnetometer = true;
+    int width = 640;
+    int height = 960;
+    float yppi = 0; // 0: the idiom's
+    bool pad = false;
+    std::string replay;
+    std::vector<double> frames{1.0};
+    std::string output = "instrument-frame";
+    std::string bundle;
+    int mode = -1; // -1: the stored one
+    int subMode = -1;
+    bool headless = false;
+    double seconds = 0; // with a display: 0 until closed
+};
+
+void printUsage(std::FILE *stream) {
+    std::fputs(
+        "usage: instrument-frame [options]\n"
+        "  --app magnetometer|acceleration  the instrument (default: magnetometer)\n"
+        "  --size WxH         the window in pixels (default: 640x960)\n"
+        "  --yppi N           pixels per inch (default: 163, or 132 on a pad, times the scale)\n"
+        "  --idiom phone|pad  behave as on a phone (default) or a tablet (\"-pad\" images)\n"
+        "  --replay FILE      readings from a recording, delivered up to each frame's time\n"
+        "                     (default: the simulated device, in real time)\n"
+        "  --mode N           start in this mode (stored as the instrument's mode preference)\n"
+        "  --sub-mode N       and in this sub-mode (stored the same way)\n"
+        "  --frames T1,T2,..  headless: draw at these clock times in seconds (default: 1)\n"
+        "  --output PREFIX    headless frames go to PREFIX-1.png, PREFIX-2.png, ...\n"
+        "  --bundle DIR       the product bundle (default: the build's bundle of the app)\n"
+        "  --headless         render offscreen even with a display\n"
+        "  --seconds S        with a display: close after S seconds\n",
+        stream);
+}
+
+bool parseTimes(const char *text, std::vector<double> &times) {
+    times.clear();
+    std::istringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        char *end = nullptr;
+        const double time = std::strtod(item.c_str(), &end);
+        if (end == item.c_str() || *end != '\0' || !(time >= 0) ||
+            (!times.empty() && time < times.back())) {
+            return false;
+        }
+        times.push_back(time);
+    }
+    return !times.empty();
+}
+
+bool parse(int argc, char **argv, Options &options) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string option = argv[index];
+        const bool hasValue = index + 1 < argc;
+        const char *value = hasValue ? argv[index + 1] : "";
+        bool valid = true;
+        if (option == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        if (!hasValue) {
+            std::fprintf(stderr, "instrument-frame: unknown or incomplete option \"%s\"\n",
+                         option.c_str());
+            return false;
+        }
+        ++index;
+        if (option == "--app") {
+            valid =
+                std::strcmp(value, "magnetometer") == 0 || std::strcmp(value, "acceleration") == 0;
+            options.magnetometer = std::strcmp(value, "magnetometer") == 0;
+        } else if (option == "--size") {
+            valid = std::sscanf(value, "%dx%d", &options.width, &options.height) == 2 &&
+                    options.width >= 1 && options.height >= 1 && options.width <= 8192 &&
+                    options.height <= 8192;
+        } else if (option == "--yppi") {
+            options.yppi = std::strtof(value, nullptr);
+            valid = options.yppi >= 1 && options.yppi <= 2000;
+        } else if (option == "--idiom") {
+            valid = std::strcmp(value, "phone") == 0 || std::strcmp(value, "pad") == 0;
+            options.pad = std::strcmp(value, "pad") == 0;
+        } else if (option == "--replay") {
+            options.replay = value;
+        } else if (option == "--mode") {
+            options.mode = std::atoi(value);
+            valid = options.mode >= 0 && options.mode <= 6;
+        } else if (option == "--sub-mode") {
+            options.subMode = std::atoi(value);
+            valid = options.subMode >= 0 && options.subMode <= 3;
+        } else if (option == "--frames") {
+            valid = parseTimes(value, options.frames);
+        } else if (option == "--output") {
+            options.output = value;
+        } else if (option == "--bundle") {
+            options.bundle = value;
+        } else if (option == "--seconds") {
+            options.seconds = std::strtod(value, nullptr);
+            valid = options.seconds > 0;
+        } else {
+            valid = false;
+        }
+        if (!valid) {
+            std::fprintf(stderr, "instrument-frame: %s does not take \"%s\"\n", option.c_str(),
+                         value);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The process's sensor device over the chosen source, as start-up makes it; the caller owns it.
+std::unique_ptr<sensor::IPhoneSensorDevice>
+makeSensorDevice(std::shared_ptr<platform::motion::MotionSource> motion,
+                 std::shared_ptr<platform::location::LocationSource> location) {
+    MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
+    models::buildSensorModel(store);
+    auto device = std::make_unique<sensor::IPhoneSensorDevice>(
+        MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
+        std::make_unique<sensor::IPhoneSensorDriver>(std::move(motion), std::move(location),
+                                                     &platform::RunLoop::postToMain));
+    device->setStore(store);
+    sensor::SensorDevice::sensorDeviceHolder() =
+        MSimpleSharedPointer<sensor::SensorDevice>::nonOwning(device.get());
+    device->enableDriver();
+    return device;
+}
+
+// The window, committed in one transaction that names the host view, with its application
+// made before the commit and started after it, as the application view does.
+MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &device,
+                             const opengl::OpenGLHostViewImpl &host,
+                             const MSimpleSharedPointer<MApplicationContext> &context,
+                             opengl::GLWindow &window) {
+    MSimpleSharedPointer<Context> attributes(new Context());
+    host.registration().putInto(*attributes);
+    const auto store = device.getStore();
+    const auto transaction = store->createTransaction(attributes);
+    window.xppi = options.yppi;
+    window.yppi = options.yppi;
+    store->put(transaction, window);
+    MApplication *application =
+        options.magnetometer
+            ? static_cast<MApplication *>(new ZelvoraApplication(context, window.getReference()))
+            : new KantrelApplication(context, window.getReference());
+    transaction->commit();
+    application->start();
+    return application;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (!parse(argc, argv, options)) {
+        printUsage(stderr);
+        return 2;
+    }
+    platform::setDeviceIdiom(options.pad ? platform::DeviceIdiom::pad
+                                         : platform::DeviceIdiom::phone);
+    platform::Bundle::setMainDirectory(
+        options.bundle.empty() ? std::string(VORLUND_BUNDLES_DIR) +
+                                     (options.magnetometer ? "/magnetometer" : "/acceleration")
+                               : options.bundle);
+    // Points are pixels over the scale that the density gives (163 or 132 per inch a point).
+    const float pointDensity = options.pad ? 132.0f : 163.0f;
+    const double scale =
+        options.yppi > 0 ? std::max(1.0, std::round(double(options.yppi) / pointDensity)) : 1.0;
+    if (options.yppi <= 0) {
+        options.yppi = pointDensity;
+    }
+
+    std::shared_ptr<SteppedReplaySource> stepped;
+    std::shared_ptr<platform::motion::MotionSource> motion;
+    std::shared_ptr<platform::location::LocationSource> location;
+    if (!options.replay.empty()) {
+        auto recording = platform::motion::SensorRecording::read(options.replay);
+        if (!recording) {
+            std::fprintf(stderr, "instrument-frame: %s\n", recording.error().c_str());
+            return 1;
+        }
+        stepped = std::make_shared<SteppedReplaySource>(std::move(recording).value());
+        motion = stepped;
+    } else {
+        auto sources = platform::motion::openSensorSources("simulated");
+        if (!sources) {
+            std::fprintf(stderr, "instrument-frame: %s\n", sources.error().c_str());
+            return 1;
+        }
+        motion = sources.value().motion;
+        location = sources.value().location;
+    }
+
+    platform::RunLoop loop;
+    bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
+                                         std::getenv("WAYLAND_DISPLAY") == nullptr);
+    std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
+        "instrument-frame", "instrument", options.width, options.height, headless);
+    if (!surface) {
+        return 1;
+    }
+    if (headless) {
+        MClock::set(0);
+    }
+    platform::ui::Window window({options.width / scale, options.height / scale}, scale,
+                                std::move(surface));
+    platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
+    events.addWindow(window);
+    auto host = opengl::OpenGLHostViewImpl::create(
+        window.rootView()->bounds(), platform::NotificationCenterImpl::defaultCenter());
+    host->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
+    window.rootView()->addSubview(host);
+
+    // Start-up's order: preferences, OpenGL, sensors.
+    const MSimpleSharedPointer<MApplicationContext> context(new IPhoneApplicationContext);
+    const auto preferences = context->getPreferencesDevice();
+    if (options.mode >= 0) {
+        preferences->setPreference(options.magnetometer ? InstrumentPreferences::magnetometerMode
+                                                        : InstrumentPreferences::accelerationMode,
+                                   MValue(int32_t{options.mode}));
+    }
+    if (options.subMode >= 0) {
+        preferences->setPreference(options.magnetometer
+                                       ? InstrumentPreferences::magneticSubMode
+                                       : InstrumentPreferences::accelerationSubMode,
+                                   MValue(int32_t{options.subMode}));
+    }
+    const MSimpleSharedPointer<opengl::OpenGLDevice> device =
+        opengl::OpenGLDevice::getOpenGLDevice(*context);
+    device->enableDriver();
+    std::unique_ptr<sensor::IPhoneSensorDevice> sensors = makeSensorDevice(motion, location);
+    motion.reset();
+    location.reset();
+
+    int status = 0;
+    opengl::GLWindow instrument(device->getContextReference(), 0);
+    try {
+        openInstrument(options, *device, *host, context, instrument);
+    } catch (const MetaStoreException &error) {
+        std::fprintf(stderr, "instrument-frame: %s\n", error.describe().c_str());
+        status = 1;
+    } catch (const XMLStreamException &error) {
+        std::fprintf(stderr, "instrument-frame: %s\n", error.message().toUtf8().c_str());
+        status = 1;
+    }
+
+    if (status == 0 && headless) {
+        for (std::size_t frame = 0; frame < options.frames.size() && status == 0; ++frame) {
+            const double time = options.frames[frame];
+            if (stepped) {
+                stepped->advanceTo(time);
+                // Heading samples reach the instrument through the main run loop.
+                loop.runOnce();
+            }
+            MClock::set(time);
+            window.renderFrame(time);
+            if (!platform::ProgramSurface::writeFrame("instrument-frame", *window.surface(),
+                                                      options.output + "-" +
+                                                          std::to_string(frame + 1) + ".png")) {
+                status = 1;
+            }
+        }
+    } else if (status == 0) {
+        const double started = MClock::now();
+        bool running = false;
+        platform::ui::DisplayLink feeder(window, [&](platform::ui::DisplayLink &) {
+            if (!running) {
+                // For whoever drives the window: it takes input from now on.
+                std::printf("running\n");
+                std::fflush(stdout);
+                running = true;
+            }
+            const double elapsed = MClock::now() - started;
+            if (stepped) {
+                stepped->advanceTo(elapsed);
+            }
+            if (options.seconds > 0 && elapsed >= options.seconds) {
+                loop.stop();
+            }
+        });
+        const auto quit = loop.addEventHandler([&](const SDL_Event &event) {
+            if (event.type == SDL_QUIT) {
+                loop.stop();
+            }
+        });
+        window.startFrames(loop);
+        loop.run();
+        window.stopFrames();
+        loop.remove(quit);
+    }
+
+    // What the instrument keeps for its next start (touches change it).
+    const bool magnetometer = options.magnetometer;
+    std::printf("mode %d sub-mode %d\n",
+                preferences
+                    ->getPreference(magnetometer ? InstrumentPreferences::magnetometerMode
+                                                 : InstrumentPreferences::accelerationMode,
+                                    MValue(int32_t{-1}))
+                    .getInteger(),
+                preferences
+                    ->getPreference(magnetometer ? InstrumentPreferences::magneticSubMode
+                                                 : InstrumentPreferences::accelerationSubMode,
+                                    MValue(int32_t{-1}))
+                    .getInteger());
+
+    // The window's end stops the application, its widgets and the sensors they started.
+    if (device->getStore()->get(instrument.getReference())) {
+        device->getStore()->remove(instrument.getReference());
+    }
+    events.removeWindow(window);
+    sensors->disableDriver();
+    sensor::SensorDevice::sensorDeviceHolder().reset();
+    sensors.reset();
+    device->disableDriver();
+    return status;
+}
