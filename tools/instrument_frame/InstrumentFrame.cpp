@@ -39,6 +39,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -302,12 +303,19 @@ int main(int argc, char **argv) {
     }
 
     if (status == 0 && headless) {
+        const auto started = std::chrono::steady_clock::now();
         for (std::size_t frame = 0; frame < options.frames.size() && status == 0; ++frame) {
             const double time = options.frames[frame];
             if (stepped) {
                 stepped->advanceTo(time);
                 // Heading samples reach the instrument through the main run loop.
                 loop.runOnce();
+            } else {
+                // The simulated device runs in real time: serve the main run loop, through which
+                // its readings reach the instrument, until the frame's moment has come.
+                const std::chrono::duration<double> elapsed =
+                    std::chrono::steady_clock::now() - started;
+                loop.runFor(std::max(0.0, time - elapsed.count()));
             }
             MClock::set(time);
             window.renderFrame(time);
