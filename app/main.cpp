@@ -1,5 +1,6 @@
 // The instrument program. The instrument itself is not built yet; today the program proves the
 // graphics path by rendering a test picture offscreen and writing it as a PNG file.
+#include "app/gpsdistance/GPSDistanceProgram.h"
 #include "app/localization/SLLocalization.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
@@ -20,13 +21,20 @@ void printUsage(std::FILE *stream) {
                "instrument-frame.png)\n"
                "  --idiom phone|pad  behave as on a phone (default) or a tablet\n"
                "  --system-name <name>, --system-version <version>\n"
-               "                    the system the program reports instead of the kernel's\n",
+               "                    the system the program reports instead of the kernel's\n"
+               "  --gps-distance    show the GPS distance screen instead (see --gps-distance "
+               "--help)\n",
                stream);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--gps-distance") == 0) {
+            return runGPSDistanceScreen(argc, argv);
+        }
+    }
     std::string output = "instrument-frame.png";
     auto driver = platform::HeadlessGLContext::VideoDriver::automatic;
     for (int index = 1; index < argc; ++index) {

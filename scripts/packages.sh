@@ -34,6 +34,8 @@ VORLUND_PACKAGES=(
     libcurl4-openssl-dev openssl
     # location from the GPS daemon (libgps), and the daemon fed from a log in its tests (gpsfake)
     libgps-dev gpsd gpsd-clients
+    # distances on the earth's ellipsoid (the GPS distance screen)
+    libgeographiclib-dev
     # installation identifiers (random UUIDs)
     uuid-dev
     # local usage records (JSON lines)

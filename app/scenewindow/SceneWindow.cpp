@@ -10,6 +10,7 @@
 #include "platform/gl/GLSurface.h"
 #include "platform/gl/ProgramSurface.h"
 #include "platform/ui/DisplayLink.h"
+#include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/Window.h"
 #include "vorlund/MBufferedInputStream.h"
@@ -21,8 +22,6 @@
 #include "vorlund/metaobject/Context.h"
 #include "vorlund/xml/MXMLReader.h"
 #include "vorlund/xml/XMLStreamException.h"
-
-#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -178,15 +177,7 @@ int main(int argc, char **argv) {
                 loop.stop();
             }
         });
-        const auto quit = loop.addEventHandler([&](const SDL_Event &event) {
-            if (event.type == SDL_QUIT) {
-                loop.stop();
-            }
-        });
-        window.startFrames(loop);
-        loop.run();
-        window.stopFrames();
-        loop.remove(quit);
+        platform::ui::showUntilClosed(loop, window);
     }
     events.removeWindow(window);
     device->disableDriver();

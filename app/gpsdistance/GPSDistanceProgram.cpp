@@ -1,0 +1,133 @@
+// The GPS distance screen as a program of its own: options, the window (native, or offscreen
+// when headless or without a display), the sensor device over the chosen source and the
+// location broadcast around the run.
+#include "app/gpsdistance/GPSDistanceProgram.h"
+
+#include "app/gpsdistance/GPSDistanceViewController.h"
+#include "app/gpsdistance/SensorDeviceOverSource.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/ProgramSurface.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ProgramWindow.h"
+#include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/Window.h"
+#include "vorlund/framework/environment/iphone/GPSLocationBroadcast.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr platform::ui::Size screenSize{320, 480};
+
+struct Options {
+    std::string source = "auto";
+    bool headless = false;
+    double seconds = 5;
+    std::string output = "gps-distance.png";
+};
+
+void printUsage(std::FILE *stream) {
+    std::fputs(
+        "usage: instrument --gps-distance [--source <source>] [--headless] [--seconds <s>]\n"
+        "                  [--output <file>]\n"
+        "  --source <source>  auto (default), simulated, replay:<file> or\n"
+        "                     gpsd[:<host>[:<port>]]\n"
+        "  --headless         render offscreen (the default without a display): run the\n"
+        "                     stopwatch for --seconds (default 5), then write the screen to\n"
+        "                     --output (default gps-distance.png)\n",
+        stream);
+}
+
+enum class Parsed { run, help, wrong };
+
+Parsed parse(int argc, char **argv, Options &options) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string option = argv[index];
+        const bool hasValue = index + 1 < argc;
+        if (option == "--help") {
+            return Parsed::help;
+        } else if (option == "--gps-distance") {
+            continue;
+        } else if (option == "--headless") {
+            options.headless = true;
+        } else if (option == "--source" && hasValue) {
+            options.source = argv[++index];
+        } else if (option == "--seconds" && hasValue) {
+            options.seconds = std::atof(argv[++index]);
+        } else if (option == "--output" && hasValue) {
+            options.output = argv[++index];
+        } else {
+            std::fprintf(stderr, "instrument: unknown or incomplete option \"%s\"\n",
+                         option.c_str());
+            return Parsed::wrong;
+        }
+    }
+    return Parsed::run;
+}
+
+int writeScreen(platform::ui::Window &window, const std::string &path) {
+    window.renderFrame(0);
+    return platform::ProgramSurface::writeFrame("instrument", *window.surface(), path) ? 0 : 1;
+}
+
+} // namespace
+
+int runGPSDistanceScreen(int argc, char **argv) {
+    Options options;
+    switch (parse(argc, argv, options)) {
+    case Parsed::help:
+        printUsage(stdout);
+        return 0;
+    case Parsed::wrong:
+        printUsage(stderr);
+        return 2;
+    case Parsed::run:
+        break;
+    }
+    platform::RunLoop loop;
+    auto device = SensorDeviceOverSource::open(options.source);
+    if (!device) {
+        std::fprintf(stderr, "instrument: %s\n", device.error().c_str());
+        return 1;
+    }
+    bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
+                                         std::getenv("WAYLAND_DISPLAY") == nullptr);
+    std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
+        "instrument", "GPS distance", static_cast<int>(screenSize.width),
+        static_cast<int>(screenSize.height), headless);
+    if (!surface) {
+        return 1;
+    }
+    platform::NotificationCenterImpl &center = platform::NotificationCenterImpl::defaultCenter();
+    platform::ui::Window window(screenSize, 1, std::move(surface));
+    platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
+    events.addWindow(window);
+    platform::ui::Application application(center, &platform::ui::Application::switchScreenSaver);
+    application.addWindow(window);
+    application.makeKeyAndVisible(window);
+    auto screen = std::make_shared<GPSDistanceViewController>(center, loop, application);
+    window.setRootViewController(screen);
+    GPSLocationBroadcast::startBroadcasting();
+
+    int status = 0;
+    if (headless) {
+        screen->startButtonPressed();
+        loop.runFor(options.seconds);
+        screen->updateTimerDisplay();
+        status = writeScreen(window, options.output);
+    } else {
+        platform::ui::showUntilClosed(loop, window);
+    }
+
+    GPSLocationBroadcast::stopBroadcasting();
+    window.setRootViewController(nullptr);
+    application.removeWindow(window);
+    events.removeWindow(window);
+    return status;
+}

@@ -1,0 +1,306 @@
+// The GPS distance screen: its view, the counting of distance, the display and the stopwatch.
+#include "app/gpsdistance/GPSDistanceViewController.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/location/GeodesicDistance.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "vorlund/framework/sensor/iphone/BroadcastGPSLocation.h"
+
+#include <atomic>
+#include <cassert>
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+#include <utility>
+
+using platform::ui::Button;
+using platform::ui::Colour;
+using platform::ui::Rect;
+using platform::ui::TextField;
+
+namespace {
+
+// Fixes worse than this (metres) are shown but never counted.
+constexpr double worstCountedAccuracy = 10;
+// A move counts only beyond this many times the summed accuracies of its two ends.
+constexpr double accuracyMultiple = 3;
+constexpr double stopwatchTick = 0.04;
+constexpr double metresPerSecondToKilometresPerHour = 3600.0 / 1000.0;
+
+template <class... Arguments> std::string formatted(const char *format, Arguments... arguments) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, arguments...);
+    return text;
+}
+
+// The number under the key, or 0 when it is missing or not a number's text.
+double numberFor(const std::map<std::string, std::string> &userInfo, const std::string &key) {
+    const auto found = userInfo.find(key);
+    if (found == userInfo.end()) {
+        return 0;
+    }
+    const std::string_view text = found->second;
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() ? value : 0;
+}
+
+// A fresh reading with its accuracy marked invalid: no reference point yet.
+vorlund::sensor::Location withoutAccuracy() {
+    vorlund::sensor::Location location;
+    location.accuracy = -1.0;
+    return location;
+}
+
+// The built-in test readings, one per press, the same for every screen of the process.
+struct TestReading {
+    double longitude, latitude, accuracy;
+    std::optional<double> altitude, altitudeAccuracy;
+};
+constexpr TestReading testReadings[] = {
+    {0, 0, 10, std::nullopt, std::nullopt},
+    {0.001, 0.001, 10, 100, 20},
+    {0.002, 0.002, 10, std::nullopt, std::nullopt},
+};
+std::atomic<unsigned> testPresses{0};
+
+} // namespace
+
+GPSDistanceViewController::GPSDistanceViewController(platform::NotificationCenter &center,
+                                                     platform::RunLoop &runLoop,
+                                                     platform::ui::Application &application)
+    : _center(center), _runLoop(runLoop), _application(application),
+      _currentLocation(withoutAccuracy()), _distanceLocation(withoutAccuracy()) {}
+
+GPSDistanceViewController::~GPSDistanceViewController() {
+    stopObserving();
+    cancelTimer();
+}
+
+// --- view
+
+void GPSDistanceViewController::loadView() {
+    // Captions on the left, the read-only fields on the right, the buttons below.
+    auto root = std::make_shared<platform::ui::View>(Rect{{0, 0}, {320, 480}});
+    root->setBackgroundColour(Colour{0.93f, 0.93f, 0.95f, 1});
+    const std::pair<const char *, std::shared_ptr<TextField> *> rows[] = {
+        {"Position", &_positionTextfield}, {"Accuracy", &_accuracyTextfield},
+        {"Altitude", &_altitudeTextfield}, {"Distance", &_distanceTextfield},
+        {"Time", &_timeTextfield},         {"Avg. speed", &_avgSpeedTextfield},
+        {"Speed", &_speedTextfield},
+    };
+    double top = 20;
+    for (const auto &[caption, field] : rows) {
+        auto label = std::make_shared<platform::ui::Label>(Rect{{10, top}, {100, 31}});
+        label->setText(caption);
+        label->setFontSize(15);
+        root->addSubview(label);
+        *field = std::make_shared<TextField>(Rect{{110, top}, {200, 31}});
+        (*field)->setBackgroundColour(Colour{1, 1, 1, 1});
+        (*field)->setUserInteractionEnabled(false);
+        root->addSubview(*field);
+        top += 40;
+    }
+    top += 10;
+    const std::pair<const char *, std::shared_ptr<Button> *> buttons[] = {
+        {"Start", &_startButton}, {"Stop", &_stopButton}, {"Test", &_testButton}};
+    double left = 10;
+    for (const auto &[title, button] : buttons) {
+        *button = std::make_shared<Button>(Rect{{left, top}, {93, 44}});
+        (*button)->setTitle(title);
+        (*button)->setBackgroundColour(Colour{0.2f, 0.45f, 0.8f, 1});
+        root->addSubview(*button);
+        left += 103;
+    }
+    // The buttons go with their view, so a weak link keeps the screen from keeping itself.
+    const std::weak_ptr<ViewController> screen = weak_from_this();
+    const auto action = [screen](void (GPSDistanceViewController::*pressed)()) {
+        return [screen, pressed](Button &) {
+            if (const auto alive = screen.lock()) {
+                (static_cast<GPSDistanceViewController &>(*alive).*pressed)();
+            }
+        };
+    };
+    _startButton->addTarget(action(&GPSDistanceViewController::startButtonPressed),
+                            Button::touchUpInside);
+    _stopButton->addTarget(action(&GPSDistanceViewController::stopButtonPressed),
+                           Button::touchUpInside);
+    _testButton->addTarget(action(&GPSDistanceViewController::testButtonPressed),
+                           Button::touchUpInside);
+    setView(std::move(root));
+}
+
+void GPSDistanceViewController::viewDidLoad() {
+    updateTimerDisplay();
+    _stopButton->setEnabled(false);
+}
+
+// --- readings
+
+void GPSDistanceViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    stopObserving();
+    // The observer runs on the posting thread: it only hands the numbers to the main thread,
+    // where the block keeps the screen alive until it has run.
+    const std::weak_ptr<ViewController> screen = weak_from_this();
+    _observer = _center.addObserver(
+        BroadcastGPSLocation::updateNotification, [screen](const platform::Notification &update) {
+            std::shared_ptr<ViewController> alive = screen.lock();
+            if (!alive) {
+                return;
+            }
+            platform::RunLoop::postToMain([alive, userInfo = update.userInfo] {
+                static_cast<GPSDistanceViewController &>(*alive).acceptReading(userInfo);
+            });
+        });
+}
+
+void GPSDistanceViewController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    stopObserving();
+}
+
+void GPSDistanceViewController::stopObserving() {
+    if (_observer) {
+        _center.removeObserver(*_observer);
+        _observer.reset();
+    }
+}
+
+void GPSDistanceViewController::acceptReading(const std::map<std::string, std::string> &userInfo) {
+    assert(platform::RunLoop::isMainThread());
+    _currentLocation.longitude = numberFor(userInfo, "longitude");
+    _currentLocation.latitude = numberFor(userInfo, "latitude");
+    _currentLocation.accuracy = numberFor(userInfo, "accuracy");
+    _currentLocation.speed = numberFor(userInfo, "speed");
+    _currentLocation.altitude = numberFor(userInfo, "altitude");
+    _currentLocation.altitudeAccuracy = numberFor(userInfo, "altitudeAccuracy");
+    _currentLocation.course = numberFor(userInfo, "course");
+    updateDistance();
+    updateDisplay();
+}
+
+void GPSDistanceViewController::updateDistance() {
+    const double accuracy = _currentLocation.accuracy;
+    // Written so that an accuracy that is not a number fails the gate too.
+    if (!(accuracy >= 0 && accuracy <= worstCountedAccuracy)) {
+        return;
+    }
+    if (_distanceLocation.accuracy < 0) {
+        _distanceLocation.assign(_currentLocation);
+        _distance = 0;
+        return;
+    }
+    const double step = platform::location::geodesicDistance(
+        _distanceLocation.latitude, _distanceLocation.longitude, _currentLocation.latitude,
+        _currentLocation.longitude);
+    if (step > accuracyMultiple * (_distanceLocation.accuracy + accuracy)) {
+        _distance += step;
+        _distanceLocation.assign(_currentLocation);
+    }
+}
+
+// --- display
+
+void GPSDistanceViewController::updateDisplay() {
+    const vorlund::sensor::Location &here = _currentLocation;
+    _accuracyTextfield->setText(formatted("%.0f", here.accuracy));
+    _positionTextfield->setText(formatted("%.3f    %.3f", here.longitude, here.latitude));
+    _altitudeTextfield->setText(formatted("%.0f ±%.0f", here.altitude, here.altitudeAccuracy));
+    _distanceTextfield->setText(formatted("%.0f", _distance));
+    const double interval = currentTimeInterval();
+    _avgSpeedTextfield->setText(
+        interval == 0
+            ? "n/a"
+            : formatted("%.1f", _distance / interval * metresPerSecondToKilometresPerHour));
+    _speedTextfield->setText(
+        here.speed < 0 ? "n/a"
+                       : formatted("%.1f", here.speed * metresPerSecondToKilometresPerHour));
+}
+
+// --- stopwatch
+
+double GPSDistanceViewController::currentTimeInterval() const {
+    if (!_startTime) {
+        return 0;
+    }
+    return _stopTime.value_or(_runLoop.now()) - *_startTime;
+}
+
+void GPSDistanceViewController::updateTimerDisplay() {
+    const double interval = currentTimeInterval();
+    const long seconds = static_cast<long>(interval);
+    const long tenths = static_cast<long>(interval * 10) % 10;
+    _timeTextfield->setText(formatted("%02ld:%02d.%01d", seconds / 60,
+                                      static_cast<int>(seconds % 60), static_cast<int>(tenths)));
+}
+
+void GPSDistanceViewController::cancelTimer() {
+    if (_timer) {
+        _runLoop.cancel(*_timer);
+        _timer.reset();
+    }
+}
+
+void GPSDistanceViewController::startButtonPressed() {
+    _currentLocation.assign(withoutAccuracy());
+    _distanceLocation.accuracy = -1.0;
+    _distance = 0;
+    // A second start without a stop between would otherwise leave the first timer ticking.
+    cancelTimer();
+    const std::weak_ptr<ViewController> screen = weak_from_this();
+    _timer = _runLoop.callEvery(stopwatchTick, [screen] {
+        if (const auto alive = screen.lock()) {
+            static_cast<GPSDistanceViewController &>(*alive).updateTimerDisplay();
+        }
+    });
+    _startTime = _runLoop.now();
+    _stopTime.reset();
+    _stopButton->setEnabled(true);
+    _startButton->setEnabled(false);
+}
+
+void GPSDistanceViewController::stopButtonPressed() {
+    platform::ui::Window *window = _application.keyWindow();
+    if (window == nullptr) {
+        return;
+    }
+    auto sheet = std::make_shared<platform::ui::ActionSheet>();
+    const std::weak_ptr<ViewController> screen = weak_from_this();
+    sheet->addButton("Stop Timer?", [screen] {
+        if (const auto alive = screen.lock()) {
+            static_cast<GPSDistanceViewController &>(*alive).confirmStop();
+        }
+    });
+    sheet->setCancelButton("Cancel", {});
+    sheet->showInWindow(*window);
+    _currentActionSheet = std::move(sheet);
+}
+
+void GPSDistanceViewController::confirmStop() {
+    cancelTimer();
+    _stopTime = _runLoop.now();
+    updateTimerDisplay();
+    _stopButton->setEnabled(false);
+    _startButton->setEnabled(true);
+}
+
+void GPSDistanceViewController::testButtonPressed() {
+    const unsigned press = testPresses.fetch_add(1);
+    if (press < std::size(testReadings)) {
+        const TestReading &reading = testReadings[press];
+        _currentLocation.longitude = reading.longitude;
+        _currentLocation.latitude = reading.latitude;
+        _currentLocation.accuracy = reading.accuracy;
+        _currentLocation.altitude = reading.altitude.value_or(_currentLocation.altitude);
+        _currentLocation.altitudeAccuracy =
+            reading.altitudeAccuracy.value_or(_currentLocation.altitudeAccuracy);
+    }
+    updateDistance();
+    updateDisplay();
+}
