@@ -5,7 +5,6 @@
 // the windows do not turn.
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "app/tabs/ApplicationTabViewController.h"
-#include "platform/bundle/Bundle.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,6 +16,8 @@
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
+
+#include "tests/app/tabs/CommonBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@ constexpr Size windowSize{320, 480};
 class FullScreenTest : public ::testing::Test {
 protected:
     FullScreenTest() {
-        platform::Bundle::setMainDirectory(VORLUND_SOURCE_DIR "/bundles/common");
         ApplicationTabEnvironment &environment = ApplicationTabEnvironment::current();
         environment.application = &application;
         environment.screen = &screen;

@@ -4,13 +4,14 @@
 #include "app/tabs/ApplicationToolbar.h"
 
 #include "app/tabs/ApplicationTabEnvironment.h"
-#include "platform/bundle/Bundle.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
 #include "tests/support/ScopedOpenGLDevice.h"
+
+#include "tests/app/tabs/CommonBundle.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,6 @@ struct ButtonSpec {
 class ApplicationToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::Bundle::setMainDirectory(VORLUND_SOURCE_DIR "/bundles/common");
         environment().screen = &screen;
         platform::setSystemVersion(std::nullopt, std::nullopt);
         window = scene.add<GLWindow>(scene.contextReference()).getReference();
