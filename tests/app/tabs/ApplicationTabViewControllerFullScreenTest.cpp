@@ -18,6 +18,7 @@
 #include "platform/ui/Window.h"
 
 #include "tests/app/tabs/CommonBundle.h"
+#include "tests/app/tabs/TabsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,6 @@ constexpr Size windowSize{320, 480};
 class FullScreenTest : public ::testing::Test {
 protected:
     FullScreenTest() {
-        ApplicationTabEnvironment &environment = ApplicationTabEnvironment::current();
-        environment.application = &application;
-        environment.screen = &screen;
-        environment.statusBar = statusBar.get();
-        environment.runLoop = &loop;
         window.setAnimator(&animator);
         window.setScreen(&screen);
         application.addWindow(window);
@@ -48,7 +44,6 @@ protected:
     ~FullScreenTest() override {
         window.setRootViewController(nullptr);
         application.removeWindow(window);
-        ApplicationTabEnvironment::current() = {};
         platform::setSystemVersion(std::nullopt, std::nullopt);
     }
 
@@ -100,6 +95,8 @@ protected:
     Screen screen{windowSize, 2};
     Window window{windowSize, 1, nullptr};
     std::shared_ptr<StatusBar> statusBar = std::make_shared<StatusBar>(nullptr);
+    tabstest::ScopedTabEnvironment environment{
+        {&application, &screen, statusBar.get(), nullptr, &loop, &center}};
     std::shared_ptr<ApplicationTabViewController> tab =
         std::make_shared<ApplicationTabViewController>();
     std::shared_ptr<NavigationController> navigation = std::make_shared<NavigationController>(tab);
