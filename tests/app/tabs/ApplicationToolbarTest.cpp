@@ -4,14 +4,23 @@
 #include "app/tabs/ApplicationToolbar.h"
 
 #include "app/tabs/ApplicationTabEnvironment.h"
+#include "app/tabs/ApplicationTabViewController.h"
+#include "app/tabs/ApplicationView.h"
+#include "app/tabs/GenericApplicationTabViewAllocator.h"
 #include "platform/device/SystemVersion.h"
+#include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Window.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
 #include "tests/support/ScopedOpenGLDevice.h"
 
 #include "tests/app/tabs/CommonBundle.h"
+#include "tests/app/tabs/TabsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +49,10 @@ struct ButtonSpec {
 class ApplicationToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        environment().screen = &screen;
         platform::setSystemVersion(std::nullopt, std::nullopt);
         window = scene.add<GLWindow>(scene.contextReference()).getReference();
     }
-    void TearDown() override {
-        environment().screen = nullptr;
-        platform::setSystemVersion(std::nullopt, std::nullopt);
-    }
-    static ApplicationTabEnvironment &environment() { return ApplicationTabEnvironment::current(); }
+    void TearDown() override { platform::setSystemVersion(std::nullopt, std::nullopt); }
 
     // The buttons as the scene holds them: each put into the store under the window.
     MSimpleVector<GLToolbarButton> sceneButtons(const std::vector<ButtonSpec> &specs) {
@@ -78,6 +82,7 @@ protected:
     // The main run loop, to which rebuilds from other threads are queued.
     platform::RunLoop loop;
     platform::ui::Screen screen{{320, 480}, 2};
+    tabstest::ScopedTabEnvironment environment{{nullptr, &screen}};
     testsupport::ScopedOpenGLDevice scene;
     Reference window;
     std::shared_ptr<ApplicationToolbar> toolbar = std::make_shared<ApplicationToolbar>();
@@ -228,6 +233,79 @@ TEST_F(ApplicationToolbarTest, AListReplacedAtOneKilohertzMeetsRebuildsAndPresse
     EXPECT_GT(triggeredInStore(lists[0][0].getReference()) +
                   triggeredInStore(lists[1][0].getReference()),
               0);
+}
+
+// The toolbar as a tab shows it, as the custom view of the tab's right bar button: the OpenGL
+// view of the tab's scene window finds it through the content parent and hands it the window's
+// buttons; its toggle item sends the tab into full screen.
+class ApplicationToolbarInTabTest : public ::testing::Test {
+protected:
+    ApplicationToolbarInTabTest() {
+        application.makeKeyAndVisible(window);
+        auto allocator = std::make_shared<GenericApplicationTabViewAllocator>();
+        allocator->setApplicationCreator(
+            [this](vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> context,
+                   Reference sceneWindow, platform::ui::View *) -> vorlund::MApplication * {
+                return new tabstest::RecordingApplication(context, sceneWindow, log);
+            });
+        tab->setTabViewAllocator(allocator);
+        tab->setEarlyReleaseContent(true);
+        toolbar->setShowFullScreenToggle(true);
+        toolbar->setTabViewController(tab);
+        tab->navigationItem().rightBarButtonItem = std::make_shared<BarButtonItem>(toolbar);
+        window.setRootViewController(tabs);
+        tabs->setViewControllers({navigation});
+        window.rootView()->layoutIfNeeded();
+    }
+    ~ApplicationToolbarInTabTest() override {
+        window.setRootViewController(nullptr);
+        application.removeWindow(window);
+    }
+    // The scene window of the tab's application view.
+    Reference sceneWindow() {
+        auto *content = dynamic_cast<ApplicationView *>(tab->contentView().get());
+        return content ? content->glWindowRef() : Reference();
+    }
+
+    platform::NotificationCenterImpl center;
+    platform::ui::Application application{center, [](bool) {}};
+    platform::ui::Screen screen{{320, 480}, 2};
+    tabstest::ScopedTabEnvironment environment{
+        {&application, &screen, nullptr, nullptr, nullptr, &center}};
+    testsupport::ScopedOpenGLDevice scene;
+    std::vector<std::string> log;
+    platform::ui::Window window{{320, 480}, 2, nullptr};
+    std::shared_ptr<ApplicationToolbar> toolbar = std::make_shared<ApplicationToolbar>();
+    std::shared_ptr<ApplicationTabViewController> tab =
+        std::make_shared<ApplicationTabViewController>();
+    std::shared_ptr<platform::ui::NavigationController> navigation =
+        std::make_shared<platform::ui::NavigationController>(tab);
+    std::shared_ptr<platform::ui::TabBarController> tabs =
+        std::make_shared<platform::ui::TabBarController>();
+};
+
+TEST_F(ApplicationToolbarInTabTest, TheScenesButtonsReachTheTabsToolbarAndItsToggleWorks) {
+    const Reference glWindow = sceneWindow();
+    ASSERT_TRUE(glWindow.instanceId != 0) << "the tab's scene window";
+    ASSERT_EQ(toolbar->items().size(), 0u);
+
+    const Reference hold =
+        scene
+            .add<GLToolbarButton>(
+                glWindow, [](GLToolbarButton &button) { button.title = MStringCRef(L"Hold"); })
+            .getReference();
+    const auto &items = toolbar->items();
+    ASSERT_EQ(items.size(), 2u) << "the scene's button and the toggle";
+    EXPECT_EQ(items[0]->title(), "Hold");
+
+    items[0]->tap();
+    GLToolbarButton pressed;
+    scene.store().get(hold, pressed);
+    EXPECT_EQ(pressed.triggered, 1);
+    EXPECT_EQ(toolbar->items().size(), 2u) << "a press is no change of the toolbar";
+
+    toolbar->items()[1]->tap();
+    EXPECT_TRUE(tab->isFullScreen());
 }
 
 } // namespace
