@@ -41,6 +41,7 @@ protected:
         skins->resources["skin_hud_container.xml"] = headUpSkin;
         preferences(); // the storage-free device, before any tab asks for one
         application.makeKeyAndVisible(window);
+        window.setScreen(&screen);
         gl.store().addStoreListener(windows);
     }
     ~TabControllerFixture() override {
