@@ -178,7 +178,10 @@ void NavigationController::setNavigationBarHidden(bool hidden) {
     _barHidden = hidden;
     if (isViewLoaded()) {
         _bar->setHidden(hidden);
-        if (ViewController *top = topViewController()) {
+        // A top view that its controller moved out of the container (into a window of its
+        // own, for full screen) is no longer placed by it.
+        ViewController *top = topViewController();
+        if (top != nullptr && top->view()->superview() == view().get()) {
             top->view()->setFrame(contentFrame());
         }
     }
