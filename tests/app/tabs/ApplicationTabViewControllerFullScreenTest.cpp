@@ -309,6 +309,29 @@ TEST_F(FullScreenTest, OutsideFullScreenTouchesLeaveTheOverlayAlone) {
     EXPECT_EQ(overlay->presentedAlpha(), 0);
 }
 
+// Turned while in full screen (which holds the orientation), the device is asked about again
+// 0.4 s after leaving, so that the interface can follow; held as the interface is, it is not.
+TEST_F(FullScreenTest, LeavingAsksForTheOrientationAgainWhenTheDeviceWasTurned) {
+    int asked = 0;
+    center.addObserver(Screen::deviceOrientationDidChangeNotification,
+                       [&](const platform::Notification &) { ++asked; });
+    showTab();
+    for (DeviceOrientation device :
+         {DeviceOrientation::portrait, DeviceOrientation::landscapeLeft}) {
+        SCOPED_TRACE(static_cast<int>(device));
+        asked = 0;
+        toggle();
+        screen.setDeviceOrientation(device);
+        tab->toggleFullScreen();
+        const double left = now;
+        advanceTo(left + 0.39);
+        EXPECT_EQ(asked, 0);
+        advanceTo(left + 0.4001);
+        advanceTo(left + 0.9);
+        EXPECT_EQ(asked, device == DeviceOrientation::portrait ? 0 : 1);
+    }
+}
+
 TEST_F(FullScreenTest, TheStatusBarIsLightOverTheTab) {
     showTab();
     EXPECT_EQ(tab->preferredStatusBarStyle(), 1);
