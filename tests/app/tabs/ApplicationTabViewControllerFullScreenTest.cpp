@@ -26,8 +26,6 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr Size windowSize = tabstest::ShownTab::windowSize;
-
 class FullScreenTest : public ::testing::Test, protected tabstest::ShownTab {
 protected:
     ~FullScreenTest() override { platform::setSystemVersion(std::nullopt, std::nullopt); }

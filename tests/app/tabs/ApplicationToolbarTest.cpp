@@ -4,23 +4,17 @@
 #include "app/tabs/ApplicationToolbar.h"
 
 #include "app/tabs/ApplicationTabEnvironment.h"
-#include "app/tabs/ApplicationTabViewController.h"
 #include "app/tabs/ApplicationView.h"
 #include "app/tabs/GenericApplicationTabViewAllocator.h"
 #include "platform/device/SystemVersion.h"
-#include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TabBarController.h"
-#include "platform/ui/Window.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 
 #include "tests/support/ScopedOpenGLDevice.h"
 
 #include "tests/app/tabs/CommonBundle.h"
-#include "tests/app/tabs/TabsFixture.h"
+#include "tests/app/tabs/ShownTab.h"
 
 #include <gtest/gtest.h>
 
@@ -238,10 +232,9 @@ TEST_F(ApplicationToolbarTest, AListReplacedAtOneKilohertzMeetsRebuildsAndPresse
 // The toolbar as a tab shows it, as the custom view of the tab's right bar button: the OpenGL
 // view of the tab's scene window finds it through the content parent and hands it the window's
 // buttons; its toggle item sends the tab into full screen.
-class ApplicationToolbarInTabTest : public ::testing::Test {
+class ApplicationToolbarInTabTest : public ::testing::Test, protected tabstest::ShownTab {
 protected:
     ApplicationToolbarInTabTest() {
-        application.makeKeyAndVisible(window);
         auto allocator = std::make_shared<GenericApplicationTabViewAllocator>();
         allocator->setApplicationCreator(
             [this](vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> context,
@@ -253,35 +246,19 @@ protected:
         toolbar->setShowFullScreenToggle(true);
         toolbar->setTabViewController(tab);
         tab->navigationItem().rightBarButtonItem = std::make_shared<BarButtonItem>(toolbar);
-        window.setRootViewController(tabs);
-        tabs->setViewControllers({navigation});
-        window.rootView()->layoutIfNeeded();
+        showTab();
     }
-    ~ApplicationToolbarInTabTest() override {
-        window.setRootViewController(nullptr);
-        application.removeWindow(window);
-    }
+    // The tab lets its scene window go while the OpenGL device is still there.
+    ~ApplicationToolbarInTabTest() override { window.setRootViewController(nullptr); }
     // The scene window of the tab's application view.
     Reference sceneWindow() {
         auto *content = dynamic_cast<ApplicationView *>(tab->contentView().get());
         return content ? content->glWindowRef() : Reference();
     }
 
-    platform::NotificationCenterImpl center;
-    platform::ui::Application application{center, [](bool) {}};
-    platform::ui::Screen screen{{320, 480}, 2};
-    tabstest::ScopedTabEnvironment environment{
-        {&application, &screen, nullptr, nullptr, nullptr, &center}};
     testsupport::ScopedOpenGLDevice scene;
     std::vector<std::string> log;
-    platform::ui::Window window{{320, 480}, 2, nullptr};
     std::shared_ptr<ApplicationToolbar> toolbar = std::make_shared<ApplicationToolbar>();
-    std::shared_ptr<ApplicationTabViewController> tab =
-        std::make_shared<ApplicationTabViewController>();
-    std::shared_ptr<platform::ui::NavigationController> navigation =
-        std::make_shared<platform::ui::NavigationController>(tab);
-    std::shared_ptr<platform::ui::TabBarController> tabs =
-        std::make_shared<platform::ui::TabBarController>();
 };
 
 TEST_F(ApplicationToolbarInTabTest, TheScenesButtonsReachTheTabsToolbarAndItsToggleWorks) {
