@@ -3,6 +3,7 @@
 
 #include "platform/persistence/ManagedObjectModel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -39,41 +40,6 @@ const char *operatorText(Predicate::Operator op) {
         return ">=";
     }
     return "=";
-}
-
-std::string valueText(const AttributeValue &value) {
-    struct Visitor {
-        std::string operator()(std::monostate) const { return "nil"; }
-        std::string operator()(std::int64_t number) const { return std::to_string(number); }
-        std::string operator()(double number) const {
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-            std::string result(text, end);
-            // Stays a real when read back.
-            if (result.find_first_of(".eEn") == std::string::npos) {
-                result += ".0";
-            }
-            return result;
-        }
-        std::string operator()(bool flag) const { return flag ? "TRUE" : "FALSE"; }
-        std::string operator()(const std::string &text) const {
-            std::string quoted = "\"";
-            for (char c : text) {
-                if (c == '"' || c == '\\') {
-                    quoted += '\\';
-                }
-                quoted += c;
-            }
-            return quoted + "\"";
-        }
-        std::string operator()(const Bytes &bytes) const {
-            return "<" + std::to_string(bytes.size()) + " bytes>";
-        }
-        std::string operator()(const ObjectPointer &object) const {
-            return "<" + (object ? object->className() : std::string("nothing")) + ">";
-        }
-    };
-    return std::visit(Visitor{}, value);
 }
 
 } // namespace
@@ -318,7 +284,7 @@ std::shared_ptr<const Predicate> Predicate::both(std::shared_ptr<const Predicate
 std::string Predicate::description() const {
     switch (_kind) {
     case Kind::comparison:
-        return _key + " " + operatorText(_operator) + " " + valueText(_value);
+        return _key + " " + operatorText(_operator) + " " + attributeValueText(_value);
     case Kind::negation:
         return "NOT (" + _operands.front()->description() + ")";
     case Kind::conjunction:
@@ -382,6 +348,47 @@ Outcome<std::string> Predicate::sql(const EntityDescription &entity,
         text += "(" + inner.value() + ")";
     }
     return text;
+}
+
+bool Predicate::evaluate(
+    const std::function<const AttributeValue &(const std::string &key)> &valueOf) const {
+    switch (_kind) {
+    case Kind::negation:
+        return !_operands.front()->evaluate(valueOf);
+    case Kind::conjunction:
+        return std::all_of(_operands.begin(), _operands.end(),
+                           [&](const auto &operand) { return operand->evaluate(valueOf); });
+    case Kind::disjunction:
+        return std::any_of(_operands.begin(), _operands.end(),
+                           [&](const auto &operand) { return operand->evaluate(valueOf); });
+    case Kind::comparison:
+        break;
+    }
+    const AttributeValue &value = valueOf(_key);
+    const bool eitherNil = std::holds_alternative<std::monostate>(value) ||
+                           std::holds_alternative<std::monostate>(_value);
+    if (eitherNil) {
+        const bool bothNil = value == _value;
+        return _operator == Operator::equal      ? bothNil
+               : _operator == Operator::notEqual ? !bothNil
+                                                 : false;
+    }
+    const int order = compareAttributeValues(value, _value);
+    switch (_operator) {
+    case Operator::equal:
+        return order == 0;
+    case Operator::notEqual:
+        return order != 0;
+    case Operator::less:
+        return order < 0;
+    case Operator::lessOrEqual:
+        return order <= 0;
+    case Operator::greater:
+        return order > 0;
+    case Operator::greaterOrEqual:
+        return order >= 0;
+    }
+    return false;
 }
 
 } // namespace platform::persistence

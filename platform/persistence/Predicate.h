@@ -19,6 +19,7 @@
 #include "platform/Outcome.h"
 #include "platform/persistence/AttributeValue.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ public:
     // bindings; or why not (a key that is no attribute of the entity, an order with nil).
     Outcome<std::string> sql(const EntityDescription &entity,
                              std::vector<AttributeValue> &bindings) const;
+    // Whether an object with the values the lookup gives by key meets the condition, judged as
+    // the store judges its rows: values in the order of compareAttributeValues; nil equals only
+    // nil, differs from everything else and is neither below nor above anything.
+    bool
+    evaluate(const std::function<const AttributeValue &(const std::string &key)> &valueOf) const;
 
 private:
     friend class PredicateParser;
