@@ -352,26 +352,45 @@ Outcome<std::string> Predicate::sql(const EntityDescription &entity,
 
 bool Predicate::evaluate(
     const std::function<const AttributeValue &(const std::string &key)> &valueOf) const {
+    return judge(valueOf).value_or(false);
+}
+
+std::optional<bool> Predicate::judge(
+    const std::function<const AttributeValue &(const std::string &key)> &valueOf) const {
+    // SQL's logic of three values: a comparison with nothing is unknown, and so is NOT of it;
+    // AND is false when any operand is, OR true when any operand is.
     switch (_kind) {
-    case Kind::negation:
-        return !_operands.front()->evaluate(valueOf);
+    case Kind::negation: {
+        const auto inner = _operands.front()->judge(valueOf);
+        return inner ? std::optional<bool>(!*inner) : std::nullopt;
+    }
     case Kind::conjunction:
-        return std::all_of(_operands.begin(), _operands.end(),
-                           [&](const auto &operand) { return operand->evaluate(valueOf); });
-    case Kind::disjunction:
-        return std::any_of(_operands.begin(), _operands.end(),
-                           [&](const auto &operand) { return operand->evaluate(valueOf); });
+    case Kind::disjunction: {
+        const bool decisive = _kind == Kind::disjunction;
+        bool unknown = false;
+        for (const auto &operand : _operands) {
+            const auto value = operand->judge(valueOf);
+            if (value == decisive) {
+                return decisive;
+            }
+            unknown = unknown || !value;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(!decisive);
+    }
     case Kind::comparison:
         break;
     }
     const AttributeValue &value = valueOf(_key);
-    const bool eitherNil = std::holds_alternative<std::monostate>(value) ||
-                           std::holds_alternative<std::monostate>(_value);
-    if (eitherNil) {
-        const bool bothNil = value == _value;
-        return _operator == Operator::equal      ? bothNil
-               : _operator == Operator::notEqual ? !bothNil
-                                                 : false;
+    const bool valueNil = std::holds_alternative<std::monostate>(value);
+    if (std::holds_alternative<std::monostate>(_value) || _operator == Operator::notEqual) {
+        // IS NULL, IS NOT NULL and IS NOT: always known.
+        const bool same = valueNil ? std::holds_alternative<std::monostate>(_value)
+                                   : !std::holds_alternative<std::monostate>(_value) &&
+                                         compareAttributeValues(value, _value) == 0;
+        return _operator == Operator::notEqual ? !same : same;
+    }
+    if (valueNil) {
+        return std::nullopt;
     }
     const int order = compareAttributeValues(value, _value);
     switch (_operator) {
