@@ -1,3 +1,4 @@
+// Loading and tinting pictures.
 #include "app/shell/ImageTinting.h"
 
 #include "platform/device/DeviceIdiom.h"

@@ -1,3 +1,4 @@
+// The flags and error of an operation that finishes later, announced as they change.
 #include "app/shell/SLOperation.h"
 
 std::shared_ptr<const platform::Error> SLOperation::error() const {

@@ -1,3 +1,4 @@
+// The observers of each key, told outside the lock so that they may change the observers.
 #include "platform/foundation/KeyValueObservable.h"
 
 #include <vector>

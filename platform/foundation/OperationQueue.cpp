@@ -1,3 +1,4 @@
+// Starting operations on the worker and holding them until they announce their finish.
 #include "platform/foundation/OperationQueue.h"
 
 #include <cassert>

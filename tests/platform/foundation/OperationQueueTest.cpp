@@ -24,6 +24,7 @@ public:
     void start() override {
         startedOn = std::this_thread::get_id();
         startedBy = OperationQueue::currentQueue();
+        started = true;
         if (_finishesInStart) {
             finishNow();
         }
@@ -42,6 +43,8 @@ public:
 
     std::thread::id startedOn;
     std::shared_ptr<OperationQueue> startedBy;
+    // Set after the two above, for the thread that waits for it.
+    std::atomic<bool> started = false;
 
 private:
     bool _finishesInStart;
@@ -65,7 +68,7 @@ TEST(OperationQueueTest, StartsInOrderOnItsWorkerAndHoldsEachUntilItFinishes) {
         EXPECT_EQ(OperationQueue::currentQueue(), nullptr);
     }).join();
     // Only the operation that has not finished is still held.
-    while (!open->startedBy) {
+    while (!open->started) {
         std::this_thread::yield();
     }
     EXPECT_EQ(queue->operationCount(), 1u);
