@@ -5,6 +5,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/SystemLog.h"
 
+#include <cassert>
+
 using platform::persistence::FetchedResultsChange;
 using platform::ui::TableViewRowAnimation;
 
@@ -162,6 +164,7 @@ void SLFetchedResultsTableViewController::controllerDidChangeObject(
         }
         break;
     case FetchedResultsChange::remove:
+        assert(indexPath);
         table.deleteRowsAtIndexPaths({*indexPath}, TableViewRowAnimation::fade);
         break;
     case FetchedResultsChange::move:
@@ -173,6 +176,7 @@ void SLFetchedResultsTableViewController::controllerDidChangeObject(
     case FetchedResultsChange::update: {
         // The cell is filled on the main queue, with the table's cell of the row at that time.
         const std::weak_ptr<ViewController> weakSelf = weak_from_this();
+        assert(indexPath);
         const IndexPath at = *indexPath;
         platform::RunLoop::postToMain([weakSelf, object, at] {
             if (const auto self = std::static_pointer_cast<SLFetchedResultsTableViewController>(
