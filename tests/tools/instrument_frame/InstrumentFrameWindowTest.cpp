@@ -50,14 +50,25 @@ double instrumentTop(int width, int height) {
     return (height - width * 1.1375) / 2;
 }
 
-TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
+// In the parent process: runs the test's suite again on a display and gives nothing, so that the
+// test ends there. On the display: xdotool's path, or nothing when it is missing (the test is
+// then skipped).
+std::string xdotoolOnDisplay() {
     if (!testsupport::isRealWindowChild()) {
         testsupport::runSuiteWithDisplay();
-        return;
+        return {};
     }
-    const std::string xdotool = testsupport::findOnPath("xdotool");
+    std::string xdotool = testsupport::findOnPath("xdotool");
     if (xdotool.empty()) {
-        GTEST_SKIP() << "no xdotool";
+        [] { GTEST_SKIP() << "no xdotool"; }();
+    }
+    return xdotool;
+}
+
+TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
+    const std::string xdotool = xdotoolOnDisplay();
+    if (xdotool.empty()) {
+        return;
     }
     testsupport::TemporaryConfigHome preferences;
     testsupport::TemporaryFolder output;
@@ -86,13 +97,9 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
 // instrument as a headless run at 320 x 480 shows it, at half the size from the instrument's
 // top-left corner, where the layout puts it in the smaller window.
 TEST(InstrumentFrameResizeTest, AResizedWindowLaysTheInstrumentOutAgain) {
-    if (!testsupport::isRealWindowChild()) {
-        testsupport::runSuiteWithDisplay();
-        return;
-    }
-    const std::string xdotool = testsupport::findOnPath("xdotool");
+    const std::string xdotool = xdotoolOnDisplay();
     if (xdotool.empty()) {
-        GTEST_SKIP() << "no xdotool";
+        return;
     }
     testsupport::TemporaryConfigHome preferences;
     testsupport::TemporaryFolder output;
