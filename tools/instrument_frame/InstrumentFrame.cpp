@@ -7,6 +7,7 @@
 // that option is given, counted from the loop's start (the window may be resized meanwhile). At
 // the end it prints the instrument's stored mode and sub-mode. The devices are made as at
 // start-up: preferences, then OpenGL, then sensors.
+#include "FrameCapturingSurface.h"
 #include "SteppedReplaySource.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/KantrelApplication.h"
@@ -264,8 +265,11 @@ int main(int argc, char **argv) {
     if (headless) {
         MClock::set(0);
     }
+    // A window's frames are written from the surface as it presents them.
+    auto capturing = std::make_unique<FrameCapturingSurface>(std::move(surface));
+    FrameCapturingSurface &frameSurface = *capturing;
     platform::ui::Window window({options.width / scale, options.height / scale}, scale,
-                                std::move(surface));
+                                std::move(capturing));
     platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
     events.addWindow(window);
     auto host = opengl::OpenGLHostViewImpl::create(
@@ -345,11 +349,11 @@ int main(int argc, char **argv) {
                 stepped->advanceTo(elapsed);
             }
             if (written < options.frames.size() && elapsed >= options.frames[written]) {
-                // This frame is composited and presented once the links have run: it is read
-                // back after that, from the run loop.
+                // This frame is composited once the links have run, and written before it is
+                // presented.
                 const std::string path = options.output + "-" + std::to_string(++written) + ".png";
-                loop.post([&window, &status, path] {
-                    if (!platform::ProgramSurface::writeFrame("instrument-frame", *window.surface(),
+                frameSurface.captureNextFrame([&status, path](platform::GLSurface &composited) {
+                    if (!platform::ProgramSurface::writeFrame("instrument-frame", composited,
                                                               path)) {
                         status = 1;
                     }
