@@ -1,17 +1,24 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ApplicationDelegate.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cassert>
 
 namespace platform::ui {
 
 Application::Application(NotificationCenter &center, std::function<void(bool)> idleTimer)
-    : _center(center), _idleTimer(std::move(idleTimer)) {}
+    : Application(center, std::move(idleTimer), ApplicationState::shared()) {}
+
+Application::Application(NotificationCenter &center, std::function<void(bool)> idleTimer,
+                         ApplicationState &state)
+    : _center(center), _idleTimer(std::move(idleTimer)), _state(state) {}
 
 void Application::switchScreenSaver(bool enabled) {
     if (enabled) {
@@ -65,12 +72,85 @@ void Application::setIdleTimerDisabled(bool disabled) {
 }
 
 void Application::receiveMemoryWarning() {
+    if (_delegate != nullptr) {
+        _delegate->applicationDidReceiveMemoryWarning(*this);
+    }
     for (Window *window : windows()) {
         if (ViewController *root = window->rootViewController()) {
             root->tellDidReceiveMemoryWarning();
         }
     }
     _center.post(Notification{didReceiveMemoryWarningNotification, {}, {}});
+}
+
+bool Application::launch() {
+    assert(!_launched && "an application launches once");
+    _launched = true;
+    const bool launched =
+        _delegate == nullptr || _delegate->applicationDidFinishLaunchingWithOptions(*this);
+    updateActive();
+    return launched;
+}
+
+void Application::setHasFocus(bool focused) {
+    _focused = focused;
+    updateActive();
+}
+
+bool Application::isInBackground() const {
+    return _state.isInBackground();
+}
+
+void Application::enterBackground() {
+    if (_terminated || _state.isInBackground()) {
+        return;
+    }
+    setActive(false);
+    if (_delegate != nullptr) {
+        _delegate->applicationDidEnterBackground(*this);
+    }
+    _state.enterBackground();
+}
+
+void Application::enterForeground() {
+    if (_terminated || !_state.isInBackground()) {
+        return;
+    }
+    if (_delegate != nullptr) {
+        _delegate->applicationWillEnterForeground(*this);
+    }
+    _state.enterForeground();
+    updateActive();
+}
+
+void Application::terminate() {
+    if (_terminated) {
+        return;
+    }
+    _terminated = true;
+    setActive(false);
+    if (_delegate != nullptr) {
+        _delegate->applicationWillTerminate(*this);
+    }
+}
+
+void Application::updateActive() {
+    setActive(_launched && !_terminated && _focused && !_state.isInBackground());
+}
+
+void Application::setActive(bool active) {
+    if (active == _active) {
+        return;
+    }
+    _active = active;
+    if (_delegate == nullptr) {
+        return;
+    }
+    if (active) {
+        _delegate->applicationDidBecomeActive(*this);
+    } else {
+        _delegate->applicationWillResignActive(*this);
+    }
 }
 
 } // namespace platform::ui

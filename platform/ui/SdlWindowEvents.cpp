@@ -18,6 +18,11 @@ SdlWindowEvents::SdlWindowEvents(RunLoop &loop, ApplicationState &application)
     : _loop(loop), _application(application),
       _handler(loop.addEventHandler([this](const SDL_Event &event) { handle(event); })) {}
 
+SdlWindowEvents::SdlWindowEvents(RunLoop &loop, Application &application)
+    : SdlWindowEvents(loop, application.state()) {
+    _lifeCycle = &application;
+}
+
 SdlWindowEvents::~SdlWindowEvents() {
     _loop.remove(_handler);
 }
@@ -85,7 +90,13 @@ void SdlWindowEvents::handle(const SDL_Event &event) {
         enterBackground();
         break;
     case SDL_APP_WILLENTERFOREGROUND:
-        _application.enterForeground();
+        enterForeground();
+        break;
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+        if (_lifeCycle != nullptr) {
+            _lifeCycle->terminate();
+        }
         break;
     default:
         break;
@@ -98,7 +109,19 @@ void SdlWindowEvents::enterBackground() {
     }
     _mouseDown = false;
     _fingers.clear();
-    _application.enterBackground();
+    if (_lifeCycle != nullptr) {
+        _lifeCycle->enterBackground();
+    } else {
+        _application.enterBackground();
+    }
+}
+
+void SdlWindowEvents::enterForeground() {
+    if (_lifeCycle != nullptr) {
+        _lifeCycle->enterForeground();
+    } else {
+        _application.enterForeground();
+    }
 }
 
 void SdlWindowEvents::handleWindowEvent(const SDL_Event &event) {
@@ -114,9 +137,17 @@ void SdlWindowEvents::handleWindowEvent(const SDL_Event &event) {
     case SDL_WINDOWEVENT_EXPOSED:
         window->setNeedsDisplay();
         break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (_lifeCycle != nullptr) {
+            _lifeCycle->setHasFocus(true);
+        }
+        break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         window->cancelAllTouches(_loop.now());
         _mouseDown = false;
+        if (_lifeCycle != nullptr) {
+            _lifeCycle->setHasFocus(false);
+        }
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         _minimised.insert(event.window.windowID);
@@ -126,7 +157,7 @@ void SdlWindowEvents::handleWindowEvent(const SDL_Event &event) {
         break;
     case SDL_WINDOWEVENT_RESTORED:
         _minimised.erase(event.window.windowID);
-        _application.enterForeground();
+        enterForeground();
         window->setNeedsDisplay();
         break;
     default:

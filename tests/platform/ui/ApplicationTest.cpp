@@ -1,18 +1,23 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/RecordingApplicationDelegate.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 using namespace platform::ui;
+using platform::ApplicationState;
 using platform::Notification;
 using platform::NotificationCenterImpl;
+using testsupport::RecordingApplicationDelegate;
 
 namespace {
 
@@ -32,8 +37,10 @@ private:
 class ApplicationTest : public ::testing::Test {
 protected:
     NotificationCenterImpl _center;
+    ApplicationState _state{_center};
     std::vector<bool> _screenSaver;
-    Application _application{_center, [this](bool enabled) { _screenSaver.push_back(enabled); }};
+    Application _application{_center, [this](bool enabled) { _screenSaver.push_back(enabled); },
+                             _state};
     Window _main{{320, 480}, 1, nullptr};
     Window _alert{{320, 480}, 1, nullptr};
     Window _other{{320, 480}, 1, nullptr};
@@ -76,6 +83,85 @@ TEST_F(ApplicationTest, AMemoryWarningReachesTheControllersOnScreen) {
     EXPECT_EQ(log, (std::vector<std::string>{"shown", "presented", "posted"}));
     _center.removeObserver(token);
     _main.setRootViewController(nullptr);
+}
+
+// The delegate and the state's notifications, logged side by side.
+class ApplicationLifeCycleTest : public ApplicationTest {
+protected:
+    void SetUp() override {
+        for (const char *name : {ApplicationState::didEnterBackgroundNotification,
+                                 ApplicationState::willEnterForegroundNotification,
+                                 Application::didReceiveMemoryWarningNotification}) {
+            _tokens.push_back(_center.addObserver(
+                name, [this](const Notification &note) { _log.push_back(note.name); }));
+        }
+        _application.setDelegate(&_delegate);
+    }
+    void TearDown() override {
+        for (const auto token : _tokens) {
+            _center.removeObserver(token);
+        }
+    }
+
+    std::vector<std::string> _log;
+    RecordingApplicationDelegate _delegate{_log};
+    std::vector<platform::NotificationCenter::ObserverToken> _tokens;
+};
+
+// Each step is a move of the desktop; what the delegate and the observers hear follows the
+// application's own state, so repeated or impossible moves say nothing.
+TEST_F(ApplicationLifeCycleTest, TheDelegateHearsEveryActualMoveInOrder) {
+    using Steps = std::vector<std::string>;
+    const struct {
+        const char *move;
+        std::function<void(Application &)> step;
+        Steps expected;
+    } steps[] = {
+        {"launch", [](Application &a) { EXPECT_TRUE(a.launch()); }, {"launch", "active"}},
+        {"focus lost", [](Application &a) { a.setHasFocus(false); }, {"resign"}},
+        {"focus lost again", [](Application &a) { a.setHasFocus(false); }, {}},
+        {"focus gained", [](Application &a) { a.setHasFocus(true); }, {"active"}},
+        {"minimised",
+         [](Application &a) { a.enterBackground(); },
+         {"resign", "background", ApplicationState::didEnterBackgroundNotification}},
+        {"minimised again", [](Application &a) { a.enterBackground(); }, {}},
+        // The focus comes and goes in the background without making the application active.
+        {"focus gained in the background", [](Application &a) { a.setHasFocus(true); }, {}},
+        {"focus lost in the background", [](Application &a) { a.setHasFocus(false); }, {}},
+        {"restored without the focus",
+         [](Application &a) { a.enterForeground(); },
+         {"foreground", ApplicationState::willEnterForegroundNotification}},
+        {"restored again", [](Application &a) { a.enterForeground(); }, {}},
+        {"focus gained", [](Application &a) { a.setHasFocus(true); }, {"active"}},
+        {"memory warning",
+         [](Application &a) { a.receiveMemoryWarning(); },
+         {"memory warning", Application::didReceiveMemoryWarningNotification}},
+        {"closed", [](Application &a) { a.terminate(); }, {"resign", "terminate"}},
+        {"closed again", [](Application &a) { a.terminate(); }, {}},
+        {"focus after the end", [](Application &a) { a.setHasFocus(true); }, {}},
+        {"minimised after the end", [](Application &a) { a.enterBackground(); }, {}},
+    };
+    for (const auto &step : steps) {
+        _log.clear();
+        step.step(_application);
+        EXPECT_EQ(_log, step.expected) << step.move;
+    }
+    EXPECT_FALSE(_application.isActive());
+}
+
+// Launched without the focus, the application waits for it; ended from the background, it has
+// nothing to resign. The delegate's answer is the launch's.
+TEST_F(ApplicationLifeCycleTest, ALaunchWithoutFocusAndAnEndFromTheBackground) {
+    RecordingApplicationDelegate failing{_log, false};
+    _application.setDelegate(&failing);
+    _application.setHasFocus(false);
+    EXPECT_FALSE(_application.launch());
+    EXPECT_FALSE(_application.isActive());
+    _application.enterBackground();
+    _application.terminate();
+    EXPECT_EQ(_log, (std::vector<std::string>{"launch", "background",
+                                              ApplicationState::didEnterBackgroundNotification,
+                                              "terminate"}));
 }
 
 } // namespace
