@@ -151,7 +151,10 @@ void NavigationController::setNavigationBarHidden(bool hidden) {
     _barHidden = hidden;
     if (isViewLoaded()) {
         _bar->setHidden(hidden);
-        if (ViewController *top = topViewController()) {
+        // A top view that its controller moved out of the container (into a window of its
+        // own, for full screen) is no longer placed by it.
+        ViewController *top = topViewController();
+        if (top != nullptr && top->view()->superview() == view().get()) {
             top->view()->setFrame(contentFrame());
         }
     }
@@ -192,8 +195,10 @@ void NavigationController::updateBar() {
                        : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
         places.push_back(button(item.leftBarButtonItem, 0));
-        places.push_back({item.title.empty() ? top->title() : item.title, 0.25, 0.5,
-                          FontWeight::bold, false, true});
+        places.push_back({item.titleView       ? std::string()
+                          : item.title.empty() ? top->title()
+                                               : item.title,
+                          0.25, 0.5, FontWeight::bold, false, true});
         places.push_back(button(item.rightBarButtonItem, 0.75));
     }
     placeCustomViews();
