@@ -2,7 +2,7 @@
 // settings screen, each case a launch in a child process with a tab bar of plain tabs.
 #include "app/launch/ApplicationAppDelegate.h"
 
-#include "LaunchChild.h"
+#include "tests/support/LaunchChild.h"
 #include "app/launch/ShellSettings.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/foundation/NotificationCenterImpl.h"

@@ -3,7 +3,7 @@
 // low-memory simulation, the reporting hooks and the Wi-Fi watch, and the terminate handler.
 #include "app/launch/ApplicationAppDelegate.h"
 
-#include "LaunchChild.h"
+#include "tests/support/LaunchChild.h"
 #include "app/launch/ShellSettings.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/device/SystemVersion.h"

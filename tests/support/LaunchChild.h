@@ -131,6 +131,14 @@ public:
     }
 
     const std::filesystem::path &root() const { return _root.path(); }
+    // Copies a product bundle's files (images, string tables) into the bundle; writeInfo then
+    // sets its settings.
+    void copyBundle(const std::filesystem::path &product) {
+        std::filesystem::copy(product, bundle(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+        writeInfo({});
+    }
     std::filesystem::path bundle() const { return _root.path() / "bundle"; }
     testsupport::ScopedEnvironment &environment() { return _environment; }
 
