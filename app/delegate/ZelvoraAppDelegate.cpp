@@ -9,7 +9,6 @@
 #include "app/tabs/GenericApplicationTabViewAllocator.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
-#include "platform/device/SystemVersion.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -37,8 +36,6 @@ constexpr int barStyleBlack = 1;
 constexpr int statusBarLightContent = 1;
 constexpr int systemItemRefresh = 13;
 constexpr double overlayInset = 10;
-// From this platform version on the tab bar takes a tint.
-constexpr double tintedTabBarVersion = 7.0;
 
 const platform::Bundle *mainBundle() {
     return platform::Bundle::main();
@@ -125,9 +122,8 @@ bool ZelvoraAppDelegate::applicationDidFinishLaunchingWithOptions(
     }
     tabs.push_back(makeDocumentationTab(static_cast<int>(tabs.size())));
 
-    if (platform::systemVersionNumber() >= tintedTabBarVersion) {
-        tabBarController->setTintColour(black);
-    }
+    // From version 7 the tab bar is black, as the platform's bars are already; the platform's
+    // tint colours the selected title, which must stay readable on it, so it is left alone.
     tabBarController->setViewControllers(tabs);
 
     // The stored tab as it is: the tab bar ignores one that is not there, and activation
@@ -166,6 +162,8 @@ ZelvoraAppDelegate::makeSensorTab(const char *titleKey, const char *imageName, i
 
     auto navigation = std::make_shared<platform::ui::NavigationController>(tab);
     navigation->setBarStyle(barStyleBlack);
+    // The tab bar shows the items of its children, the navigation controllers.
+    navigation->tabBarItem() = tab->tabBarItem();
 
     auto toolbar = std::make_shared<ApplicationToolbar>();
     toolbar->setTabViewController(tab);
@@ -205,6 +203,7 @@ ZelvoraAppDelegate::makeDocumentationTab(int tag) {
     tab->tabBarItem() = {tab->title(), "uitabbar_item_help.png", tag};
     auto navigation = std::make_shared<platform::ui::NavigationController>(tab);
     navigation->setBarStyle(barStyleBlack);
+    navigation->tabBarItem() = tab->tabBarItem();
     auto refresh = std::make_shared<platform::ui::BarButtonItem>();
     refresh->setSystemItem(systemItemRefresh);
     refresh->setAction([refreshPage = documentation.refresh](platform::ui::BarButtonItem &) {
