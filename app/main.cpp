@@ -202,18 +202,21 @@ int main(int argc, char **argv) {
     platform::ui::Application application(center, &platform::ui::Application::switchScreenSaver);
     platform::ui::SdlWindowEvents events(loop, application);
     events.addWindow(window);
-    platform::ui::StatusBar statusBar(&clockText);
+    const auto statusBar = std::make_shared<platform::ui::StatusBar>(&clockText);
 
     ZelvoraAppDelegate delegate(
-        ZelvoraAppDelegate::Services{application, loop, &statusBar},
+        ZelvoraAppDelegate::Services{application, loop, statusBar.get()},
         // The documentation tab's content comes with the documentation layer.
         ZelvoraAppDelegate::DocumentationMaker{},
         [sensorSources = sources.value()] { createSensorDeviceOver(sensorSources); });
     delegate.setWindow(&window);
-    ApplicationTabEnvironment::current() = {&application, &screen, &statusBar,
+    ApplicationTabEnvironment::current() = {&application, &screen, statusBar.get(),
                                             &delegate,    &loop,   &center};
     application.setDelegate(&delegate);
     application.launch();
+    // The status bar lies over the top of the key window.
+    statusBar->setFrame({{0, 0}, {size.width, platform::ui::StatusBar::height}});
+    window.rootView()->addSubview(statusBar);
 
     if (headless) {
         window.startFrames(loop);

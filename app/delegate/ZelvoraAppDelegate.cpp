@@ -154,8 +154,9 @@ ZelvoraAppDelegate::makeSensorTab(const char *titleKey, const char *imageName, i
     tab->tabBarItem() = {tab->title(), imageName, tag};
 
     const double scale = window()->scale();
+    // The title shows where a bar draws no images (the navigation bar draws titles only).
     auto settings = std::make_shared<platform::ui::BarButtonItem>(
-        std::string(), platform::ui::BarButtonItem::Style::bordered);
+        localized("Settings"), platform::ui::BarButtonItem::Style::bordered);
     settings->setImage(bundleImage("settings.png", scale));
     settings->setAction([this](platform::ui::BarButtonItem &sender) { settingsPressed(sender); });
     tab->navigationItem().leftBarButtonItem = settings;
