@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SerialQueue.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -33,32 +34,35 @@
 
 namespace launchtest {
 
-// A Wi-Fi watch whose state the case sets; a change runs the handler on a thread of its own, as
-// the monitor's queue would, and waits for it.
+// A Wi-Fi watch whose state the case sets; a change runs the handler on the watch's own thread,
+// as the monitor's queue would, and waits for it. Like the machine's monitor the thread lives
+// until the process ends: crash reporting, once enabled there, keeps its signal stack on it.
 class SwitchedWifiMonitor final : public WifiMonitor {
 public:
     explicit SwitchedWifiMonitor(bool reachable) : _reachable(reachable) {}
     bool isReachableViaWifi() const override { return _reachable; }
     void setReachableHandler(Handler handler) override { _onReachable = std::move(handler); }
     void setUnreachableHandler(Handler handler) override { _onUnreachable = std::move(handler); }
-    void startNotifier() override { _started = true; }
+    void startNotifier() override {
+        // Never destroyed: the child process ends without destructors.
+        _queue = new platform::SerialQueue("wifi watch");
+    }
 
     void change(bool reachable) {
         _reachable = reachable;
-        if (!_started) {
+        if (_queue == nullptr) {
             return;
         }
-        std::thread queue([this, reachable] {
+        _queue->sync([this, reachable] {
             if (const Handler &handler = reachable ? _onReachable : _onUnreachable) {
                 handler(*this);
             }
         });
-        queue.join();
     }
 
 private:
     std::atomic<bool> _reachable;
-    bool _started = false;
+    platform::SerialQueue *_queue = nullptr;
     Handler _onReachable;
     Handler _onUnreachable;
 };
