@@ -107,6 +107,8 @@ void ApplicationTabViewController::loadView() {
         responder->setDelegateResponder(parent);
         setView(responder);
     } else {
+        // As every controller's view, it follows the size its container gives it.
+        parent->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
         setView(parent);
     }
 

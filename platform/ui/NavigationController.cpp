@@ -7,6 +7,23 @@
 
 namespace platform::ui {
 
+namespace {
+
+// The container's own view: whenever its size changes it puts the top controller's view back
+// under the bar, so that a view placed while the container had no size yet ends up right.
+class ContainerView : public View {
+public:
+    explicit ContainerView(std::function<void()> layout) : _layout(std::move(layout)) {}
+
+protected:
+    void layoutSubviews() override { _layout(); }
+
+private:
+    std::function<void()> _layout;
+};
+
+} // namespace
+
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
     if (root) {
         setParent(*root, this);
@@ -29,7 +46,17 @@ ViewController *NavigationController::visibleViewController() const {
 }
 
 void NavigationController::loadView() {
-    ViewController::loadView();
+    auto container =
+        std::make_shared<ContainerView>([weak = std::weak_ptr<ViewController>(weak_from_this())] {
+            const auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+            ViewController *top = self ? self->topViewController() : nullptr;
+            if (top != nullptr && top->isViewLoaded() &&
+                top->view()->superview() == self->view().get()) {
+                top->view()->setFrame(self->contentFrame());
+            }
+        });
+    container->setAutoresizingMask(flexibleWidth | flexibleHeight);
+    setView(std::move(container));
     _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth);
     _bar->setOnTap([this](std::size_t place) {
