@@ -12,6 +12,16 @@ namespace {
 // The mouse's touch source: above every finger number.
 constexpr std::uint64_t mouseSource = ~std::uint64_t{0};
 
+// Editing keys, and the clipboard's with the control (or command) key held.
+constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
+    {SDLK_RETURN, Key::enter},        {SDLK_KP_ENTER, Key::enter},
+    {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
+    {SDLK_LEFT, Key::left},           {SDLK_RIGHT, Key::right},
+    {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
+};
+constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
+    {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
+
 } // namespace
 
 SdlWindowEvents::SdlWindowEvents(RunLoop &loop, ApplicationState &application)
@@ -201,15 +211,6 @@ void SdlWindowEvents::handleKey(const SDL_Event &event) {
     if (window == nullptr) {
         return;
     }
-    // Editing keys, and the clipboard's with the control (or command) key held.
-    static constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
-        {SDLK_RETURN, Key::enter},        {SDLK_KP_ENTER, Key::enter},
-        {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
-        {SDLK_LEFT, Key::left},           {SDLK_RIGHT, Key::right},
-        {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
-    };
-    static constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
-        {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
     const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     std::optional<Key> key;
     for (const auto &[sym, meaning] : plainKeys) {
@@ -221,6 +222,26 @@ void SdlWindowEvents::handleKey(const SDL_Event &event) {
     if (key) {
         window->handleKey(*key);
     }
+}
+
+SDL_Event SdlWindowEvents::keyDown(Key key, std::uint32_t windowId) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = windowId;
+    event.key.state = SDL_PRESSED;
+    for (const auto &[sym, meaning] : plainKeys) {
+        if (meaning == key) {
+            event.key.keysym.sym = sym;
+            return event;
+        }
+    }
+    for (const auto &[sym, meaning] : commandKeys) {
+        if (meaning == key) {
+            event.key.keysym.sym = sym;
+            event.key.keysym.mod = KMOD_LCTRL;
+        }
+    }
+    return event;
 }
 
 void SdlWindowEvents::handleWheel(const SDL_Event &event) {

@@ -41,6 +41,9 @@ public:
 
     void handle(const SDL_Event &event);
 
+    // The key press that handle() reads as the key, as a keyboard gives it.
+    static SDL_Event keyDown(Key key, std::uint32_t windowId);
+
 private:
     Window *windowWithId(std::uint32_t id) const;
     void handleWindowEvent(const SDL_Event &event);
