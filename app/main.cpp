@@ -18,6 +18,8 @@
 #include "platform/motion/SensorSources.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/InputScript.h"
+#include "platform/ui/InputScriptPlayer.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScreenRegistry.h"
@@ -43,6 +45,7 @@ struct Options {
     int width = 0;      // window points; 0: the idiom's
     int height = 0;
     std::string source = "auto";
+    std::string script;
 };
 
 void printUsage(std::FILE *stream) {
@@ -62,6 +65,8 @@ void printUsage(std::FILE *stream) {
         "                      the system the program reports instead of the kernel's\n"
         "  --screen-size WxH, --device-orientation N\n"
         "                      the screen in points and how the device is held (1 to 6)\n"
+        "  --script FILE       play the input script (platform/ui/InputScript.h) after the\n"
+        "                      launch, then end\n"
         "  --gps-distance      show the GPS distance screen instead (see --gps-distance --help)\n",
         stream);
 }
@@ -93,6 +98,8 @@ Parsed parse(int argc, char **argv, Options &options) {
                     options.height <= 4096;
         } else if (option == "--source") {
             options.source = value;
+        } else if (option == "--script") {
+            options.script = value;
         } else if (option == "--idiom") {
             valid = std::strcmp(value, "phone") == 0 || std::strcmp(value, "pad") == 0;
         } else {
@@ -118,6 +125,21 @@ std::string clockText() {
     char text[8];
     std::strftime(text, sizeof text, "%H:%M", &local);
     return text;
+}
+
+// Plays the script on the window while its frames run.
+platform::Outcome<void> playScript(const std::string &file, platform::RunLoop &loop,
+                                   platform::ui::Window &window, platform::ui::Screen &screen) {
+    platform::Outcome<platform::ui::InputScript> script = platform::ui::InputScript::load(file);
+    if (!script) {
+        return platform::Failure{script.error()};
+    }
+    platform::ui::InputScriptPlayer player(loop, window);
+    player.setScreen(&screen, &platform::NotificationCenterImpl::defaultCenter());
+    window.startFrames(loop);
+    platform::Outcome<void> played = player.play(script.value());
+    window.stopFrames();
+    return played;
 }
 
 } // namespace
@@ -218,14 +240,21 @@ int main(int argc, char **argv) {
     statusBar->setFrame({{0, 0}, {size.width, platform::ui::StatusBar::height}});
     window.rootView()->addSubview(statusBar);
 
-    if (headless) {
+    int status = 0;
+    if (!options.script.empty()) {
+        const platform::Outcome<void> played = playScript(options.script, loop, window, screen);
+        if (!played) {
+            std::fprintf(stderr, "instrument: %s\n", played.error().c_str());
+            status = 1;
+        }
+    } else if (headless) {
         window.startFrames(loop);
         loop.runFor(options.seconds > 0 ? options.seconds : 1);
         window.stopFrames();
         window.renderFrame(loop.now());
         if (!platform::ProgramSurface::writeFrame("instrument", *window.surface(),
                                                   options.output)) {
-            return 1;
+            status = 1;
         }
     } else {
         if (options.seconds > 0) {
@@ -236,5 +265,5 @@ int main(int argc, char **argv) {
     application.terminate();
     // The devices, their threads and the windows live until the process ends: it ends here, with
     // everything worth keeping written.
-    ApplicationAppDelegate::endProcessAfterColdStart();
+    ApplicationAppDelegate::endProcessWithStatus(status);
 }

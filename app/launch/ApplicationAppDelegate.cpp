@@ -184,12 +184,14 @@ void ApplicationAppDelegate::sendPage(const std::string &path) {
 }
 
 void ApplicationAppDelegate::endProcessAfterColdStart() {
+    endProcessWithStatus(0);
+}
+
+void ApplicationAppDelegate::endProcessWithStatus(int status) {
     if (bundleSetting("M_GOOGLE_TRACKING_ID")) {
         platform::AnalyticsClient::shared().flush();
     }
     platform::PlistUserDefaults::standard().synchronize();
     std::fflush(nullptr);
-    // Static destructors would race the threads still running (sensors, the Wi-Fi watch);
-    // everything worth keeping is written now.
-    std::_Exit(0);
+    std::_Exit(status);
 }

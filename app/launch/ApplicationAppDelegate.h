@@ -114,8 +114,12 @@ public:
     WifiMonitor *localWifiReachability() const { return _localWifiReachability.get(); }
     bool crittercismStarted() const { return _crittercismStarted; }
 
-    // The default endProcess.
+    // The default endProcess: endProcessWithStatus(0).
     [[noreturn]] static void endProcessAfterColdStart();
+    // Flushes the usage records, the user defaults and the log, then ends the process with the
+    // status, without static destructors, which would race the threads still running (sensors,
+    // the Wi-Fi watch).
+    [[noreturn]] static void endProcessWithStatus(int status);
 
 protected:
     // The full-screen state of a tab whose navigation controller shows top at termination;

@@ -26,7 +26,6 @@ namespace {
 
 // After activation, the interface orientation is taken once things have settled.
 constexpr double initialOrientationDelay = 0.2;
-constexpr platform::ui::Colour black{0, 0, 0, 1};
 
 vorlund::MSimpleSharedPointer<vorlund::preferences::PreferencesDevice> preferencesDevice() {
     const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> context(
@@ -157,9 +156,8 @@ ApplicationAppDelegate::makeSettingsScreen(std::function<void()> done) {
     const std::string title = localized("Settings");
     settings->setTitle(title);
     settings->navigationItem().title = title;
-    auto navigation = std::make_shared<platform::ui::NavigationController>(settings);
-    navigation->setTintColour(black);
-    return navigation;
+    // The platform's bars are black already; its tint would colour the "Done" title black.
+    return std::make_shared<platform::ui::NavigationController>(settings);
 }
 
 platform::ui::ViewController *ApplicationAppDelegate::settingsPresenter() const {

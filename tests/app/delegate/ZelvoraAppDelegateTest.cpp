@@ -33,15 +33,16 @@ ChildRun launchProduct(LaunchFolders &folders, const std::string &source) {
             platform::ui::Window window({320, 480}, 2, nullptr);
             child.delegate.setWindow(&window);
             auto &delegate = dynamic_cast<ZelvoraAppDelegate &>(child.delegate);
-            child.record("answer", delegate.applicationDidFinishLaunchingWithOptions(child.application));
+            child.record("answer",
+                         delegate.applicationDidFinishLaunchingWithOptions(child.application));
             const auto &tabs = delegate.tabBarController()->viewControllers();
             child.record("tabs", tabs.size());
             child.record("selected", delegate.tabBarController()->selectedIndex());
             child.record("root", window.rootViewController() == delegate.tabBarController().get());
             for (std::size_t index = 0; index < tabs.size(); ++index) {
                 auto &navigation = dynamic_cast<platform::ui::NavigationController &>(*tabs[index]);
-                auto &tab = dynamic_cast<ApplicationTabViewController &>(
-                    *navigation.topViewController());
+                auto &tab =
+                    dynamic_cast<ApplicationTabViewController &>(*navigation.topViewController());
                 std::ostringstream line;
                 const auto &item = tab.tabBarItem();
                 line << item.title << "|" << item.imageName << "|" << item.tag << "|";
@@ -80,7 +81,8 @@ ChildRun launchProduct(LaunchFolders &folders, const std::string &source) {
 std::string accelerometerOnly(const LaunchFolders &folders) {
     const std::filesystem::path file = folders.root() / "accelerometer.recording";
     std::ofstream recording(file);
-    recording << "# vorlund sensor recording 1\naccelerometer 1 0 0 -1\naccelerometer 1.02 0 0 -1\n";
+    recording
+        << "# vorlund sensor recording 1\naccelerometer 1 0 0 -1\naccelerometer 1.02 0 0 -1\n";
     return "replay:" + file.string();
 }
 
@@ -98,13 +100,21 @@ TEST(ZelvoraAppDelegateTest, TheProductAndTheSensorsDecideTheTabs) {
         bool magneticField;
         std::vector<std::string> tabs;
     } cases[] = {
-        {"magnetometer product with a magnetic field", magnetometerProduct, true,
+        {"magnetometer product with a magnetic field",
+         magnetometerProduct,
+         true,
          {magneticTab, accelerationSecond, "Manual|uitabbar_item_help.png|2|none|system 13||1|00"}},
-        {"magnetometer product without one", magnetometerProduct, false,
+        {"magnetometer product without one",
+         magnetometerProduct,
+         false,
          {accelerationFirst, "Manual|uitabbar_item_help.png|1|none|system 13||1|00"}},
-        {"acceleration product", "org.example.kantrel", true,
+        {"acceleration product",
+         "org.example.kantrel",
+         true,
          {accelerationFirst, "Manual|uitabbar_item_help.png|1|none|system 13||1|00"}},
-        {"no product identifier", "", true,
+        {"no product identifier",
+         "",
+         true,
          {accelerationFirst, "Manual|uitabbar_item_help.png|1|none|system 13||1|00"}},
     };
     for (const auto &product : cases) {
