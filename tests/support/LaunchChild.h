@@ -67,6 +67,9 @@ private:
     Handler _onUnreachable;
 };
 
+// What a child recorded, by name.
+using Results = std::map<std::string, std::string>;
+
 // What one child run hands the case.
 class Child {
 public:
@@ -100,7 +103,7 @@ private:
 
 struct ChildRun {
     int status = -1; // the exit status, or 128 + the signal
-    std::map<std::string, std::string> results;
+    Results results;
     std::vector<std::string> log;
 
     std::vector<std::string> logStartingWith(const std::string &prefix) const {

@@ -2,7 +2,6 @@
 // settings screen, each case a launch in a child process with a tab bar of plain tabs.
 #include "app/launch/ApplicationAppDelegate.h"
 
-#include "tests/support/LaunchChild.h"
 #include "app/launch/ShellSettings.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/foundation/NotificationCenterImpl.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/LaunchChild.h"
 #include "vorlund/framework/PreferencesDevice.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 
@@ -21,6 +21,7 @@
 using launchtest::Child;
 using launchtest::ChildRun;
 using launchtest::LaunchFolders;
+using launchtest::Results;
 using testing::ElementsAre;
 
 namespace {
@@ -148,13 +149,15 @@ TEST(ApplicationAppDelegateLifeCycleTest, TheSettingsScreenFollowsTheLock) {
             child.record(settings.name, child.delegate.settingsSupportedInterfaceOrientations());
         }
     });
-    EXPECT_EQ(run.results["phone.lock"], "2");
-    EXPECT_EQ(run.results["phone.free"], "30");
-    EXPECT_EQ(run.results["pad.free"], "30");
-    EXPECT_EQ(run.results["pad.lock.none"], "30");
-    EXPECT_EQ(run.results["pad.lock.landscapeLeft"], "16");
-    EXPECT_EQ(run.results["pad.lock.portrait"], "2");
-    EXPECT_EQ(run.results["pad.lock.other"], "30");
+    EXPECT_THAT(run.results, testing::IsSupersetOf(Results{
+                                 {"phone.lock", "2"},
+                                 {"phone.free", "30"},
+                                 {"pad.free", "30"},
+                                 {"pad.lock.none", "30"},
+                                 {"pad.lock.landscapeLeft", "16"},
+                                 {"pad.lock.portrait", "2"},
+                                 {"pad.lock.other", "30"},
+                             }));
 }
 
 TEST(ApplicationAppDelegateLifeCycleTest,
@@ -214,13 +217,15 @@ TEST(ApplicationAppDelegateLifeCycleTest, ClosingTheSettingsScreen) {
         preferences()->removePreferencesUpdateListener(heard);
     });
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.results["pad.open"], "1");
-    EXPECT_EQ(run.results["pad.closed"], "1");
-    EXPECT_EQ(run.results["pad.heard"], "0");
-    EXPECT_EQ(run.results["phone.presented"], "1");
-    EXPECT_EQ(run.results["phone.title"], "Settings");
-    EXPECT_EQ(run.results["phone.dismissed"], "1");
-    EXPECT_EQ(run.results["phone.heard"], "1");
+    EXPECT_THAT(run.results, testing::IsSupersetOf(Results{
+                                 {"pad.open", "1"},
+                                 {"pad.closed", "1"},
+                                 {"pad.heard", "0"},
+                                 {"phone.presented", "1"},
+                                 {"phone.title", "Settings"},
+                                 {"phone.dismissed", "1"},
+                                 {"phone.heard", "1"},
+                             }));
 }
 
 // A changed setting reaches the preference listeners through the launch's handler, also after
@@ -255,10 +260,12 @@ TEST(ApplicationAppDelegateLifeCycleTest, AChangedSettingReachesThePreferenceLis
         preferences()->removePreferenceListener(accelerometerSource, heard);
     });
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.results["active.heard"], "1");
-    EXPECT_EQ(run.results["resigned.heard"], "2");
-    EXPECT_EQ(run.results["again.heard"], "3");
-    EXPECT_EQ(run.results["badKey.heard"], "3");
+    EXPECT_THAT(run.results, testing::IsSupersetOf(Results{
+                                 {"active.heard", "1"},
+                                 {"resigned.heard", "2"},
+                                 {"again.heard", "3"},
+                                 {"badKey.heard", "3"},
+                             }));
     for (const char *when : {"active", "resigned", "again", "badKey"}) {
         EXPECT_EQ(run.results[std::string(when) + ".applied"], "1") << when;
     }

@@ -3,13 +3,13 @@
 // low-memory simulation, the reporting hooks and the Wi-Fi watch, and the terminate handler.
 #include "app/launch/ApplicationAppDelegate.h"
 
-#include "tests/support/LaunchChild.h"
 #include "app/launch/ShellSettings.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/ui/Application.h"
+#include "tests/support/LaunchChild.h"
 #include "vorlund/MetaStoreException.h"
 
 #include <gmock/gmock.h>
@@ -23,6 +23,7 @@
 using launchtest::Child;
 using launchtest::ChildRun;
 using launchtest::LaunchFolders;
+using launchtest::Results;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -217,13 +218,15 @@ TEST(ApplicationAppDelegateTest, CrashReportingStartsOnWifiAndFollowsIt) {
         state("onAgain");
     });
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(run.results["offAtLaunch.started"], "0");
-    EXPECT_EQ(run.results["offAtLaunch.enabled"], "0");
-    EXPECT_EQ(run.results["on.started"], "1");
-    EXPECT_EQ(run.results["on.enabled"], "1");
-    EXPECT_EQ(run.results["on.optedOut"], "0");
-    EXPECT_EQ(run.results["off.optedOut"], "1");
-    EXPECT_EQ(run.results["onAgain.optedOut"], "0");
+    EXPECT_THAT(run.results, testing::IsSupersetOf(Results{
+                                 {"offAtLaunch.started", "0"},
+                                 {"offAtLaunch.enabled", "0"},
+                                 {"on.started", "1"},
+                                 {"on.enabled", "1"},
+                                 {"on.optedOut", "0"},
+                                 {"off.optedOut", "1"},
+                                 {"onAgain.optedOut", "0"},
+                             }));
     EXPECT_EQ(run.logStartingWith("Starting crash reporting (crash-local)").size(), 2u);
 }
 
