@@ -20,6 +20,14 @@ Application::Application(NotificationCenter &center, std::function<void(bool)> i
                          ApplicationState &state)
     : _center(center), _idleTimer(std::move(idleTimer)), _state(state) {}
 
+Application::~Application() {
+    for (const Entry &entry : _windows) {
+        if (entry.window->surface() != nullptr) {
+            entry.window->setLayers({}, nullptr);
+        }
+    }
+}
+
 void Application::switchScreenSaver(bool enabled) {
     if (enabled) {
         SDL_EnableScreenSaver();
@@ -29,8 +37,9 @@ void Application::switchScreenSaver(bool enabled) {
 }
 
 void Application::addWindow(Window &window, double level) {
-    removeWindow(window);
+    std::erase_if(_windows, [&window](const Entry &entry) { return entry.window == &window; });
     _windows.push_back({&window, level, _nextOrder++});
+    updateLayers();
 }
 
 void Application::removeWindow(Window &window) {
@@ -38,6 +47,31 @@ void Application::removeWindow(Window &window) {
     if (_key == &window) {
         _key = nullptr;
     }
+    if (window.surface() != nullptr) {
+        window.setLayers({}, nullptr);
+    }
+    updateLayers();
+}
+
+void Application::updateLayers() {
+    const std::vector<Window *> bottomUp = windows();
+    Window *host = nullptr;
+    std::vector<Window *> layers;
+    for (Window *window : bottomUp) {
+        if (window->surface() == nullptr || host == nullptr) {
+            layers.push_back(window);
+        }
+        if (window->surface() != nullptr && host == nullptr) {
+            host = window;
+        }
+    }
+    if (host == nullptr) {
+        return;
+    }
+    // Windows below the native one draw first and are covered where it is opaque.
+    const bool keyAmongLayers = std::find(layers.begin(), layers.end(), _key) != layers.end();
+    host->setLayers(layers.size() > 1 ? layers : std::vector<Window *>{},
+                    layers.size() > 1 && keyAmongLayers ? _key : nullptr);
 }
 
 std::vector<Window *> Application::windows() const {
@@ -57,8 +91,8 @@ void Application::makeKeyAndVisible(Window &window) {
         std::find_if(_windows.begin(), _windows.end(),
                      [&window](const Entry &entry) { return entry.window == &window; });
     const double level = found != _windows.end() ? found->level : normalLevel;
-    addWindow(window, level);
     _key = &window;
+    addWindow(window, level);
 }
 
 void Application::setIdleTimerDisabled(bool disabled) {

@@ -40,8 +40,12 @@ public:
     static void switchScreenSaver(bool enabled);
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
+    // The native windows show only themselves again.
+    ~Application();
 
-    // A window must be removed before it goes.
+    // A window must be removed before it goes. Windows without a surface of their own show as
+    // layers of the lowest window that has one (Window::setLayers), which draws them in its
+    // frames and passes them their touches; the key window among them takes the keys.
     void addWindow(Window &window, double level = normalLevel);
     void removeWindow(Window &window);
     // The windows from the bottom up.
@@ -87,6 +91,8 @@ private:
         unsigned long order;
     };
 
+    // Gives the native window its layers after a change of the windows or the key one.
+    void updateLayers();
     // Becomes active or resigns when the conditions of isActive() changed.
     void updateActive();
     void setActive(bool active);

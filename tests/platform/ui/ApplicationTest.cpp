@@ -2,9 +2,12 @@
 
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/RecordingApplicationDelegate.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/TouchRecordingView.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +165,126 @@ TEST_F(ApplicationLifeCycleTest, ALaunchWithoutFocusAndAnEndFromTheBackground) {
     EXPECT_EQ(_log, (std::vector<std::string>{"launch", "background",
                                               ApplicationState::didEnterBackgroundNotification,
                                               "terminate"}));
+}
+
+// A view that takes the keys, and logs them with its name.
+class KeyTakingView : public View {
+public:
+    KeyTakingView(std::string name, std::vector<std::string> &log)
+        : _name(std::move(name)), _log(log) {}
+    bool canBecomeFirstResponder() const override { return true; }
+    void keyDown(Key) override { _log.push_back(_name + " key"); }
+
+private:
+    std::string _name;
+    std::vector<std::string> &_log;
+};
+
+// An offscreen native window of 160 x 120 points (blue) and three windows without a surface:
+// one of the normal level with a red strip at the bottom, a status-bar window with a green
+// strip at the top, and an alert window that dims everything and shows a white box.
+class ApplicationLayersTest : public ApplicationTest {
+protected:
+    void SetUp() override {
+        auto surface = platform::OffscreenGLSurface::open(160, 120);
+        ASSERT_TRUE(surface) << surface.error();
+        _native = std::make_unique<Window>(Size{160, 120}, 1, std::move(surface).value());
+        _native->rootView()->setBackgroundColour(Colour{0, 0, 1, 1});
+        _layer.rootView()->addSubview(_redStrip);
+        _redStrip->setBackgroundColour(Colour{1, 0, 0, 1});
+        _statusBar.rootView()->addSubview(_greenStrip);
+        _greenStrip->setBackgroundColour(Colour{0, 1, 0, 1});
+        _alertWindow.rootView()->setBackgroundColour(Colour{0, 0, 0, 0.5f});
+        _alertWindow.rootView()->addSubview(_box);
+        _box->setBackgroundColour(Colour{1, 1, 1, 1});
+        for (Window *window : {_native.get(), &_layer, &_statusBar, &_alertWindow}) {
+            window->rootView()->addSubview(
+                std::make_shared<KeyTakingView>(std::to_string(_keyTakers.size()), _log));
+            _keyTakers.push_back(window->rootView()->subviews().back());
+        }
+        _application.addWindow(_alertWindow, Application::alertLevel);
+        _application.makeKeyAndVisible(*_native);
+        _application.addWindow(_statusBar, Application::statusBarLevel);
+        _application.addWindow(_layer);
+    }
+    void TearDown() override {
+        for (Window *window : {&_layer, &_statusBar, &_alertWindow}) {
+            _application.removeWindow(*window);
+        }
+        if (_native) {
+            _application.removeWindow(*_native);
+        }
+    }
+
+    std::vector<std::string> _log;
+    std::unique_ptr<Window> _native;
+    Window _layer{{160, 120}, 1, nullptr};
+    Window _statusBar{{160, 120}, 1, nullptr};
+    Window _alertWindow{{160, 120}, 1, nullptr};
+    std::shared_ptr<testsupport::TouchRecordingView> _redStrip =
+        std::make_shared<testsupport::TouchRecordingView>(Rect{{0, 100}, {160, 20}}, _log, "red");
+    std::shared_ptr<testsupport::TouchRecordingView> _greenStrip =
+        std::make_shared<testsupport::TouchRecordingView>(Rect{{0, 0}, {160, 20}}, _log, "green");
+    std::shared_ptr<testsupport::TouchRecordingView> _box =
+        std::make_shared<testsupport::TouchRecordingView>(Rect{{40, 30}, {80, 60}}, _log, "box");
+    std::vector<std::shared_ptr<View>> _keyTakers;
+};
+
+TEST_F(ApplicationLayersTest, TheNativeWindowDrawsTheOthersByLevel) {
+    EXPECT_EQ(_native->shownWindows(),
+              (std::vector<Window *>{_native.get(), &_layer, &_statusBar, &_alertWindow}));
+    _native->renderFrame(0);
+    const auto frame = _native->surface()->readPixels();
+    ASSERT_TRUE(frame) << frame.error();
+    EXPECT_TRUE(testsupport::matchesReference(
+        frame.value(), TESTS_PLATFORM_UI_DIRECTORY "/reference", "window-layers.png"));
+    const struct {
+        const char *what;
+        int x, y;
+        platform::RgbaImage::Pixel shown;
+    } probes[] = {
+        {"the alert's box, above all", 80, 60, {255, 255, 255, 255}},
+        {"the native window, dimmed", 150, 60, {0, 0, 128, 255}},
+        {"the normal layer, dimmed", 5, 110, {128, 0, 0, 255}},
+        {"the status bar, dimmed", 5, 10, {0, 128, 0, 255}},
+    };
+    for (const auto &probe : probes) {
+        EXPECT_PRED2(testsupport::closeTo, frame.value().pixel(probe.x, probe.y), probe.shown)
+            << probe.what;
+    }
+
+    // Taken out, a window neither draws nor takes touches.
+    _application.removeWindow(_alertWindow);
+    _native->renderFrame(0);
+    EXPECT_PRED2(testsupport::closeTo, _native->surface()->readPixels().value().pixel(150, 60),
+                 (platform::RgbaImage::Pixel{0, 0, 255, 255}));
+}
+
+// A touch goes to the topmost window that shows, for its whole life; keys go to the key window;
+// a resize of the native window reaches its layers.
+TEST_F(ApplicationLayersTest, TouchesGoToTheTopmostShownWindowAndKeysToTheKeyOne) {
+    for (const auto &taker : _keyTakers) {
+        ASSERT_TRUE(taker->becomeFirstResponder());
+    }
+    _native->handleTouches(Touch::Phase::began, {{1, {5, 110}}}, 0);
+    _alertWindow.rootView()->setHidden(true);
+    _statusBar.rootView()->setHidden(true);
+    _native->handleTouches(Touch::Phase::ended, {{1, {6, 110}}}, 0);
+    _native->handleTouches(Touch::Phase::began, {{2, {5, 110}}}, 0);
+    _native->handleTouches(Touch::Phase::ended, {{2, {5, 110}}}, 0);
+    _native->handleKey(Key::enter);
+    _application.makeKeyAndVisible(_statusBar);
+    _native->handleKey(Key::enter);
+    EXPECT_EQ(_log,
+              (std::vector<std::string>{
+                  // The alert took the touch that began on it (outside its box) and kept
+                  // it once hidden; hidden with the status bar's, it lets the next one
+                  // through to the layer below them.
+                  "red began (5,10 was 5,10)", "red ended (5,10 was 5,10)", "0 key", "2 key"}));
+
+    _native->setSize({200, 100});
+    EXPECT_EQ(_alertWindow.size(), (Size{200, 100}));
+    EXPECT_EQ(_layer.size(), (Size{200, 100}));
 }
 
 } // namespace
