@@ -1,9 +1,12 @@
 #include "app/documentation/DocumentationApplicationAllocator.h"
 
+#include "app/documentation/WebAddress.h"
+#include "app/tabs/ApplicationTabEnvironment.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/desktop/DesktopHandOff.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ChoicePanel.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
@@ -80,14 +83,7 @@ protected:
         ASSERT_TRUE(loop.runUntil([&] { return !webView().isLoading(); }, 20));
     }
 
-    std::vector<std::string> requests() const {
-        std::ifstream file(log);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> requests() const { return testsupport::loggedRequests(log); }
 
     int alertsShown() const {
         int count = 0;
@@ -97,10 +93,7 @@ protected:
         return count;
     }
 
-    void tap(platform::ui::Point point) {
-        window->handleTouches(Touch::Phase::began, {{1, point}}, 0);
-        window->handleTouches(Touch::Phase::ended, {{1, point}}, 0.1);
-    }
+    void tap(platform::ui::Point point) { testsupport::tap(*window, point); }
 
     testsupport::TemporaryFolder folder;
     std::filesystem::path bundleCopy = folder.path() / "bundle";
@@ -205,6 +198,30 @@ TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfThe
               "file://" + (bundleCopy / "manual/index.html").lexically_normal().string());
     const DocumentationApplicationAllocator none("", {bundle.get(), {}, {}});
     EXPECT_EQ(none.documentationAddress(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The program's own wiring: results on the main run loop, the indicator on the tab
+// environment's status bar; the manual read from the bundle's files.
+TEST(DocumentationApplicationAllocatorDefaultsTest, TheStatusBarShowsActivityWhileTheManualLoads) {
+    platform::RunLoop loop;
+    platform::ui::StatusBar bar([] { return std::string("12:00"); });
+    ApplicationTabEnvironment &environment = ApplicationTabEnvironment::current();
+    const ApplicationTabEnvironment saved = environment;
+    environment.statusBar = &bar;
+
+    DocumentationApplicationAllocator allocator(
+        fileAddress(productBundle / "manual" / "index.html"));
+    allocator.allocInitView();
+    platform::web::WebView &view = *allocator.applicationView()->webView();
+    EXPECT_TRUE(bar.isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(loop.runUntil([&] { return !view.isLoading(); }, 20));
+    EXPECT_FALSE(bar.isNetworkActivityIndicatorVisible());
+    EXPECT_GT(view.contentHeight(), 300);
+    environment = saved;
 }
 
 } // namespace

@@ -78,19 +78,9 @@ protected:
     }
 
     // The requests the server answered, one "GET <path> <status>" each.
-    std::vector<std::string> requests() const {
-        std::ifstream file(log);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> requests() const { return testsupport::loggedRequests(log); }
 
-    void tap(Point point) {
-        window->handleTouches(Touch::Phase::began, {{1, point}}, 0);
-        window->handleTouches(Touch::Phase::ended, {{1, point}}, 0.1);
-    }
+    void tap(platform::ui::Point point) { testsupport::tap(*window, point); }
 
     // A copy of the pages, served.
     static std::filesystem::path copyOfPages(const testsupport::TemporaryFolder &into) {
