@@ -1,28 +1,12 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/ContainerView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
 
 namespace platform::ui {
-
-namespace {
-
-// The container's own view: whenever its size changes it puts the top controller's view back
-// under the bar, so that a view placed while the container had no size yet ends up right.
-class ContainerView : public View {
-public:
-    explicit ContainerView(std::function<void()> layout) : _layout(std::move(layout)) {}
-
-protected:
-    void layoutSubviews() override { _layout(); }
-
-private:
-    std::function<void()> _layout;
-};
-
-} // namespace
 
 NavigationController::NavigationController(std::shared_ptr<ViewController> root) {
     if (root) {
@@ -55,7 +39,6 @@ void NavigationController::loadView() {
                 top->view()->setFrame(self->contentFrame());
             }
         });
-    container->setAutoresizingMask(flexibleWidth | flexibleHeight);
     setView(std::move(container));
     _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth);

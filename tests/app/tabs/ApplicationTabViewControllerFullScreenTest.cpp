@@ -3,22 +3,17 @@
 // windows turning with the interface), its one linear animation, the overlay's visibility cycle
 // after a touch, the overlay's place in the key window, and the position computations used while
 // the windows do not turn.
-#include "app/tabs/ApplicationTabEnvironment.h"
 #include "app/tabs/ApplicationTabViewController.h"
 #include "platform/device/SystemVersion.h"
-#include "platform/foundation/NotificationCenterImpl.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
-#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
 #include "tests/app/tabs/CommonBundle.h"
-#include "tests/app/tabs/TabsFixture.h"
+#include "tests/app/tabs/ShownTab.h"
 
 #include <gtest/gtest.h>
 
@@ -31,76 +26,16 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr Size windowSize{320, 480};
-
-class FullScreenTest : public ::testing::Test {
+class FullScreenTest : public ::testing::Test, protected tabstest::ShownTab {
 protected:
-    FullScreenTest() {
-        window.setAnimator(&animator);
-        window.setScreen(&screen);
-        application.addWindow(window);
-        application.makeKeyAndVisible(window);
-    }
-    ~FullScreenTest() override {
-        window.setRootViewController(nullptr);
-        application.removeWindow(window);
-        platform::setSystemVersion(std::nullopt, std::nullopt);
-    }
+    ~FullScreenTest() override { platform::setSystemVersion(std::nullopt, std::nullopt); }
 
-    // The tab as the shell shows it: in a navigation controller in a tab bar controller, under
-    // the status bar.
-    void showTab(std::shared_ptr<View> overlay = nullptr) {
-        if (overlay) {
-            tab->setFullScreenOverlay(std::move(overlay));
-        }
-        window.setRootViewController(tabs);
-        tabs->setViewControllers({navigation});
-        statusBar->setFrame({{0, 0}, {windowSize.width, StatusBar::height}});
-        window.rootView()->addSubview(statusBar);
-        placeContent();
-    }
-    // The navigation controller places the tab's view in its area below the bar (it placed it
-    // before it had a size of its own).
-    void placeContent() {
-        window.rootView()->layoutIfNeeded();
-        navigation->setNavigationBarHidden(false);
-    }
     void turnInterface(DeviceOrientation device) {
         screen.setDeviceOrientation(device);
         window.attemptRotationToDeviceOrientation();
         advance(Window::rotationDuration);
         placeContent();
     }
-    // Moves the clock on: due timers fire, then the animations step.
-    void advance(double seconds) { advanceTo(now + seconds); }
-    void advanceTo(double time) {
-        now = time;
-        loop.runOnce();
-        animator.step();
-    }
-    // Toggles and lets the animation end.
-    void toggle() {
-        tab->toggleFullScreen();
-        advance(0.5);
-    }
-    InternalParentView &parent() { return *tab->contentParentView(); }
-    // A touch's hit test on the content, as the window runs it.
-    void touchContent() { window.rootView()->hitTest({160, 300}); }
-
-    double now = 100;
-    platform::RunLoop loop{[this] { return now; }};
-    ViewAnimator animator{[this] { return now; }};
-    platform::NotificationCenterImpl center;
-    Application application{center, [](bool) {}};
-    Screen screen{windowSize, 2};
-    Window window{windowSize, 1, nullptr};
-    std::shared_ptr<StatusBar> statusBar = std::make_shared<StatusBar>(nullptr);
-    tabstest::ScopedTabEnvironment environment{
-        {&application, &screen, statusBar.get(), nullptr, &loop, &center}};
-    std::shared_ptr<ApplicationTabViewController> tab =
-        std::make_shared<ApplicationTabViewController>();
-    std::shared_ptr<NavigationController> navigation = std::make_shared<NavigationController>(tab);
-    std::shared_ptr<TabBarController> tabs = std::make_shared<TabBarController>();
 };
 
 TEST_F(FullScreenTest, TogglingTwiceRestoresTheContentTheBarsAndTheState) {
@@ -307,6 +242,29 @@ TEST_F(FullScreenTest, OutsideFullScreenTouchesLeaveTheOverlayAlone) {
     touchContent();
     advance(0.5);
     EXPECT_EQ(overlay->presentedAlpha(), 0);
+}
+
+// Turned while in full screen (which holds the orientation), the device is asked about again
+// 0.4 s after leaving, so that the interface can follow; held as the interface is, it is not.
+TEST_F(FullScreenTest, LeavingAsksForTheOrientationAgainWhenTheDeviceWasTurned) {
+    int asked = 0;
+    center.addObserver(Screen::deviceOrientationDidChangeNotification,
+                       [&](const platform::Notification &) { ++asked; });
+    showTab();
+    for (DeviceOrientation device :
+         {DeviceOrientation::portrait, DeviceOrientation::landscapeLeft}) {
+        SCOPED_TRACE(static_cast<int>(device));
+        asked = 0;
+        toggle();
+        screen.setDeviceOrientation(device);
+        tab->toggleFullScreen();
+        const double left = now;
+        advanceTo(left + 0.39);
+        EXPECT_EQ(asked, 0);
+        advanceTo(left + 0.4001);
+        advanceTo(left + 0.9);
+        EXPECT_EQ(asked, device == DeviceOrientation::portrait ? 0 : 1);
+    }
 }
 
 TEST_F(FullScreenTest, TheStatusBarIsLightOverTheTab) {

@@ -4,6 +4,8 @@
 #include "app/tabs/ApplicationToolbar.h"
 
 #include "app/tabs/ApplicationTabEnvironment.h"
+#include "app/tabs/ApplicationView.h"
+#include "app/tabs/GenericApplicationTabViewAllocator.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Screen.h"
@@ -12,6 +14,7 @@
 #include "tests/support/ScopedOpenGLDevice.h"
 
 #include "tests/app/tabs/CommonBundle.h"
+#include "tests/app/tabs/ShownTab.h"
 
 #include <gtest/gtest.h>
 
@@ -40,15 +43,10 @@ struct ButtonSpec {
 class ApplicationToolbarTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        environment().screen = &screen;
         platform::setSystemVersion(std::nullopt, std::nullopt);
         window = scene.add<GLWindow>(scene.contextReference()).getReference();
     }
-    void TearDown() override {
-        environment().screen = nullptr;
-        platform::setSystemVersion(std::nullopt, std::nullopt);
-    }
-    static ApplicationTabEnvironment &environment() { return ApplicationTabEnvironment::current(); }
+    void TearDown() override { platform::setSystemVersion(std::nullopt, std::nullopt); }
 
     // The buttons as the scene holds them: each put into the store under the window.
     MSimpleVector<GLToolbarButton> sceneButtons(const std::vector<ButtonSpec> &specs) {
@@ -78,6 +76,7 @@ protected:
     // The main run loop, to which rebuilds from other threads are queued.
     platform::RunLoop loop;
     platform::ui::Screen screen{{320, 480}, 2};
+    tabstest::ScopedTabEnvironment environment{{nullptr, &screen}};
     testsupport::ScopedOpenGLDevice scene;
     Reference window;
     std::shared_ptr<ApplicationToolbar> toolbar = std::make_shared<ApplicationToolbar>();
@@ -228,6 +227,62 @@ TEST_F(ApplicationToolbarTest, AListReplacedAtOneKilohertzMeetsRebuildsAndPresse
     EXPECT_GT(triggeredInStore(lists[0][0].getReference()) +
                   triggeredInStore(lists[1][0].getReference()),
               0);
+}
+
+// The toolbar as a tab shows it, as the custom view of the tab's right bar button: the OpenGL
+// view of the tab's scene window finds it through the content parent and hands it the window's
+// buttons; its toggle item sends the tab into full screen.
+class ApplicationToolbarInTabTest : public ::testing::Test, protected tabstest::ShownTab {
+protected:
+    ApplicationToolbarInTabTest() {
+        auto allocator = std::make_shared<GenericApplicationTabViewAllocator>();
+        allocator->setApplicationCreator(
+            [this](vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> context,
+                   Reference sceneWindow, platform::ui::View *) -> vorlund::MApplication * {
+                return new tabstest::RecordingApplication(context, sceneWindow, log);
+            });
+        tab->setTabViewAllocator(allocator);
+        tab->setEarlyReleaseContent(true);
+        toolbar->setShowFullScreenToggle(true);
+        toolbar->setTabViewController(tab);
+        tab->navigationItem().rightBarButtonItem = std::make_shared<BarButtonItem>(toolbar);
+        showTab();
+    }
+    // The tab lets its scene window go while the OpenGL device is still there.
+    ~ApplicationToolbarInTabTest() override { window.setRootViewController(nullptr); }
+    // The scene window of the tab's application view.
+    Reference sceneWindow() {
+        auto *content = dynamic_cast<ApplicationView *>(tab->contentView().get());
+        return content ? content->glWindowRef() : Reference();
+    }
+
+    testsupport::ScopedOpenGLDevice scene;
+    std::vector<std::string> log;
+    std::shared_ptr<ApplicationToolbar> toolbar = std::make_shared<ApplicationToolbar>();
+};
+
+TEST_F(ApplicationToolbarInTabTest, TheScenesButtonsReachTheTabsToolbarAndItsToggleWorks) {
+    const Reference glWindow = sceneWindow();
+    ASSERT_TRUE(glWindow.instanceId != 0) << "the tab's scene window";
+    ASSERT_EQ(toolbar->items().size(), 0u);
+
+    const Reference hold =
+        scene
+            .add<GLToolbarButton>(
+                glWindow, [](GLToolbarButton &button) { button.title = MStringCRef(L"Hold"); })
+            .getReference();
+    const auto &items = toolbar->items();
+    ASSERT_EQ(items.size(), 2u) << "the scene's button and the toggle";
+    EXPECT_EQ(items[0]->title(), "Hold");
+
+    items[0]->tap();
+    GLToolbarButton pressed;
+    scene.store().get(hold, pressed);
+    EXPECT_EQ(pressed.triggered, 1);
+    EXPECT_EQ(toolbar->items().size(), 2u) << "a press is no change of the toolbar";
+
+    toolbar->items()[1]->tap();
+    EXPECT_TRUE(tab->isFullScreen());
 }
 
 } // namespace

@@ -161,4 +161,15 @@ TEST_F(ApplicationViewTest, DestroyAndTheViewsEndRemoveTheWindowOnce) {
     EXPECT_EQ(tabstest::windowsIn(gl.store()), 0);
 }
 
+TEST_F(ApplicationViewTest, OpaqueApplicationBecomesTheWindowsOpaque) {
+    const auto delegate = std::make_shared<Delegate>(true); // the view does not keep it
+    const auto view = makeView(delegate);
+    view->setOpaqueApplication(false);
+    view->layoutIfNeeded();
+    opengl::GLWindow window;
+    gl.store().get(view->glWindowRef(), window);
+    EXPECT_EQ(tabstest::windowsIn(gl.store()), 1);
+    EXPECT_FALSE(window.opaque);
+}
+
 } // namespace

@@ -75,8 +75,6 @@ protected:
         for (const auto &tab : tabs) {
             children.push_back(std::make_shared<platform::ui::NavigationController>(tab));
         }
-        // Sized first, so that the containers place their children in the window's size.
-        tabBar->view()->setFrame(window.rootView()->bounds());
         tabBar->setViewControllers(std::move(children));
         window.setRootViewController(tabBar);
         layout();

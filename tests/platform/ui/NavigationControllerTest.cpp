@@ -1,7 +1,9 @@
 // The navigation bar's hiding: the top controller's view takes the freed room while it is the
-// container's, and is left where it is once its controller has moved it elsewhere.
+// container's, and is left where it is once its controller has moved it elsewhere. The top view
+// follows the container's size.
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,18 @@ TEST(NavigationControllerTest, HidingTheBarPlacesTheTopViewOnlyWhileItIsTheConta
     navigation->setNavigationBarHidden(true);
     navigation->setNavigationBarHidden(false);
     EXPECT_EQ(top->view()->frame(), (Rect{{0, 0}, {320, 480}}));
+}
+
+// In a tab bar controller the navigation controller's view is made before it has a size; once
+// sized, the top view lies between the navigation bar and the tab bar, no taller.
+TEST(NavigationControllerTest, TheTopViewFollowsTheContainersFirstSize) {
+    Window window({320, 480}, 1, nullptr);
+    auto top = std::make_shared<ViewController>();
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({std::make_shared<NavigationController>(top)});
+    window.setRootViewController(tabs);
+    window.rootView()->layoutIfNeeded();
+    EXPECT_EQ(top->view()->frame(), (Rect{{0, 44}, {320, 480 - 44 - 49}}));
 }
 
 } // namespace
