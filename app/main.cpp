@@ -5,9 +5,11 @@
 // window's last frame as a PNG file. "--gps-distance" shows the GPS distance screen instead.
 #include "app/delegate/SensorDeviceOverSources.h"
 #include "app/delegate/ZelvoraAppDelegate.h"
+#include "app/documentation/DocumentationApplicationAllocator.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
 #include "app/localization/SLLocalization.h"
 #include "app/localization/SLLocalizationSectionsViewController.h"
+#include "app/recommendation/ApplicationSocialShareViewController.h"
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
@@ -181,9 +183,12 @@ int main(int argc, char **argv) {
     }
     // Every text looked up from here on, on any thread, passes the user's own translations.
     SLLocalization::shared();
-    platform::ui::ScreenRegistry::shared().add(SLLocalizationSectionsViewController::className, [] {
-        return std::make_shared<SLLocalizationSectionsViewController>();
-    });
+    // The screens the settings bundle's entries open.
+    platform::ui::ScreenRegistry &screens = platform::ui::ScreenRegistry::shared();
+    screens.add(SLLocalizationSectionsViewController::className,
+                [] { return std::make_shared<SLLocalizationSectionsViewController>(); });
+    screens.add(ApplicationSocialShareViewController::className,
+                [] { return std::make_shared<ApplicationSocialShareViewController>(); });
 
     auto sources = platform::motion::openSensorSources(options.source);
     if (!sources) {
@@ -228,8 +233,12 @@ int main(int argc, char **argv) {
 
     ZelvoraAppDelegate delegate(
         ZelvoraAppDelegate::Services{application, loop, statusBar.get()},
-        // The documentation tab's content comes with the documentation layer.
-        ZelvoraAppDelegate::DocumentationMaker{},
+        [](std::optional<std::string> address) {
+            auto documentation =
+                std::make_shared<DocumentationApplicationAllocator>(address.value_or(""));
+            return ZelvoraAppDelegate::DocumentationTab{
+                documentation, [documentation] { documentation->refresh(); }};
+        },
         [sensorSources = sources.value()] { createSensorDeviceOver(sensorSources); });
     delegate.setWindow(&window);
     ApplicationTabEnvironment::current() = {&application, &screen, statusBar.get(),
