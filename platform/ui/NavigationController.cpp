@@ -192,8 +192,10 @@ void NavigationController::updateBar() {
                        : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
         places.push_back(button(item.leftBarButtonItem, 0));
-        places.push_back({item.title.empty() ? top->title() : item.title, 0.25, 0.5,
-                          FontWeight::bold, false, true});
+        places.push_back({item.titleView       ? std::string()
+                          : item.title.empty() ? top->title()
+                                               : item.title,
+                          0.25, 0.5, FontWeight::bold, false, true});
         places.push_back(button(item.rightBarButtonItem, 0.75));
     }
     placeCustomViews();
