@@ -2,6 +2,7 @@
 // graphics path by rendering a test picture offscreen and writing it as a PNG file.
 #include "app/gpsdistance/GPSDistanceProgram.h"
 #include "app/localization/SLLocalization.h"
+#include "platform/camera/CameraSource.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/CommandLineOption.h"
@@ -22,6 +23,9 @@ void printUsage(std::FILE *stream) {
                "  --idiom phone|pad  behave as on a phone (default) or a tablet\n"
                "  --system-name <name>, --system-version <version>\n"
                "                    the system the program reports instead of the kernel's\n"
+               "  --camera v4l2|v4l2:<device>|pattern|none\n"
+               "                    where a tab's camera picture comes from (default: the first\n"
+               "                    V4L2 capture device)\n"
                "  --gps-distance    show the GPS distance screen instead (see --gps-distance "
                "--help)\n",
                stream);
@@ -44,7 +48,8 @@ int main(int argc, char **argv) {
             output = argv[++index];
         } else if ((std::strcmp(argv[index], "--idiom") == 0 ||
                     std::strcmp(argv[index], "--system-name") == 0 ||
-                    std::strcmp(argv[index], "--system-version") == 0) &&
+                    std::strcmp(argv[index], "--system-version") == 0 ||
+                    std::strcmp(argv[index], "--camera") == 0) &&
                    index + 1 < argc) {
             ++index; // read by the platform below
         } else if (std::strcmp(argv[index], "--help") == 0) {
@@ -67,6 +72,11 @@ int main(int argc, char **argv) {
         platform::setDeviceIdiom(*idiom);
     }
     platform::setSystemVersionFromArguments(argc, argv);
+    if (platform::Outcome<void> camera = platform::camera::setCameraSourceFromArguments(argc, argv);
+        !camera) {
+        std::fprintf(stderr, "instrument: %s\n", camera.error().c_str());
+        return 2;
+    }
     // Every text looked up from here on, on any thread, passes the user's own translations.
     SLLocalization::shared();
 
