@@ -13,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimator.h"
 
 #include <cstdlib>
 
@@ -106,6 +107,8 @@ void ApplicationTabViewController::loadView() {
         responder->setDelegateResponder(parent);
         setView(responder);
     } else {
+        // As every controller's view, it follows the size its container gives it.
+        parent->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
         setView(parent);
     }
 
@@ -161,13 +164,8 @@ void ApplicationTabViewController::viewWillAppear(bool animated) {
 void ApplicationTabViewController::viewDidAppear(bool animated) {
     (void)animated;
     layoutPreviewLayer();
-    if (_globalView && _parentWindow && view()->superview()) {
-        const std::shared_ptr<InternalParentView> parent = contentParentView();
-        const Rect frame = view()->frame();
-        const View *superview = view()->superview();
-        const platform::ui::Point origin = superview->convertPointTo(frame.origin, nullptr);
-        parent->setFrame(
-            {_parentWindow->rootView()->convertPointFrom(origin, nullptr), frame.size});
+    if (_globalView && _parentWindow) {
+        contentParentView()->setFrame(tabAreaInParentWindow());
     }
 }
 
@@ -233,6 +231,29 @@ void ApplicationTabViewController::reload(const void *sender) {
     if (const auto block = viewWillAppearBlock()) {
         block(false);
     }
+}
+
+Rect ApplicationTabViewController::tabAreaInParentWindow() {
+    const Rect frame = view()->frame();
+    const View *superview = view()->superview();
+    if (!superview || !_parentWindow) {
+        return frame;
+    }
+    // Through window coordinates: the windows of the program all cover the screen.
+    const platform::ui::Point origin = superview->convertPointTo(frame.origin, nullptr);
+    return {_parentWindow->rootView()->convertPointFrom(origin, nullptr), frame.size};
+}
+
+void ApplicationTabViewController::animateInParentWindow(double duration,
+                                                         const std::function<void()> &changes) {
+    platform::ui::ViewAnimator *animator = _parentWindow ? _parentWindow->animator() : nullptr;
+    if (!animator) {
+        changes();
+        return;
+    }
+    platform::ui::ViewAnimator::Options options;
+    options.duration = duration;
+    animator->animate(options, changes);
 }
 
 void ApplicationTabViewController::releaseContentView() {

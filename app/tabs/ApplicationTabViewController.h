@@ -169,6 +169,13 @@ protected:
     void didRotateFromInterfaceOrientation(platform::ui::InterfaceOrientation previous) override;
 
 private:
+    // The area of the tab (the controller's view) in the parent window's coordinates, where the
+    // content parent goes when it lives in the tab's own window.
+    platform::ui::Rect tabAreaInParentWindow();
+    // Runs the changes in a view animation of the parent window's animator (at once without
+    // one).
+    void animateInParentWindow(double duration, const std::function<void()> &changes);
+
     // Takes the content view out of its superview, ends its scene when it is an application
     // view, and lets it go.
     void releaseContentView();

@@ -44,7 +44,8 @@ protected:
 
     std::unique_ptr<SLLocalization> localization;
     std::shared_ptr<SLLocalizationViewController> editor;
-    Window window{{320, 480}, 1, nullptr};
+    // Tall enough to show every key of the section below the navigation bar.
+    Window window{{320, 568}, 1, nullptr};
 };
 
 TEST_F(SLLocalizationViewControllerTest, TypingTurnsAFieldGreenAndLeavingWritesTheUserFile) {
