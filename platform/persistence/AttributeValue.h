@@ -41,4 +41,13 @@ enum class AttributeType : int {
 // transformable.
 bool fitsAttributeType(const AttributeValue &value, AttributeType type);
 
+// The value as a condition writes it: nil, a number, TRUE or FALSE, a quoted text, and a
+// placeholder for bytes and objects.
+std::string attributeValueText(const AttributeValue &value);
+
+// The order the store sorts and compares values in: nil first, then numbers (integers, reals
+// and booleans by their value), then texts (byte by byte), then bytes and objects, which are
+// all alike. Below zero, zero or above zero as first comes before, with or after second.
+int compareAttributeValues(const AttributeValue &first, const AttributeValue &second);
+
 } // namespace platform::persistence

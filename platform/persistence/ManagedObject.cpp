@@ -39,4 +39,13 @@ void ManagedObject::setValue(std::string_view key, AttributeValue value) {
     }
 }
 
+std::string ManagedObject::description() const {
+    std::string text = _entity->name() + " {";
+    const auto &attributes = _entity->attributes();
+    for (std::size_t index = 0; index < attributes.size(); ++index) {
+        text += attributes[index].name + " = " + attributeValueText(_values[index]) + "; ";
+    }
+    return text + "}";
+}
+
 } // namespace platform::persistence

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     void setValue(std::string_view key, AttributeValue value);
     // In the order of the entity's attributes.
     const std::vector<AttributeValue> &values() const { return _values; }
+
+    // The entity's name and every attribute with its value: "Note {title = \"x\"; count = nil; }".
+    std::string description() const;
 
     bool isInserted() const { return _inserted; }
     bool isUpdated() const { return _updated; }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cassert>
 #include <future>
+#include <limits>
 
 namespace platform::persistence {
 namespace {
@@ -140,11 +141,28 @@ ManagedObjectContext::registered(const PersistentStoreCoordinator::Row &row) {
     return object;
 }
 
+bool ManagedObjectContext::hasPendingChangesOf(const EntityDescription &entity) const {
+    const auto inFamily = [&](const std::shared_ptr<ManagedObject> &object) {
+        return &object->entity().root() == &entity.root();
+    };
+    return std::any_of(_inserted.begin(), _inserted.end(), inFamily) ||
+           std::any_of(_updated.begin(), _updated.end(), inFamily);
+}
+
 Outcome<std::vector<std::shared_ptr<ManagedObject>>>
 ManagedObjectContext::execute(const FetchRequest &request) {
     assert(isOnItsQueue());
     forgetReleased();
-    auto rows = _coordinator->fetch(request);
+    const EntityDescription *entity = _coordinator->model()->entity(request.entityName);
+    // Unsaved insertions and changes count as if saved: the store then gives every row that
+    // matches, and the objects are judged, ordered and cut to the limit here.
+    const bool pending = entity && hasPendingChangesOf(*entity);
+    FetchRequest stored = request;
+    if (pending) {
+        stored.fetchLimit.reset();
+        stored.fetchOffset = 0;
+    }
+    auto rows = _coordinator->fetch(stored);
     if (!rows) {
         return Failure{rows.error()};
     }
@@ -154,6 +172,51 @@ ManagedObjectContext::execute(const FetchRequest &request) {
         if (!object->_deleted) {
             objects.push_back(std::move(object));
         }
+    }
+    if (!pending) {
+        return objects;
+    }
+    const auto family = entity->family();
+    const auto matches = [&](const ManagedObject &object) {
+        return std::find(family.begin(), family.end(), &object.entity()) != family.end() &&
+               (!request.predicate ||
+                request.predicate->evaluate([&](const std::string &key) -> const AttributeValue & {
+                    return object.value(key);
+                }));
+    };
+    std::erase_if(objects,
+                  [&](const auto &object) { return object->_updated && !matches(*object); });
+    for (const auto &object : _updated) {
+        if (!object->_deleted && matches(*object) &&
+            std::find(objects.begin(), objects.end(), object) == objects.end()) {
+            objects.push_back(object);
+        }
+    }
+    for (const auto &object : _inserted) {
+        if (matches(*object)) {
+            objects.push_back(object);
+        }
+    }
+    // As the store orders: by the sort keys, then by row, unsaved objects last in the order
+    // they were inserted (the rows they will get when saved).
+    std::stable_sort(objects.begin(), objects.end(), [&](const auto &first, const auto &second) {
+        for (const SortDescriptor &sort : request.sortDescriptors) {
+            const int order =
+                compareAttributeValues(first->value(sort.key), second->value(sort.key));
+            if (order != 0) {
+                return sort.ascending ? order < 0 : order > 0;
+            }
+        }
+        const auto row = [](const ManagedObject &object) {
+            return object._id == 0 ? std::numeric_limits<std::int64_t>::max() : object._id;
+        };
+        return row(*first) < row(*second);
+    });
+    const auto offset = std::min(objects.size(), std::size_t(std::max(request.fetchOffset, 0)));
+    objects.erase(objects.begin(), objects.begin() + static_cast<std::ptrdiff_t>(offset));
+    if (request.fetchLimit && *request.fetchLimit >= 0 &&
+        objects.size() > std::size_t(*request.fetchLimit)) {
+        objects.resize(std::size_t(*request.fetchLimit));
     }
     return objects;
 }

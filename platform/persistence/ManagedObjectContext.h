@@ -58,6 +58,8 @@ public:
     Outcome<std::shared_ptr<ManagedObject>> insertNewObject(const std::string &entityName);
     // An object of this context; deleting an inserted object forgets it.
     void deleteObject(const std::shared_ptr<ManagedObject> &object);
+    // The objects as if every unsaved change were saved: deleted objects are left out, inserted
+    // and changed ones judged by their present values.
     Outcome<std::vector<std::shared_ptr<ManagedObject>>> execute(const FetchRequest &request);
 
     bool hasChanges() const;
@@ -80,6 +82,7 @@ private:
     friend class ManagedObject;
     void objectChanged(ManagedObject &object);
     std::shared_ptr<ManagedObject> registered(const PersistentStoreCoordinator::Row &row);
+    bool hasPendingChangesOf(const EntityDescription &entity) const;
     // Drops objects nobody holds any more from the register.
     void forgetReleased();
 

@@ -3,6 +3,7 @@
 
 #include "platform/persistence/ManagedObjectModel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -39,41 +40,6 @@ const char *operatorText(Predicate::Operator op) {
         return ">=";
     }
     return "=";
-}
-
-std::string valueText(const AttributeValue &value) {
-    struct Visitor {
-        std::string operator()(std::monostate) const { return "nil"; }
-        std::string operator()(std::int64_t number) const { return std::to_string(number); }
-        std::string operator()(double number) const {
-            char text[32];
-            const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-            std::string result(text, end);
-            // Stays a real when read back.
-            if (result.find_first_of(".eEn") == std::string::npos) {
-                result += ".0";
-            }
-            return result;
-        }
-        std::string operator()(bool flag) const { return flag ? "TRUE" : "FALSE"; }
-        std::string operator()(const std::string &text) const {
-            std::string quoted = "\"";
-            for (char c : text) {
-                if (c == '"' || c == '\\') {
-                    quoted += '\\';
-                }
-                quoted += c;
-            }
-            return quoted + "\"";
-        }
-        std::string operator()(const Bytes &bytes) const {
-            return "<" + std::to_string(bytes.size()) + " bytes>";
-        }
-        std::string operator()(const ObjectPointer &object) const {
-            return "<" + (object ? object->className() : std::string("nothing")) + ">";
-        }
-    };
-    return std::visit(Visitor{}, value);
 }
 
 } // namespace
@@ -318,7 +284,7 @@ std::shared_ptr<const Predicate> Predicate::both(std::shared_ptr<const Predicate
 std::string Predicate::description() const {
     switch (_kind) {
     case Kind::comparison:
-        return _key + " " + operatorText(_operator) + " " + valueText(_value);
+        return _key + " " + operatorText(_operator) + " " + attributeValueText(_value);
     case Kind::negation:
         return "NOT (" + _operands.front()->description() + ")";
     case Kind::conjunction:
@@ -382,6 +348,66 @@ Outcome<std::string> Predicate::sql(const EntityDescription &entity,
         text += "(" + inner.value() + ")";
     }
     return text;
+}
+
+bool Predicate::evaluate(
+    const std::function<const AttributeValue &(const std::string &key)> &valueOf) const {
+    return judge(valueOf).value_or(false);
+}
+
+std::optional<bool> Predicate::judge(
+    const std::function<const AttributeValue &(const std::string &key)> &valueOf) const {
+    // SQL's logic of three values: a comparison with nothing is unknown, and so is NOT of it;
+    // AND is false when any operand is, OR true when any operand is.
+    switch (_kind) {
+    case Kind::negation: {
+        const auto inner = _operands.front()->judge(valueOf);
+        return inner ? std::optional<bool>(!*inner) : std::nullopt;
+    }
+    case Kind::conjunction:
+    case Kind::disjunction: {
+        const bool decisive = _kind == Kind::disjunction;
+        bool unknown = false;
+        for (const auto &operand : _operands) {
+            const auto value = operand->judge(valueOf);
+            if (value == decisive) {
+                return decisive;
+            }
+            unknown = unknown || !value;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(!decisive);
+    }
+    case Kind::comparison:
+        break;
+    }
+    const AttributeValue &value = valueOf(_key);
+    const bool valueNil = std::holds_alternative<std::monostate>(value);
+    if (std::holds_alternative<std::monostate>(_value) || _operator == Operator::notEqual) {
+        // IS NULL, IS NOT NULL and IS NOT: always known.
+        const bool same = valueNil ? std::holds_alternative<std::monostate>(_value)
+                                   : !std::holds_alternative<std::monostate>(_value) &&
+                                         compareAttributeValues(value, _value) == 0;
+        return _operator == Operator::notEqual ? !same : same;
+    }
+    if (valueNil) {
+        return std::nullopt;
+    }
+    const int order = compareAttributeValues(value, _value);
+    switch (_operator) {
+    case Operator::equal:
+        return order == 0;
+    case Operator::notEqual:
+        return order != 0;
+    case Operator::less:
+        return order < 0;
+    case Operator::lessOrEqual:
+        return order <= 0;
+    case Operator::greater:
+        return order > 0;
+    case Operator::greaterOrEqual:
+        return order >= 0;
+    }
+    return false;
 }
 
 } // namespace platform::persistence

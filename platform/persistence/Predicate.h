@@ -19,7 +19,9 @@
 #include "platform/Outcome.h"
 #include "platform/persistence/AttributeValue.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,9 +55,18 @@ public:
     // bindings; or why not (a key that is no attribute of the entity, an order with nil).
     Outcome<std::string> sql(const EntityDescription &entity,
                              std::vector<AttributeValue> &bindings) const;
+    // Whether an object with the values the lookup gives by key meets the condition, judged as
+    // the store judges its rows: values in the order of compareAttributeValues; a comparison of
+    // nil with a value (but != and the comparisons with nil) is unknown, as is NOT of it, and an
+    // unknown outcome does not meet the condition.
+    bool
+    evaluate(const std::function<const AttributeValue &(const std::string &key)> &valueOf) const;
 
 private:
     friend class PredicateParser;
+    // True, false or unknown (nothing).
+    std::optional<bool>
+    judge(const std::function<const AttributeValue &(const std::string &key)> &valueOf) const;
     Predicate() = default;
 
     Kind _kind = Kind::comparison;

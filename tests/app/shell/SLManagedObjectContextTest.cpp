@@ -6,33 +6,23 @@
 
 #include "app/shell/GPStaticLocation.h"
 #include "app/shell/SLFetchRequest.h"
-#include "platform/bundle/Bundle.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ShellTestBundle.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <thread>
 
 using Context = platform::persistence::ManagedObjectContext;
 
 namespace {
 
-// The test bundle holds the models "Locations" (tests/platform/persistence/Locations.mom) and
-// "Notes"; the documents folder is a temporary one.
+// The test bundle holds the models "Locations", "Notes" and "Broken"; the documents folder is
+// a temporary one.
 class SLManagedObjectContextTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static testsupport::TemporaryFolder bundle;
-        std::filesystem::copy_file(VORLUND_SOURCE_DIR "/tests/platform/persistence/Locations.mom",
-                                   bundle.path() / "Locations.mom");
-        std::ofstream(bundle.path() / "Notes.momd")
-            << "<plist version=\"1.0\"><dict><key>entities</key><array><dict><key>name</key>"
-               "<string>Note</string></dict></array></dict></plist>";
-        std::ofstream(bundle.path() / "Broken.mom") << "not a model";
-        platform::Bundle::setMainDirectory(bundle.path());
-    }
+    static void SetUpTestSuite() { testsupport::useShellTestBundle(); }
 
     testsupport::TemporaryFolder data;
     testsupport::ScopedEnvironment environment{{"XDG_DATA_HOME", data.path().c_str()}};

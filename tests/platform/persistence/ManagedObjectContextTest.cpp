@@ -83,6 +83,43 @@ TEST_F(ManagedObjectContextTest, AFetchGivesEachObjectOnceAndKeepsUnsavedChanges
     EXPECT_EQ(fetchAll(context), first);
 }
 
+TEST_F(ManagedObjectContextTest, AFetchCountsUnsavedChangesAsSaved) {
+    for (const char *name : {"b", "d", "f"}) {
+        insertPlace(context, name)->setValue("height", 10.0);
+    }
+    ASSERT_TRUE(context.save());
+    const Objects saved = fetchAll(context);
+    saved[0]->setValue("height", 500.0);          // b leaves the condition
+    saved[2]->setValue("name", std::string("a")); // f, renamed, comes first
+    insertPlace(context, "c")->setValue("height", 20.0);
+    insertPlace(context, "e"); // no height: outside the condition
+    FetchRequest request;
+    request.entityName = "StaticLocation";
+    request.predicate = Predicate::parse("height < 100").value();
+    request.sortDescriptors = {{"name", true}};
+    const auto names = [&](std::optional<int> limit, int offset) {
+        request.fetchLimit = limit;
+        request.fetchOffset = offset;
+        std::string joined;
+        const auto places = context.execute(request);
+        EXPECT_TRUE(places) << places.error();
+        if (!places) {
+            return std::string("failed");
+        }
+        for (const auto &place : places.value()) {
+            joined += std::get<std::string>(place->value("name"));
+        }
+        return joined;
+    };
+    EXPECT_EQ(names(std::nullopt, 0), "acd");
+    // The limit and offset count the objects as they would be once saved.
+    EXPECT_EQ(names(1, 1), "c");
+    // Equal keys: saved rows in their order, unsaved objects after them as inserted.
+    request.predicate.reset();
+    request.sortDescriptors = {{"kind", true}};
+    EXPECT_EQ(names(std::nullopt, 0), "bdace");
+}
+
 TEST_F(ManagedObjectContextTest, AFailedSaveChangesNothingAndCanBeMendedAndSavedAgain) {
     // The store refuses one name, as a full disk or a constraint would refuse a write.
     sqliteTool("CREATE TRIGGER refuse BEFORE INSERT ON Location WHEN NEW.name = 'refused' "

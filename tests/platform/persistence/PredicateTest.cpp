@@ -3,6 +3,7 @@
 #include "platform/persistence/Predicate.h"
 
 #include "platform/persistence/ManagedObjectModel.h"
+#include "tests/support/LocationStoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,59 @@ TEST(PredicateBothTest, JoinsTwoConditionsFirstOneFirst) {
     ASSERT_EQ(both->operands().size(), 2u);
     EXPECT_EQ(both->operands()[0], first);
     EXPECT_EQ(both->description(), "(a = 1) AND ((b = 2) OR (c = 3))");
+}
+
+class PredicateEvaluationTest : public testsupport::LocationStoreFixture {};
+
+// Unsaved objects are judged in memory, saved ones by the store: both must agree, nil and the
+// logic of unknowns included.
+TEST_F(PredicateEvaluationTest, ObjectsInMemoryAreJudgedAsTheStoreJudgesItsRows) {
+    Context context(Context::ConcurrencyType::mainQueue, openStore());
+    const struct {
+        const char *name;
+        AttributeValue kind, height;
+    } places[] = {
+        {"a", {}, {}},
+        {"b", std::string("lake"), 5.0},
+        {"c", std::string("peak"), 10.5},
+        {"d", std::string("lake"), {}},
+        {"e", {}, 20.0},
+    };
+    for (const auto &place : places) {
+        auto object = context.insertNewObject("StaticLocation").value();
+        object->setValue("name", std::string(place.name));
+        object->setValue("kind", place.kind);
+        object->setValue("height", place.height);
+    }
+    ASSERT_TRUE(context.save());
+    FetchRequest all;
+    all.entityName = "StaticLocation";
+    const auto objects = context.execute(all);
+    ASSERT_TRUE(objects);
+    for (const char *format :
+         {"height < 10", "height != 5", "kind = nil", "kind != 'lake'", "NOT (height >= 10.5)",
+          "kind > 'l' AND height != nil", "height = 5 OR kind = 'peak'",
+          "NOT (kind = 'lake' AND height > 1)", "NOT (kind = 'x' OR height < 100)", "height <= 5.0",
+          "name >= 'c'", "height = 20"}) {
+        SCOPED_TRACE(format);
+        FetchRequest request = all;
+        request.predicate = Predicate::parse(format).value();
+        request.sortDescriptors = {{"name", true}};
+        const auto stored = context.execute(request);
+        ASSERT_TRUE(stored) << stored.error();
+        std::string byStore, inMemory;
+        for (const auto &object : stored.value()) {
+            byStore += std::get<std::string>(object->value("name"));
+        }
+        for (const auto &object : objects.value()) {
+            if (request.predicate->evaluate([&](const std::string &key) -> const AttributeValue & {
+                    return object->value(key);
+                })) {
+                inMemory += std::get<std::string>(object->value("name"));
+            }
+        }
+        EXPECT_EQ(inMemory, byStore);
+    }
 }
 
 } // namespace
