@@ -136,7 +136,10 @@ void InstrumentScene::build(const MSimpleSharedPointer<MApplicationContext> &con
             },
             windowRef, sized ? &window : nullptr);
         auto *texture = new MTextureLayout(backgroundTexture(), 0, 0, -1.0f, -1.0f);
-        device->addUpdateListener(background.getReference(), Listener(texture));
+        const Listener layout(texture);
+        device->addUpdateListener(background.getReference(), layout);
+        // The image's size is known once the renderer has loaded it.
+        device->addUpdateListener(backgroundTexture(), layout);
         if (sized) {
             texture->objectChanged(*device, background, background);
         }

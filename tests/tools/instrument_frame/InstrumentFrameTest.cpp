@@ -1,7 +1,8 @@
 // The instrument-frame program end to end, headless: each instrument on a phone and on a tablet
 // in two of its presentations, fed by a checked-in recording up to set clock times, compared
 // with its reference picture and probed where the numbers put the needle, in every frame from
-// the first one on, also when the simulated device feeds it live; and the options it refuses.
+// the first one on, with the backdrop image behind it, also when the simulated device feeds it
+// live; and the options it refuses.
 #include "platform/image/PngFile.h"
 
 #include "tests/support/ChildProcess.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,39 @@ platform::RgbaImage::Pixel needlePivot(const platform::RgbaImage &picture, const
     const double instrumentHeight = frame.width * 1.1375;
     const double top = (frame.height - instrumentHeight) / 2;
     return picture.pixel(frame.width / 2, static_cast<int>(top + 0.4 * instrumentHeight));
+}
+
+// The backdrop image of the idiom, shown pixel for pixel and centred behind everything.
+std::filesystem::path backgroundImage(const Frame &frame) {
+    return std::filesystem::path(VORLUND_SOURCE_DIR) / "bundles/common" /
+           (std::string(frame.idiom) == "pad" ? "skin_background-pad.png" : "skin_background.png");
+}
+
+bool near(platform::RgbaImage::Pixel a, platform::RgbaImage::Pixel b) {
+    const auto close = [](int x, int y) { return std::abs(x - y) <= 3; };
+    return close(a.red, b.red) && close(a.green, b.green) && close(a.blue, b.blue);
+}
+
+// Ten rows above the instrument, below the head-up strip, only the backdrop shows: two pixels
+// there that the image makes different (a grid line and the inside of its cell) must show the
+// image's own colours, not one flat colour.
+void expectBackdrop(const platform::RgbaImage &picture, const Frame &frame) {
+    auto image = platform::PngFile::read(backgroundImage(frame).string());
+    ASSERT_TRUE(image) << image.error();
+    const platform::RgbaImage &backdrop = image.value();
+    const int left = (backdrop.width() - frame.width) / 2;
+    const int top = (backdrop.height() - frame.height) / 2;
+    const int row = static_cast<int>((frame.height - frame.width * 1.1375) / 2) - 10;
+    const auto shown = [&](int x) { return backdrop.pixel(left + x, top + row); };
+    int line = 0;
+    while (line + 8 < frame.width && near(shown(line), shown(line + 8))) {
+        ++line;
+    }
+    ASSERT_LT(line + 8, frame.width) << "the backdrop has no grid line in row " << row;
+    for (const int x : {line, line + 8}) {
+        SCOPED_TRACE(x);
+        EXPECT_PRED2(near, picture.pixel(x, row), shown(x));
+    }
 }
 
 // Blue for the magnetic field's needle, red for the acceleration's.
@@ -95,6 +130,7 @@ TEST(InstrumentFrameTest, FramesOfBothInstrumentsOnAPhoneAndATablet) {
         }
         auto settled = platform::PngFile::read(prefix + "-2.png");
         ASSERT_TRUE(settled) << settled.error();
+        expectBackdrop(settled.value(), frame);
         EXPECT_TRUE(
             testsupport::matchesReference(settled.value(), testFolder / "golden", frame.golden));
     }

@@ -37,7 +37,8 @@ float alignedOffset(int32_t alignment, float scale, float offset) {
 MTextureLayout::MTextureLayout(const Reference &texture, int32_t hAlign, int32_t vAlign,
                                float textureWidth, float textureHeight)
     : _texture(texture), _hAlign(hAlign), _vAlign(vAlign), _textureWidth(textureWidth),
-      _textureHeight(textureHeight) {
+      _textureHeight(textureHeight), _followsWidth(textureWidth < 0.0f),
+      _followsHeight(textureHeight < 0.0f) {
     _quad.primitiveType = triangleStrip;
     _quad.count = 4;
     _quad.color = -1;
@@ -45,12 +46,39 @@ MTextureLayout::MTextureLayout(const Reference &texture, int32_t hAlign, int32_t
     _quad.texCoords = Reference(gl::GLTexCoords::type, quadTexCoords);
 }
 
-void MTextureLayout::objectChanged(OpenGLDevice &device, const MetaObject &viewportObject,
+void MTextureLayout::objectChanged(OpenGLDevice &device, const MetaObject &object,
                                    const MetaObject &) {
-    const auto *viewport = dynamic_cast<const GLCanvas *>(&viewportObject);
-    if (!viewport) {
-        return;
+    if (const auto *texture = dynamic_cast<const GLTexture *>(&object)) {
+        takeSize(*texture);
+        if (!_viewport.isObject()) {
+            return; // the first placement scales
+        }
+        const MetaObjectStore::ObjectHandle stored = device.getStore()->get(_viewport);
+        if (const auto *viewport = dynamic_cast<const GLCanvas *>(stored.get())) {
+            layOut(device, *viewport);
+        }
+    } else if (const auto *viewport = dynamic_cast<const GLCanvas *>(&object)) {
+        layOut(device, *viewport);
     }
+}
+
+void MTextureLayout::objectRemoved(OpenGLDevice &device, const MetaObject &object) {
+    if (_viewport.isObject() && object.getReference() == _viewport) {
+        device.removeUpdateListener(_texture, OpenGLDevice::UpdateListener::nonOwning(this));
+    }
+}
+
+void MTextureLayout::takeSize(const GLTexture &texture) {
+    // A texture whose image is not loaded yet has no size: keep waiting for it.
+    if (_followsWidth && texture.width > 0) {
+        _textureWidth = static_cast<float>(texture.width);
+    }
+    if (_followsHeight && texture.height > 0) {
+        _textureHeight = static_cast<float>(texture.height);
+    }
+}
+
+void MTextureLayout::layOut(OpenGLDevice &device, const GLCanvas &viewport) {
     const MSimpleSharedPointer<MetaObjectStore> store = device.getStore();
     const MetaObjectStore::TransactionHandle transaction = store->createTransaction();
     if (_quad.getReference().isObject()) {
@@ -67,13 +95,8 @@ void MTextureLayout::objectChanged(OpenGLDevice &device, const MetaObject &viewp
             throw MetaStoreException(MStringCRef(L"texture not in store"),
                                      "vorlund/framework/opengl/OpenGLLayout", 329);
         }
-        if (_textureWidth < 0.0f) {
-            _textureWidth = static_cast<float>(texture->width);
-        }
-        if (_textureHeight < 0.0f) {
-            _textureHeight = static_cast<float>(texture->height);
-        }
-        GLView view(viewportObject.getReference(), 0);
+        takeSize(*texture);
+        GLView view(viewport.getReference(), 0);
         view.left = -0.5f;
         view.right = 0.5f;
         view.bottom = 0.5f;
@@ -81,11 +104,16 @@ void MTextureLayout::objectChanged(OpenGLDevice &device, const MetaObject &viewp
         store->put(transaction, view);
         _quad.setPartOf(view.getReference());
         _quad.texture = _texture;
+        _viewport = viewport.getReference();
     }
-    _quad.tsx = static_cast<float>(viewport->width) / _textureWidth;
-    _quad.tsy = static_cast<float>(viewport->height) / _textureHeight;
-    _quad.ttx = alignedOffset(_hAlign, _quad.tsx, _quad.ttx);
-    _quad.tty = alignedOffset(_vAlign, _quad.tsy, _quad.tty);
+    // Without a size there is no pixel-for-pixel scale (and no division by zero): the quad keeps
+    // its scale until the size is known.
+    if (_textureWidth > 0.0f && _textureHeight > 0.0f) {
+        _quad.tsx = static_cast<float>(viewport.width) / _textureWidth;
+        _quad.tsy = static_cast<float>(viewport.height) / _textureHeight;
+        _quad.ttx = alignedOffset(_hAlign, _quad.tsx, _quad.ttx);
+        _quad.tty = alignedOffset(_vAlign, _quad.tsy, _quad.tty);
+    }
     store->put(transaction, _quad);
     transaction->commit();
 }

@@ -175,6 +175,37 @@ TEST_F(TextureLayoutTest, PlacesOneViewAndQuadThenOnlyRescales) {
     EXPECT_EQ(childrenOf(viewport, GLDrawModelVocabulary::GLView::type)->size(), 0u);
 }
 
+// An image texture has no size until the renderer loads it: the layout must not scale by 0 and
+// must scale once the loaded size reaches the store, then let go of the texture with its viewport.
+TEST_F(TextureLayoutTest, WaitsForTheSizeOfATextureWhoseImageIsNotLoaded) {
+    const auto setTextureSize = [&](int32_t width, int32_t height) {
+        scene.change<GLTexture>(texture, [&](GLTexture &t) {
+            t.width = width;
+            t.height = height;
+        });
+    };
+    setTextureSize(0, 0);
+    const MSimpleSharedPointer<MTextureLayout> layout(new MTextureLayout(texture, 0, 0, -1, -1));
+    device.addUpdateListener(viewport, layout);
+    device.addUpdateListener(texture, layout);
+    resizeViewport(320, 480);
+    auto quad = scene.get<GLDrawArrays>(layout->getQuad().getReference());
+    EXPECT_EQ((std::array{quad.tsx, quad.tsy, quad.ttx, quad.tty}),
+              (std::array{1.0f, 1.0f, 0.0f, 0.0f}));
+
+    setTextureSize(1024, 2048);
+    quad.assign(scene.get<GLDrawArrays>(layout->getQuad().getReference()));
+    EXPECT_EQ((std::array{quad.tsx, quad.tsy, quad.ttx, quad.tty}),
+              (std::array{0.3125f, 0.234375f, 0.34375f, 0.3828125f}));
+    // A later image of another size (a tablet's twin) is followed as well.
+    setTextureSize(2048, 2048);
+    quad.assign(scene.get<GLDrawArrays>(layout->getQuad().getReference()));
+    EXPECT_EQ((std::array{quad.tsx, quad.tsy}), (std::array{0.15625f, 0.234375f}));
+
+    scene.store->remove(viewport);
+    EXPECT_EQ(layout.useCount(), 1) << "still registered with the texture";
+}
+
 TEST_F(TextureLayoutTest, AMissingTextureIsAnErrorOfTheFirstPlacement) {
     MTextureLayout layout(Reference(texture, 0x1234), -1, 1, 64, 64);
     const auto viewportObject = scene.get<GLViewport>(viewport);
