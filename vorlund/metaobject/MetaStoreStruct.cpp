@@ -150,8 +150,8 @@ MetaStoreStruct::NodeHandle MetaStoreStruct::removeNode(const MetaObject &object
     }
     NodeHandle parentNode = getNode(object.getPartOf());
     if (!parentNode) {
-        throw MetaStoreException(MStringCRef("found by id but parent was not in tree"), storeStructSource,
-                                 103);
+        throw MetaStoreException(MStringCRef("found by id but parent was not in tree"),
+                                 storeStructSource, 103);
     }
     MThreadMutexLock parentLock(parentNode->mutex);
     unregisterNode(reference);

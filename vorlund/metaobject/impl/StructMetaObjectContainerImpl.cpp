@@ -17,7 +17,8 @@ namespace vorlund {
 
 namespace {
 
-constexpr const char *structContainerSource = "vorlund/metaobject/impl/StructMetaObjectContainerImpl";
+constexpr const char *structContainerSource =
+    "vorlund/metaobject/impl/StructMetaObjectContainerImpl";
 
 [[noreturn]] void failInStructContainer(int32_t code, int32_t line) {
     throw MetaStoreException(code, structContainerSource, line);
