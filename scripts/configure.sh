@@ -15,9 +15,15 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 variant=${1:-plain}
 shift || true
 
-# RelWithDebInfo, but without its -DNDEBUG: every variant keeps its assertions.
+# RelWithDebInfo, but without its -DNDEBUG: every variant keeps its assertions. The sanitizer
+# variants optimise less (-O1, as the sanitizers advise), which also builds them faster.
+case "$variant" in
+    plain) optimisation=-O2 ;;
+    *) optimisation=-O1 ;;
+esac
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLUND_WERROR=ON
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1"
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$optimisation -g1"
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$optimisation -g1"
       "-DCMAKE_UNITY_BUILD=${VORLUND_UNITY:-OFF}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 if command -v ccache >/dev/null; then
     args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
