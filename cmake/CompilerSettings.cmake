@@ -3,6 +3,12 @@
 add_library(vorlund_warnings INTERFACE)
 target_compile_options(vorlund_warnings INTERFACE -Wall -Wextra -Wpedantic
                        -Wnon-virtual-dtor -Woverloaded-virtual)
+# In a unity build a source file is included into the unit, so GCC takes the classes it defines
+# for header classes and warns when they hold types of the file's anonymous namespace; there is
+# no header, so nothing can be defined twice.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(vorlund_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 if(VORLUND_WERROR)
     target_compile_options(vorlund_warnings INTERFACE -Werror)
 endif()

@@ -5,15 +5,26 @@
 #            targets (the libraries carry the fuzzing instrumentation), so that one build serves
 #            the sanitizer tests and fuzzing
 #   tsan     ThreadSanitizer
+# VORLUND_UNITY=ON makes a unity build (the sources of a library or test program compiled eight to
+# a unit), which builds a cold tree two to three times faster but rebuilds more after a change; CI
+# builds that way. Debug information is line tables only (-g1): enough for backtraces and
+# sanitizer reports, and much cheaper to compile and link.
 # Extra arguments go to cmake.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 variant=${1:-plain}
 shift || true
 
-# RelWithDebInfo, but without its -DNDEBUG: every variant keeps its assertions.
+# RelWithDebInfo, but without its -DNDEBUG: every variant keeps its assertions. The sanitizer
+# variants optimise less (-O1, as the sanitizers advise), which also builds them faster.
+case "$variant" in
+    plain) optimisation=-O2 ;;
+    *) optimisation=-O1 ;;
+esac
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLUND_WERROR=ON
-      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g")
+      "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$optimisation -g1"
+      "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$optimisation -g1"
+      "-DCMAKE_UNITY_BUILD=${VORLUND_UNITY:-OFF}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 if command -v ccache >/dev/null; then
     args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

@@ -537,7 +537,9 @@ def definition_source(definition, table_name):
                                              wide(rule.date))
                       for rule in model_class.containers]
             lines.append("};")
-    lines += ["", "const ClassDefinition classes[] = {"]
+    # Named after the model: the definitions of several models share a unity-build unit.
+    classes = "%sClasses" % (definition.model.name[0].lower() + definition.model.name[1:])
+    lines += ["", "const ClassDefinition %s[] = {" % classes]
     for model_class in definition.classes:
         qualified = "%s::%s" % (namespace, model_class.name)
         lines += ["    {%s::vocabulary," % qualified,
@@ -560,7 +562,7 @@ def definition_source(definition, table_name):
               "    %s," % wide(definition.settings["author"]),
               "    %s," % wide(definition.settings["modificationDate"]),
               "    %s," % wide(definition.settings["creationDate"]),
-              "    classes,",
+              "    %s," % classes,
               "};",
               "",
               "} // namespace vorlund::models",

@@ -12,7 +12,7 @@ namespace vorlund {
 namespace {
 
 // Reference texts are read as part of the value texts; their errors name that source.
-constexpr const char *valueSource = "vorlund/MValue";
+constexpr const char *referenceValueSource = "vorlund/MValue";
 constexpr MUniqueId builtInModel = 1;
 
 constexpr std::array<std::wstring_view, 15> builtInTypeNames = {
@@ -60,7 +60,7 @@ Reference readAtForm(std::wstring_view rest) {
         return Reference(model, MIdentifierCRef(), 0);
     }
     if (!isClassName(rest)) {
-        throw MetaStoreException(MetaStoreException::notAReferenceText, valueSource, 631);
+        throw MetaStoreException(MetaStoreException::notAReferenceText, referenceValueSource, 631);
     }
     return Reference(model, narrowClassName(rest), instance);
 }
@@ -97,7 +97,7 @@ Reference Reference::fromString(const MStringCRef &text) {
         return Reference();
     }
     if (view.find_first_of(L"/[]") != std::wstring_view::npos) {
-        throw MetaStoreException(MetaStoreException::notAReferenceText, valueSource, 592);
+        throw MetaStoreException(MetaStoreException::notAReferenceText, referenceValueSource, 592);
     }
     if (view.front() == L'@') {
         return readAtForm(view.substr(1));
@@ -109,7 +109,7 @@ Reference Reference::fromString(const MStringCRef &text) {
     }
     const MUniqueId model = MUniqueIdText::read(view);
     if (model == 0 || model == -1) {
-        throw MetaStoreException(MetaStoreException::notAReferenceText, valueSource, 609);
+        throw MetaStoreException(MetaStoreException::notAReferenceText, referenceValueSource, 609);
     }
     return Reference(model, MIdentifierCRef(), 0);
 }

@@ -19,7 +19,7 @@ using namespace vorlund::opengl;
 
 namespace {
 
-constexpr const char *source = "app/instrument/RevolutionMesh";
+constexpr const char *meshSource = "app/instrument/RevolutionMesh";
 constexpr int32_t triangles = 4;
 constexpr int32_t cullFrontFaces = 2;
 
@@ -30,7 +30,7 @@ void refuseUnusable(const MSimpleVector<ProfilePoint> &profile) {
         usable = profile[k].r != profile[k - 1].r || profile[k].y != profile[k - 1].y;
     }
     if (!usable) {
-        throw MetaStoreException(MetaStoreException::notFoundOrMalformed, source, __LINE__);
+        throw MetaStoreException(MetaStoreException::notFoundOrMalformed, meshSource, __LINE__);
     }
 }
 

@@ -47,7 +47,7 @@ using vorlund::sensor::SensorDevice;
 
 namespace {
 
-constexpr const char *source = "app/instrument/TessivoSensorVisualizerWidget";
+constexpr const char *visualizerSource = "app/instrument/TessivoSensorVisualizerWidget";
 
 constexpr int64_t blueNeedle = 0x000000000000ffff;
 constexpr int64_t redNeedle = 0x00000000ff0000ff;
@@ -67,7 +67,7 @@ constexpr float hintFading = 0.8f;
 const vorlund::MCriterionTrue everything;
 
 void missing(const wchar_t *message, int32_t line) {
-    throw MetaStoreException(MStringCRef(message), source, line);
+    throw MetaStoreException(MStringCRef(message), visualizerSource, line);
 }
 
 // Registrations that the devices keep without owning what they point at.

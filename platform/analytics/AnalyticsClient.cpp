@@ -25,7 +25,7 @@ namespace {
 constexpr const char *fileName = "analytics.jsonl";
 
 std::atomic<AnalyticsClient *> exceptionTrackingClient{nullptr};
-std::atomic<std::terminate_handler> previousTerminateHandler{nullptr};
+std::atomic<std::terminate_handler> handlerBeforeAnalytics{nullptr};
 
 // UTC with milliseconds: sortable, and free of the time zone the program runs in.
 std::string timestamp() {
@@ -145,12 +145,12 @@ void AnalyticsClient::setTrackUncaughtExceptions(bool track) {
     if (track) {
         AnalyticsClient *expected = nullptr;
         if (exceptionTrackingClient.compare_exchange_strong(expected, this)) {
-            previousTerminateHandler.store(std::set_terminate(&terminateHandler));
+            handlerBeforeAnalytics.store(std::set_terminate(&terminateHandler));
         }
     } else {
         AnalyticsClient *expected = this;
         if (exceptionTrackingClient.compare_exchange_strong(expected, nullptr)) {
-            std::set_terminate(previousTerminateHandler.exchange(nullptr));
+            std::set_terminate(handlerBeforeAnalytics.exchange(nullptr));
         }
     }
 }
@@ -165,7 +165,7 @@ void AnalyticsClient::terminateHandler() {
             client->flush();
         }
     }
-    if (std::terminate_handler previous = previousTerminateHandler.load()) {
+    if (std::terminate_handler previous = handlerBeforeAnalytics.load()) {
         previous();
     }
     std::abort();

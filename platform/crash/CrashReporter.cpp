@@ -31,7 +31,7 @@ std::atomic<bool> enabled{false};
 std::atomic<bool> optedOut{false};
 // One report per process: an exception's report is not followed by one for the abort after it.
 std::atomic<bool> reportStarted{false};
-std::terminate_handler previousTerminateHandler = nullptr;
+std::terminate_handler handlerBeforeCrashReports = nullptr;
 
 char reportFolder[textCapacity];
 char applicationIdentifier[textCapacity];
@@ -162,8 +162,8 @@ void terminateHandler() {
         c = c == '\n' ? ' ' : c;
     }
     writeReport(cause.c_str());
-    if (previousTerminateHandler) {
-        previousTerminateHandler();
+    if (handlerBeforeCrashReports) {
+        handlerBeforeCrashReports();
     }
     std::abort();
 }
@@ -207,7 +207,7 @@ void CrashReporter::enable(std::string_view applicationId, const std::filesystem
         for (const int signal : fatalSignals) {
             sigaction(signal, &action, nullptr);
         }
-        previousTerminateHandler = std::set_terminate(&terminateHandler);
+        handlerBeforeCrashReports = std::set_terminate(&terminateHandler);
         enabled.store(true);
     });
 }

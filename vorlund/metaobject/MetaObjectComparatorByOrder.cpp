@@ -10,7 +10,7 @@ namespace vorlund {
 
 namespace {
 
-constexpr const char *source = "vorlund/util/MetaObjectComparatorByOrder";
+constexpr const char *comparatorSource = "vorlund/util/MetaObjectComparatorByOrder";
 
 bool isAsciiLetter(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
@@ -23,7 +23,7 @@ bool isBlank(wchar_t c) {
 }
 
 [[noreturn]] void malformed(int32_t line) {
-    throw MetaStoreException(MetaStoreException::notFoundOrMalformed, source, line);
+    throw MetaStoreException(MetaStoreException::notFoundOrMalformed, comparatorSource, line);
 }
 
 // The comparison ends with "neither before the other".

@@ -14,7 +14,7 @@
 namespace vorlund {
 
 namespace {
-constexpr const char *source = "vorlund/metaobject/MetaStoreStruct";
+constexpr const char *storeStructSource = "vorlund/metaobject/MetaStoreStruct";
 }
 
 MetaStoreStruct::MetaStoreStruct(const MSimpleSharedPointer<MetaObjectStore> &store,
@@ -22,7 +22,7 @@ MetaStoreStruct::MetaStoreStruct(const MSimpleSharedPointer<MetaObjectStore> &st
                                  const Reference &rootReference, const OrderingTable &orderings)
     : _root(rootReference), _orderingTable(orderings) {
     if (_root.modelId == -1) {
-        throw MetaStoreException(MetaStoreException::realReferenceRequired, source, 198);
+        throw MetaStoreException(MetaStoreException::realReferenceRequired, storeStructSource, 198);
     }
     _rootNode = NodeHandle(new MetaStoreStructNode(MSimpleSharedPointer<MetaObject>()));
     {
@@ -150,8 +150,8 @@ MetaStoreStruct::NodeHandle MetaStoreStruct::removeNode(const MetaObject &object
     }
     NodeHandle parentNode = getNode(object.getPartOf());
     if (!parentNode) {
-        throw MetaStoreException(MStringCRef("found by id but parent was not in tree"), source,
-                                 103);
+        throw MetaStoreException(MStringCRef("found by id but parent was not in tree"),
+                                 storeStructSource, 103);
     }
     MThreadMutexLock parentLock(parentNode->mutex);
     unregisterNode(reference);

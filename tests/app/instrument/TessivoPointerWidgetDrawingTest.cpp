@@ -5,6 +5,7 @@
 // on another thread while frames are drawn, stepped and faded.
 #include "app/instrument/TessivoPointerWidget.h"
 
+#include "tests/app/instrument/InstrumentTestConstants.h"
 #include "tests/support/HeadlessWindowFrames.h"
 #include "tests/support/NeedleScene.h"
 #include "tests/support/ReferenceImage.h"
@@ -25,11 +26,10 @@ using platform::RgbaImage;
 
 namespace {
 
-const std::filesystem::path goldenFolder =
-    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/app/instrument/golden";
+using instrumenttest::blue;
+using instrumenttest::goldenFolder;
+using instrumenttest::red;
 
-constexpr int64_t blue = 0x0000ffff;
-constexpr int64_t red = 0xff0000ff;
 constexpr RgbaImage::Pixel background{0x18, 0x20, 0x30, 0xff};
 constexpr int centre = testsupport::NeedleScene::size / 2;
 

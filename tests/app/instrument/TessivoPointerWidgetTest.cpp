@@ -10,6 +10,7 @@
 #include "vorlund/framework/opengl/GLLighting.h"
 #include "vorlund/metaobject/MCriterion.h"
 
+#include "tests/app/instrument/InstrumentTestConstants.h"
 #include "tests/support/NeedleScene.h"
 #include "tests/support/ScopedFrozenClock.h"
 
@@ -27,8 +28,9 @@ using namespace vorlund::opengl;
 
 namespace {
 
-constexpr int64_t blue = 0x0000ffff;
-constexpr int64_t red = 0xff0000ff;
+using instrumenttest::blue;
+using instrumenttest::red;
+
 constexpr double frozenAt = 1.7e9;
 
 using Vector = std::array<double, 3>;

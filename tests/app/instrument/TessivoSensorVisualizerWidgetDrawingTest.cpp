@@ -9,6 +9,7 @@
 #include "app/instrument/TessivoPointerWidget.h"
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 #include "platform/bundle/Bundle.h"
+#include "tests/app/instrument/InstrumentTestConstants.h"
 #include "tests/app/instrument/VisualizerFixture.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -30,8 +31,8 @@ using platform::RgbaImage;
 
 namespace {
 
-const std::filesystem::path goldenFolder =
-    std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/app/instrument/golden";
+using instrumenttest::goldenFolder;
+
 const std::filesystem::path commonBundle =
     std::filesystem::path(VORLUND_SOURCE_DIR) / "bundles/common";
 

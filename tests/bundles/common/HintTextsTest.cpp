@@ -4,6 +4,7 @@
 #include "tests/support/BundleDocuments.h"
 
 #include "platform/bundle/StringTable.h"
+#include "tests/bundles/common/BundleTestPaths.h"
 #include "vorlund/MStringCRef.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ using namespace vorlund;
 
 namespace {
 
-const std::filesystem::path common = std::filesystem::path(VORLUND_SOURCE_DIR) / "bundles/common";
+using bundletest::common;
+
 constexpr MUniqueId hintFont = static_cast<MUniqueId>(0xea8918c7e8db2fbaull);
 // The strip is 320 units wide and the hint text 13.33 units a line (the application's scale on
 // a 320-point strip); a text keeps 10 units clear at either end.

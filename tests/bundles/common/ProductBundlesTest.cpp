@@ -1,5 +1,7 @@
 // The build's product bundles: each holds a copy of every shared asset, as a plain file with the
 // same bytes (a bundle refuses links that lead outside its folder).
+#include "tests/bundles/common/BundleTestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,8 @@
 
 namespace {
 
-const std::filesystem::path common = std::filesystem::path(VORLUND_SOURCE_DIR) / "bundles/common";
+using bundletest::common;
+
 const std::filesystem::path built = VORLUND_BUNDLES_DIR;
 
 std::string contents(const std::filesystem::path &file) {

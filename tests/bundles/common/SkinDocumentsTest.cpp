@@ -9,6 +9,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/image/PngFile.h"
+#include "tests/bundles/common/BundleTestPaths.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLDrawArrays.h"
@@ -32,18 +33,16 @@ using namespace vorlund::opengl;
 
 namespace {
 
+using bundletest::bundle;
+using bundletest::id;
+
 namespace vocabulary = vorlund::GLDrawModelVocabulary;
 
-const std::filesystem::path bundle = std::filesystem::path(VORLUND_BUNDLES_DIR) / "magnetometer";
 constexpr MUniqueId hudViewportId = static_cast<MUniqueId>(0xa2be4fdc4be33acaull);
 // The instrument viewport's size and the aspect its view keeps (364 / 320).
 constexpr int instrumentWidth = 320;
 constexpr int instrumentHeight = 364;
 constexpr float instrumentAspect = 1.1375f;
-
-MUniqueId id(unsigned long long value) {
-    return static_cast<MUniqueId>(value);
-}
 
 // A hot area of the visualiser, in fractions of its viewport from the top-left corner.
 struct Area {

@@ -7,6 +7,7 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/StringTable.h"
+#include "tests/bundles/common/BundleTestPaths.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLText.h"
@@ -25,14 +26,13 @@ using platform::RgbaImage;
 
 namespace {
 
-const std::filesystem::path bundle = std::filesystem::path(VORLUND_BUNDLES_DIR) / "magnetometer";
+using bundletest::bundle;
+using bundletest::id;
+
 const std::filesystem::path specimenFolder =
     std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/bundles/common/golden";
 constexpr uint32_t backdrop = 0x202838ff;
 
-MUniqueId id(unsigned long long value) {
-    return static_cast<MUniqueId>(value);
-}
 const Reference readout(GLText::vocabulary.type, id(0xaac895a872abbcd7));
 const Reference hintText(GLText::vocabulary.type, id(0xa4d911f3c11c306c));
 const Reference hintGroup(GLContainer::vocabulary.type, id(0xe4a1408a2324bc56));

@@ -4,6 +4,7 @@
 
 #include "platform/motion/RecordingSource.h"
 #include "platform/motion/SimulatedDevice.h"
+#include "tests/support/SampleCollector.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,34 +19,13 @@ using namespace platform::motion;
 
 namespace {
 
-// Collects samples from the source's thread until there are enough.
-template <class Sample> class Collector {
-public:
-    std::function<void(const Sample &)> handler() {
-        return [this](const Sample &sample) {
-            std::lock_guard lock(_mutex);
-            _samples.push_back(sample);
-            _added.notify_all();
-        };
-    }
-    std::vector<Sample> waitFor(size_t count) {
-        std::unique_lock lock(_mutex);
-        EXPECT_TRUE(_added.wait_for(lock, std::chrono::seconds(10),
-                                    [&] { return _samples.size() >= count; }));
-        return {_samples.begin(), _samples.begin() + std::min(count, _samples.size())};
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _added;
-    std::vector<Sample> _samples;
-};
+using testsupport::SampleCollector;
 
 TEST(ReplaySourceTest, ARecordedSessionReplaysToExactlyTheRecordedSamples) {
     testsupport::TemporaryFolder folder;
     const auto file = folder.path() / "session.txt";
-    Collector<AccelerometerSample> recordedAccelerations;
-    Collector<HeadingSample> recordedHeadings;
+    SampleCollector<AccelerometerSample> recordedAccelerations;
+    SampleCollector<HeadingSample> recordedHeadings;
     {
         auto writer = SensorRecordingWriter::create(file);
         ASSERT_TRUE(writer);
@@ -65,8 +45,8 @@ TEST(ReplaySourceTest, ARecordedSessionReplaysToExactlyTheRecordedSamples) {
     ASSERT_GE(accelerations, 20u);
 
     // The collectors outlive the source, whose thread may still be in a handler after a stop.
-    Collector<AccelerometerSample> replayedAccelerations;
-    Collector<HeadingSample> replayedHeadings;
+    SampleCollector<AccelerometerSample> replayedAccelerations;
+    SampleCollector<HeadingSample> replayedHeadings;
     ReplaySource replay(std::move(recording).value(), 0);
     EXPECT_TRUE(replay.isAccelerometerAvailable());
     EXPECT_TRUE(replay.isHeadingAvailable());
@@ -86,7 +66,7 @@ TEST(ReplaySourceTest, SamplesKeepTheirRecordedSpacing) {
     }
     std::mutex mutex;
     std::vector<double> arrivals;
-    Collector<AccelerometerSample> replayed;
+    SampleCollector<AccelerometerSample> replayed;
     ReplaySource replay(recording, 1.0);
     auto collect = replayed.handler();
     const double started = bootClockSeconds();

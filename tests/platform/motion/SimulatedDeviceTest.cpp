@@ -1,6 +1,7 @@
 // The simulated device: a plausible, self-consistent motion as a function of time, and samples
 // at the requested interval that stop when asked, also from inside their own handler.
 #include "platform/motion/SimulatedDevice.h"
+#include "tests/support/SampleCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -71,35 +72,12 @@ TEST(SimulatedDeviceTest, TheLocationWalksRoundACircleAtWalkingPace) {
     EXPECT_NEAR(SimulatedDevice::locationAt(0).course, 0, 1e-9);
 }
 
-// Collects the samples of one stream.
-template <class Sample> class Collector {
-public:
-    void add(const Sample &sample) {
-        std::lock_guard lock(_mutex);
-        _samples.push_back(sample);
-        _added.notify_all();
-    }
-    std::vector<Sample> waitFor(size_t count) {
-        std::unique_lock lock(_mutex);
-        EXPECT_TRUE(_added.wait_for(lock, std::chrono::seconds(10),
-                                    [&] { return _samples.size() >= count; }));
-        return _samples;
-    }
-    size_t size() {
-        std::lock_guard lock(_mutex);
-        return _samples.size();
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _added;
-    std::vector<Sample> _samples;
-};
+using testsupport::SampleCollector;
 
 TEST(SimulatedDeviceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {
     // The collectors outlive the source, whose thread may still be in a handler after a stop.
-    Collector<AccelerometerSample> accelerations;
-    Collector<HeadingSample> headings;
+    SampleCollector<AccelerometerSample> accelerations;
+    SampleCollector<HeadingSample> headings;
     SimulatedDevice source;
     source.startAccelerometerUpdates(0.005, [&](const auto &s) { accelerations.add(s); });
     source.startHeadingUpdates(0.002, [&](const auto &s) { headings.add(s); });
@@ -114,7 +92,7 @@ TEST(SimulatedDeviceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {
 }
 
 TEST(SimulatedDeviceTest, AHandlerMayStopItsOwnStream) {
-    Collector<DeviceMotionSample> motions;
+    SampleCollector<DeviceMotionSample> motions;
     SimulatedDevice source;
     source.startDeviceMotionUpdates(0.001, [&](const auto &sample) {
         motions.add(sample);

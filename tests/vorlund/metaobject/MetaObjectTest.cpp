@@ -15,7 +15,7 @@ using namespace vorlund::gauges;
 
 namespace {
 
-const Reference parentReference(modelKey, MIdentifierCRef::nonOwning(gaugeClassName), 0x51);
+const Reference parentReference(gauges::modelKey, MIdentifierCRef::nonOwning(gaugeClassName), 0x51);
 
 // Runs the body and gives the code of the MetaStoreException it throws, 0 when it throws none.
 template <class Body> int32_t errorCodeOf(Body body) {
@@ -76,7 +76,7 @@ struct SetCase {
 };
 
 std::vector<SetCase> setCases() {
-    const Reference gauge5(modelKey, MIdentifierCRef("Gauge"), 0x5);
+    const Reference gauge5(gauges::modelKey, MIdentifierCRef("Gauge"), 0x5);
     return {
         {"Boolean from its text", "enabled", MValue(MStringCRef(L"false")), MValue(false), 0},
         {"Boolean from a number throws", "enabled", MValue(int32_t{1}), MValue(),
@@ -117,7 +117,7 @@ TEST(MetaObjectTest, SettingConvertsFirstAndWritesOnlyAfterSuccess) {
     for (const SetCase &c : setCases()) {
         SCOPED_TRACE(c.what);
         DialGauge dial(parentReference, 0x9002);
-        dial.target = Reference(modelKey, MIdentifierCRef("Gauge"), 0x77);
+        dial.target = Reference(gauges::modelKey, MIdentifierCRef("Gauge"), 0x77);
         dial.stamp = MDateTime{1000, 5};
         const int32_t index = dial.indexOfAttribute(MIdentifierCRef(c.attribute));
         ASSERT_GE(index, 0);

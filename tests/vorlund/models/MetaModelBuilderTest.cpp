@@ -12,7 +12,9 @@
 #include "vorlund/metaobject/model/MetaObject.h"
 #include "vorlund/metaobject/model/MetaObjectModel.h"
 #include "vorlund/metaobject/model/PartOf.h"
+#include "vorlund/models/GLDrawModelVocabulary.h"
 #include "vorlund/models/MetaModelBuilder.h"
+#include "vorlund/models/SensorModelVocabulary.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +25,6 @@ using namespace vorlund;
 using namespace vorlund::models;
 
 namespace {
-
-constexpr MUniqueId sensorModelKey = static_cast<MUniqueId>(0x98d1ab2ea797ba4dull);
-constexpr MUniqueId glDrawModelKey = static_cast<MUniqueId>(0xb6d2815c54e35037ull);
 
 MUniqueId uid(uint64_t value) {
     return static_cast<MUniqueId>(value);
@@ -109,8 +108,10 @@ TEST(MetaModelBuilderTest, FreshStoresHoldTheModelsDescriptionsAndPrototypes) {
 TEST(MetaModelBuilderTest, ClassDescriptionsFormTheClassTreeWithTheirFlags) {
     BuiltStore sensor(buildSensorModel);
     BuiltStore drawing(buildGLDrawModel);
-    const Reference sensorModel(model::MetaObjectModel::vocabulary.type, sensorModelKey);
-    const Reference drawingModel(model::MetaObjectModel::vocabulary.type, glDrawModelKey);
+    const Reference sensorModel(model::MetaObjectModel::vocabulary.type,
+                                SensorModelVocabulary::modelKey);
+    const Reference drawingModel(model::MetaObjectModel::vocabulary.type,
+                                 GLDrawModelVocabulary::modelKey);
     const struct {
         BuiltStore &built;
         uint64_t id;
@@ -235,7 +236,8 @@ TEST(MetaModelBuilderTest, ContainmentRulesNameTheContainingClassDescription) {
 }
 
 TEST(MetaModelBuilderTest, DatesAreLocalTimeTextsOfTheDefinition) {
-    const Reference sensorModel(model::MetaObjectModel::vocabulary.type, sensorModelKey);
+    const Reference sensorModel(model::MetaObjectModel::vocabulary.type,
+                                SensorModelVocabulary::modelKey);
     int32_t berlinSeconds = 0;
     int32_t newYorkSeconds = 0;
     std::wstring readInBerlin;
@@ -299,7 +301,7 @@ TEST(MetaModelBuilderTest, ObjectsMadeByClassNameCarryThePrototypesDefaults) {
     }
     BuiltStore drawing(buildGLDrawModel);
     const auto vertices = drawing.store->getMetaModel()->createObject(
-        Reference(glDrawModelKey, MIdentifierCRef("GLVertices")));
+        Reference(GLDrawModelVocabulary::modelKey, MIdentifierCRef("GLVertices")));
     EXPECT_EQ(vertices->getAttribute(vertices->indexOfAttribute(MIdentifierCRef("littleEndian"))),
               MValue(true));
     EXPECT_EQ(vertices->getAttribute(vertices->indexOfAttribute(MIdentifierCRef("sampleSize"))),
@@ -314,8 +316,8 @@ TEST(MetaModelBuilderTest, SceneObjectsMadeByClassNameAreStoredUnderTheirContain
     const auto metaModel = drawing.store->getMetaModel();
     const auto make = [&](const Reference &parent, const char *className,
                           std::initializer_list<std::pair<const char *, const wchar_t *>> texts) {
-        const MSimpleSharedPointer<MetaObject> object =
-            metaModel->createObject(parent, Reference(glDrawModelKey, MIdentifierCRef(className)));
+        const MSimpleSharedPointer<MetaObject> object = metaModel->createObject(
+            parent, Reference(GLDrawModelVocabulary::modelKey, MIdentifierCRef(className)));
         for (const auto &[name, text] : texts) {
             const int32_t index = object->indexOfAttribute(MIdentifierCRef(name));
             EXPECT_GE(index, 0) << name;
@@ -334,7 +336,9 @@ TEST(MetaModelBuilderTest, SceneObjectsMadeByClassNameAreStoredUnderTheirContain
     const Reference container = make(view, "GLContainer", {{"color", L"-256"}});
     const Reference text = make(container, "GLText", {{"text", L"12.5"}, {"order", L"4"}});
     make(window, "GLToolbarButton", {{"title", L"Hold"}});
-    EXPECT_EQ(drawing.countOf(Reference(glDrawModelKey, MIdentifierCRef("GLOrderedObject"))), 6);
+    EXPECT_EQ(drawing.countOf(
+                  Reference(GLDrawModelVocabulary::modelKey, MIdentifierCRef("GLOrderedObject"))),
+              6);
 
     const MSimpleSharedPointer<MetaObject> stored = drawing.store->get(text);
     ASSERT_TRUE(stored);

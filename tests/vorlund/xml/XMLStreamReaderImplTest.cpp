@@ -124,13 +124,13 @@ TEST_P(XMLStreamReaderEventTest, EventsDoNotDependOnDeliverySize) {
 INSTANTIATE_TEST_SUITE_P(Documents, XMLStreamReaderEventTest, ::testing::ValuesIn(eventCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-struct ErrorCase {
+struct StreamErrorCase {
     const char *name;
     std::string_view document;
     const char *message;
 };
 
-const ErrorCase errorCases[] = {
+const StreamErrorCase streamErrorCases[] = {
     {"EmptyInput", "", "unexpected end of stream"},
     {"OnlyWhiteSpace", " \n ", "unexpected end of stream"},
     {"EndInText", "<a>text", "unexpected end of stream"},
@@ -169,11 +169,11 @@ const ErrorCase errorCases[] = {
     {"SlashClosingNamelessEndTag", "<a></ />", "unexpected closing tag"},
 };
 
-void PrintTo(const ErrorCase &testCase, std::ostream *stream) {
+void PrintTo(const StreamErrorCase &testCase, std::ostream *stream) {
     *stream << testCase.name;
 }
 
-class XMLStreamReaderErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+class XMLStreamReaderErrorTest : public ::testing::TestWithParam<StreamErrorCase> {};
 
 TEST_P(XMLStreamReaderErrorTest, ThrowsItsMessage) {
     const std::string events = trace(GetParam().document);
@@ -182,7 +182,7 @@ TEST_P(XMLStreamReaderErrorTest, ThrowsItsMessage) {
     EXPECT_EQ(events.substr(events.size() - expected.size()), expected) << events;
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, XMLStreamReaderErrorTest, ::testing::ValuesIn(errorCases),
+INSTANTIATE_TEST_SUITE_P(Documents, XMLStreamReaderErrorTest, ::testing::ValuesIn(streamErrorCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(XMLStreamReaderTest, StartsOnTheDocumentAndEndsForGood) {

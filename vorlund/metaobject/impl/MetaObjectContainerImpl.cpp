@@ -13,10 +13,10 @@ namespace vorlund {
 
 namespace {
 
-constexpr const char *source = "vorlund/metaobject/impl/MetaObjectContainerImpl";
+constexpr const char *containerSource = "vorlund/metaobject/impl/MetaObjectContainerImpl";
 
-[[noreturn]] void fail(int32_t code, int32_t line) {
-    throw MetaStoreException(code, source, line);
+[[noreturn]] void failInContainer(int32_t code, int32_t line) {
+    throw MetaStoreException(code, containerSource, line);
 }
 
 // The none Reference, a model Reference or an object Reference; never a class Reference.
@@ -47,23 +47,23 @@ constexpr ArgumentErrorLines countLines{791, 799, 808, 815, 825};
 bool checkArguments(const Reference &parent, const Reference &classReference, bool parentRequired,
                     const MCriterion &criterion, const ArgumentErrorLines &lines) {
     if (!isQueryParent(parent)) {
-        fail(MetaStoreException::realReferenceRequired, lines.parent);
+        failInContainer(MetaStoreException::realReferenceRequired, lines.parent);
     }
     if (parent.isNone() && parentRequired) {
-        fail(MetaStoreException::parentRequired, lines.parentRequired);
+        failInContainer(MetaStoreException::parentRequired, lines.parentRequired);
     }
     if (!isQueryClass(classReference)) {
-        fail(MetaStoreException::classReferenceRequired, lines.classReference);
+        failInContainer(MetaStoreException::classReferenceRequired, lines.classReference);
     }
     if (!classReference.isNone()) {
         return false;
     }
     // Only the shared default criterion itself, not an equal one.
     if (&criterion != &constants::matchAllCriterion) {
-        fail(MetaStoreException::defaultCriterionRequired, lines.criterion);
+        failInContainer(MetaStoreException::defaultCriterionRequired, lines.criterion);
     }
     if (parent.isNone()) {
-        fail(MetaStoreException::realReferenceRequired, lines.neither);
+        failInContainer(MetaStoreException::realReferenceRequired, lines.neither);
     }
     return true;
 }
@@ -217,7 +217,7 @@ MetaObjectList MetaObjectContainerImpl::queryChecked(const TransactionHandle &tr
                                                      const MCriterion &criterion, int32_t first,
                                                      int32_t count, const MStringCRef &ordering) {
     if (count < -1 || first < 0) {
-        fail(MetaStoreException::notFoundOrMalformed, 334);
+        failInContainer(MetaStoreException::notFoundOrMalformed, 334);
     }
     if (checkArguments(parent, classReference, parentRequired, criterion, queryLines)) {
         MetaObjectList result = makeMetaObjectList();

@@ -17,10 +17,10 @@ namespace vorlund {
 
 namespace {
 
-constexpr const char *source = "vorlund/metaobject/impl/MetaObjectMetaModelImpl";
+constexpr const char *metaModelSource = "vorlund/metaobject/impl/MetaObjectMetaModelImpl";
 
-[[noreturn]] void fail(int32_t code, int32_t line) {
-    throw MetaStoreException(code, source, line);
+[[noreturn]] void failInMetaModel(int32_t code, int32_t line) {
+    throw MetaStoreException(code, metaModelSource, line);
 }
 
 namespace vocabulary = BuiltInModelVocabulary;
@@ -103,13 +103,13 @@ MetaObjectMetaModelImpl::createObject(const Reference &parent, const Reference &
         return object;
     }
     if (!parent.isNone() && !parent.isObject()) {
-        fail(MetaStoreException::objectReferenceRequired, 101);
+        failInMetaModel(MetaStoreException::objectReferenceRequired, 101);
     }
     if (classReference.modelId != 1) {
-        fail(MetaStoreException::classNotUsableHere, 135);
+        failInMetaModel(MetaStoreException::classNotUsableHere, 135);
     }
     if (!parent.isNone() && parent.modelId != classReference.modelId) {
-        fail(MetaStoreException::parentInOtherModel, 113);
+        failInMetaModel(MetaStoreException::parentInOtherModel, 113);
     }
     const MUniqueId instanceId = classReference.instanceId;
     if (type.sameType(vocabulary::MetaObjectModel::type)) {
@@ -124,7 +124,7 @@ MetaObjectMetaModelImpl::createObject(const Reference &parent, const Reference &
     if (type.sameType(vocabulary::PartOf::type)) {
         return ObjectHandle(new model::PartOf(parent, instanceId));
     }
-    fail(MetaStoreException::noSuchBuiltInClass, 132);
+    failInMetaModel(MetaStoreException::noSuchBuiltInClass, 132);
 }
 
 bool MetaObjectMetaModelImpl::isKindOf(const MetaObject &object, const Reference &classReference) {
@@ -155,7 +155,7 @@ bool MetaObjectMetaModelImpl::isKindOf(const Reference &object, const Reference 
 MetaObjectMetaModel::ReferenceList
 MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     if (classReference.modelId == -1) {
-        fail(MetaStoreException::modelRequired, 242);
+        failInMetaModel(MetaStoreException::modelRequired, 242);
     }
     const Reference key = keyOf(classReference);
     if (ReferenceList list = cached(_superclassCache, key)) {
@@ -163,7 +163,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     }
     const ObjectHandle description = getClassObject(key);
     if (!description) {
-        fail(MetaStoreException::notFoundOrMalformed, 267);
+        failInMetaModel(MetaStoreException::notFoundOrMalformed, 267);
     }
     if (key.modelId == vocabulary::modelKey) {
         return listOf({});
@@ -175,7 +175,7 @@ MetaObjectMetaModelImpl::getSuperclasses(const Reference &classReference) {
     while (current->getPartOf().type == vocabulary::MetaObject::className) {
         const ObjectHandle parent = _store->get(current->getPartOf());
         if (!parent) {
-            fail(MetaStoreException::notFoundOrMalformed, 284);
+            failInMetaModel(MetaStoreException::notFoundOrMalformed, 284);
         }
         const Reference superclass = getClassReference(parent);
         list->append(superclass);
@@ -206,7 +206,7 @@ MetaObjectMetaModelImpl::builtInChildClasses(const Reference &key, int32_t line)
     if (key.sameType(vocabulary::PartOf::type) || key.sameType(vocabulary::Element::type)) {
         return listOf({});
     }
-    fail(MetaStoreException::notFoundOrMalformed, line);
+    failInMetaModel(MetaStoreException::notFoundOrMalformed, line);
 }
 
 MetaObjectMetaModel::ReferenceList
@@ -276,12 +276,12 @@ MetaObjectMetaModelImpl::getBuiltInChildClasses(const Reference &parent) {
 MetaObjectMetaModel::ObjectHandle
 MetaObjectMetaModelImpl::getClassObject(const Reference &classReference) {
     if (classReference.modelId == -1 || classReference.type.empty()) {
-        fail(MetaStoreException::classReferenceRequired, 503);
+        failInMetaModel(MetaStoreException::classReferenceRequired, 503);
     }
     if (classReference.modelId == vocabulary::modelKey) {
         const BuiltInClass *builtIn = findBuiltInClass(classReference);
         if (!builtIn) {
-            fail(MetaStoreException::notFoundOrMalformed, 545);
+            failInMetaModel(MetaStoreException::notFoundOrMalformed, 545);
         }
         auto *description = new model::MetaObject(Reference(vocabulary::MetaObjectModel::type, 1),
                                                   builtIn->descriptionId);
@@ -310,7 +310,7 @@ Reference MetaObjectMetaModelImpl::getClassReference(const ObjectHandle &descrip
     }
     Reference classReference;
     if (!findClassReference(description, classReference)) {
-        fail(MetaStoreException::internalError, 595);
+        failInMetaModel(MetaStoreException::internalError, 595);
     }
     return classReference;
 }
@@ -334,10 +334,10 @@ bool MetaObjectMetaModelImpl::findClassReference(const ObjectHandle &description
 
 Reference MetaObjectMetaModelImpl::getClassReferenceOf(const Reference &description) {
     if (description.modelId != 1) {
-        fail(MetaStoreException::notFoundOrMalformed, 639);
+        failInMetaModel(MetaStoreException::notFoundOrMalformed, 639);
     }
     if (description.type.empty() || description.instanceId == 0) {
-        fail(MetaStoreException::objectReferenceRequired, 651);
+        failInMetaModel(MetaStoreException::objectReferenceRequired, 651);
     }
     if (description.type == vocabulary::MetaObject::className) {
         for (const BuiltInClass &builtIn : builtInClasses) {
@@ -348,7 +348,7 @@ Reference MetaObjectMetaModelImpl::getClassReferenceOf(const Reference &descript
     }
     const ObjectHandle stored = _store->get(description);
     if (!stored) {
-        fail(MetaStoreException::notFoundOrMalformed, 674);
+        failInMetaModel(MetaStoreException::notFoundOrMalformed, 674);
     }
     return getClassReference(stored);
 }

@@ -17,10 +17,11 @@ namespace vorlund {
 
 namespace {
 
-constexpr const char *source = "vorlund/metaobject/impl/StructMetaObjectContainerImpl";
+constexpr const char *structContainerSource =
+    "vorlund/metaobject/impl/StructMetaObjectContainerImpl";
 
-[[noreturn]] void fail(int32_t code, int32_t line) {
-    throw MetaStoreException(code, source, line);
+[[noreturn]] void failInStructContainer(int32_t code, int32_t line) {
+    throw MetaStoreException(code, structContainerSource, line);
 }
 
 TransactionImpl *recordsOf(const MSimpleSharedPointer<Transaction> &transaction) {
@@ -110,7 +111,7 @@ public:
             // An id names one object for its whole life; a put under another class would leave
             // the class index describing the old class.
             if (!node->object->getType().sameType(object->getType())) {
-                fail(MetaStoreException::classNotUsableHere, 760);
+                failInStructContainer(MetaStoreException::classNotUsableHere, 760);
             }
             if (!(node->object->getPartOf() == parent)) {
                 move(node, parent);
@@ -130,7 +131,7 @@ public:
             MetaStoreNode *parentNode =
                 parent.isObject() ? _container.findNodeEntry(parent.instanceId) : nullptr;
             if (!parentNode) {
-                fail(MetaStoreException::storeInconsistent, 752);
+                failInStructContainer(MetaStoreException::storeInconsistent, 752);
             }
             siblings = parentNode->children;
         }
@@ -150,7 +151,7 @@ public:
 
     void remove(const Reference &reference, bool unlink) {
         if (!reference.isObject()) {
-            fail(MetaStoreException::objectReferenceRequired, 827);
+            failInStructContainer(MetaStoreException::objectReferenceRequired, 827);
         }
         if (MetaStoreNodeRef node = _container.findNode(reference.instanceId)) {
             removeSubtree(node, unlink);
@@ -195,7 +196,7 @@ private:
         Reference ancestor = newParent;
         while (ancestor.isObject()) {
             if (ancestor.instanceId == node->instanceId) {
-                fail(MetaStoreException::storeInconsistent, 765);
+                failInStructContainer(MetaStoreException::storeInconsistent, 765);
             }
             const MetaStoreNode *ancestorNode = _container.findNodeEntry(ancestor.instanceId);
             if (!ancestorNode) {
@@ -206,11 +207,11 @@ private:
         MSimpleSharedPointer<MetaStoreNodeSet> from =
             _container.childrenOf(node->object->getPartOf());
         if (!from || !from->contains(node)) {
-            fail(MetaStoreException::storeInconsistent, 771);
+            failInStructContainer(MetaStoreException::storeInconsistent, 771);
         }
         MSimpleSharedPointer<MetaStoreNodeSet> to = _container.childrenOf(newParent);
         if (!to) {
-            fail(MetaStoreException::storeInconsistent, 780);
+            failInStructContainer(MetaStoreException::storeInconsistent, 780);
         }
         from->remove(node);
         to->insert(node);
@@ -305,7 +306,7 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
     }
     const Reference &parent = object->getPartOf();
     if (!parent.isNone() && !parent.isObject()) {
-        fail(MetaStoreException::objectReferenceRequired, 964);
+        failInStructContainer(MetaStoreException::objectReferenceRequired, 964);
     }
     TransactionImpl *records = recordsOf(transaction);
     if (object->getInstanceId() == 0) {
@@ -337,7 +338,7 @@ void StructMetaObjectContainerImpl::put(const TransactionHandle &transaction,
         return;
     }
     if (!stored->getType().sameType(object->getType())) {
-        fail(MetaStoreException::classNotUsableHere, 970);
+        failInStructContainer(MetaStoreException::classNotUsableHere, 970);
     }
     if (!allowUpdate(transaction, object, stored) || stored->equals(*object)) {
         return;
@@ -361,7 +362,7 @@ void StructMetaObjectContainerImpl::rejectCycle(TransactionImpl *records,
     const size_t limit = _objectTable.size() + records->writtenObjects().size() + 1;
     while (ancestor.isObject() && steps++ <= limit) {
         if (ancestor.instanceId == instanceId) {
-            fail(MetaStoreException::storeInconsistent, 976);
+            failInStructContainer(MetaStoreException::storeInconsistent, 976);
         }
         Reference next;
         if (!parentInTransaction(records, ancestor.instanceId, next)) {
@@ -548,7 +549,7 @@ MetaObjectStore::ObjectHandle
 StructMetaObjectContainerImpl::getInTransaction(const TransactionHandle &transaction,
                                                 const Reference &reference, bool filter) {
     if (reference.type.empty() || reference.instanceId == 0) {
-        fail(MetaStoreException::objectReferenceRequired, 686);
+        failInStructContainer(MetaStoreException::objectReferenceRequired, 686);
     }
     if (!transaction) {
         return get(reference);
@@ -729,12 +730,12 @@ MetaObjectList StructMetaObjectContainerImpl::queryClassSorted(const Transaction
                                                                int32_t first, int32_t count,
                                                                const MStringCRef &ordering) {
     if (classReference.modelId == -1 || classReference.type.empty()) {
-        fail(MetaStoreException::classReferenceRequired, 357);
+        failInStructContainer(MetaStoreException::classReferenceRequired, 357);
     }
     // The built-in Reference type is no class: nothing is stored under it.
     if (classReference.modelId == BuiltInModelVocabulary::modelKey &&
         classReference.type == std::string_view(MValue::typeName(MValue::typeReference))) {
-        fail(MetaStoreException::classNotUsableHere, 362);
+        failInStructContainer(MetaStoreException::classNotUsableHere, 362);
     }
     MetaObjectList result = queryClass(transaction, classReference, constants::matchAllCriterion);
     sortAndCut(transaction, *result, first, count, ordering);

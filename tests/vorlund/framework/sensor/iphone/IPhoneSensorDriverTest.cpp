@@ -83,7 +83,7 @@ public:
     LocationHandler onLocation;
 };
 
-using Log = std::vector<std::string>;
+using CallLog = std::vector<std::string>;
 
 class IPhoneSensorDriverTest : public testsupport::SensorStoreFixture {
 protected:
@@ -170,7 +170,7 @@ TEST_F(IPhoneSensorDriverTest, ADeviceWithOnlyAnAccelerometerGetsOnlyItsInput) {
     EXPECT_FALSE(inputOf(LocationInput::vocabulary.type).isObject());
     // Gravity mode falls back to the accelerometer.
     subscribe<Accelerometer>(AccelerometerInput::vocabulary.type);
-    EXPECT_EQ(source->takeLog(), (Log{"startAccelerometer 0.020000"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"startAccelerometer 0.020000"}));
 }
 
 TEST_F(IPhoneSensorDriverTest, AccelerometerSamplesAreSmoothedCalibratedAndTimedByTheWallClock) {
@@ -192,7 +192,7 @@ TEST_F(IPhoneSensorDriverTest, GravityComesWithEveryFourthDeviceMotionSampleUnsm
     setPreference(SensorPreferences::accelerometerSource, MValue(int32_t(2)));
     enable();
     auto reading = subscribe<Accelerometer>(AccelerometerInput::vocabulary.type);
-    EXPECT_EQ(source->takeLog(), (Log{"startDeviceMotion"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"startDeviceMotion"}));
     for (int i = 0; i < 3; ++i) {
         source->onDeviceMotion(motion(1, 10 + i * 0.02));
         EXPECT_FLOAT_EQ(stored(reading).x, 0) << i;
@@ -234,27 +234,27 @@ TEST_F(IPhoneSensorDriverTest, DeviceMotionRunsWhileEitherOfItsUsersDoes) {
     enable();
     auto acceleration = subscribe<Accelerometer>(AccelerometerInput::vocabulary.type);
     auto rotation = subscribe<Gyrometer>(GyrometerInput::vocabulary.type);
-    EXPECT_EQ(source->takeLog(), (Log{"startDeviceMotion"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"startDeviceMotion"}));
     store->remove(acceleration);
-    EXPECT_EQ(source->takeLog(), (Log{"stopAccelerometer"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"stopAccelerometer"}));
     ASSERT_TRUE(source->onDeviceMotion);
     for (int i = 0; i < 4; ++i) {
         source->onDeviceMotion(motion(2, i));
     }
     EXPECT_FLOAT_EQ(stored(rotation).x, 2);
     store->remove(rotation);
-    EXPECT_EQ(source->takeLog(), (Log{"stopDeviceMotion"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"stopDeviceMotion"}));
 }
 
 TEST_F(IPhoneSensorDriverTest, ASourceChangeRestartsTheAccelerometerFromTheNewSource) {
     enable();
     subscribe<Accelerometer>(AccelerometerInput::vocabulary.type);
-    EXPECT_EQ(source->takeLog(), (Log{"startAccelerometer 0.020000"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"startAccelerometer 0.020000"}));
     setPreference(SensorPreferences::accelerometerSource, MValue(int32_t(2)));
-    EXPECT_EQ(source->takeLog(), (Log{"stopAccelerometer", "startDeviceMotion"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"stopAccelerometer", "startDeviceMotion"}));
     setPreference(SensorPreferences::accelerometerSource, MValue(int32_t(0)));
     EXPECT_EQ(source->takeLog(),
-              (Log{"stopAccelerometer", "stopDeviceMotion", "startAccelerometer 0.020000"}));
+              (CallLog{"stopAccelerometer", "stopDeviceMotion", "startAccelerometer 0.020000"}));
 }
 
 TEST_F(IPhoneSensorDriverTest, HeadingAndLocationReachTheirReadingsAsTheSourceGaveThem) {
@@ -262,7 +262,7 @@ TEST_F(IPhoneSensorDriverTest, HeadingAndLocationReachTheirReadingsAsTheSourceGa
     enable();
     auto field = subscribe<MagneticField>(MagneticFieldInput::vocabulary.type);
     auto location = subscribe<Location>(LocationInput::vocabulary.type);
-    EXPECT_EQ(source->takeLog(), (Log{"startHeading", "startLocation"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"startHeading", "startLocation"}));
     source->onHeading({{-30, 12.5, -44}, 123, 126, 5, 7.0});
     source->onLocation({47.25, 8.5, 4, 420, 9, 1.5, 270});
     // Both wait for the main thread.
@@ -300,8 +300,8 @@ TEST_F(IPhoneSensorDriverTest, SamplesReachingTheMainThreadAfterTheirStopAreDrop
     store->remove(location);
     const auto fieldAgain = subscribe<MagneticField>(MagneticFieldInput::vocabulary.type);
     const auto locationAgain = subscribe<Location>(LocationInput::vocabulary.type);
-    EXPECT_EQ(source->takeLog(), (Log{"startHeading", "startLocation", "stopHeading",
-                                      "stopLocation", "startHeading", "startLocation"}));
+    EXPECT_EQ(source->takeLog(), (CallLog{"startHeading", "startLocation", "stopHeading",
+                                          "stopLocation", "startHeading", "startLocation"}));
     runMainThread();
     EXPECT_FLOAT_EQ(stored(fieldAgain).x, 0);
     EXPECT_EQ(stored(locationAgain).latitude, 0);
