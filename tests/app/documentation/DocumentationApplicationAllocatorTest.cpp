@@ -185,10 +185,16 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     EXPECT_EQ(allocator->currentAlert()->buttonTitleAtIndex(0), "OK");
     EXPECT_FALSE(indicator);
 
+    // The next failure shows one more, beside the first.
+    platform::ui::AlertView *first = allocator->currentAlert();
     allocator->refresh();
     waitForLoad();
     EXPECT_EQ(alertsShown(), 2);
     EXPECT_FALSE(indicator);
+    // Shown alerts keep themselves until dismissed.
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    first->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(alertsShown(), 0);
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {
