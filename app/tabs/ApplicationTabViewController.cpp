@@ -15,17 +15,10 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimator.h"
 
-#include <cstdlib>
-
 using platform::ui::Rect;
 using platform::ui::View;
 
 namespace {
-
-// The platform version as the system-version text read as a number ("8.1" gives 8.1).
-double platformVersion() {
-    return std::strtod(platform::systemVersion().version.c_str(), nullptr);
-}
 
 // Stands for the view in the hierarchy when the view is an application view: its scene ends.
 void endScene(View &view) {
@@ -81,7 +74,8 @@ void ApplicationTabViewController::loadView() {
     _contentParentView.set(parent);
     _parentWindow = environment.application ? environment.application->keyWindow() : nullptr;
 
-    if (_globalView && platformVersion() >= 8.0 && environment.screen && environment.application) {
+    if (_globalView && platform::systemVersionNumber() >= 8.0 && environment.screen &&
+        environment.application) {
         // The full screen in points of the upright device, above which the key window (now
         // clear) shows the bars.
         const platform::ui::Size native = environment.screen->nativeBounds();

@@ -16,13 +16,13 @@ using platform::RgbaImage;
 using tabstest::referenceFolder;
 
 TEST_F(FullScreenPictureTest, AMagnetometerTabInFullScreenWithItsOverlayShown) {
-    ASSERT_TRUE(window);
+    ASSERT_NE(window.surface(), nullptr);
     showTab();
     field(20, 25, -30);
 
     tab->toggleFullScreen();
     advanceTo(now + 0.5);
-    window->rootView()->hitTest({160, 300}); // a touch on the instrument wakes the overlay
+    touchContent(); // a touch on the instrument wakes the overlay
     advanceTo(now + 0.0101);
     advanceTo(now + 0.4001);
     // The needle turns and fades in on the framework clock, stepped after each drawn frame.

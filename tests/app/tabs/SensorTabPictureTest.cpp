@@ -13,7 +13,7 @@ using platform::RgbaImage;
 using SensorTabPictureTest = tabstest::SensorTabPictureFixture;
 
 TEST_F(SensorTabPictureTest, AMagnetometerTabInNormalView) {
-    ASSERT_TRUE(window);
+    ASSERT_NE(window.surface(), nullptr);
     navigation->tabBarItem().title = "Magnetometer";
     showTab();
     field(20, 25, -30);
