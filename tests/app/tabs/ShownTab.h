@@ -51,12 +51,8 @@ public:
         window.rootView()->addSubview(statusBar);
         placeContent();
     }
-    // The navigation controller places the tab's view in its area below the bar (it placed it
-    // before it had a size of its own).
-    void placeContent() {
-        window.rootView()->layoutIfNeeded();
-        navigation->setNavigationBarHidden(false);
-    }
+    // Lays out what changed: the containers place the tab's view in their area.
+    void placeContent() { window.rootView()->layoutIfNeeded(); }
     // Moves the clock on: due timers fire, then the animations step.
     void advance(double seconds) { advanceTo(now + seconds); }
     void advanceTo(double time) {
