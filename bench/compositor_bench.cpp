@@ -1,8 +1,9 @@
 // Headless frames of 1280 x 800 points: the window chrome (a tab bar controller over a
 // navigation controller, both bars drawn, and 50 labels) against an empty window in the same
-// run. Reports the CPU time per frame and the heap allocations per frame (operator new and
-// ImGui's allocator).
+// run. Reports the CPU time per frame, the heap allocations per frame (operator new and
+// ImGui's allocator) and the GL calls per frame (GLCallCounter.h).
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/GLCallCounter.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -67,6 +68,7 @@ void frames(benchmark::State &state, bool chrome) {
     }
     window->renderFrame(0); // fonts and textures are made once
     double time = 0;
+    const benchsupport::GLCallCount calls(state);
     const benchsupport::AllocationCount allocations(state);
     for (auto _ : state) {
         window->renderFrame(time += 1.0 / 60);

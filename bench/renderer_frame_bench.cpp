@@ -2,10 +2,9 @@
 // components in containers: plain, coloured and indexed quads, three textures of which one is
 // padded, two texts) against an empty frame (clear only) in the same run. Each frame ends with
 // glFinish, as a presentation waits for the picture. Reports the time per frame, the heap
-// allocations per frame and the GL calls per frame, counted by wrappers around the GL entry
-// points the renderer calls (this program's definitions take their place; each forwards to the
-// library's).
+// allocations per frame and the GL calls per frame (GLCallCounter.h).
 #include "bench/support/AllocationCounter.h"
+#include "bench/support/GLCallCounter.h"
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/gl/HeadlessGLContext.h"
 #include "tests/support/SceneDevice.h"
@@ -27,61 +26,10 @@
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace {
-
-long glCalls = 0;
-
-// The library's definition of a GL entry point.
-template <class Function> Function real(const char *name) {
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-} // namespace
-
-// Counting wrappers of the entry points the renderer calls per frame.
-#define COUNTED(result, name, parameters, arguments)                                               \
-    extern "C" result name parameters {                                                            \
-        static const auto forward = real<result(*) parameters>(#name);                             \
-        ++glCalls;                                                                                 \
-        return forward arguments;                                                                  \
-    }
-COUNTED(void, glBindTexture, (GLenum t, GLuint n), (t, n))
-COUNTED(void, glBlendFunc, (GLenum s, GLenum d), (s, d))
-COUNTED(void, glClear, (GLbitfield m), (m))
-COUNTED(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))
-COUNTED(void, glColor4f, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a))
-COUNTED(void, glColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))
-COUNTED(void, glColorPointer, (GLint s, GLenum t, GLsizei d, const void *p), (s, t, d, p))
-COUNTED(void, glCullFace, (GLenum m), (m))
-COUNTED(void, glDisable, (GLenum c), (c))
-COUNTED(void, glDisableClientState, (GLenum a), (a))
-COUNTED(void, glDrawArrays, (GLenum m, GLint f, GLsizei c), (m, f, c))
-COUNTED(void, glDrawElements, (GLenum m, GLsizei c, GLenum t, const void *i), (m, c, t, i))
-COUNTED(void, glEnable, (GLenum c), (c))
-COUNTED(void, glEnableClientState, (GLenum a), (a))
-COUNTED(void, glFrontFace, (GLenum m), (m))
-COUNTED(void, glGetIntegerv, (GLenum p, GLint *v), (p, v))
-COUNTED(GLboolean, glIsTexture, (GLuint n), (n))
-COUNTED(void, glLoadIdentity, (), ())
-COUNTED(void, glMatrixMode, (GLenum m), (m))
-COUNTED(void, glOrthof, (GLfloat l, GLfloat r, GLfloat b, GLfloat t, GLfloat n, GLfloat f),
-        (l, r, b, t, n, f))
-COUNTED(void, glPopMatrix, (), ())
-COUNTED(void, glPushMatrix, (), ())
-COUNTED(void, glRotatef, (GLfloat a, GLfloat x, GLfloat y, GLfloat z), (a, x, y, z))
-COUNTED(void, glScalef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
-COUNTED(void, glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
-COUNTED(void, glTexCoordPointer, (GLint s, GLenum t, GLsizei d, const void *p), (s, t, d, p))
-COUNTED(void, glTranslatef, (GLfloat x, GLfloat y, GLfloat z), (x, y, z))
-COUNTED(void, glVertexPointer, (GLint s, GLenum t, GLsizei d, const void *p), (s, t, d, p))
-COUNTED(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h))
-#undef COUNTED
 
 namespace {
 
@@ -229,15 +177,11 @@ void frames(benchmark::State &state, bool instrument) {
         glFinish();
     };
     draw(); // textures are uploaded, padded coordinates made, data bytes cached once
-    const long callsBefore = glCalls;
-    {
-        const benchsupport::AllocationCount allocations(state);
-        for (auto _ : state) {
-            draw();
-        }
+    const benchsupport::GLCallCount calls(state);
+    const benchsupport::AllocationCount allocations(state);
+    for (auto _ : state) {
+        draw();
     }
-    state.counters["gl_calls"] =
-        benchmark::Counter(double(glCalls - callsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void BM_EmptyFrame(benchmark::State &state) {

@@ -3,7 +3,7 @@
 // measured loop.
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "bench/support/CountPerIteration.h"
 
 namespace benchsupport {
 
@@ -15,19 +15,10 @@ void countAllocation();
 
 // Sets the benchmark's "allocations" counter to the allocations per iteration made between its
 // construction and its destruction.
-class AllocationCount {
+class AllocationCount : public CountPerIteration {
 public:
-    explicit AllocationCount(benchmark::State &state) : _state(state), _start(allocationCount()) {}
-    ~AllocationCount() {
-        _state.counters["allocations"] = benchmark::Counter(double(allocationCount() - _start),
-                                                            benchmark::Counter::kAvgIterations);
-    }
-    AllocationCount(const AllocationCount &) = delete;
-    AllocationCount &operator=(const AllocationCount &) = delete;
-
-private:
-    benchmark::State &_state;
-    long _start;
+    explicit AllocationCount(benchmark::State &state)
+        : CountPerIteration(state, "allocations", allocationCount) {}
 };
 
 } // namespace benchsupport

@@ -189,8 +189,11 @@ void Compositor::composite(Window &window, GLSurface &surface) {
     }
     ImDrawList &list = _renderer->beginFrame(window.size());
     ImGuiCanvas canvas(list, *_renderer);
-    drawTree(*window.rootView(),
-             DrawState{list, canvas, 1, {0, 0}, {}, list._ClipRectStack.back()});
+    // The application's windows that share this one's surface, in the order of their levels.
+    for (Window *shown : window.shownWindows()) {
+        drawTree(*shown->rootView(),
+                 DrawState{list, canvas, 1, {0, 0}, {}, list._ClipRectStack.back()});
+    }
     _renderer->endFrame(surface.pixelHeight());
 }
 

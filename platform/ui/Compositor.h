@@ -2,7 +2,8 @@
 // its subviews, through the view's own draw (backgrounds as flat quads, layers of OpenGL views
 // as textured quads at their frames, text and drawn controls), with alpha multiplied down the
 // tree. A hidden or fully transparent view hides its subtree. Everything goes into one ImGui
-// draw list per window, so a control above an OpenGL view shows above it.
+// draw list per native window, so a control above an OpenGL view shows above it; the windows
+// that are layers of it draw above or below it by their levels.
 #pragma once
 
 #include <memory>

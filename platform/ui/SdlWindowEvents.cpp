@@ -12,11 +12,26 @@ namespace {
 // The mouse's touch source: above every finger number.
 constexpr std::uint64_t mouseSource = ~std::uint64_t{0};
 
+// Editing keys, and the clipboard's with the control (or command) key held.
+constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
+    {SDLK_RETURN, Key::enter},        {SDLK_KP_ENTER, Key::enter},
+    {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
+    {SDLK_LEFT, Key::left},           {SDLK_RIGHT, Key::right},
+    {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
+};
+constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
+    {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
+
 } // namespace
 
 SdlWindowEvents::SdlWindowEvents(RunLoop &loop, ApplicationState &application)
     : _loop(loop), _application(application),
       _handler(loop.addEventHandler([this](const SDL_Event &event) { handle(event); })) {}
+
+SdlWindowEvents::SdlWindowEvents(RunLoop &loop, Application &application)
+    : SdlWindowEvents(loop, application.state()) {
+    _lifeCycle = &application;
+}
 
 SdlWindowEvents::~SdlWindowEvents() {
     _loop.remove(_handler);
@@ -85,7 +100,13 @@ void SdlWindowEvents::handle(const SDL_Event &event) {
         enterBackground();
         break;
     case SDL_APP_WILLENTERFOREGROUND:
-        _application.enterForeground();
+        enterForeground();
+        break;
+    case SDL_QUIT:
+    case SDL_APP_TERMINATING:
+        if (_lifeCycle != nullptr) {
+            _lifeCycle->terminate();
+        }
         break;
     default:
         break;
@@ -98,7 +119,19 @@ void SdlWindowEvents::enterBackground() {
     }
     _mouseDown = false;
     _fingers.clear();
-    _application.enterBackground();
+    if (_lifeCycle != nullptr) {
+        _lifeCycle->enterBackground();
+    } else {
+        _application.enterBackground();
+    }
+}
+
+void SdlWindowEvents::enterForeground() {
+    if (_lifeCycle != nullptr) {
+        _lifeCycle->enterForeground();
+    } else {
+        _application.enterForeground();
+    }
 }
 
 void SdlWindowEvents::handleWindowEvent(const SDL_Event &event) {
@@ -114,9 +147,17 @@ void SdlWindowEvents::handleWindowEvent(const SDL_Event &event) {
     case SDL_WINDOWEVENT_EXPOSED:
         window->setNeedsDisplay();
         break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (_lifeCycle != nullptr) {
+            _lifeCycle->setHasFocus(true);
+        }
+        break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
         window->cancelAllTouches(_loop.now());
         _mouseDown = false;
+        if (_lifeCycle != nullptr) {
+            _lifeCycle->setHasFocus(false);
+        }
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         _minimised.insert(event.window.windowID);
@@ -126,7 +167,7 @@ void SdlWindowEvents::handleWindowEvent(const SDL_Event &event) {
         break;
     case SDL_WINDOWEVENT_RESTORED:
         _minimised.erase(event.window.windowID);
-        _application.enterForeground();
+        enterForeground();
         window->setNeedsDisplay();
         break;
     default:
@@ -170,15 +211,6 @@ void SdlWindowEvents::handleKey(const SDL_Event &event) {
     if (window == nullptr) {
         return;
     }
-    // Editing keys, and the clipboard's with the control (or command) key held.
-    static constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
-        {SDLK_RETURN, Key::enter},        {SDLK_KP_ENTER, Key::enter},
-        {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
-        {SDLK_LEFT, Key::left},           {SDLK_RIGHT, Key::right},
-        {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
-    };
-    static constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
-        {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
     const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
     std::optional<Key> key;
     for (const auto &[sym, meaning] : plainKeys) {
@@ -190,6 +222,26 @@ void SdlWindowEvents::handleKey(const SDL_Event &event) {
     if (key) {
         window->handleKey(*key);
     }
+}
+
+SDL_Event SdlWindowEvents::keyDown(Key key, std::uint32_t windowId) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = windowId;
+    event.key.state = SDL_PRESSED;
+    for (const auto &[sym, meaning] : plainKeys) {
+        if (meaning == key) {
+            event.key.keysym.sym = sym;
+            return event;
+        }
+    }
+    for (const auto &[sym, meaning] : commandKeys) {
+        if (meaning == key) {
+            event.key.keysym.sym = sym;
+            event.key.keysym.mod = KMOD_LCTRL;
+        }
+    }
+    return event;
 }
 
 void SdlWindowEvents::handleWheel(const SDL_Event &event) {

@@ -3,7 +3,9 @@
 // through the window's hit testing; size changes, exposure and focus loss of native windows;
 // the mouse wheel for the view under the pointer; keys and composed text for the first
 // responder, with the input method on while one takes text; minimising every window, or the
-// system's request, as a move to the background, and restoring one as the move back.
+// system's request, as a move to the background, and restoring one as the move back. Given the
+// application, its native focus and its end (the window closed, the session ending) go to it
+// too, and the moves to the background and back go through it so that its delegate hears them.
 //
 // SDL reports window coordinates in pixels of the window's surface (windows are made without
 // SDL's high-density scaling) and finger positions from 0 to 1 across the window; both become
@@ -13,6 +15,7 @@
 
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 #include <cstdint>
@@ -27,6 +30,7 @@ class SdlWindowEvents {
 public:
     // Listens to the loop's events from now on; both must outlive this object.
     SdlWindowEvents(RunLoop &loop, ApplicationState &application);
+    SdlWindowEvents(RunLoop &loop, Application &application);
     SdlWindowEvents(const SdlWindowEvents &) = delete;
     SdlWindowEvents &operator=(const SdlWindowEvents &) = delete;
     ~SdlWindowEvents();
@@ -37,6 +41,9 @@ public:
 
     void handle(const SDL_Event &event);
 
+    // The key press that handle() reads as the key, as a keyboard gives it.
+    static SDL_Event keyDown(Key key, std::uint32_t windowId);
+
 private:
     Window *windowWithId(std::uint32_t id) const;
     void handleWindowEvent(const SDL_Event &event);
@@ -45,9 +52,11 @@ private:
     void handleWheel(const SDL_Event &event);
     void handleKey(const SDL_Event &event);
     void enterBackground();
+    void enterForeground();
 
     RunLoop &_loop;
     ApplicationState &_application;
+    Application *_lifeCycle = nullptr;
     std::uint64_t _handler;
     std::vector<Window *> _windows;
     std::set<std::uint32_t> _minimised;

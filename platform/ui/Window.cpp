@@ -1,4 +1,4 @@
-// Window: root view, touch tracking and delivery, frames and their pacing.
+// Window: root view, layers, touch tracking and delivery, frames and their pacing.
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -24,7 +24,7 @@ Window::Window(Size size, double scale, std::unique_ptr<GLSurface> surface)
 
 Window::~Window() {
     stopFrames();
-    cancelAllTouches(0);
+    cancelOwnTouches(0);
     for (DisplayLink *link : std::vector<DisplayLink *>(_displayLinks)) {
         link->invalidate();
     }
@@ -68,6 +68,11 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 }
 
 void Window::setSize(Size size) {
+    for (Window *layer : _layers) {
+        if (layer != this) {
+            layer->setSize(size);
+        }
+    }
     _rootView->setFrame({{0, 0}, size});
     attemptRotationToDeviceOrientation();
     placeRootView();
@@ -241,8 +246,52 @@ bool Window::viewTakesAnotherTouch(const View &view) const {
                         [&](const auto &entry) { return entry.second->_view.get() == &view; });
 }
 
+// --- layers
+
+void Window::setLayers(std::vector<Window *> bottomUp, Window *key) {
+    assert(bottomUp.empty() || std::find(bottomUp.begin(), bottomUp.end(), this) != bottomUp.end());
+    assert(key == nullptr || std::find(bottomUp.begin(), bottomUp.end(), key) != bottomUp.end());
+    _layers = std::move(bottomUp);
+    _keyLayer = key;
+    for (Window *layer : _layers) {
+        assert(layer == this || (layer->_surface == nullptr && layer->_scale == _scale));
+        if (layer != this && layer->size() != size()) {
+            layer->setSize(size());
+        }
+    }
+    _needsDisplay = true;
+}
+
+std::vector<Window *> Window::shownWindows() const {
+    return _layers.empty() ? std::vector<Window *>{const_cast<Window *>(this)} : _layers;
+}
+
+Window &Window::topmostVisible() {
+    for (auto layer = _layers.rbegin(); layer != _layers.rend(); ++layer) {
+        const View &root = *(*layer)->rootView();
+        if (!root.isHidden() && root.alpha() > 0) {
+            return **layer;
+        }
+    }
+    return *this;
+}
+
+// --- touches
+
 void Window::handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs,
                            double timestamp) {
+    if (phase == Touch::Phase::began) {
+        topmostVisible().takeTouches(phase, inputs, timestamp);
+        return;
+    }
+    // Each layer goes on with the touches that began in it and ignores the others.
+    for (Window *window : shownWindows()) {
+        window->takeTouches(phase, inputs, timestamp);
+    }
+}
+
+void Window::takeTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs,
+                         double timestamp) {
     // The touches stay alive through delivery even when a view ends them all.
     std::vector<std::shared_ptr<Touch>> changed;
     for (const TouchInput &input : inputs) {
@@ -288,29 +337,36 @@ void Window::setFirstResponder(View *view) {
 }
 
 void Window::handleKey(Key key) {
-    if (_firstResponder != nullptr) {
-        _firstResponder->keyDown(key);
+    if (View *responder = keyTarget()._firstResponder) {
+        responder->keyDown(key);
     }
 }
 
 void Window::handleText(std::string_view text) {
-    if (_firstResponder != nullptr) {
-        _firstResponder->insertText(text);
+    if (View *responder = keyTarget()._firstResponder) {
+        responder->insertText(text);
     }
 }
 
 void Window::handleWheel(Point location, double deltaX, double deltaY) {
-    if (View *view = _rootView->hitTest(_rootView->convertPointFrom(location, nullptr))) {
+    const std::shared_ptr<View> &root = topmostVisible()._rootView;
+    if (View *view = root->hitTest(root->convertPointFrom(location, nullptr))) {
         view->scrollWheel(deltaX, deltaY);
     }
 }
 
 void Window::cancelAllTouches(double timestamp) {
+    for (Window *window : shownWindows()) {
+        window->cancelOwnTouches(timestamp);
+    }
+}
+
+void Window::cancelOwnTouches(double timestamp) {
     std::vector<TouchInput> inputs;
     for (const auto &[source, touch] : _touches) {
         inputs.push_back({source, touch->_location});
     }
-    handleTouches(Touch::Phase::cancelled, inputs, timestamp);
+    takeTouches(Touch::Phase::cancelled, inputs, timestamp);
 }
 
 // --- frames
@@ -327,17 +383,21 @@ bool Window::hasRunningDisplayLink() const {
 void Window::renderFrame(double timestamp) {
     _needsDisplay = false;
     ++_frameNumber;
-    if (_animator != nullptr) {
-        _animator->step();
+    for (Window *window : shownWindows()) {
+        if (window->_animator != nullptr) {
+            window->_animator->step();
+        }
+        window->_rootView->layoutIfNeeded();
     }
-    _rootView->layoutIfNeeded();
     // A callback may remove links, its own included.
     for (DisplayLink *link : std::vector<DisplayLink *>(_displayLinks)) {
         if (std::find(_displayLinks.begin(), _displayLinks.end(), link) != _displayLinks.end()) {
             link->frame(timestamp);
         }
     }
-    _rootView->layoutIfNeeded();
+    for (Window *window : shownWindows()) {
+        window->_rootView->layoutIfNeeded();
+    }
     if (_surface) {
         _compositor.composite(*this, *_surface);
         if (Outcome<void> presented = _surface->present(); !presented) {
@@ -352,8 +412,11 @@ void Window::startFrames(RunLoop &loop, double rate) {
     _frameLoop = &loop;
     if (_surface && _surface->presentWaitsForRefresh()) {
         _frameSource = loop.addTurnCallback([this] {
-            if (!hasRunningDisplayLink() && !_needsDisplay &&
-                !(_animator != nullptr && _animator->isAnimating())) {
+            const std::vector<Window *> shown = shownWindows();
+            const bool animating = std::any_of(shown.begin(), shown.end(), [](Window *window) {
+                return window->_animator != nullptr && window->_animator->isAnimating();
+            });
+            if (!hasRunningDisplayLink() && !_needsDisplay && !animating) {
                 return false;
             }
             renderFrame(_frameLoop->now());

@@ -10,6 +10,10 @@
 // Touches arrive as window points from the input (SdlInput) or from tests. Each touch goes to
 // the view hit when it began, for its whole life, in batches grouped by view.
 //
+// Windows without a surface of their own (an alert's, the status bar's) show as layers of the
+// application's native window, in the order of their levels (Application keeps the list): the
+// native window's frames lay them out, step their animations and draw them with its own tree.
+//
 // Main thread only.
 #pragma once
 
@@ -90,6 +94,15 @@ public:
     void setAnimator(ViewAnimator *animator) { _animator = animator; }
     ViewAnimator *animator() const { return _animator; }
 
+    // --- layers of one native window
+    // The windows this one's surface shows, from the bottom up, itself among them, and the
+    // key one among them (none: this one). A touch that begins goes to the topmost of them
+    // whose root view shows, keys and text to the key one; the others take this window's size.
+    // Empty: this window alone. Each must be taken out (a new list) before it goes.
+    void setLayers(std::vector<Window *> bottomUp, Window *key);
+    // The windows drawn in this one's frames, from the bottom up.
+    std::vector<Window *> shownWindows() const;
+
     // --- touches
     // Began, moved, ended or cancelled touches of one input callback. A source that began
     // already, or one that never began, is ignored for began and for the others respectively.
@@ -106,7 +119,8 @@ public:
 
     // A turn of the wheel with the pointer at location (window points), for the view there.
     void handleWheel(Point location, double deltaX, double deltaY);
-    // Every touch that is down is cancelled (focus lost, the application left the foreground).
+    // Every touch that is down is cancelled (focus lost, the application left the foreground),
+    // in the layers too.
     void cancelAllTouches(double timestamp);
     std::size_t touchCount() const { return _touches.size(); }
 
@@ -126,6 +140,12 @@ private:
     friend class DisplayLink;
     friend class View;
     void setFirstResponder(View *view);
+    // The touches of this window alone, as handleTouches describes.
+    void takeTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs, double timestamp);
+    void cancelOwnTouches(double timestamp);
+    // The topmost shown window whose root view shows (this one when none does).
+    Window &topmostVisible();
+    Window &keyTarget() { return _keyLayer != nullptr ? *_keyLayer : *this; }
     // The wanted orientation when the controller allows it, else current when it does, else
     // the first it allows.
     static InterfaceOrientation allowedOrientation(const ViewController &controller,
@@ -162,6 +182,8 @@ private:
     std::function<void(bool)> _onTextInput;
     const Screen *_screen = nullptr;
     InterfaceOrientation _interfaceOrientation = InterfaceOrientation::portrait;
+    std::vector<Window *> _layers;
+    Window *_keyLayer = nullptr;
     RunLoop *_frameLoop = nullptr;
     std::uint64_t _frameSource = 0; // the run loop's turn callback or timer
 };

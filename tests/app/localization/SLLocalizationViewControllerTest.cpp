@@ -29,7 +29,11 @@ protected:
     }
     void TearDown() override { window.setRootViewController(nullptr); }
 
+    // The key's field, its row scrolled into view first (the table is shorter than its rows).
     TextField &field(int key) {
+        editor->tableView().scrollToRowAtIndexPath(IndexPath{key, 0}, TableViewScrollPosition::none,
+                                                   false);
+        editor->tableView().layoutIfNeeded();
         auto cell = std::dynamic_pointer_cast<SLLocalizationTableViewCell>(
             editor->tableView().cellForRowAtIndexPath(IndexPath{key, 0}));
         EXPECT_TRUE(cell) << "no cell on screen for key " << key;

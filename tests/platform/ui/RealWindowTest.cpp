@@ -4,15 +4,15 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/NativeGLSurface.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/GLView.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/InputScriptPlayer.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/support/RealWindowChild.h"
+#include "tests/support/TabsWithDoneButton.h"
 #include "tests/support/TouchRecordingView.h"
 
 #include <GLES/gl.h>
@@ -194,17 +194,10 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
     RunLoop &loop = rig.loop;
     Window &window = *rig.window;
 
-    auto field = std::make_shared<TextField>(Rect{{20, 40}, {200, 36}});
-    auto screen = std::make_shared<ViewController>();
-    screen->view()->addSubview(field);
-    int doneTaps = 0;
-    screen->navigationItem().rightBarButtonItem = std::make_shared<BarButtonItem>("Done");
-    screen->navigationItem().rightBarButtonItem->setAction(
-        [&doneTaps](BarButtonItem &) { ++doneTaps; });
-    auto tabs = std::make_shared<TabBarController>();
-    tabs->setViewControllers({std::make_shared<NavigationController>(screen),
-                              std::make_shared<ViewController>(),
-                              std::make_shared<ViewController>()});
+    testsupport::TabsWithDoneButton screen;
+    const std::shared_ptr<TextField> &field = screen.field;
+    const std::shared_ptr<TabBarController> &tabs = screen.tabs;
+    const int &doneTaps = screen.doneTaps;
     window.setRootViewController(tabs);
     std::vector<std::string> changes;
     const std::uint64_t observer = TextField::addTextDidChangeObserver([&](TextField &sender) {
@@ -257,6 +250,29 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
                                                  "b"}));
 
     TextField::removeTextDidChangeObserver(observer);
+    window.setRootViewController(nullptr);
+}
+
+// The same taps and typing from a script, as SDL's events in the real window's queue.
+TEST(RealWindowScriptTest, AScriptTapsTabsAndBarButtonsAndTypesIntoAField) {
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay();
+        return;
+    }
+    NativeWindowRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.open("script window test", {320, 240}));
+    Window &window = *rig.window;
+    testsupport::TabsWithDoneButton screen;
+    window.setRootViewController(screen.tabs);
+    window.startFrames(rig.loop);
+    rig.loop.runFor(0.3); // mapped and drawn
+
+    const auto script = InputScript::parse(screen.script(window.size()));
+    ASSERT_TRUE(script) << script.error();
+    const auto played = InputScriptPlayer(rig.loop, window).play(script.value());
+    ASSERT_TRUE(played) << played.error();
+    EXPECT_EQ(screen.log, (std::vector<std::string>{"tab 1", "tab 0", "Done"}));
+    EXPECT_EQ(screen.field->text(), "a\xC3\xA4 ");
     window.setRootViewController(nullptr);
 }
 

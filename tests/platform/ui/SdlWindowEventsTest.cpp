@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/gl/OffscreenGLSurface.h"
+#include "tests/support/RecordingApplicationDelegate.h"
 #include "tests/support/TouchRecordingView.h"
 
 #include <SDL2/SDL.h>
@@ -229,6 +230,38 @@ TEST_F(SdlWindowEventsTest, KeysAndTextReachTheFirstResponder) {
                                               "key " + std::to_string(int(Key::backspace)),
                                               "key " + std::to_string(int(Key::paste)),
                                               "text \xC3\xA4"}));
+}
+
+// With the application given, the native focus, minimising, restoring and the end of the
+// session reach its delegate; touches down are still cancelled when the focus goes.
+TEST_F(SdlWindowEventsTest, TheApplicationHearsFocusMinimisingAndTheEnd) {
+    _events.removeWindow(*_window);
+    std::vector<std::string> lifeCycle;
+    testsupport::RecordingApplicationDelegate delegate{lifeCycle};
+    Application application{_center, nullptr, _application};
+    application.setDelegate(&delegate);
+    SdlWindowEvents events{_loop, application};
+    events.addWindow(*_window);
+    application.launch();
+    lifeCycle.clear();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    const struct {
+        std::vector<SDL_Event> events;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {{windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, {"resign"}},
+        {{windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, {"active"}},
+        {{windowEvent(SDL_WINDOWEVENT_MINIMIZED)}, {"resign", "background"}},
+        {{windowEvent(SDL_WINDOWEVENT_RESTORED)}, {"foreground", "active"}},
+        {{quit}, {"resign", "terminate"}},
+    };
+    for (const auto &step : steps) {
+        lifeCycle.clear();
+        deliver(step.events);
+        EXPECT_EQ(lifeCycle, step.expected);
+    }
+    events.removeWindow(*_window);
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/gl/FramebufferTarget.h"
 #include "platform/gl/NativeGLSurface.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
@@ -115,6 +117,16 @@ protected:
                 attributes)
             .getReference();
     }
+    // A window showing the scene of the renderer's reference picture, "viewports.png".
+    void openReferenceScene() {
+        openWindow();
+        device.setDepthBufferEnabled(true);
+        const Reference glWindow = addWindow();
+        const Reference outer = scene.addViewport(glWindow, 10, 10, 60, 40, red);
+        scene.addViewport(outer, 5, 5, 20, 10, 0x30c040ff);
+        scene.addViewport(glWindow, 80, 60, -90, 0, 0xe0c020ff);
+        scene.addViewport(glWindow, 100, 10, 40, 30, 0xffffff00);
+    }
     IPhoneOpenGLDriver &view() {
         return dynamic_cast<IPhoneOpenGLDriver &>(*device.getViews().back());
     }
@@ -140,14 +152,7 @@ protected:
 };
 
 TEST_F(IPhoneOpenGLDriverTest, EveryFrameShowsTheRenderersPictureOfTheWindow) {
-    openWindow();
-    device.setDepthBufferEnabled(true);
-    const Reference window = addWindow();
-    // The scene of the renderer's reference picture.
-    const Reference outer = scene.addViewport(window, 10, 10, 60, 40, red);
-    scene.addViewport(outer, 5, 5, 20, 10, 0x30c040ff);
-    scene.addViewport(window, 80, 60, -90, 0, 0xe0c020ff);
-    scene.addViewport(window, 100, 10, 40, 30, 0xffffff00);
+    openReferenceScene();
     ASSERT_TRUE(view().isFrameLoopRunning());
 
     for (int frame = 0; frame < 3; ++frame) {
@@ -159,6 +164,42 @@ TEST_F(IPhoneOpenGLDriverTest, EveryFrameShowsTheRenderersPictureOfTheWindow) {
     }
     EXPECT_EQ(view().backingWidth(), 160);
     EXPECT_EQ(view().backingHeight(), 120);
+}
+
+// The compositor's pass shows the renderer's picture as it is: the composited frame of the
+// reference scene equals, pixel for pixel, what the renderer left in the view's own framebuffer,
+// and a label drawn above a corner of it changes nothing outside the label.
+TEST_F(IPhoneOpenGLDriverTest, TheComposedFrameIsTheRenderersPicturePixelForPixel) {
+    openReferenceScene();
+    const RgbaImage composed = renderFrame();
+    ASSERT_TRUE(view().makeContextCurrent());
+    view().bindFramebuffer();
+    const auto drawn = platform::FramebufferTarget::readBoundFramebuffer(160, 120);
+    ASSERT_TRUE(drawn) << drawn.error();
+    ASSERT_TRUE(
+        testsupport::matchesReference(drawn.value(), rendererGoldenFolder, "viewports.png"));
+    auto differences = [&](const RgbaImage &frame, const Rect &except) {
+        int count = 0;
+        for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 160; ++x) {
+                const bool excepted =
+                    x >= except.origin.x && x < except.origin.x + except.size.width &&
+                    y >= except.origin.y && y < except.origin.y + except.size.height;
+                count += !excepted && !(frame.pixel(x, y) == drawn.value().pixel(x, y));
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(differences(composed, {}), 0);
+
+    const Rect corner{{100, 80}, {60, 40}};
+    auto label = std::make_shared<platform::ui::Label>(corner);
+    label->setBackgroundColour(platform::ui::Colour{1, 1, 1, 1});
+    label->setText("Hold");
+    window->rootView()->addSubview(label);
+    const RgbaImage labelled = renderFrame();
+    EXPECT_EQ(differences(labelled, corner), 0);
+    EXPECT_EQ(labelled.pixel(101, 81), (RgbaImage::Pixel{255, 255, 255, 255}));
 }
 
 TEST_F(IPhoneOpenGLDriverTest, TheWindowHearsOfItsPixelSizeOncePerChange) {

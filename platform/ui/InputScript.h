@@ -1,0 +1,72 @@
+// A script of input for a window: what a user does, one command a line, for tests, demonstrations
+// and screenshots of a program run with or without a display. InputScriptPlayer replays it.
+//
+//   # a comment (a line whose first non-blank character is '#'); blank lines are skipped
+//   tap X Y                 a click (the mouse as one touch) at a point of the window, in points
+//   drag X1 Y1 X2 Y2 [S]    press at the first point, move to the second over S seconds
+//                           (0.25 unless given), release there
+//   key NAME                enter, backspace, delete, left, right, home, end, copy, cut, paste
+//   text WORDS              the rest of the line, as the input method composes it (UTF-8)
+//   wait S                  lets the program run for S seconds
+//   focus in | focus out    the native window gains or loses the focus
+//   background              the system sends the program to the background ...
+//   foreground              ... and brings it back
+//   rotate ORIENTATION      the device is turned: portrait, upside-down, landscape-left,
+//                           landscape-right, face-up or face-down
+//   screenshot FILE         the window's next frame as a PNG file
+//
+// A line that is not one of these is refused with its number and what is wrong with it.
+#pragma once
+
+#include "platform/Outcome.h"
+#include "platform/ui/Key.h"
+#include "platform/ui/Point.h"
+#include "platform/ui/Screen.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::ui {
+
+class InputScript {
+public:
+    enum class Action {
+        tap,
+        drag,
+        key,
+        text,
+        wait,
+        focusIn,
+        focusOut,
+        background,
+        foreground,
+        rotate,
+        screenshot,
+    };
+
+    struct Command {
+        Action action;
+        int line;
+        // tap: one point; drag: from, to.
+        std::vector<Point> points;
+        // drag, wait.
+        double seconds = 0;
+        Key key = Key::enter;
+        // text: what is typed; screenshot: the file.
+        std::string text;
+        DeviceOrientation orientation = DeviceOrientation::unknown;
+    };
+
+    // Errors read "line N: ...".
+    static Outcome<InputScript> parse(std::string_view text);
+    // Errors read "FILE: line N: ..." or say why the file cannot be read.
+    static Outcome<InputScript> load(const std::string &path);
+
+    const std::vector<Command> &commands() const { return _commands; }
+
+private:
+    std::vector<Command> _commands;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,56 @@
+// Replays an input script (InputScript.h) on a window as the desktop would deliver it: taps,
+// drags, keys, text, focus and the moves to the background and back become SDL events queued
+// for the run loop, whose handlers (SdlWindowEvents) take them to the window and the
+// application, the same with a native window as headless. Between events the loop turns, so
+// that what the program does in reply happens in between, as with a user. A turn of the device
+// has no desktop event: the screen takes the orientation, the change is announced and the
+// window re-checks its interface orientation. A screenshot is the compositor's next frame.
+//
+// Main thread only.
+#pragma once
+
+#include "platform/Outcome.h"
+#include "platform/ui/InputScript.h"
+
+union SDL_Event;
+
+namespace platform {
+class NotificationCenter;
+class RunLoop;
+} // namespace platform
+
+namespace platform::ui {
+
+class Screen;
+class Window;
+
+class InputScriptPlayer {
+public:
+    // The loop is the one the window's events are handled on; both must outlive the player.
+    InputScriptPlayer(RunLoop &loop, Window &window);
+
+    // What "rotate" turns, and where the turn is announced (Screen's notification); without a
+    // screen a script that rotates fails at that line.
+    void setScreen(Screen *screen, NotificationCenter *center) {
+        _screen = screen;
+        _center = center;
+    }
+
+    // The commands in order; stops at the first that cannot be carried out (a screenshot not
+    // written, a turn without a screen) and says which line it was.
+    Outcome<void> play(const InputScript &script);
+
+private:
+    Outcome<void> perform(const InputScript::Command &command);
+    // Queues the event and lets the loop take it.
+    Outcome<void> deliver(const SDL_Event &event);
+    Outcome<void> mouse(unsigned type, Point point);
+    Outcome<void> screenshot(const std::string &path);
+
+    RunLoop &_loop;
+    Window &_window;
+    Screen *_screen = nullptr;
+    NotificationCenter *_center = nullptr;
+};
+
+} // namespace platform::ui

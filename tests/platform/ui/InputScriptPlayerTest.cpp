@@ -1,0 +1,145 @@
+// Scripts replayed headless, through SDL's queue and the window events as the desktop's input
+// comes; the same script runs in a real window in RealWindowTest.
+#include "platform/ui/InputScriptPlayer.h"
+
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/gl/OffscreenGLSurface.h"
+#include "platform/image/PngFile.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/Window.h"
+#include "tests/support/RecordingApplicationDelegate.h"
+#include "tests/support/TabsWithDoneButton.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/TouchRecordingView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform::ui;
+using platform::ApplicationState;
+using platform::Notification;
+using platform::NotificationCenterImpl;
+using platform::OffscreenGLSurface;
+using platform::RunLoop;
+
+namespace {
+
+// An offscreen window of 320 x 240 points at one pixel a point, its events and the
+// application, launched, whose delegate logs what it hears.
+class InputScriptPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto surface = OffscreenGLSurface::open(320, 240);
+        ASSERT_TRUE(surface) << surface.error();
+        _window = std::make_unique<Window>(Size{320, 240}, 1, std::move(surface).value());
+        _events.addWindow(*_window);
+        _application.setDelegate(&_delegate);
+        _application.launch();
+        _player = std::make_unique<InputScriptPlayer>(_loop, *_window);
+    }
+    void TearDown() override {
+        if (_window) {
+            _window->setRootViewController(nullptr);
+            _events.removeWindow(*_window);
+        }
+    }
+
+    platform::Outcome<void> play(const std::string &text) {
+        const auto script = InputScript::parse(text);
+        EXPECT_TRUE(script) << script.error();
+        return script ? _player->play(script.value()) : platform::Outcome<void>{};
+    }
+
+    RunLoop _loop;
+    NotificationCenterImpl _center;
+    ApplicationState _state{_center};
+    Application _application{_center, nullptr, _state};
+    std::vector<std::string> _lifeCycle;
+    testsupport::RecordingApplicationDelegate _delegate{_lifeCycle};
+    SdlWindowEvents _events{_loop, _application};
+    std::unique_ptr<Window> _window;
+    std::unique_ptr<InputScriptPlayer> _player;
+};
+
+TEST_F(InputScriptPlayerTest, TapsSelectATabAndSendTheBarButtonAndTextReachesTheField) {
+    testsupport::TabsWithDoneButton screen;
+    _window->setRootViewController(screen.tabs);
+    _window->renderFrame(0); // laid out
+    ASSERT_TRUE(play(screen.script(_window->size())));
+    EXPECT_EQ(screen.log, (std::vector<std::string>{"tab 1", "tab 0", "Done"}));
+    EXPECT_EQ(screen.field->text(), "a\xC3\xA4 ");
+}
+
+// A drag is one touch that moves at the display's pace from the first point to the second.
+TEST_F(InputScriptPlayerTest, ADragMovesOneTouchAcross) {
+    std::vector<std::string> touches;
+    _window->rootView()->addSubview(std::make_shared<testsupport::TouchRecordingView>(
+        Rect{{0, 0}, {100, 100}}, touches, "view"));
+    ASSERT_TRUE(play("drag 10 10 40 16 0.05"));
+    EXPECT_EQ(touches, (std::vector<std::string>{
+                           "view began (10,10 was 10,10)", "view moved (20,12 was 10,10)",
+                           "view moved (30,14 was 20,12)", "view moved (40,16 was 30,14)",
+                           "view ended (40,16 was 40,16)"}));
+}
+
+TEST_F(InputScriptPlayerTest, FocusAndTheMovesToTheBackgroundReachTheApplication) {
+    _lifeCycle.clear();
+    ASSERT_TRUE(play("focus out\nfocus in\nbackground\nforeground\n"));
+    EXPECT_EQ(_lifeCycle, (std::vector<std::string>{"resign", "active", "resign", "background",
+                                                    "foreground", "active"}));
+}
+
+TEST_F(InputScriptPlayerTest, ATurnOfTheDeviceIsAnnouncedAndTurnsTheInterface) {
+    auto controller = std::make_shared<ViewController>();
+    _window->setRootViewController(controller);
+    EXPECT_EQ(play("rotate upside-down").error(),
+              "line 1: rotate: the window has no screen to turn");
+
+    Screen screen({240, 320}, 1);
+    _window->setScreen(&screen);
+    _player->setScreen(&screen, &_center);
+    int announced = 0;
+    const auto token = _center.addObserver(Screen::deviceOrientationDidChangeNotification,
+                                           [&announced](const Notification &) { ++announced; });
+    // The wide window alone shows landscape right; the device held the other way round shows
+    // the other landscape.
+    ASSERT_TRUE(play("rotate landscape-right"));
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(_window->interfaceOrientation(), InterfaceOrientation::landscapeLeft);
+    _center.removeObserver(token);
+    _window->setScreen(nullptr);
+}
+
+// The screenshot is the compositor's frame as it stands after the lines before it: here the
+// root view turned red by the tap.
+TEST_F(InputScriptPlayerTest, AScreenshotIsTheNextFrame) {
+    class TurnsRedWhenTapped : public View {
+    public:
+        using View::View;
+        void touchesEnded(const TouchList &) override { setBackgroundColour(Colour{1, 0, 0, 1}); }
+    };
+    _window->rootView()->setBackgroundColour(Colour{0, 0, 1, 1});
+    _window->rootView()->addSubview(std::make_shared<TurnsRedWhenTapped>(Rect{{0, 0}, {160, 240}}));
+    testsupport::TemporaryFolder folder;
+    const std::string shot = (folder.path() / "shot.png").string();
+    ASSERT_TRUE(play("tap 5 5\nscreenshot " + shot));
+    const auto image = platform::PngFile::read(shot);
+    ASSERT_TRUE(image) << image.error();
+    ASSERT_EQ(image.value().width(), 320);
+    ASSERT_EQ(image.value().height(), 240);
+    using Pixel = platform::RgbaImage::Pixel;
+    EXPECT_EQ(image.value().pixel(80, 120), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(image.value().pixel(240, 120), (Pixel{0, 0, 255, 255}));
+
+    const std::string nowhere = (folder.path() / "missing" / "shot.png").string();
+    const auto failed = play("wait 0\nscreenshot " + nowhere);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().rfind("line 2: screenshot " + nowhere + ": ", 0), 0u)
+        << failed.error();
+}
+
+} // namespace
