@@ -12,6 +12,7 @@
 #include "app/recommendation/ApplicationSocialShareViewController.h"
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/camera/CameraSource.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenterImpl.h"
@@ -65,6 +66,9 @@ void printUsage(std::FILE *stream) {
         "  --idiom phone|pad   behave as on a phone (default) or a tablet\n"
         "  --system-name NAME, --system-version VERSION\n"
         "                      the system the program reports instead of the kernel's\n"
+        "  --camera v4l2|v4l2:<device>|pattern|none\n"
+        "                      where a tab's camera picture comes from (default: the first\n"
+        "                      V4L2 capture device)\n"
         "  --screen-size WxH, --device-orientation N\n"
         "                      the screen in points and how the device is held (1 to 6)\n"
         "  --script FILE       play the input script (platform/ui/InputScript.h) after the\n"
@@ -108,7 +112,7 @@ Parsed parse(int argc, char **argv, Options &options) {
             // Read by the platform from the arguments below.
             valid = option == "--bundle" || option == "--scale" || option == "--system-name" ||
                     option == "--system-version" || option == "--screen-size" ||
-                    option == "--device-orientation";
+                    option == "--device-orientation" || option == "--camera";
         }
         if (!valid) {
             std::fprintf(stderr, "instrument: unknown or incomplete option \"%s\"\n",
@@ -174,6 +178,11 @@ int main(int argc, char **argv) {
         platform::setDeviceIdiom(*idiom);
     }
     platform::setSystemVersionFromArguments(argc, argv);
+    if (platform::Outcome<void> camera = platform::camera::setCameraSourceFromArguments(argc, argv);
+        !camera) {
+        std::fprintf(stderr, "instrument: %s\n", camera.error().c_str());
+        return 2;
+    }
     if (const auto bundle = platform::Bundle::directoryFromArguments(argc, argv)) {
         platform::Bundle::setMainDirectory(*bundle);
     }

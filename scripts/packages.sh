@@ -36,6 +36,8 @@ VORLUND_PACKAGES=(
     libgps-dev gpsd gpsd-clients
     # distances on the earth's ellipsoid (the GPS distance screen)
     libgeographiclib-dev
+    # the camera picture: V4L2 devices read through libv4l2, which converts their formats to RGB
+    libv4l-dev
     # installation identifiers (random UUIDs)
     uuid-dev
     # local usage records (JSON lines)

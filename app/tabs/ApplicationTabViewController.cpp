@@ -30,7 +30,7 @@ void endScene(View &view) {
 } // namespace
 
 ApplicationTabViewController::ApplicationTabViewController()
-    : _self(std::make_shared<ApplicationTabViewController *>(this)) {
+    : _self(std::make_shared<ApplicationTabViewController *>(this)), _camera(makeCamera()) {
     const ApplicationTabEnvironment &environment = ApplicationTabEnvironment::current();
     const double screenScale = environment.screen ? environment.screen->scale() : 1.0;
     const double screenWidth = environment.screen ? environment.screen->bounds().width : 0.0;
@@ -57,7 +57,7 @@ ApplicationTabViewController::ApplicationTabViewController()
 }
 
 ApplicationTabViewController::~ApplicationTabViewController() {
-    if (_cameraMode) {
+    if (cameraMode()) {
         disableCamera();
     }
     if (_ownWindow && ApplicationTabEnvironment::current().application) {
@@ -145,7 +145,7 @@ void ApplicationTabViewController::viewWillAppear(bool animated) {
             parent->insertSubview(content, 1);
         }
     }
-    if (_cameraMode) {
+    if (cameraMode()) {
         enableCamera();
         layoutPreviewLayer();
     }
@@ -168,7 +168,7 @@ void ApplicationTabViewController::viewWillDisappear(bool animated) {
         overlay->removeFromSuperview();
         setCameraOverlay(nullptr);
     }
-    if (_cameraMode) {
+    if (cameraMode()) {
         disableCamera();
     }
     if (const auto block = viewWillDisappearBlock()) {

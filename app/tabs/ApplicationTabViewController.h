@@ -18,6 +18,7 @@
 #include "app/tabs/ApplicationTabViewAllocator.h"
 #include "app/tabs/AtomicProperty.h"
 #include "app/tabs/InternalParentView.h"
+#include "app/tabs/TabCamera.h"
 #include "platform/ui/Point.h"
 #include "platform/ui/Rect.h"
 #include "platform/ui/View.h"
@@ -26,13 +27,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace platform::camera {
-class CaptureDevice;
-class CaptureDeviceInput;
-class CaptureSession;
-class VideoPreviewLayer;
-} // namespace platform::camera
 
 class ApplicationTabViewController : public platform::ui::ViewController {
 public:
@@ -68,10 +62,11 @@ public:
     void setNormalScreenOverlay(std::shared_ptr<platform::ui::View> view) {
         _normalScreenOverlay.set(std::move(view));
     }
-    bool cameraMode() const { return _cameraMode; }
+    // The camera state may be read from any thread (TabCamera keeps it under one lock).
+    bool cameraMode() const { return _camera->cameraMode(); }
     void setCameraMode(bool mode); // camera
-    bool cameraPause() const { return _cameraPause; }
-    void setCameraPause(bool pause); // camera
+    bool cameraPause() const { return _camera->cameraPause(); }
+    void setCameraPause(bool pause) { _camera->setCameraPause(pause); }
     bool adjustSensorValuesToInterfaceOrientation() const {
         return _adjustSensorValuesToInterfaceOrientation;
     }
@@ -104,20 +99,20 @@ public:
     }
     bool fullscreen() const { return _fullscreen; }
     void setFullscreen(bool fullscreen) { _fullscreen = fullscreen; }
-    const std::shared_ptr<platform::camera::VideoPreviewLayer> &previewLayer() const {
-        return _previewLayer;
+    std::shared_ptr<platform::camera::VideoPreviewLayer> previewLayer() const {
+        return _camera->previewLayer();
     }
-    const std::shared_ptr<platform::camera::CaptureDeviceInput> &videoInput() const {
-        return _videoInput;
+    std::shared_ptr<platform::camera::CaptureDeviceInput> videoInput() const {
+        return _camera->videoInput();
     }
-    const std::shared_ptr<platform::camera::CaptureDevice> &videoDevice() const {
-        return _videoDevice;
+    std::shared_ptr<platform::camera::CaptureDevice> videoDevice() const {
+        return _camera->videoDevice();
     }
-    const std::shared_ptr<platform::camera::CaptureSession> &captureSession() const {
-        return _captureSession;
+    std::shared_ptr<platform::camera::CaptureSession> captureSession() const {
+        return _camera->captureSession();
     }
-    float videoRatio() const { return _videoRatio; }
-    void setVideoRatio(float ratio) { _videoRatio = ratio; }
+    float videoRatio() const { return _camera->videoRatio(); }
+    void setVideoRatio(float ratio) { _camera->setVideoRatio(ratio); }
     // Null until the view is loaded.
     std::shared_ptr<InternalParentView> contentParentView() const {
         return _contentParentView.get();
@@ -184,6 +179,8 @@ private:
     // Takes the content view out of its superview, ends its scene when it is an application
     // view, and lets it go.
     void releaseContentView();
+    // The tab's camera, whose start places the preview through this controller while it lives.
+    std::shared_ptr<TabCamera> makeCamera();
 
     // The controller as far as callbacks that may outlive it (the overlay button's action) can
     // reach it: empty once the controller is gone.
@@ -193,8 +190,6 @@ private:
     AtomicProperty<std::shared_ptr<platform::ui::View>> _cameraOverlay;
     AtomicProperty<std::shared_ptr<platform::ui::View>> _fullScreenOverlay;
     AtomicProperty<std::shared_ptr<platform::ui::View>> _normalScreenOverlay;
-    bool _cameraMode = false;
-    bool _cameraPause = false;
     bool _adjustSensorValuesToInterfaceOrientation = false;
     bool _hasFixedInterfaceOrientation = false;
     bool _globalView = false;
@@ -205,11 +200,8 @@ private:
     platform::ui::Rect _prevFrame;
     std::shared_ptr<platform::ui::View> _prevParentView;
     bool _fullscreen = false;
-    std::shared_ptr<platform::camera::VideoPreviewLayer> _previewLayer;
-    std::shared_ptr<platform::camera::CaptureDeviceInput> _videoInput;
-    std::shared_ptr<platform::camera::CaptureDevice> _videoDevice;
-    std::shared_ptr<platform::camera::CaptureSession> _captureSession;
-    float _videoRatio = 1.0f;
+    // The camera state and its start and stop, shared with the blocks the camera queue holds.
+    std::shared_ptr<TabCamera> _camera;
     AtomicProperty<std::shared_ptr<InternalParentView>> _contentParentView;
     platform::ui::Window *_parentWindow = nullptr;
     // The tab's own window (own-window mode from platform version 8), while there is one.

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -38,23 +39,6 @@ std::optional<std::string> firstLine(const std::filesystem::path &file) {
         return std::nullopt;
     }
     return line;
-}
-
-// Whether the device file answers the V4L2 capability query with video capture. Devices that
-// report per-node capabilities are judged by those: a capture card's metadata node is no camera.
-bool isVideoCaptureDevice(const std::filesystem::path &device) {
-    const FileDescriptor descriptor(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!descriptor.valid()) {
-        return false;
-    }
-    v4l2_capability capability{};
-    if (::ioctl(descriptor.get(), VIDIOC_QUERYCAP, &capability) != 0) {
-        return false;
-    }
-    const std::uint32_t capabilities = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0
-                                           ? capability.device_caps
-                                           : capability.capabilities;
-    return (capabilities & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
 }
 
 } // namespace
@@ -109,15 +93,43 @@ Outcome<std::uint64_t> HardwareFacts::processorFrequency() const {
     return Failure{"no processor frequency in cpufreq or " + (_root / cpuInfoFile).string()};
 }
 
-bool HardwareFacts::hasVideoCapture() const {
+// Devices that report per-node capabilities are judged by those: a capture card's metadata node is
+// no camera.
+bool HardwareFacts::isVideoCaptureDevice(const std::filesystem::path &device) {
+    const FileDescriptor descriptor(::open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!descriptor.valid()) {
+        return false;
+    }
+    v4l2_capability capability{};
+    if (::ioctl(descriptor.get(), VIDIOC_QUERYCAP, &capability) != 0) {
+        return false;
+    }
+    const std::uint32_t capabilities = (capability.capabilities & V4L2_CAP_DEVICE_CAPS) != 0
+                                           ? capability.device_caps
+                                           : capability.capabilities;
+    return (capabilities & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+}
+
+std::vector<std::filesystem::path> HardwareFacts::videoCaptureDevices() const {
+    std::vector<std::pair<unsigned long, std::filesystem::path>> numbered;
     std::error_code code;
     for (const auto &entry : std::filesystem::directory_iterator(_root / "dev", code)) {
-        if (entry.path().filename().string().starts_with("video") &&
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view prefix = "video";
+        unsigned long number = 0;
+        const auto [end, error] = std::from_chars(
+            name.data() + std::min(name.size(), prefix.size()), name.data() + name.size(), number);
+        if (name.starts_with(prefix) && error == std::errc() && end == name.data() + name.size() &&
             isVideoCaptureDevice(entry.path())) {
-            return true;
+            numbered.emplace_back(number, entry.path());
         }
     }
-    return false;
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::filesystem::path> devices;
+    for (auto &[number, path] : numbered) {
+        devices.push_back(std::move(path));
+    }
+    return devices;
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -22,8 +23,12 @@ public:
     // The first processor's nominal frequency in Hz: cpufreq's maximum (kHz), else the kernel's
     // "cpu MHz" line. Kept in 64 bits: today's processors run above 4.29 GHz.
     Outcome<std::uint64_t> processorFrequency() const;
-    // Whether a video device under dev/ reports video capture (V4L2).
-    bool hasVideoCapture() const;
+    // The video devices under dev/ that report video capture (V4L2), in the order of their
+    // numbers (video2 before video10).
+    std::vector<std::filesystem::path> videoCaptureDevices() const;
+    bool hasVideoCapture() const { return !videoCaptureDevices().empty(); }
+    // Whether the device file answers the V4L2 capability query with video capture.
+    static bool isVideoCaptureDevice(const std::filesystem::path &device);
 
 private:
     std::filesystem::path _root;

@@ -29,6 +29,14 @@ void SerialQueue::async(Block block) {
     _added.notify_one();
 }
 
+void SerialQueue::asyncAfter(std::chrono::steady_clock::duration delay, Block block) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _delayed.emplace(std::chrono::steady_clock::now() + delay, std::move(block));
+    }
+    _added.notify_one();
+}
+
 void SerialQueue::sync(const Block &block) {
     assert(!isQueueThread() && "a serial queue cannot wait for itself");
     std::mutex doneMutex;
@@ -47,9 +55,21 @@ void SerialQueue::sync(const Block &block) {
 void SerialQueue::work() {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        _added.wait(lock, [this] { return _ending || !_blocks.empty(); });
+        const auto now = std::chrono::steady_clock::now();
+        while (!_delayed.empty() && _delayed.begin()->first <= now) {
+            _blocks.push_back(std::move(_delayed.begin()->second));
+            _delayed.erase(_delayed.begin());
+        }
         if (_blocks.empty()) {
-            return; // ending, and nothing left to run
+            if (_ending) {
+                return; // nothing left to run; what is still delayed is dropped
+            }
+            if (_delayed.empty()) {
+                _added.wait(lock);
+            } else {
+                _added.wait_until(lock, _delayed.begin()->first);
+            }
+            continue;
         }
         Block block = std::move(_blocks.front());
         _blocks.pop_front();

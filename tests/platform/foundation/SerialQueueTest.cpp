@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,37 @@ TEST(SerialQueueTest, SyncReturnsAfterTheBlocksBeforeItAndItsOwnHaveRun) {
     queue.sync([&] { order.push_back(2); });
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_FALSE(queue.isQueueThread());
+}
+
+// A delayed block joins the queue when its time has come: blocks added meanwhile run before it,
+// earlier delays before later ones, and it never runs early. A delay still pending when the
+// queue goes is dropped.
+TEST(SerialQueueTest, ADelayedBlockJoinsTheQueueWhenItsTimeHasCome) {
+    using namespace std::chrono;
+    std::vector<std::string> order; // the queue writes, the test reads after sync
+    std::vector<steady_clock::duration> waited;
+    bool dropped = true;
+    {
+        SerialQueue queue("test.after");
+        const auto added = steady_clock::now();
+        queue.asyncAfter(milliseconds(60), [&] {
+            order.push_back("late");
+            waited.push_back(steady_clock::now() - added);
+        });
+        queue.asyncAfter(milliseconds(30), [&] {
+            order.push_back("early");
+            waited.push_back(steady_clock::now() - added);
+        });
+        queue.async([&] { order.push_back("now"); });
+        queue.asyncAfter(hours(1), [&] { dropped = false; });
+        std::this_thread::sleep_for(milliseconds(100));
+        queue.sync([] {});
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
+    ASSERT_EQ(waited.size(), 2u);
+    EXPECT_GE(waited[0], milliseconds(30));
+    EXPECT_GE(waited[1], milliseconds(60));
+    EXPECT_TRUE(dropped);
 }
 
 } // namespace
