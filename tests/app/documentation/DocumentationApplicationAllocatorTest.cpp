@@ -3,7 +3,7 @@
 #include "app/documentation/WebAddress.h"
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "platform/bundle/Bundle.h"
-#include "platform/desktop/DesktopHandOff.h"
+#include "platform/desktop/UrlOpener.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ChoicePanel.h"
 #include "platform/ui/StatusBar.h"
@@ -60,7 +60,7 @@ protected:
             DocumentationApplicationAllocator::Services{
                 bundle.get(),
                 {[this](std::function<void()> block) { loop.post(std::move(block)); },
-                 [](const std::string &url) { platform::openOnDesktop(url); },
+                 [this](const std::string &url) { opener.open(url, [](bool) {}); },
                  {}},
                 [this](bool visible) {
                     indicator = visible;
@@ -100,6 +100,10 @@ protected:
     std::filesystem::path log = folder.path() / "requests.log";
     testsupport::RecordingDesktopPrograms programs{folder.path()};
     platform::RunLoop loop;
+    // Outside links report on the loop; the launcher waits for xdg-open before it goes.
+    platform::ProcessLauncher launcher{
+        [this](std::function<void()> block) { loop.post(std::move(block)); }};
+    platform::UrlOpener opener{launcher};
     std::unique_ptr<testsupport::LocalTestServer> server;
     std::unique_ptr<platform::Bundle> bundle;
     std::unique_ptr<platform::ui::Window> window;
@@ -185,10 +189,16 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     EXPECT_EQ(allocator->currentAlert()->buttonTitleAtIndex(0), "OK");
     EXPECT_FALSE(indicator);
 
+    // The next failure shows one more, beside the first.
+    platform::ui::AlertView *first = allocator->currentAlert();
     allocator->refresh();
     waitForLoad();
     EXPECT_EQ(alertsShown(), 2);
     EXPECT_FALSE(indicator);
+    // Shown alerts keep themselves until dismissed.
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    first->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(alertsShown(), 0);
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {

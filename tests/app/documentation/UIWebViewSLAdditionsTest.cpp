@@ -1,6 +1,6 @@
 #include "app/documentation/UIWebViewSLAdditions.h"
 
-#include "platform/log/SystemLog.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +21,6 @@ public:
     std::vector<std::string> scripts;
 };
 
-// The lines written to the system log while it lives.
-class LogLines {
-public:
-    LogLines()
-        : _former(platform::setLogObserver(
-              [this](platform::LogLevel, const std::string &line) { lines.push_back(line); })) {}
-    ~LogLines() { platform::setLogObserver(_former); }
-
-    std::vector<std::string> lines;
-
-private:
-    platform::LogObserver _former;
-};
-
 TEST(UIWebViewSLAdditionsTest, CommandsAreWrappedAndSucceedOnlyWithOk) {
     struct Case {
         bool async;
@@ -52,13 +38,13 @@ TEST(UIWebViewSLAdditionsTest, CommandsAreWrappedAndSucceedOnlyWithOk) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer);
         RecordingEvaluator evaluator(c.answer);
-        LogLines log;
+        testsupport::LogRecorder log;
         EXPECT_EQ(UIWebViewSLAdditions::executeCommand(evaluator, "run()", c.async), c.succeeded);
         EXPECT_EQ(evaluator.scripts, std::vector<std::string>{c.wrapped});
         const std::vector<std::string> expected =
             c.succeeded ? std::vector<std::string>{}
                         : std::vector<std::string>{"command error '" + std::string(c.answer) + "'"};
-        EXPECT_EQ(log.lines, expected);
+        EXPECT_EQ(log.lines(), expected);
     }
 }
 
@@ -82,11 +68,11 @@ TEST(UIWebViewSLAdditionsTest, EvaluationsReturnTheResultOrTheErrorOfAThrownValu
 TEST(UIWebViewSLAdditionsTest, TheWebViewRunsNoScriptSoEveryCommandFails) {
     platform::web::WebView view;
     WebViewScriptEvaluator evaluator(view);
-    LogLines log;
+    testsupport::LogRecorder log;
     EXPECT_FALSE(UIWebViewSLAdditions::executeCommand(evaluator, "1", false));
     EXPECT_EQ(UIWebViewSLAdditions::stringByEvaluatingJavaScriptFromString(evaluator, "1", nullptr),
               "");
-    EXPECT_EQ(log.lines, std::vector<std::string>{"command error ''"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"command error ''"});
 }
 
 } // namespace

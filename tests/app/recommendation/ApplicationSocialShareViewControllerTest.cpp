@@ -3,7 +3,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/LocalizedStringLookup.h"
-#include "platform/desktop/DesktopHandOff.h"
+#include "platform/desktop/UrlOpener.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ChoicePanel.h"
 #include "platform/ui/TableView.h"
@@ -40,8 +40,10 @@ protected:
                 finishShare = std::move(finished);
             },
             platform::MailComposer::canSendMail,
-            platform::mailOnDesktop,
-            [](const std::string &url) { platform::openOnDesktop(url); },
+            [this](const platform::MailMessage &message, std::function<void(bool)> finished) {
+                mailer.compose(message, std::move(finished));
+            },
+            [this](const std::string &url) { opener.open(url, [](bool) {}); },
             [this] { return tracker; }};
         auto screen = std::make_shared<ApplicationSocialShareViewController>(made);
         window.setRootViewController(screen);
@@ -89,6 +91,11 @@ protected:
     testsupport::ScopedEnvironment environment{{"LANGUAGE", "en"}, {"LANG", "C"}};
     testsupport::RecordingDesktopPrograms programs{folder.path()};
     platform::RunLoop loop;
+    // Hand-offs report on the loop; the launcher waits for its programs before it goes.
+    platform::ProcessLauncher launcher{
+        [this](std::function<void()> block) { loop.post(std::move(block)); }};
+    platform::MailComposer mailer{launcher, folder.path() / "cache"};
+    platform::UrlOpener opener{launcher};
     platform::Bundle bundle{productBundle};
     platform::AnalyticsClient analytics{folder.path() / "analytics.jsonl"};
     platform::AnalyticsTracker *tracker = &analytics.trackerWithTrackingId("UA-test");
