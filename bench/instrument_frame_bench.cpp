@@ -1,8 +1,9 @@
 // The whole instrument drawn headless at 1280 x 800, as the magnetometer application builds it
 // from the bundle's skins and fonts (two lit needles, the read-out, the hint, the head-up
 // displays, the background), against the empty frame (clear only) of a window without
-// viewports in the same run; and the time from an application's start, fonts and skins read,
-// to its first drawn frame. Each frame ends with glFinish, as a presentation waits for it.
+// viewports in the same run; the same frame with only the background, and without it, to show
+// where the time goes; and the time from an application's start, fonts and skins read, to its
+// first drawn frame. Each frame ends with glFinish, as a presentation waits for it.
 #include "app/instrument/ZelvoraApplication.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/gl/FramebufferTarget.h"
@@ -10,12 +11,14 @@
 #include "tests/support/RecordingSensorDriver.h"
 #include "tests/support/ScopedOpenGLDevice.h"
 #include "vorlund/framework/opengl/GLEnableState.h"
+#include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/sensor/Accelerometer.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
 #include "vorlund/framework/sensor/MagneticField.h"
 #include "vorlund/framework/sensor/MagneticFieldInput.h"
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
+#include "vorlund/metaobject/MCriterionTrue.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 #include "vorlund/models/MetaModelBuilder.h"
 
@@ -125,7 +128,26 @@ void startDrawing(Drawing &target, OpenGLDeviceContextMetaData &metaData) {
     resetCachedState();
 }
 
-void frames(benchmark::State &state, bool instrument) {
+// What a frame holds of the application's three viewports.
+enum class Layers { none, all, backgroundOnly, withoutBackground };
+
+// Takes the viewports out that the frame is not to draw: the widgets go with theirs, and the
+// application stays while its window does.
+void keepOnly(testsupport::ScopedOpenGLDevice &gl, const Reference &window, Layers layers) {
+    constexpr int32_t backgroundDepth = -10000;
+    const MetaObjectList viewports = gl.store().query(window, GLViewport::vocabulary.type, true,
+                                                      MCriterionTrue(), 0, -1, MStringCRef());
+    for (const auto &object : *viewports) {
+        const bool background = static_cast<const GLViewport &>(*object).z == backgroundDepth;
+        // A nested viewport may have gone with its parent already.
+        if (background != (layers == Layers::backgroundOnly) &&
+            gl.store().get(object->getReference())) {
+            gl.store().remove(object->getReference());
+        }
+    }
+}
+
+void frames(benchmark::State &state, Layers layers) {
     Drawing &target = drawing();
     if (!target.target) {
         state.SkipWithError("no offscreen OpenGL ES context");
@@ -135,9 +157,12 @@ void frames(benchmark::State &state, bool instrument) {
     testsupport::ScopedOpenGLDevice gl;
     const Reference window = addWindow(gl);
     const MSimpleSharedPointer<MApplicationContext> context(new IPhoneApplicationContext);
-    if (instrument) {
+    if (layers != Layers::none) {
         (new ZelvoraApplication(context, window))->start();
         sensors.feed();
+        if (layers != Layers::all) {
+            keepOnly(gl, window, layers);
+        }
     }
     OpenGLDeviceContextMetaData metaData;
     startDrawing(target, metaData);
@@ -149,10 +174,16 @@ void frames(benchmark::State &state, bool instrument) {
 }
 
 void BM_EmptyFrame(benchmark::State &state) {
-    frames(state, false);
+    frames(state, Layers::none);
 }
 void BM_InstrumentFrame(benchmark::State &state) {
-    frames(state, true);
+    frames(state, Layers::all);
+}
+void BM_BackgroundOnlyFrame(benchmark::State &state) {
+    frames(state, Layers::backgroundOnly);
+}
+void BM_InstrumentWithoutBackgroundFrame(benchmark::State &state) {
+    frames(state, Layers::withoutBackground);
 }
 
 // A fresh OpenGL store each time, so that the fonts and the skins are read again.
@@ -183,6 +214,8 @@ void BM_StartToFirstFrame(benchmark::State &state) {
 
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_InstrumentFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BackgroundOnlyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_InstrumentWithoutBackgroundFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -49,8 +49,8 @@ public:
     }
 
     // One frame of the window under its node's lock, drawn with the given application context
-    // (the device's when empty); the device steps the window's controllers after drawing it,
-    // at the framework clock's now.
+    // (the device's when empty); the device steps the window's controllers to the framework
+    // clock's now before drawing it.
     platform::RgbaImage draw(vorlund::opengl::OpenGLDevice &device,
                              const vorlund::Reference &window,
                              const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext>

@@ -3,9 +3,11 @@
 // simulated device or by a recording. Headless (--headless, or no display) it draws frames at
 // the framework-clock times --frames lists and writes each as a PNG file; with a display it runs
 // its frame loop in a window until the window is closed (or --seconds have passed), saying
-// "running" once the loop has started. At the end it prints the instrument's stored mode and
-// sub-mode. The devices are made as at start-up:
-// preferences, then OpenGL, then sensors.
+// "running" once the loop has started, and writes the window's frames at the --frames times, when
+// that option is given, counted from the loop's start (the window may be resized meanwhile). At
+// the end it prints the instrument's stored mode and sub-mode. The devices are made as at
+// start-up: preferences, then OpenGL, then sensors.
+#include "FrameCapturingSurface.h"
 #include "SteppedReplaySource.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/KantrelApplication.h"
@@ -61,6 +63,7 @@ struct Options {
     bool pad = false;
     std::string replay;
     std::vector<double> frames{1.0};
+    bool framesGiven = false; // with a display, frames are written only when asked for
     std::string output = "instrument-frame";
     std::string bundle;
     int mode = -1; // -1: the stored one
@@ -80,8 +83,9 @@ void printUsage(std::FILE *stream) {
         "                     (default: the simulated device, in real time)\n"
         "  --mode N           start in this mode (stored as the instrument's mode preference)\n"
         "  --sub-mode N       and in this sub-mode (stored the same way)\n"
-        "  --frames T1,T2,..  headless: draw at these clock times in seconds (default: 1)\n"
-        "  --output PREFIX    headless frames go to PREFIX-1.png, PREFIX-2.png, ...\n"
+        "  --frames T1,T2,..  write frames at these clock times in seconds (headless default:\n"
+        "                     1; with a display: none, times counted from the loop's start)\n"
+        "  --output PREFIX    frames go to PREFIX-1.png, PREFIX-2.png, ...\n"
         "  --bundle DIR       the product bundle (default: the build's bundle of the app)\n"
         "  --headless         render offscreen even with a display\n"
         "  --seconds S        with a display: close after S seconds\n",
@@ -144,6 +148,7 @@ bool parse(int argc, char **argv, Options &options) {
             valid = options.subMode >= 0 && options.subMode <= 3;
         } else if (option == "--frames") {
             valid = parseTimes(value, options.frames);
+            options.framesGiven = true;
         } else if (option == "--output") {
             options.output = value;
         } else if (option == "--bundle") {
@@ -260,8 +265,11 @@ int main(int argc, char **argv) {
     if (headless) {
         MClock::set(0);
     }
+    // A window's frames are written from the surface as it presents them.
+    auto capturing = std::make_unique<FrameCapturingSurface>(std::move(surface));
+    FrameCapturingSurface &frameSurface = *capturing;
     platform::ui::Window window({options.width / scale, options.height / scale}, scale,
-                                std::move(surface));
+                                std::move(capturing));
     platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
     events.addWindow(window);
     auto host = opengl::OpenGLHostViewImpl::create(
@@ -328,6 +336,7 @@ int main(int argc, char **argv) {
     } else if (status == 0) {
         const double started = MClock::now();
         bool running = false;
+        std::size_t written = options.framesGiven ? 0 : options.frames.size();
         platform::ui::DisplayLink feeder(window, [&](platform::ui::DisplayLink &) {
             if (!running) {
                 // For whoever drives the window: it takes input from now on.
@@ -338,6 +347,17 @@ int main(int argc, char **argv) {
             const double elapsed = MClock::now() - started;
             if (stepped) {
                 stepped->advanceTo(elapsed);
+            }
+            if (written < options.frames.size() && elapsed >= options.frames[written]) {
+                // This frame is composited once the links have run, and written before it is
+                // presented.
+                const std::string path = options.output + "-" + std::to_string(++written) + ".png";
+                frameSurface.captureNextFrame([&status, path](platform::GLSurface &composited) {
+                    if (!platform::ProgramSurface::writeFrame("instrument-frame", composited,
+                                                              path)) {
+                        status = 1;
+                    }
+                });
             }
             if (options.seconds > 0 && elapsed >= options.seconds) {
                 loop.stop();

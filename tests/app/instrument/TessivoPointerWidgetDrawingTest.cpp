@@ -112,7 +112,8 @@ protected:
         return needle;
     }
 
-    // One frame of the window, as the view draws it (the frame steps the controllers after it).
+    // One frame of the window, as the view draws it (the frame steps the controllers to its time
+    // first).
     RgbaImage drawFrame() { return frames.draw(scene.scene.device(), scene.window.getReference()); }
     RgbaImage drawAndCompare(const std::string &name) {
         const RgbaImage frame = drawFrame();

@@ -1,7 +1,7 @@
 // The instrument-frame program end to end, headless: each instrument on a phone and on a tablet
-// in two of its presentations, fed by a checked-in recording up to a set clock time, compared
-// with its reference picture and probed where the numbers put the needle; and the options it
-// refuses.
+// in two of its presentations, fed by a checked-in recording up to set clock times, compared
+// with its reference picture and probed where the numbers put the needle, in every frame from
+// the first one on, also when the simulated device feeds it live; and the options it refuses.
 #include "platform/image/PngFile.h"
 
 #include "tests/support/ChildProcess.h"
@@ -41,6 +41,12 @@ platform::RgbaImage::Pixel needlePivot(const platform::RgbaImage &picture, const
     return picture.pixel(frame.width / 2, static_cast<int>(top + 0.4 * instrumentHeight));
 }
 
+// Blue for the magnetic field's needle, red for the acceleration's.
+bool showsNeedle(platform::RgbaImage::Pixel pixel, bool blue) {
+    return blue ? pixel.blue > 2 * std::max(pixel.red, pixel.green)
+                : pixel.red > 2 * std::max(pixel.green, pixel.blue);
+}
+
 TEST(InstrumentFrameTest, FramesOfBothInstrumentsOnAPhoneAndATablet) {
     const Frame frames[] = {
         {"instrument_frame_phone_field_strength.png", "magnetometer", "0", "0", 640, 960, "326",
@@ -74,23 +80,40 @@ TEST(InstrumentFrameTest, FramesOfBothInstrumentsOnAPhoneAndATablet) {
                        "--replay",
                        recording,
                        "--frames",
-                       "0.5,3",
+                       "0.5,1.5",
                        "--output",
                        prefix}),
                   0);
-        auto picture = platform::PngFile::read(prefix + "-2.png");
-        ASSERT_TRUE(picture) << picture.error();
-        ASSERT_EQ(picture.value().width(), frame.width);
-        ASSERT_EQ(picture.value().height(), frame.height);
-        EXPECT_TRUE(
-            testsupport::matchesReference(picture.value(), testFolder / "golden", frame.golden));
-        const auto pivot = needlePivot(picture.value(), frame);
-        if (frame.blue) {
-            EXPECT_GT(pivot.blue, 2 * std::max(pivot.red, pivot.green));
-        } else {
-            EXPECT_GT(pivot.red, 2 * std::max(pivot.green, pivot.blue));
+        // The first frame already shows the needle, faded in by its own moment.
+        for (const char *written : {"-1.png", "-2.png"}) {
+            SCOPED_TRACE(written);
+            auto picture = platform::PngFile::read(prefix + written);
+            ASSERT_TRUE(picture) << picture.error();
+            ASSERT_EQ(picture.value().width(), frame.width);
+            ASSERT_EQ(picture.value().height(), frame.height);
+            EXPECT_PRED2(showsNeedle, needlePivot(picture.value(), frame), frame.blue);
         }
+        auto settled = platform::PngFile::read(prefix + "-2.png");
+        ASSERT_TRUE(settled) << settled.error();
+        EXPECT_TRUE(
+            testsupport::matchesReference(settled.value(), testFolder / "golden", frame.golden));
     }
+}
+
+// Without a recording the simulated device feeds the instrument in real time; the first frame,
+// written a second after start, shows the magnetic field's needle.
+TEST(InstrumentFrameTest, TheFirstLiveFrameShowsTheNeedle) {
+    testsupport::TemporaryConfigHome preferences;
+    testsupport::TemporaryFolder output;
+    const std::string prefix = (output.path() / "frame").string();
+    const Frame frame{nullptr, "magnetometer", "0", "0", 320, 480, "163", "phone", true};
+    ASSERT_EQ(testsupport::runProgram({INSTRUMENT_FRAME_PROGRAM, "--headless", "--app", frame.app,
+                                       "--mode", frame.mode, "--sub-mode", frame.subMode, "--size",
+                                       "320x480", "--frames", "1", "--output", prefix}),
+              0);
+    auto picture = platform::PngFile::read(prefix + "-1.png");
+    ASSERT_TRUE(picture) << picture.error();
+    EXPECT_PRED2(showsNeedle, needlePivot(picture.value(), frame), frame.blue);
 }
 
 TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {

@@ -1,26 +1,74 @@
 // The instrument-frame program in a real window on an X server: its frame loop runs for a few
 // seconds on the simulated device, and a scripted click on the mode button changes the mode the
-// instrument keeps.
+// instrument keeps; a window that the X server resizes while it runs lays the instrument out
+// again at the new size.
+#include "platform/image/PngFile.h"
+
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
 
-TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
+const std::string recording =
+    (std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/tools/instrument_frame/upright.rec")
+        .string();
+
+// Where the magnetic field's blue needle covers a frame: its pixel count and bounding box.
+struct Needle {
+    int pixels = 0;
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+Needle needleIn(const platform::RgbaImage &picture) {
+    Needle needle;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const auto pixel = picture.pixel(x, y);
+            if (pixel.blue > 2 * std::max(pixel.red, pixel.green)) {
+                ++needle.pixels;
+                needle.left = std::min(needle.left, x);
+                needle.right = std::max(needle.right, x);
+                needle.top = std::min(needle.top, y);
+                needle.bottom = std::max(needle.bottom, y);
+            }
+        }
+    }
+    return needle;
+}
+
+// The top of the instrument, which fills the window's width at 364 / 320 of it, centred.
+double instrumentTop(int width, int height) {
+    return (height - width * 1.1375) / 2;
+}
+
+// In the parent process: runs the test's suite again on a display and gives nothing, so that the
+// test ends there. On the display: xdotool's path, or nothing when it is missing (the test is
+// then skipped).
+std::string xdotoolOnDisplay() {
     if (!testsupport::isRealWindowChild()) {
         testsupport::runSuiteWithDisplay();
-        return;
+        return {};
     }
-    const std::string xdotool = testsupport::findOnPath("xdotool");
+    std::string xdotool = testsupport::findOnPath("xdotool");
     if (xdotool.empty()) {
-        GTEST_SKIP() << "no xdotool";
+        [] { GTEST_SKIP() << "no xdotool"; }();
+    }
+    return xdotool;
+}
+
+TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
+    const std::string xdotool = xdotoolOnDisplay();
+    if (xdotool.empty()) {
+        return;
     }
     testsupport::TemporaryConfigHome preferences;
     testsupport::TemporaryFolder output;
@@ -42,6 +90,59 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     // The magnetometer starts in its absolute mode showing the field strength; the button moves
     // it on to the relative mode, and the field-strength sub-mode stays.
     EXPECT_EQ(text.str(), "running\nmode 1 sub-mode 0\n");
+}
+
+// The recording played in a 320 x 480 window that the X server halves soon after it comes up:
+// the frame at 8 s (time enough for the resize also in a slow build), long after the recording
+// has ended and the needle has come to rest, shows the instrument as a headless run at 320 x 480
+// shows it at 4 s, at half the size from the instrument's top-left corner, where the layout puts
+// it in the smaller window.
+TEST(InstrumentFrameResizeTest, AResizedWindowLaysTheInstrumentOutAgain) {
+    const std::string xdotool = xdotoolOnDisplay();
+    if (xdotool.empty()) {
+        return;
+    }
+    testsupport::TemporaryConfigHome preferences;
+    testsupport::TemporaryFolder output;
+    const std::string full = (output.path() / "full").string();
+    ASSERT_EQ(testsupport::runProgram({INSTRUMENT_FRAME_PROGRAM, "--headless", "--size", "320x480",
+                                       "--replay", recording, "--frames", "4", "--output", full}),
+              0);
+    const std::string resized = (output.path() / "resized").string();
+    const std::string printed = (output.path() / "printed.txt").string();
+    const std::string script =
+        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --replay '" + recording +
+        "' --frames 8 --seconds 9 --output '" + resized + "' > '" + printed +
+        "' & for i in $(seq 300); do grep -q running '" + printed +
+        "' && break; sleep 0.1; done; '" + xdotool +
+        "' search --sync --onlyvisible --name '^instrument$' windowsize %1 160 240; wait $!";
+    ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 0);
+
+    auto before = platform::PngFile::read(full + "-1.png");
+    ASSERT_TRUE(before) << before.error();
+    auto after = platform::PngFile::read(resized + "-1.png");
+    ASSERT_TRUE(after) << after.error();
+    ASSERT_EQ(after.value().width(), 160);
+    ASSERT_EQ(after.value().height(), 240);
+    const Needle large = needleIn(before.value());
+    const Needle small = needleIn(after.value());
+    ASSERT_GT(large.pixels, 1000);
+    const double topBefore = instrumentTop(320, 480), topAfter = instrumentTop(160, 240);
+    const struct {
+        const char *edge;
+        int measured;
+        double expected;
+    } edges[] = {
+        {"left", small.left, large.left / 2.0},
+        {"right", small.right, large.right / 2.0},
+        {"top", small.top, topAfter + (large.top - topBefore) / 2},
+        {"bottom", small.bottom, topAfter + (large.bottom - topBefore) / 2},
+    };
+    for (const auto &edge : edges) {
+        EXPECT_NEAR(edge.measured, edge.expected, 3) << edge.edge;
+    }
+    // A quarter of the area, give or take the edges the rasteriser rounds either way.
+    EXPECT_NEAR(small.pixels, large.pixels / 4.0, large.pixels / 4.0 * 0.15);
 }
 
 } // namespace

@@ -111,7 +111,7 @@ public:
     bool removeViewportInputListener(const MetaObject &canvas);
 
     // Steps the window's animation controllers in registration order, under the animation
-    // mutex; called after each drawn frame of the window.
+    // mutex; called at each drawn frame of the window, before it is drawn.
     void stepAnimations(const MetaObject &window, const MDateTime &frameTime);
     // The same at the framework clock's now.
     void stepAnimations(const MetaObject &window);
@@ -126,8 +126,8 @@ public:
     // The renderer, on the main thread, with the view's GL context current and its framebuffer
     // bound; the caller holds the window's node.
     //
-    // One frame of the window: clears it, draws its viewports (twice with stereo) and then steps
-    // its animation controllers at the framework clock's time. (x0, y0) moves the whole window
+    // One frame of the window: steps its animation controllers to the framework clock's time,
+    // clears it and draws its viewports (twice with stereo). (x0, y0) moves the whole window
     // in pixels. A window of zero width or height, or a device without store, draws nothing.
     void drawWindow(const MSimpleSharedPointer<MApplicationContext> &context,
                     OpenGLDeviceContextMetaData &metaData, const MetaObject &window,

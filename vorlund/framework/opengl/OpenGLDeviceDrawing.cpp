@@ -107,7 +107,10 @@ void OpenGLDevice::drawWindow(const MSimpleSharedPointer<MApplicationContext> &c
     if (!_capabilities.capabilitiesProbed) {
         probeCapabilities();
     }
-    const MDateTime frameTime = MClock::nowDateTime();
+    // The controllers step to the frame's time before it is drawn, so that the frame shows its
+    // own moment: stepped after drawing, every frame would show the state of the frame before,
+    // and the first frame after a gap (a headless frame, a fade begun at start) a stale one.
+    stepAnimations(windowObject, MClock::nowDateTime());
     const auto width = static_cast<float>(window->width);
     const auto height = static_cast<float>(window->height);
     // The window's viewports are placed in (x0, y0, width, height); without an offset that is
@@ -153,7 +156,6 @@ void OpenGLDevice::drawWindow(const MSimpleSharedPointer<MApplicationContext> &c
             }
         }
     }
-    stepAnimations(windowObject, frameTime);
 }
 
 // [Viewport] ---------------------------------------------------------------------------------

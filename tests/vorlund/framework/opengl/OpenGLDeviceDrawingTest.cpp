@@ -1,8 +1,11 @@
 // The renderer's frame level drawn headless with OpenGL ES 1.1: a window with viewports (nested,
 // relative sizes, a transparent background) compared with its reference picture and probed at
-// the places the numbers give; animation steps after a drawn frame only; the version probe.
+// the places the numbers give; animations stepped to each drawn frame's moment before it is drawn,
+// and only for drawn frames; the version probe.
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 
+#include "vorlund/framework/MClock.h"
+#include "vorlund/framework/opengl/GLColorAnimationController.h"
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLDrawArrays.h"
 #include "vorlund/framework/opengl/GLDrawElements.h"
@@ -14,6 +17,7 @@
 #include "vorlund/framework/opengl/GLWindow.h"
 
 #include "tests/support/DrawingFixture.h"
+#include "tests/support/ScopedFrozenClock.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +138,40 @@ TEST_F(OpenGLDeviceDrawingTest, ComponentsBlendPremultipliedByTheirEffectiveAlph
     }
 }
 
-TEST_F(OpenGLDeviceDrawingTest, AnimationsStepAfterDrawnFramesOnly) {
+// A red square fading in over one second from t = 100: each frame shows the fade where it stands
+// at the frame's own time, the first one included (a step after drawing would leave every frame a
+// frame behind: the first one without the square).
+TEST_F(OpenGLDeviceDrawingTest, AFrameShowsTheAnimationsAtItsOwnMoment) {
+    testsupport::ScopedFrozenClock clock(100.5);
+    const Reference square = addStrip(addPixelView(), addQuad(20, 20, 60, 60), 0xff000000, 1);
+    const MSimpleSharedPointer<GLColorAnimationController> fade(new GLColorAnimationController);
+    fade->setTarget(square);
+    fade->setTargetColor(0xff0000ff);
+    fade->start(MDateTime{100, 0}, 1.0f);
+    device.addAnimationController(window, fade);
+
+    // The colour's own alpha counts twice (premultiplied colour in a blend by source alpha).
+    auto over = [](double source, double alpha, double destination) {
+        return uint8_t(source * alpha * alpha + destination * (1.0 - alpha * alpha) + 0.5);
+    };
+    const double halfWay = 127.0 / 255.0; // the channel moved half way, truncated
+    const struct {
+        double time;
+        RgbaImage::Pixel square;
+    } frames[] = {
+        {100.5, {over(255, halfWay, 32), over(0, halfWay, 48), over(0, halfWay, 96), 255}},
+        {102.0, {255, 0, 0, 255}},
+    };
+    for (const auto &frame : frames) {
+        SCOPED_TRACE(frame.time);
+        MClock::set(frame.time);
+        const RgbaImage picture = drawFrame();
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(40, 40), frame.square);
+        EXPECT_PRED2(testsupport::closeTo, picture.pixel(70, 40), pixelOf(windowColor));
+    }
+}
+
+TEST_F(OpenGLDeviceDrawingTest, AnimationsStepWithDrawnFramesOnly) {
     const MSimpleSharedPointer<testsupport::CountingController> controller(
         new testsupport::CountingController);
     device.addAnimationController(window, controller);
