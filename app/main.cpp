@@ -1,30 +1,147 @@
-// The instrument program. The instrument itself is not built yet; today the program proves the
-// graphics path by rendering a test picture offscreen and writing it as a PNG file.
+// The instrument program: one shell for both products, the bundle deciding which. It installs the
+// user's translations in every string lookup first, then makes one window and the application,
+// whose delegate launches the product, and runs the application loop: with a display in a window
+// until it is closed, headless (--headless, or no display) for --seconds and then writes the
+// window's last frame as a PNG file. "--gps-distance" shows the GPS distance screen instead.
+#include "app/delegate/SensorDeviceOverSources.h"
+#include "app/delegate/ZelvoraAppDelegate.h"
+#include "app/documentation/DocumentationApplicationAllocator.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
 #include "app/localization/SLLocalization.h"
+#include "app/localization/SLLocalizationSectionsViewController.h"
+#include "app/recommendation/ApplicationSocialShareViewController.h"
+#include "app/tabs/ApplicationTabEnvironment.h"
+#include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
-#include "platform/foundation/CommandLineOption.h"
-#include "platform/gl/TestPicture.h"
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/gl/ProgramSurface.h"
+#include "platform/motion/SensorSources.h"
+#include "platform/net/NetworkSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/InputScript.h"
+#include "platform/ui/InputScriptPlayer.h"
+#include "platform/ui/ProgramWindow.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScreenRegistry.h"
+#include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/ViewAnimator.h"
+#include "platform/ui/Window.h"
+#include "vorlund/framework/MClock.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <string>
 
 namespace {
 
+struct Options {
+    bool headless = false;
+    std::string output = "instrument.png";
+    double seconds = 0; // headless: 1 when not given; with a display: until closed
+    int width = 0;      // window points; 0: the idiom's
+    int height = 0;
+    std::string source = "auto";
+    std::string script;
+};
+
 void printUsage(std::FILE *stream) {
-    std::fputs("usage: instrument [--headless] [--output <file>]\n"
-               "  --headless        render with SDL's offscreen video driver even with a display\n"
-               "                    (it is the default when there is none)\n"
-               "  --output <file>   where to write the test picture (default: "
-               "instrument-frame.png)\n"
-               "  --idiom phone|pad  behave as on a phone (default) or a tablet\n"
-               "  --system-name <name>, --system-version <version>\n"
-               "                    the system the program reports instead of the kernel's\n"
-               "  --gps-distance    show the GPS distance screen instead (see --gps-distance "
-               "--help)\n",
-               stream);
+    std::fputs(
+        "usage: instrument [options]\n"
+        "  --bundle DIR        the product bundle (default: \"bundle\" beside the program)\n"
+        "  --headless          render offscreen even with a display (the default without one):\n"
+        "                      run for --seconds (default 1), then write the frame to --output\n"
+        "  --output FILE       where the headless frame goes (default: instrument.png)\n"
+        "  --seconds S         how long to run (with a display: until the window is closed)\n"
+        "  --size WxH          the window in points (default: 320x480, on a pad 768x1024)\n"
+        "  --scale N           pixels per point (default: 1)\n"
+        "  --source NAME       sensors: auto (default), iio, simulated, replay:<file>,\n"
+        "                      gpsd[:<host>[:<port>]]\n"
+        "  --idiom phone|pad   behave as on a phone (default) or a tablet\n"
+        "  --system-name NAME, --system-version VERSION\n"
+        "                      the system the program reports instead of the kernel's\n"
+        "  --screen-size WxH, --device-orientation N\n"
+        "                      the screen in points and how the device is held (1 to 6)\n"
+        "  --script FILE       play the input script (platform/ui/InputScript.h) after the\n"
+        "                      launch, then end\n"
+        "  --gps-distance      show the GPS distance screen instead (see --gps-distance --help)\n",
+        stream);
+}
+
+enum class Parsed { run, help, wrong };
+
+Parsed parse(int argc, char **argv, Options &options) {
+    for (int index = 1; index < argc; ++index) {
+        const std::string option = argv[index];
+        const bool hasValue = index + 1 < argc;
+        const char *value = hasValue ? argv[index + 1] : "";
+        if (option == "--help") {
+            return Parsed::help;
+        }
+        if (option == "--headless") {
+            options.headless = true;
+            continue;
+        }
+        bool valid = hasValue;
+        if (!hasValue) {
+        } else if (option == "--output") {
+            options.output = value;
+        } else if (option == "--seconds") {
+            options.seconds = std::strtod(value, nullptr);
+            valid = options.seconds > 0;
+        } else if (option == "--size") {
+            valid = std::sscanf(value, "%dx%d", &options.width, &options.height) == 2 &&
+                    options.width >= 1 && options.height >= 1 && options.width <= 4096 &&
+                    options.height <= 4096;
+        } else if (option == "--source") {
+            options.source = value;
+        } else if (option == "--script") {
+            options.script = value;
+        } else if (option == "--idiom") {
+            valid = std::strcmp(value, "phone") == 0 || std::strcmp(value, "pad") == 0;
+        } else {
+            // Read by the platform from the arguments below.
+            valid = option == "--bundle" || option == "--scale" || option == "--system-name" ||
+                    option == "--system-version" || option == "--screen-size" ||
+                    option == "--device-orientation";
+        }
+        if (!valid) {
+            std::fprintf(stderr, "instrument: unknown or incomplete option \"%s\"\n",
+                         option.c_str());
+            return Parsed::wrong;
+        }
+        ++index;
+    }
+    return Parsed::run;
+}
+
+std::string clockText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[8];
+    std::strftime(text, sizeof text, "%H:%M", &local);
+    return text;
+}
+
+// Plays the script on the window while its frames run.
+platform::Outcome<void> playScript(const std::string &file, platform::RunLoop &loop,
+                                   platform::ui::Window &window, platform::ui::Screen &screen) {
+    platform::Outcome<platform::ui::InputScript> script = platform::ui::InputScript::load(file);
+    if (!script) {
+        return platform::Failure{script.error()};
+    }
+    platform::ui::InputScriptPlayer player(loop, window);
+    player.setScreen(&screen, &platform::NotificationCenterImpl::defaultCenter());
+    window.startFrames(loop);
+    platform::Outcome<void> played = player.play(script.value());
+    window.stopFrames();
+    return played;
 }
 
 } // namespace
@@ -35,47 +152,127 @@ int main(int argc, char **argv) {
             return runGPSDistanceScreen(argc, argv);
         }
     }
-    std::string output = "instrument-frame.png";
-    auto driver = platform::HeadlessGLContext::VideoDriver::automatic;
-    for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--headless") == 0) {
-            driver = platform::HeadlessGLContext::VideoDriver::offscreen;
-        } else if (std::strcmp(argv[index], "--output") == 0 && index + 1 < argc) {
-            output = argv[++index];
-        } else if ((std::strcmp(argv[index], "--idiom") == 0 ||
-                    std::strcmp(argv[index], "--system-name") == 0 ||
-                    std::strcmp(argv[index], "--system-version") == 0) &&
-                   index + 1 < argc) {
-            ++index; // read by the platform below
-        } else if (std::strcmp(argv[index], "--help") == 0) {
-            printUsage(stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "instrument: unknown or incomplete option \"%s\"\n", argv[index]);
-            printUsage(stderr);
-            return 2;
-        }
+    Options options;
+    switch (parse(argc, argv, options)) {
+    case Parsed::help:
+        printUsage(stdout);
+        return 0;
+    case Parsed::wrong:
+        printUsage(stderr);
+        return 2;
+    case Parsed::run:
+        break;
     }
-
-    if (platform::commandLineOption(argc, argv, "--idiom")) {
-        const std::optional<platform::DeviceIdiom> idiom =
-            platform::deviceIdiomFromArguments(argc, argv);
-        if (!idiom) {
-            std::fprintf(stderr, "instrument: --idiom takes \"phone\" or \"pad\"\n");
-            return 2;
-        }
+    const std::optional<platform::ui::Screen::Settings> screenSettings =
+        platform::ui::Screen::settingsFromArguments(argc, argv);
+    if (!screenSettings) {
+        std::fprintf(stderr, "instrument: --screen-size, --scale or --device-orientation is "
+                             "malformed\n");
+        return 2;
+    }
+    if (const auto idiom = platform::deviceIdiomFromArguments(argc, argv)) {
         platform::setDeviceIdiom(*idiom);
     }
     platform::setSystemVersionFromArguments(argc, argv);
-    // Every text looked up from here on, on any thread, passes the user's own translations.
-    SLLocalization::shared();
-
-    platform::Outcome<void> written = platform::TestPicture::renderToPngFile(output, driver);
-    if (!written) {
-        std::fprintf(stderr, "instrument: cannot render the test picture: %s\n",
-                     written.error().c_str());
+    if (const auto bundle = platform::Bundle::directoryFromArguments(argc, argv)) {
+        platform::Bundle::setMainDirectory(*bundle);
+    }
+    if (!platform::Bundle::main()) {
+        std::fprintf(stderr, "instrument: no product bundle (use --bundle DIR)\n");
         return 1;
     }
-    std::printf("%s\n", output.c_str());
-    return 0;
+    // Every text looked up from here on, on any thread, passes the user's own translations.
+    SLLocalization::shared();
+    // The screens the settings bundle's entries open.
+    platform::ui::ScreenRegistry &screens = platform::ui::ScreenRegistry::shared();
+    screens.add(SLLocalizationSectionsViewController::className,
+                [] { return std::make_shared<SLLocalizationSectionsViewController>(); });
+    screens.add(ApplicationSocialShareViewController::className,
+                [] { return std::make_shared<ApplicationSocialShareViewController>(); });
+
+    auto sources = platform::motion::openSensorSources(options.source);
+    if (!sources) {
+        std::fprintf(stderr, "instrument: %s\n", sources.error().c_str());
+        return 2;
+    }
+
+    platform::RunLoop loop;
+    platform::NetworkSettings network = platform::NetworkSettings::current();
+    network.mainRunLoop = &loop;
+    platform::NetworkSettings::set(network);
+
+    const bool pad = platform::deviceIdiom() == platform::DeviceIdiom::pad;
+    const platform::ui::Size size{options.width > 0 ? double(options.width)
+                                  : pad             ? 768.0
+                                                    : 320.0,
+                                  options.height > 0 ? double(options.height)
+                                  : pad              ? 1024.0
+                                                     : 480.0};
+    platform::ui::Screen screen(size, 1);
+    screen.apply(*screenSettings);
+    const double scale = screen.scale();
+    bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
+                                         std::getenv("WAYLAND_DISPLAY") == nullptr);
+    const std::string title =
+        platform::Bundle::main()->infoString("M_APPLICATION_NAME").value_or("instrument");
+    std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
+        "instrument", title.c_str(), int(size.width * scale), int(size.height * scale), headless);
+    if (!surface) {
+        return 1;
+    }
+    platform::ui::Window window(size, scale, std::move(surface));
+    window.setScreen(&screen);
+    platform::ui::ViewAnimator animator([] { return vorlund::MClock::now(); });
+    window.setAnimator(&animator);
+
+    platform::NotificationCenter &center = platform::NotificationCenterImpl::defaultCenter();
+    platform::ui::Application application(center, &platform::ui::Application::switchScreenSaver);
+    platform::ui::SdlWindowEvents events(loop, application);
+    events.addWindow(window);
+    const auto statusBar = std::make_shared<platform::ui::StatusBar>(&clockText);
+
+    ZelvoraAppDelegate delegate(
+        ZelvoraAppDelegate::Services{application, loop, statusBar.get()},
+        [](std::optional<std::string> address) {
+            auto documentation =
+                std::make_shared<DocumentationApplicationAllocator>(address.value_or(""));
+            return ZelvoraAppDelegate::DocumentationTab{
+                documentation, [documentation] { documentation->refresh(); }};
+        },
+        [sensorSources = sources.value()] { createSensorDeviceOver(sensorSources); });
+    delegate.setWindow(&window);
+    ApplicationTabEnvironment::current() = {&application, &screen, statusBar.get(),
+                                            &delegate,    &loop,   &center};
+    application.setDelegate(&delegate);
+    application.launch();
+    // The status bar lies over the top of the key window.
+    statusBar->setFrame({{0, 0}, {size.width, platform::ui::StatusBar::height}});
+    window.rootView()->addSubview(statusBar);
+
+    int status = 0;
+    if (!options.script.empty()) {
+        const platform::Outcome<void> played = playScript(options.script, loop, window, screen);
+        if (!played) {
+            std::fprintf(stderr, "instrument: %s\n", played.error().c_str());
+            status = 1;
+        }
+    } else if (headless) {
+        window.startFrames(loop);
+        loop.runFor(options.seconds > 0 ? options.seconds : 1);
+        window.stopFrames();
+        window.renderFrame(loop.now());
+        if (!platform::ProgramSurface::writeFrame("instrument", *window.surface(),
+                                                  options.output)) {
+            status = 1;
+        }
+    } else {
+        if (options.seconds > 0) {
+            loop.callAfter(options.seconds, [&loop] { loop.stop(); });
+        }
+        platform::ui::showUntilClosed(loop, window);
+    }
+    application.terminate();
+    // The devices, their threads and the windows live until the process ends: it ends here, with
+    // everything worth keeping written.
+    ApplicationAppDelegate::endProcessWithStatus(status);
 }

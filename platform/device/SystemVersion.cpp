@@ -3,6 +3,8 @@
 
 #include "platform/foundation/CommandLineOption.h"
 
+#include <charconv>
+#include <limits>
 #include <mutex>
 #include <sys/utsname.h>
 
@@ -29,6 +31,18 @@ SystemVersion systemVersion() {
         result.version = *setVersion;
     }
     return result;
+}
+
+double systemVersionNumber() {
+    std::lock_guard lock(settingMutex);
+    if (!setVersion) {
+        return std::numeric_limits<double>::infinity();
+    }
+    // Locale-independent: "8.1" reads the same whatever LC_NUMERIC says.
+    double number = 0;
+    const char *const text = setVersion->c_str();
+    std::from_chars(text, text + setVersion->size(), number);
+    return number;
 }
 
 void setSystemVersion(std::optional<std::string> name, std::optional<std::string> version) {

@@ -18,6 +18,12 @@ SystemVersion systemVersion();
 // Replaces either part (an absent part keeps the machine's own); call at start-up.
 void setSystemVersion(std::optional<std::string> name, std::optional<std::string> version);
 
+// The version as code that branches on the platform's major versions compares it: the number
+// the set version text begins with ("8.1" gives 8.1, "7" gives 7, text without a number 0). With no
+// version set the program runs as on the newest platform: infinity, above every version compared.
+// The machine's own kernel release is never read here, since it counts in other units.
+double systemVersionNumber();
+
 // Applies "--system-name NAME" and "--system-version VERSION" from a program's arguments.
 void setSystemVersionFromArguments(int argc, const char *const *argv);
 

@@ -69,32 +69,13 @@ std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
     return static_cast<std::uint8_t>(straight > 255 ? 255 : straight);
 }
 
-} // namespace
-
-Outcome<RgbaImage> PngFile::read(const std::string &path) {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        return pngFailure("read", path, std::strerror(errno));
-    }
-    // libpng would only say "Read Error" for an empty or foreign file.
-    png_byte signature[8] = {};
-    std::size_t signatureBytes = std::fread(signature, 1, sizeof signature, file.get());
-    if (png_sig_cmp(signature, 0, signatureBytes) != 0 || signatureBytes < sizeof signature) {
-        return pngFailure("read", path,
-                          signatureBytes == 0 ? "the file is empty" : "the file is not a PNG");
-    }
-    std::rewind(file.get());
-
-    PngImageGuard guard;
-    png_image &image = guard.image;
-    if (png_image_begin_read_from_stdio(&image, file.get()) == 0) {
-        return pngFailure("read", path, image);
-    }
-    if (image.width > static_cast<png_uint_32>(maximumSide) ||
-        image.height > static_cast<png_uint_32>(maximumSide)) {
+// The pixels of a picture whose header has been read, premultiplied.
+Outcome<RgbaImage> finishRead(png_image &image, const std::string &path) {
+    if (image.width > static_cast<png_uint_32>(PngFile::maximumSide) ||
+        image.height > static_cast<png_uint_32>(PngFile::maximumSide)) {
         return pngFailure("read", path,
                           std::to_string(image.width) + "x" + std::to_string(image.height) +
-                              " pixels is larger than " + std::to_string(maximumSide) +
+                              " pixels is larger than " + std::to_string(PngFile::maximumSide) +
                               " on a side");
     }
     image.format = PNG_FORMAT_RGBA;
@@ -113,6 +94,44 @@ Outcome<RgbaImage> PngFile::read(const std::string &path) {
         }
     }
     return result;
+}
+
+} // namespace
+
+Outcome<RgbaImage> PngFile::read(const std::string &path) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return pngFailure("read", path, std::strerror(errno));
+    }
+    // libpng would only say "Read Error" for an empty or foreign file.
+    png_byte signature[8] = {};
+    std::size_t signatureBytes = std::fread(signature, 1, sizeof signature, file.get());
+    if (png_sig_cmp(signature, 0, signatureBytes) != 0 || signatureBytes < sizeof signature) {
+        return pngFailure("read", path,
+                          signatureBytes == 0 ? "the file is empty" : "the file is not a PNG");
+    }
+    std::rewind(file.get());
+
+    PngImageGuard guard;
+    if (png_image_begin_read_from_stdio(&guard.image, file.get()) == 0) {
+        return pngFailure("read", path, guard.image);
+    }
+    return finishRead(guard.image, path);
+}
+
+Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &name) {
+    if (bytes.empty()) {
+        return pngFailure("read", name, "there are no bytes");
+    }
+    if (bytes.size() < 8 ||
+        png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0) {
+        return pngFailure("read", name, "the bytes are not a PNG");
+    }
+    PngImageGuard guard;
+    if (png_image_begin_read_from_memory(&guard.image, bytes.data(), bytes.size()) == 0) {
+        return pngFailure("read", name, guard.image);
+    }
+    return finishRead(guard.image, name);
 }
 
 Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {

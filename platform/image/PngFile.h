@@ -6,6 +6,7 @@
 #include "platform/image/RgbaImage.h"
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,6 +18,9 @@ public:
 
     // Any PNG colour type and bit depth, interlaced or not, becomes 8-bit premultiplied RGBA.
     static Outcome<RgbaImage> read(const std::string &path);
+    // The same from a PNG file's bytes in memory (such as a download); name says in failures
+    // where they came from.
+    static Outcome<RgbaImage> decode(std::string_view bytes, const std::string &name);
 
     // Writes 8-bit RGBA with straight alpha. A file left half-written by a failure is removed.
     static Outcome<void> write(const std::string &path, const RgbaImage &image);

@@ -26,6 +26,9 @@ public:
     // two). An opaque texture covers what lies below whatever its alpha channel says.
     virtual void drawTexture(const Rect &rect, unsigned int texture, float usedWidth,
                              float usedHeight, float alpha, bool opaque) = 0;
+    // A disc, or with filled false its outline one point wide; alpha multiplies the colour's.
+    virtual void drawCircle(Point centre, double radius, const Colour &colour, float alpha,
+                            bool filled) = 0;
     // A picture stretched over rect; alpha multiplies its own.
     virtual void drawImage(const Rect &rect, const Image &image, float alpha) = 0;
     // One line of UTF-8 text whose top-left corner is at origin, size points high.

@@ -51,6 +51,16 @@ public:
         }
     }
 
+    void drawCircle(Point centre, double radius, const Colour &colour, float alpha,
+                    bool filled) override {
+        const float r = static_cast<float>(radius);
+        if (filled) {
+            _list.AddCircleFilled(corner(centre), r, premultiplied(colour, alpha));
+        } else {
+            _list.AddCircle(corner(centre), r, premultiplied(colour, alpha), 0, 1);
+        }
+    }
+
     void drawImage(const Rect &rect, const Image &image, float alpha) override {
         // Pictures keep their rows from the top down, as the texture does.
         _list.AddImage(reinterpret_cast<ImTextureID>(

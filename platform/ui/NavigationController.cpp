@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/ContainerView.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
@@ -29,7 +30,16 @@ ViewController *NavigationController::visibleViewController() const {
 }
 
 void NavigationController::loadView() {
-    ViewController::loadView();
+    auto container =
+        std::make_shared<ContainerView>([weak = std::weak_ptr<ViewController>(weak_from_this())] {
+            const auto self = std::static_pointer_cast<NavigationController>(weak.lock());
+            ViewController *top = self ? self->topViewController() : nullptr;
+            if (top != nullptr && top->isViewLoaded() &&
+                top->view()->superview() == self->view().get()) {
+                top->view()->setFrame(self->contentFrame());
+            }
+        });
+    setView(std::move(container));
     _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth);
     _bar->setOnTap([this](std::size_t place) {
@@ -151,7 +161,10 @@ void NavigationController::setNavigationBarHidden(bool hidden) {
     _barHidden = hidden;
     if (isViewLoaded()) {
         _bar->setHidden(hidden);
-        if (ViewController *top = topViewController()) {
+        // A top view that its controller moved out of the container (into a window of its
+        // own, for full screen) is no longer placed by it.
+        ViewController *top = topViewController();
+        if (top != nullptr && top->view()->superview() == view().get()) {
             top->view()->setFrame(contentFrame());
         }
     }
@@ -192,8 +205,10 @@ void NavigationController::updateBar() {
                        : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
         places.push_back(button(item.leftBarButtonItem, 0));
-        places.push_back({item.title.empty() ? top->title() : item.title, 0.25, 0.5,
-                          FontWeight::bold, false, true});
+        places.push_back({item.titleView       ? std::string()
+                          : item.title.empty() ? top->title()
+                                               : item.title,
+                          0.25, 0.5, FontWeight::bold, false, true});
         places.push_back(button(item.rightBarButtonItem, 0.75));
     }
     placeCustomViews();

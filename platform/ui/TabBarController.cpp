@@ -1,5 +1,6 @@
 #include "platform/ui/TabBarController.h"
 
+#include "platform/ui/ContainerView.h"
 #include "platform/ui/TableViewController.h"
 
 #include <algorithm>
@@ -50,7 +51,15 @@ void TabBarController::releaseChildren() {
 }
 
 void TabBarController::loadView() {
-    ViewController::loadView();
+    setView(
+        std::make_shared<ContainerView>([weak = std::weak_ptr<ViewController>(weak_from_this())] {
+            const auto self = std::static_pointer_cast<TabBarController>(weak.lock());
+            ViewController *shown = self ? self->shownChild() : nullptr;
+            if (shown != nullptr && shown->isViewLoaded() &&
+                shown->view()->superview() == self->view().get()) {
+                self->frame(*shown);
+            }
+        }));
     _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth | flexibleTopMargin);
     _bar->setOnTap([this](std::size_t place) {
@@ -72,11 +81,15 @@ ViewController *TabBarController::shownChild() const {
 }
 
 void TabBarController::place(ViewController &child) {
+    frame(child);
+    view()->insertSubviewBelow(child.view(), *_bar);
+}
+
+void TabBarController::frame(ViewController &child) {
     const Rect bounds = view()->bounds();
     _bar->setFrame({{0, bounds.size.height - barHeight}, {bounds.size.width, barHeight}});
-    const std::shared_ptr<View> &shown = child.view();
-    shown->setFrame({{0, 0}, {bounds.size.width, std::max(0.0, bounds.size.height - barHeight)}});
-    view()->insertSubviewBelow(shown, *_bar);
+    child.view()->setFrame(
+        {{0, 0}, {bounds.size.width, std::max(0.0, bounds.size.height - barHeight)}});
 }
 
 bool TabBarController::setViewControllers(

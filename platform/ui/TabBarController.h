@@ -65,6 +65,8 @@ private:
     ViewController *shownChild() const;
     void show(ViewController *to);
     void place(ViewController &child);
+    // Sizes the bar and the child's view to the container's bounds.
+    void frame(ViewController &child);
     // Shows the tabs' titles with the selected one highlighted.
     void updateBar();
 

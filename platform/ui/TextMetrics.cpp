@@ -56,6 +56,11 @@ double lineHeight(float size, FontWeight weight) {
     return measureText("", size, weight).height;
 }
 
+double ascent(float size, FontWeight weight) {
+    const ImFont &font = face(weight);
+    return font.Ascent * size / font.FontSize;
+}
+
 std::vector<std::string> wrapText(std::string_view text, float size, FontWeight weight,
                                   double width) {
     std::vector<std::string> lines;

@@ -24,5 +24,7 @@ std::vector<std::string> wrapText(std::string_view text, float size, FontWeight 
                                   double width);
 // The height of one line of the face at size.
 double lineHeight(float size, FontWeight weight);
+// How far the baseline lies below the top of a line of the face at size.
+double ascent(float size, FontWeight weight);
 
 } // namespace platform::ui

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -99,6 +100,16 @@ private:
     int _input = -1;
     int _port = 0;
 };
+
+// The requests the "files" mode answered, one "GET <path> <status>" each, from its --log file.
+inline std::vector<std::string> loggedRequests(const std::filesystem::path &log) {
+    std::ifstream file(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 // A self-signed certificate and its key for the names of subjectAltName ("IP:127.0.0.1",
 // "DNS:elsewhere.invalid"), in the folder; it serves as its own authority.

@@ -5,6 +5,7 @@ Binds 127.0.0.1 on a free port, prints the port on one line, and serves until it
 input closes (the test ends) or its lifetime runs out, whichever comes first.
 
     LocalTestServer.py MODE [--tls CERTIFICATE KEY] [--lifetime SECONDS] [--close-after BYTES]
+                            [--root FOLDER] [--log FILE]
 
 Modes:
   http   GET /parts      three parts of a body, 100 ms apart
@@ -14,6 +15,9 @@ Modes:
          GET /auth       401 with WWW-Authenticate
          GET /stall      reads the request and never answers
          GET /large/N    N bytes, byte i being i % 251
+  files  serves the files under --root as http.server does, and appends "GET <path> <status>"
+         to --log for every request, once it is answered. A query "?delay=SECONDS" waits that
+         long before answering.
   echo   sends back every byte it receives until the client ends
   sink   reads slowly through a small receive buffer; at the client's end it answers with the
          SHA-256 (hexadecimal) of what it read. --close-after BYTES: closes the connection with
@@ -22,6 +26,7 @@ Modes:
 """
 
 import argparse
+import functools
 import hashlib
 import http.server
 import os
@@ -89,6 +94,24 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
             self.answer(400, b"unknown path")
 
 
+class FilesHandler(http.server.SimpleHTTPRequestHandler):
+    log_file = None
+
+    def do_GET(self):
+        query = self.path.partition("?")[2]
+        for name, _, value in (pair.partition("=") for pair in query.split("&")):
+            if name == "delay":
+                time.sleep(float(value))
+        super().do_GET()
+
+    def log_message(self, *arguments):
+        pass
+
+    def log_request(self, code="-", size="-"):
+        with open(self.log_file, "a") as log:
+            log.write("%s %s %s\n" % (self.command, self.path, code))
+
+
 class EchoHandler(socketserver.BaseRequestHandler):
     def handle(self):
         while True:
@@ -119,11 +142,16 @@ class SinkHandler(socketserver.BaseRequestHandler):
         self.request.sendall(digest.hexdigest().encode() + b"\n")
 
 
-def make_server(mode, tls_context, close_after):
-    handler = {"http": HttpHandler, "echo": EchoHandler, "sink": SinkHandler}[mode]
+def make_server(mode, tls_context, close_after, root, log):
+    handler = {"http": HttpHandler, "files": FilesHandler, "echo": EchoHandler,
+               "sink": SinkHandler}[mode]
     if mode == "sink":
         handler.close_after = close_after
-    base = http.server.ThreadingHTTPServer if mode == "http" else socketserver.ThreadingTCPServer
+    if mode == "files":
+        handler = functools.partial(FilesHandler, directory=root)
+        FilesHandler.log_file = log
+    base = (http.server.ThreadingHTTPServer if mode in ("http", "files")
+            else socketserver.ThreadingTCPServer)
 
     class Server(base):
         daemon_threads = True
@@ -152,10 +180,12 @@ def make_server(mode, tls_context, close_after):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["http", "echo", "sink"])
+    parser.add_argument("mode", choices=["http", "files", "echo", "sink"])
     parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
     parser.add_argument("--lifetime", type=float, default=120)
     parser.add_argument("--close-after", type=int)
+    parser.add_argument("--root", default=".")
+    parser.add_argument("--log", default=os.devnull)
     arguments = parser.parse_args()
 
     tls_context = None
@@ -163,7 +193,8 @@ def main():
         tls_context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         tls_context.load_cert_chain(*arguments.tls)
 
-    server = make_server(arguments.mode, tls_context, arguments.close_after)
+    server = make_server(arguments.mode, tls_context, arguments.close_after, arguments.root,
+                         arguments.log)
     print(server.server_address[1], flush=True)
 
     def end_with_input():

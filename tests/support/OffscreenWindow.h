@@ -24,6 +24,12 @@ inline std::unique_ptr<platform::ui::Window> openOffscreenWindow(platform::ui::S
     return std::make_unique<platform::ui::Window>(size, scale, std::move(surface).value());
 }
 
+// A finger down and up again at the point, in window points.
+inline void tap(platform::ui::Window &window, platform::ui::Point point) {
+    window.handleTouches(platform::ui::Touch::Phase::began, {{1, point}}, 0);
+    window.handleTouches(platform::ui::Touch::Phase::ended, {{1, point}}, 0.1);
+}
+
 // Draws one frame of the window and reads it back (an empty picture, with a failure, when it
 // cannot).
 inline platform::RgbaImage drawnFrame(platform::ui::Window &window, double timestamp = 0) {

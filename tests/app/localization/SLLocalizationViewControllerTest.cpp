@@ -29,7 +29,11 @@ protected:
     }
     void TearDown() override { window.setRootViewController(nullptr); }
 
+    // The key's field, its row scrolled into view first (the table is shorter than its rows).
     TextField &field(int key) {
+        editor->tableView().scrollToRowAtIndexPath(IndexPath{key, 0}, TableViewScrollPosition::none,
+                                                   false);
+        editor->tableView().layoutIfNeeded();
         auto cell = std::dynamic_pointer_cast<SLLocalizationTableViewCell>(
             editor->tableView().cellForRowAtIndexPath(IndexPath{key, 0}));
         EXPECT_TRUE(cell) << "no cell on screen for key " << key;
@@ -44,7 +48,8 @@ protected:
 
     std::unique_ptr<SLLocalization> localization;
     std::shared_ptr<SLLocalizationViewController> editor;
-    Window window{{320, 480}, 1, nullptr};
+    // Tall enough to show every key of the section below the navigation bar.
+    Window window{{320, 568}, 1, nullptr};
 };
 
 TEST_F(SLLocalizationViewControllerTest, TypingTurnsAFieldGreenAndLeavingWritesTheUserFile) {

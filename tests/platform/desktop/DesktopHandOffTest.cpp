@@ -2,6 +2,7 @@
 
 #include "platform/desktop/SocialComposer.h"
 #include "platform/desktop/UrlOpener.h"
+#include "tests/support/RecordingDesktopPrograms.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -70,34 +71,10 @@ std::string readFile(const std::filesystem::path &file) {
     return text.str();
 }
 
-// Recording stand-ins for xdg-email and xdg-open, first on PATH: each writes its arguments,
-// each ended by a NUL, to <name>.args and exits with $RECORD_EXIT_STATUS.
+// Recording stand-ins for xdg-email and xdg-open, first on PATH.
 class DesktopHandOffTest : public ::testing::Test {
 protected:
-    DesktopHandOffTest() {
-        std::filesystem::create_directories(bin);
-        for (const char *program : {"xdg-email", "xdg-open"}) {
-            std::ofstream(bin / program)
-                << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" << folder.path().string() << "/"
-                << program << ".args\"\nexit \"${RECORD_EXIT_STATUS:-0}\"\n";
-            std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
-        }
-        const char *path = std::getenv("PATH");
-        environment.set("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str());
-        environment.set("RECORD_EXIT_STATUS", nullptr);
-    }
-
-    // The arguments the program was started with, after its name.
-    std::vector<std::string> recorded(const char *program) {
-        const std::string bytes = readFile(folder.path() / (std::string(program) + ".args"));
-        std::vector<std::string> arguments;
-        std::size_t start = 0;
-        for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos;
-             start = end + 1) {
-            arguments.push_back(bytes.substr(start, end - start));
-        }
-        return arguments;
-    }
+    std::vector<std::string> recorded(const char *program) { return programs.recorded(program); }
 
     // Composes and waits for the completion on the test's thread.
     std::optional<bool> compose(const MailMessage &message) {
@@ -107,7 +84,7 @@ protected:
     }
 
     testsupport::TemporaryFolder folder;
-    std::filesystem::path bin = folder.path() / "bin";
+    testsupport::RecordingDesktopPrograms programs{folder.path()};
     testsupport::ScopedEnvironment environment;
     TestMainQueue mainQueue;
 };
@@ -161,7 +138,7 @@ TEST_F(DesktopHandOffTest, RefusedOrFailedHandOffsCompleteWithFalse) {
     EXPECT_EQ(compose(leavingName), false);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "outside.zip"));
 
-    environment.set("RECORD_EXIT_STATUS", "3");
+    programs.setExitStatus("3");
     EXPECT_EQ(compose(MailMessage{}), false) << "xdg-email's failure status";
 }
 

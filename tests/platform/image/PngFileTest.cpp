@@ -85,13 +85,35 @@ TEST_F(PngFileTest, ReadsEveryColourTypeAsPremultipliedRgba) {
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        Outcome<RgbaImage> image = PngFile::read(writeBytes("fixture.png", testCase.file));
-        ASSERT_TRUE(image) << image.error();
-        ASSERT_EQ(image.value().width(), static_cast<int>(testCase.expected.size()));
-        ASSERT_EQ(image.value().height(), 1);
-        for (int x = 0; x < image.value().width(); ++x) {
-            EXPECT_EQ(image.value().pixel(x, 0), testCase.expected[x]) << "pixel " << x;
+        const std::string_view bytes(reinterpret_cast<const char *>(testCase.file.data()),
+                                     testCase.file.size());
+        // From a file, and from the same bytes in memory.
+        for (Outcome<RgbaImage> image : {PngFile::read(writeBytes("fixture.png", testCase.file)),
+                                         PngFile::decode(bytes, "fixture")}) {
+            ASSERT_TRUE(image) << image.error();
+            ASSERT_EQ(image.value().width(), static_cast<int>(testCase.expected.size()));
+            ASSERT_EQ(image.value().height(), 1);
+            for (int x = 0; x < image.value().width(); ++x) {
+                EXPECT_EQ(image.value().pixel(x, 0), testCase.expected[x]) << "pixel " << x;
+            }
         }
+    }
+}
+
+TEST_F(PngFileTest, DamagedBytesInMemoryGiveAnErrorNamingWhereTheyCameFrom) {
+    const Bytes truncated(rgbaFile.begin(), rgbaFile.begin() + 40);
+    const std::string hello = "hello";
+    const std::string_view cases[] = {
+        {},
+        hello,
+        {reinterpret_cast<const char *>(truncated.data()), truncated.size()},
+        {reinterpret_cast<const char *>(oversizedHeaderFile.data()), oversizedHeaderFile.size()},
+    };
+    for (const std::string_view bytes : cases) {
+        Outcome<RgbaImage> image = PngFile::decode(bytes, "http://host/p.png");
+        ASSERT_FALSE(image);
+        EXPECT_EQ(image.error().find("cannot read PNG file \"http://host/p.png\": "), 0u)
+            << image.error();
     }
 }
 

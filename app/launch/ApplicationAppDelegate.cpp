@@ -1,0 +1,197 @@
+// The launch step and the reporting hooks.
+#include "app/launch/ApplicationAppDelegate.h"
+
+#include "app/launch/ShellSettings.h"
+#include "app/launch/UncaughtExceptionHandler.h"
+#include "platform/analytics/AnalyticsClient.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/crash/CrashReporter.h"
+#include "platform/device/SystemVersion.h"
+#include "platform/foundation/DecimalSeparator.h"
+#include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/PlistUserDefaults.h"
+#include "platform/foundation/PreferredLanguages.h"
+#include "platform/log/SystemLog.h"
+#include "platform/ui/Application.h"
+#include "vorlund/framework/PreferencesDevice.h"
+#include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using platform::LogLevel;
+using platform::systemLog;
+
+namespace {
+
+constexpr double lowMemoryInterval = 0.5;
+constexpr std::chrono::seconds dispatchIntervalOnWifi{20};
+constexpr std::chrono::seconds dispatchIntervalOffWifi{0};
+
+std::optional<std::string> bundleSetting(const char *key) {
+    const platform::Bundle *bundle = platform::Bundle::main();
+    return bundle ? bundle->infoString(key) : std::nullopt;
+}
+
+} // namespace
+
+ApplicationAppDelegate::ApplicationAppDelegate(Services services)
+    : _services(std::move(services)), _storedNumbers(platform::PlistUserDefaults::standard()) {}
+
+ApplicationAppDelegate::~ApplicationAppDelegate() {
+    // The monitor's thread reads this object: it stops before anything else goes.
+    _localWifiReachability.reset();
+    removeActivationObservers();
+    if (_launchObserver) {
+        platform::NotificationCenterImpl::defaultCenter().removeObserver(*_launchObserver);
+    }
+    for (const platform::RunLoop::TimerId timer : _timers) {
+        _services.loop.cancel(timer);
+    }
+}
+
+void ApplicationAppDelegate::applicationDidFinishLaunching(platform::ui::Application &) {
+    installUncaughtExceptionHandler();
+    _initialInterfaceOrientation = -1;
+
+    platform::UserDefaults &defaults = platform::PlistUserDefaults::standard();
+    const std::vector<std::string> languages = platform::preferredLanguages();
+    defaults.setString(
+        ShellDefaultsKeys::decimalSeparator,
+        platform::decimalSeparatorOfLanguage(languages.empty() ? "" : languages.front()));
+    setCommonSettings();
+    countLaunch();
+
+    const char *lowMemory = std::getenv("MSIMULATELOWMEMORY");
+    if (lowMemory && std::strcmp(lowMemory, "YES") == 0) {
+        _timers.push_back(
+            _services.loop.callEvery(lowMemoryInterval, [this] { simulateLowMemoryWarning(); }));
+    }
+    _launchObserver = platform::NotificationCenterImpl::defaultCenter().addObserver(
+        ShellNotifications::settingChanged, [this](const platform::Notification &notification) {
+            settingChangedNotification(notification);
+        });
+    detectInstallAndUpdate();
+    if (const std::optional<std::string> trackingId = bundleSetting("M_GOOGLE_TRACKING_ID")) {
+        startReportingHooks(*trackingId);
+    }
+}
+
+void ApplicationAppDelegate::setCommonSettings() {
+    _services.application.setIdleTimerDisabled(
+        platform::PlistUserDefaults::standard().boolForKey(ShellDefaultsKeys::keepScreenOn));
+}
+
+void ApplicationAppDelegate::simulateLowMemoryWarning() {
+    _services.application.receiveMemoryWarning();
+}
+
+void ApplicationAppDelegate::countLaunch() {
+    const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> context(
+        new vorlund::IPhoneApplicationContext);
+    const auto preferences = context->getPreferencesDevice();
+    const int64_t stored =
+        _storedNumbers
+            .read(*preferences, ShellPreferences::launchCounter, vorlund::MValue(int64_t{0}))
+            .getLong();
+    // The count lives in the low 32 bits; it wraps there instead of overflowing.
+    const auto next = static_cast<int32_t>(static_cast<uint32_t>(stored) + 1u);
+    preferences->setPreference(ShellPreferences::launchCounter, vorlund::MValue(int64_t{next}));
+}
+
+void ApplicationAppDelegate::detectInstallAndUpdate() {
+    platform::UserDefaults &defaults = platform::PlistUserDefaults::standard();
+    _freshInstall = !defaults.hasObject(ShellDefaultsKeys::applicationName);
+    _updateFirstStart = false;
+    if (const std::optional<std::string> name = bundleSetting("M_APPLICATION_NAME")) {
+        defaults.setString(ShellDefaultsKeys::applicationName, *name);
+    } else {
+        defaults.removeObject(ShellDefaultsKeys::applicationName);
+    }
+    const std::string versionLine = bundleSetting("CFBundleShortVersionString").value_or("") +
+                                    " (" + bundleSetting("CFBundleVersion").value_or("") +
+                                    ") on iOS";
+    if (defaults.stringForKey(ShellDefaultsKeys::versionLine) != versionLine) {
+        defaults.setString(ShellDefaultsKeys::versionLine, versionLine);
+        _updateFirstStart = true;
+    }
+    defaults.setString(ShellDefaultsKeys::copyright,
+                       bundleSetting("M_APPLICATION_COPYRIGHT").value_or(defaultCopyright));
+    defaults.synchronize();
+}
+
+void ApplicationAppDelegate::startReportingHooks(const std::string &trackingId) {
+    systemLog(LogLevel::info, "Starting Analytics (%s)", trackingId.c_str());
+    platform::AnalyticsClient &analytics = platform::AnalyticsClient::shared();
+    _analyticsStarted = true;
+    analytics.setTrackUncaughtExceptions(true);
+    analytics.setDispatchInterval(dispatchIntervalOffWifi);
+
+    _localWifiReachability = _services.makeWifiMonitor();
+    const WifiMonitor::Handler handler = [this](WifiMonitor &) { wifiChanged(); };
+    handler(*_localWifiReachability);
+    _localWifiReachability->setReachableHandler(handler);
+    _localWifiReachability->setUnreachableHandler(handler);
+    _localWifiReachability->startNotifier();
+
+    platform::AnalyticsTracker &tracker = analytics.trackerWithTrackingId(trackingId);
+    const std::string build = bundleSetting("CFBundleVersion").value_or("");
+    const platform::SystemVersion system = platform::systemVersion();
+    tracker.sendEvent("Application iOS", "iOS Version", "iOS " + system.version, 0);
+    tracker.sendEvent("Application build number", "Build Number", "build " + build, 0);
+    if (_freshInstall) {
+        tracker.sendEvent("Application fresh install", "Fresh Install", "YES", 0);
+    }
+    if (_updateFirstStart) {
+        tracker.sendEvent("Application update install", "Update Install", "YES", 0);
+    }
+    const std::string page = "/launch/" + system.name + " " + system.version;
+    systemLog(LogLevel::info, "%s", page.c_str());
+    tracker.sendView(page);
+}
+
+void ApplicationAppDelegate::wifiChanged() {
+    platform::AnalyticsClient &analytics = platform::AnalyticsClient::shared();
+    if (_localWifiReachability->isReachableViaWifi()) {
+        analytics.setDispatchInterval(dispatchIntervalOnWifi);
+        if (const std::optional<std::string> appId = bundleSetting("M_CRITTERCISM_APP_ID")) {
+            systemLog(LogLevel::info, "Starting crash reporting (%s)", appId->c_str());
+            if (!_crittercismStarted) {
+                platform::CrashReporter::enable(*appId);
+                _crittercismStarted = true;
+            }
+            platform::CrashReporter::setOptedOut(false);
+        }
+    } else {
+        analytics.setDispatchInterval(dispatchIntervalOffWifi);
+        if (_crittercismStarted) {
+            platform::CrashReporter::setOptedOut(true);
+        }
+    }
+}
+
+void ApplicationAppDelegate::sendPage(const std::string &path) {
+    // No tracker before the reporting hooks made one: nothing is sent.
+    if (_analyticsStarted) {
+        if (platform::AnalyticsTracker *tracker =
+                platform::AnalyticsClient::shared().defaultTracker()) {
+            tracker->sendView(path);
+        }
+    }
+}
+
+void ApplicationAppDelegate::endProcessAfterColdStart() {
+    endProcessWithStatus(0);
+}
+
+void ApplicationAppDelegate::endProcessWithStatus(int status) {
+    if (bundleSetting("M_GOOGLE_TRACKING_ID")) {
+        platform::AnalyticsClient::shared().flush();
+    }
+    platform::PlistUserDefaults::standard().synchronize();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}

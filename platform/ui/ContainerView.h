@@ -1,0 +1,26 @@
+// The own view of a container controller: it lays out the child it shows again whenever its
+// size changes, so that a child placed while the container had no size yet (a container's view
+// is made before its parent gives it one) ends up where the container's size says.
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <functional>
+#include <utility>
+
+namespace platform::ui {
+
+class ContainerView : public View {
+public:
+    explicit ContainerView(std::function<void()> placeChild) : _placeChild(std::move(placeChild)) {
+        setAutoresizingMask(flexibleWidth | flexibleHeight);
+    }
+
+protected:
+    void layoutSubviews() override { _placeChild(); }
+
+private:
+    std::function<void()> _placeChild;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,411 @@
+// litehtml's container over the view tree's canvas and the window's text faces.
+#include "platform/web/WebDocumentContainer.h"
+
+#include "platform/ui/TextMetrics.h"
+
+#include <litehtml/url.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <cmath>
+
+namespace platform::web {
+
+// Based on the usual rendering of HTML elements; litehtml itself knows none of it.
+const char *const WebDocumentContainer::defaultStyleSheet = R"css(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3,
+h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, nav, section,
+article, aside, main, figure, figcaption { display: block; }
+li { display: list-item; }
+head, style, script, title, meta, link, base, template { display: none; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+tr { display: table-row; }
+thead { display: table-header-group; }
+tbody { display: table-row-group; }
+tfoot { display: table-footer-group; }
+col { display: table-column; }
+colgroup { display: table-column-group; }
+td, th { display: table-cell; padding: 1px; vertical-align: inherit; }
+caption { display: table-caption; text-align: center; }
+th { font-weight: bold; text-align: center; }
+body { margin: 8px; color: black; line-height: normal; }
+h1 { font-size: 2em; margin: .67em 0; }
+h2 { font-size: 1.5em; margin: .75em 0; }
+h3 { font-size: 1.17em; margin: .83em 0; }
+h4, p, blockquote, ul, fieldset, form, ol, dl, dir, menu { margin: 1.12em 0; }
+h5 { font-size: .83em; margin: 1.5em 0; }
+h6 { font-size: .75em; margin: 1.67em 0; }
+h1, h2, h3, h4, h5, h6, b, strong { font-weight: bold; }
+blockquote { margin-left: 40px; margin-right: 40px; }
+i, cite, em, var, address { font-style: italic; }
+pre, tt, code, kbd, samp { font-family: monospace; }
+pre { white-space: pre; }
+big { font-size: 1.17em; }
+small, sub, sup { font-size: .83em; }
+sub { vertical-align: sub; }
+sup { vertical-align: super; }
+s, strike, del { text-decoration: line-through; }
+hr { border: 1px inset; margin: .5em 0; }
+ol, ul, dir, menu, dd { margin-left: 40px; }
+ol { list-style-type: decimal; }
+ul { list-style-type: disc; }
+ul ul, ol ul { list-style-type: circle; }
+ol ul, ul ol, ul ul, ol ol { margin-top: 0; margin-bottom: 0; }
+u, ins { text-decoration: underline; }
+a { color: #0645ad; text-decoration: underline; cursor: pointer; }
+center { text-align: center; }
+img { display: inline-block; }
+br { display: block; }
+)css";
+
+namespace {
+
+ui::FontWeight weightOf(int weight) {
+    return weight >= 600 ? ui::FontWeight::bold : ui::FontWeight::regular;
+}
+
+ui::Rect rectOf(const litehtml::position &position) {
+    return {{static_cast<double>(position.x), static_cast<double>(position.y)},
+            {static_cast<double>(position.width), static_cast<double>(position.height)}};
+}
+
+} // namespace
+
+WebDocumentContainer::WebDocumentContainer(Hooks hooks) : _hooks(std::move(hooks)) {}
+
+void WebDocumentContainer::setPageUrl(const std::string &url) {
+    _pageUrl = url;
+    _baseUrl.clear();
+}
+
+std::string WebDocumentContainer::resolve(const std::string &address) const {
+    return resolve(address.c_str(), nullptr);
+}
+
+std::string WebDocumentContainer::resolve(const char *address, const char *base) const {
+    std::string from = _baseUrl.empty() ? _pageUrl : _baseUrl;
+    if (base != nullptr && base[0] != '\0') {
+        from = litehtml::resolve(litehtml::url(from), litehtml::url(base)).string();
+    }
+    return litehtml::resolve(litehtml::url(from), litehtml::url(address ? address : "")).string();
+}
+
+void WebDocumentContainer::setClientSize(int width, int height) {
+    _clientWidth = width;
+    _clientHeight = height;
+}
+
+bool WebDocumentContainer::holds(const std::string &url) const {
+    return _styleSheets.contains(url) || _images.contains(url) || _failed.contains(url);
+}
+
+void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text) {
+    _styleSheets[url] = std::move(text);
+}
+
+void WebDocumentContainer::setImage(const std::string &url, ui::Image image) {
+    _images.insert_or_assign(url, std::move(image));
+}
+
+void WebDocumentContainer::setFailed(const std::string &url) {
+    _failed.insert(url);
+}
+
+const ui::Image *WebDocumentContainer::image(const std::string &url) const {
+    const auto found = _images.find(url);
+    return found != _images.end() ? &found->second : nullptr;
+}
+
+void WebDocumentContainer::beginDrawing(ui::Canvas &canvas, float alpha) {
+    assert(_canvas == nullptr);
+    _canvas = &canvas;
+    _alpha = alpha;
+}
+
+void WebDocumentContainer::endDrawing() {
+    for (; _clipDepth > 0; --_clipDepth) {
+        _canvas->popClip();
+    }
+    _canvas = nullptr;
+}
+
+ui::Colour WebDocumentContainer::colour(const litehtml::web_color &colour) const {
+    return {colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f,
+            colour.alpha / 255.0f};
+}
+
+litehtml::uint_ptr WebDocumentContainer::create_font(const litehtml::tchar_t *, int size,
+                                                     int weight, litehtml::font_style italic,
+                                                     unsigned int decoration,
+                                                     litehtml::font_metrics *fm) {
+    // The faces have no italic: slanted text shows upright.
+    const float points = static_cast<float>(std::max(size, 1));
+    auto font = std::make_unique<Font>(Font{points, weightOf(weight), decoration, 0});
+    font->ascent = static_cast<int>(std::lround(ui::ascent(points, font->weight)));
+    if (fm != nullptr) {
+        fm->height = static_cast<int>(std::lround(ui::lineHeight(points, font->weight)));
+        fm->ascent = font->ascent;
+        fm->descent = fm->height - fm->ascent;
+        fm->x_height =
+            static_cast<int>(std::lround(ui::measureText("x", points, font->weight).height * 0.5));
+        fm->draw_spaces = italic == litehtml::fontStyleItalic || decoration != 0;
+    }
+    _fonts.push_back(std::move(font));
+    return reinterpret_cast<litehtml::uint_ptr>(_fonts.back().get());
+}
+
+void WebDocumentContainer::delete_font(litehtml::uint_ptr font) {
+    std::erase_if(_fonts, [font](const std::unique_ptr<Font> &held) {
+        return reinterpret_cast<litehtml::uint_ptr>(held.get()) == font;
+    });
+}
+
+int WebDocumentContainer::text_width(const litehtml::tchar_t *text, litehtml::uint_ptr handle) {
+    const auto &font = *reinterpret_cast<const Font *>(handle);
+    return static_cast<int>(std::lround(ui::measureText(text, font.size, font.weight).width));
+}
+
+void WebDocumentContainer::draw_text(litehtml::uint_ptr, const litehtml::tchar_t *text,
+                                     litehtml::uint_ptr handle, litehtml::web_color color,
+                                     const litehtml::position &pos) {
+    const auto &font = *reinterpret_cast<const Font *>(handle);
+    const ui::Colour shade = colour(color);
+    _canvas->drawText({static_cast<double>(pos.x), static_cast<double>(pos.y)}, text, font.size,
+                      font.weight, shade, _alpha);
+    const double thickness = std::max(1.0, std::round(static_cast<double>(font.size) / 14));
+    const auto line = [&](double y) {
+        _canvas->fillRect(
+            {{static_cast<double>(pos.x), y}, {static_cast<double>(pos.width), thickness}}, shade,
+            _alpha);
+    };
+    if (font.decoration & litehtml::font_decoration_underline) {
+        line(pos.y + font.ascent + 1);
+    }
+    if (font.decoration & litehtml::font_decoration_linethrough) {
+        line(pos.y + font.ascent * 0.65);
+    }
+    if (font.decoration & litehtml::font_decoration_overline) {
+        line(pos.y);
+    }
+}
+
+int WebDocumentContainer::pt_to_px(int pt) const {
+    return pt * 96 / 72;
+}
+
+void WebDocumentContainer::draw_list_marker(litehtml::uint_ptr,
+                                            const litehtml::list_marker &marker) {
+    const ui::Rect box = rectOf(marker.pos);
+    if (!marker.image.empty()) {
+        if (const ui::Image *picture = image(resolve(marker.image.c_str(), marker.baseurl))) {
+            _canvas->drawImage(box, *picture, _alpha);
+        }
+        return;
+    }
+    const ui::Colour shade = colour(marker.color);
+    const double radius = std::min(box.size.width, box.size.height) / 2;
+    switch (marker.marker_type) {
+    case litehtml::list_style_type_disc:
+        _canvas->drawCircle(box.centre(), radius, shade, _alpha, true);
+        break;
+    case litehtml::list_style_type_circle:
+        _canvas->drawCircle(box.centre(), radius - 0.5, shade, _alpha, false);
+        break;
+    case litehtml::list_style_type_square:
+        _canvas->fillRect(box, shade, _alpha);
+        break;
+    default:
+        // Numbered markers are text, which litehtml draws itself.
+        break;
+    }
+}
+
+void WebDocumentContainer::load_image(const litehtml::tchar_t *src,
+                                      const litehtml::tchar_t *baseurl, bool) {
+    const std::string url = resolve(src, baseurl);
+    if (!holds(url) && _hooks.wantImage) {
+        _hooks.wantImage(url);
+    }
+}
+
+void WebDocumentContainer::get_image_size(const litehtml::tchar_t *src,
+                                          const litehtml::tchar_t *baseurl, litehtml::size &size) {
+    size.width = 0;
+    size.height = 0;
+    if (const ui::Image *picture = image(resolve(src, baseurl))) {
+        size.width = static_cast<int>(std::lround(picture->size().width));
+        size.height = static_cast<int>(std::lround(picture->size().height));
+    }
+}
+
+void WebDocumentContainer::draw_background(litehtml::uint_ptr,
+                                           const litehtml::background_paint &bg) {
+    if (bg.color.alpha > 0) {
+        _canvas->fillRect(rectOf(bg.clip_box), colour(bg.color), _alpha);
+    }
+    if (bg.image.empty()) {
+        return;
+    }
+    const ui::Image *picture = image(resolve(bg.image.c_str(), bg.baseurl.c_str()));
+    if (picture == nullptr || bg.image_size.width <= 0 || bg.image_size.height <= 0) {
+        return;
+    }
+    _canvas->pushClip(rectOf(bg.clip_box));
+    drawImageRepeated(*picture, bg);
+    _canvas->popClip();
+}
+
+void WebDocumentContainer::drawImageRepeated(const ui::Image &picture,
+                                             const litehtml::background_paint &bg) {
+    const int width = bg.image_size.width;
+    const int height = bg.image_size.height;
+    const litehtml::position &clip = bg.clip_box;
+    // litehtml gives the picture's place on the canvas, not in its box.
+    int firstX = bg.position_x;
+    int firstY = bg.position_y;
+    int lastX = firstX;
+    int lastY = firstY;
+    const bool acrossX = bg.repeat == litehtml::background_repeat_repeat ||
+                         bg.repeat == litehtml::background_repeat_repeat_x;
+    const bool acrossY = bg.repeat == litehtml::background_repeat_repeat ||
+                         bg.repeat == litehtml::background_repeat_repeat_y;
+    if (acrossX) {
+        while (firstX > clip.left()) {
+            firstX -= width;
+        }
+        lastX = clip.right();
+    }
+    if (acrossY) {
+        while (firstY > clip.top()) {
+            firstY -= height;
+        }
+        lastY = clip.bottom();
+    }
+    for (int y = firstY; y <= lastY; y += height) {
+        for (int x = firstX; x <= lastX; x += width) {
+            _canvas->drawImage({{static_cast<double>(x), static_cast<double>(y)},
+                                {static_cast<double>(width), static_cast<double>(height)}},
+                               picture, _alpha);
+            if (!acrossX) {
+                break;
+            }
+        }
+        if (!acrossY) {
+            break;
+        }
+    }
+}
+
+void WebDocumentContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders &borders,
+                                        const litehtml::position &draw_pos, bool) {
+    // Every style that shows is drawn solid.
+    const auto side = [&](const litehtml::border &border, ui::Rect rect) {
+        if (border.width > 0 && border.style != litehtml::border_style_none &&
+            border.style != litehtml::border_style_hidden) {
+            _canvas->fillRect(rect, colour(border.color), _alpha);
+        }
+    };
+    const ui::Rect box = rectOf(draw_pos);
+    side(borders.top, {box.origin, {box.size.width, static_cast<double>(borders.top.width)}});
+    side(borders.bottom, {{box.origin.x, box.bottom() - borders.bottom.width},
+                          {box.size.width, static_cast<double>(borders.bottom.width)}});
+    side(borders.left, {box.origin, {static_cast<double>(borders.left.width), box.size.height}});
+    side(borders.right, {{box.right() - borders.right.width, box.origin.y},
+                         {static_cast<double>(borders.right.width), box.size.height}});
+}
+
+void WebDocumentContainer::set_base_url(const litehtml::tchar_t *base_url) {
+    _baseUrl = base_url != nullptr && base_url[0] != '\0'
+                   ? litehtml::resolve(litehtml::url(_pageUrl), litehtml::url(base_url)).string()
+                   : std::string();
+}
+
+void WebDocumentContainer::on_anchor_click(const litehtml::tchar_t *url,
+                                           const litehtml::element::ptr &) {
+    if (_hooks.followLink && url != nullptr) {
+        _hooks.followLink(resolve(url, nullptr));
+    }
+}
+
+void WebDocumentContainer::transform_text(litehtml::tstring &text, litehtml::text_transform tt) {
+    const auto each = [&text](int (*change)(int)) {
+        for (char &c : text) {
+            c = static_cast<char>(change(static_cast<unsigned char>(c)));
+        }
+    };
+    switch (tt) {
+    case litehtml::text_transform_uppercase:
+        each(std::toupper);
+        break;
+    case litehtml::text_transform_lowercase:
+        each(std::tolower);
+        break;
+    case litehtml::text_transform_capitalize:
+        if (!text.empty()) {
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::tstring &url,
+                                      litehtml::tstring &baseurl) {
+    const std::string absolute = resolve(url.c_str(), baseurl.c_str());
+    const auto found = _styleSheets.find(absolute);
+    if (found != _styleSheets.end()) {
+        text = found->second;
+    } else if (!holds(absolute) && _hooks.wantStyleSheet) {
+        _hooks.wantStyleSheet(absolute);
+    }
+    baseurl = absolute;
+}
+
+void WebDocumentContainer::set_clip(const litehtml::position &pos,
+                                    const litehtml::border_radiuses &, bool valid_x, bool valid_y) {
+    constexpr double far = 1e6;
+    ui::Rect rect = rectOf(pos);
+    if (!valid_x) {
+        rect.origin.x = -far;
+        rect.size.width = 2 * far;
+    }
+    if (!valid_y) {
+        rect.origin.y = -far;
+        rect.size.height = 2 * far;
+    }
+    _canvas->pushClip(rect);
+    ++_clipDepth;
+}
+
+void WebDocumentContainer::del_clip() {
+    if (_clipDepth > 0) {
+        _canvas->popClip();
+        --_clipDepth;
+    }
+}
+
+void WebDocumentContainer::get_client_rect(litehtml::position &client) const {
+    client = litehtml::position(0, 0, _clientWidth, _clientHeight);
+}
+
+void WebDocumentContainer::get_media_features(litehtml::media_features &media) const {
+    media.type = litehtml::media_type_screen;
+    media.width = _clientWidth;
+    media.height = _clientHeight;
+    media.device_width = _clientWidth;
+    media.device_height = _clientHeight;
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+}
+
+void WebDocumentContainer::get_language(litehtml::tstring &language,
+                                        litehtml::tstring &culture) const {
+    language = "en";
+    culture.clear();
+}
+
+} // namespace platform::web

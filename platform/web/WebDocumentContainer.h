@@ -1,0 +1,123 @@
+// What litehtml lays a page out with and draws it through: the window's text faces (DejaVu Sans,
+// regular and bold, measured as the windows draw them), the page's style sheets and pictures
+// as far as they have arrived, and a canvas of the view tree to draw onto. Resources the page
+// names but the container does not hold yet are asked for through a hook; a picture that failed
+// is left out, with no room taken. Main thread only.
+#pragma once
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+
+#include <litehtml/litehtml.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform::web {
+
+class WebDocumentContainer final : public litehtml::document_container {
+public:
+    struct Hooks {
+        // The page names a style sheet or a picture (an absolute address) not held yet.
+        std::function<void(const std::string &url)> wantStyleSheet;
+        std::function<void(const std::string &url)> wantImage;
+        // A link was clicked: its absolute address.
+        std::function<void(const std::string &url)> followLink;
+    };
+
+    // The style every page starts from: block elements, headings, lists, tables, links.
+    static const char *const defaultStyleSheet;
+
+    explicit WebDocumentContainer(Hooks hooks);
+
+    // The address relative addresses of the page are resolved against.
+    void setPageUrl(const std::string &url);
+    std::string resolve(const std::string &address) const;
+    // The size of the view the page is laid out for, in points.
+    void setClientSize(int width, int height);
+
+    // Whether the address has been answered (with a style sheet, a picture or a failure).
+    bool holds(const std::string &url) const;
+    void setStyleSheet(const std::string &url, std::string text);
+    void setImage(const std::string &url, ui::Image image);
+    // A style sheet that failed counts as empty, a picture that failed is left out, until
+    // forgetFailures, when the next page may try them again.
+    void setFailed(const std::string &url);
+    void forgetFailures() { _failed.clear(); }
+
+    // Between these, litehtml's drawing goes onto the canvas, with alpha.
+    void beginDrawing(ui::Canvas &canvas, float alpha);
+    void endDrawing();
+
+    // --- litehtml::document_container
+    litehtml::uint_ptr create_font(const litehtml::tchar_t *faceName, int size, int weight,
+                                   litehtml::font_style italic, unsigned int decoration,
+                                   litehtml::font_metrics *fm) override;
+    void delete_font(litehtml::uint_ptr font) override;
+    int text_width(const litehtml::tchar_t *text, litehtml::uint_ptr font) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t *text, litehtml::uint_ptr font,
+                   litehtml::web_color color, const litehtml::position &pos) override;
+    int pt_to_px(int pt) const override;
+    int get_default_font_size() const override { return 16; }
+    const litehtml::tchar_t *get_default_font_name() const override { return "DejaVu Sans"; }
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker &marker) override;
+    void load_image(const litehtml::tchar_t *src, const litehtml::tchar_t *baseurl,
+                    bool redraw_on_ready) override;
+    void get_image_size(const litehtml::tchar_t *src, const litehtml::tchar_t *baseurl,
+                        litehtml::size &size) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint &bg) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders &borders,
+                      const litehtml::position &draw_pos, bool root) override;
+    void set_caption(const litehtml::tchar_t *) override {}
+    void set_base_url(const litehtml::tchar_t *base_url) override;
+    void link(const std::shared_ptr<litehtml::document> &,
+              const litehtml::element::ptr &) override {}
+    void on_anchor_click(const litehtml::tchar_t *url, const litehtml::element::ptr &) override;
+    void set_cursor(const litehtml::tchar_t *) override {}
+    void transform_text(litehtml::tstring &text, litehtml::text_transform tt) override;
+    void import_css(litehtml::tstring &text, const litehtml::tstring &url,
+                    litehtml::tstring &baseurl) override;
+    void set_clip(const litehtml::position &pos, const litehtml::border_radiuses &bdr_radius,
+                  bool valid_x, bool valid_y) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position &client) const override;
+    std::shared_ptr<litehtml::element>
+    create_element(const litehtml::tchar_t *, const litehtml::string_map &,
+                   const std::shared_ptr<litehtml::document> &) override {
+        return nullptr;
+    }
+    void get_media_features(litehtml::media_features &media) const override;
+    void get_language(litehtml::tstring &language, litehtml::tstring &culture) const override;
+
+private:
+    struct Font {
+        float size;
+        ui::FontWeight weight;
+        unsigned decoration;
+        int ascent;
+    };
+
+    std::string resolve(const char *address, const char *base) const;
+    const ui::Image *image(const std::string &url) const;
+    ui::Colour colour(const litehtml::web_color &colour) const;
+    void drawImageRepeated(const ui::Image &picture, const litehtml::background_paint &bg);
+
+    Hooks _hooks;
+    std::string _pageUrl;
+    std::string _baseUrl;
+    int _clientWidth = 0;
+    int _clientHeight = 0;
+    std::vector<std::unique_ptr<Font>> _fonts;
+    std::map<std::string, std::string> _styleSheets;
+    std::map<std::string, ui::Image> _images;
+    std::set<std::string> _failed;
+    ui::Canvas *_canvas = nullptr;
+    float _alpha = 1;
+    int _clipDepth = 0;
+};
+
+} // namespace platform::web

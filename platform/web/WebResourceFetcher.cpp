@@ -1,0 +1,152 @@
+// The fetch worker: one easy handle per request, performed on the worker thread; a progress
+// callback stops a request whose generation has been cancelled.
+#include "platform/web/WebResourceFetcher.h"
+
+#include "platform/net/CurlLibrary.h"
+#include "platform/net/NetworkSettings.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace platform::web {
+namespace {
+
+struct Transfer {
+    std::string body;
+    std::size_t maximumBodyBytes;
+    bool tooLarge = false;
+    std::uint64_t generation;
+    const std::atomic<std::uint64_t> *current;
+};
+
+size_t receiveBody(char *bytes, size_t size, size_t count, void *data) {
+    auto &transfer = *static_cast<Transfer *>(data);
+    const std::size_t length = size * count;
+    if (transfer.body.size() + length > transfer.maximumBodyBytes) {
+        transfer.tooLarge = true;
+        return 0; // fewer bytes than given stops the transfer
+    }
+    transfer.body.append(bytes, length);
+    return length;
+}
+
+int progress(void *data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto &transfer = *static_cast<const Transfer *>(data);
+    return transfer.current->load() != transfer.generation ? 1 : 0;
+}
+
+struct EasyCleanup {
+    void operator()(CURL *easy) const { curl_easy_cleanup(easy); }
+};
+
+} // namespace
+
+WebResourceFetcher::WebResourceFetcher(Poster post, WebFetchLimits limits)
+    : _post(std::move(post)), _limits(limits),
+      _generation(std::make_shared<std::atomic<std::uint64_t>>(0)) {
+    initialiseCurl();
+    _worker = std::thread([this] { work(); });
+}
+
+WebResourceFetcher::~WebResourceFetcher() {
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+        _requests.clear();
+    }
+    ++*_generation;
+    _queued.notify_all();
+    _worker.join();
+}
+
+void WebResourceFetcher::fetch(const std::string &url, Completion completion) {
+    {
+        std::lock_guard lock(_mutex);
+        _requests.push_back(Request{url, std::move(completion), _generation->load()});
+    }
+    _queued.notify_all();
+}
+
+void WebResourceFetcher::cancelAll() {
+    std::lock_guard lock(_mutex);
+    _requests.clear();
+    ++*_generation;
+}
+
+void WebResourceFetcher::work() {
+    for (;;) {
+        Request request;
+        {
+            std::unique_lock lock(_mutex);
+            _queued.wait(lock, [this] { return _stopping || !_requests.empty(); });
+            if (_stopping) {
+                return;
+            }
+            request = std::move(_requests.front());
+            _requests.pop_front();
+        }
+        perform(request);
+    }
+}
+
+void WebResourceFetcher::perform(const Request &request) {
+    Transfer transfer{{}, _limits.maximumBodyBytes, false, request.generation, _generation.get()};
+    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    CURLcode result = CURLE_FAILED_INIT;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    std::string effectiveUrl = request.url;
+    if (easy) {
+        CURL *handle = easy.get();
+        curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,file");
+        // A page from the network never leads to a local file.
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, _limits.maximumRedirects);
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, _limits.connectTimeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, _limits.totalTimeoutSeconds);
+        curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(_limits.maximumBodyBytes));
+        curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, receiveBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+        applyTrustSettings(handle, NetworkSettings::current());
+        result = curl_easy_perform(handle);
+        const char *location = nullptr;
+        if (curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &location) == CURLE_OK && location) {
+            effectiveUrl = location;
+        }
+    }
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        return; // cancelled
+    }
+    std::shared_ptr<WebResource> resource;
+    std::shared_ptr<WebFetchFailure> failure;
+    if (result == CURLE_OK) {
+        resource =
+            std::make_shared<WebResource>(WebResource{effectiveUrl, std::move(transfer.body)});
+    } else {
+        // A body that grows past the limit without announcing its length fails as one that
+        // announced it.
+        const CURLcode reported = transfer.tooLarge ? CURLE_FILESIZE_EXCEEDED : result;
+        std::string message = curl_easy_strerror(reported);
+        if (!transfer.tooLarge && errorBuffer[0] != '\0') {
+            message = errorBuffer;
+        }
+        failure = std::make_shared<WebFetchFailure>(WebFetchFailure{reported, std::move(message)});
+    }
+    _post([generation = _generation, asked = request.generation, completion = request.completion,
+           resource, failure] {
+        if (generation->load() == asked) {
+            completion(resource.get(), failure.get());
+        }
+    });
+}
+
+} // namespace platform::web

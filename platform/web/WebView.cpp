@@ -1,0 +1,339 @@
+// The web view's loads, layout, drawing and touches over litehtml.
+#include "platform/web/WebView.h"
+
+#include "platform/desktop/DesktopHandOff.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/image/PngFile.h"
+#include "platform/log/SystemLog.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebDocumentContainer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::web {
+namespace {
+
+// How far a touch moves before it scrolls instead of tapping, in points.
+constexpr double dragThreshold = 4;
+
+// litehtml's context holds the parsed default style sheet, which every page shares.
+litehtml::context &sharedContext() {
+    static litehtml::context *const context = [] {
+        auto *made = new litehtml::context;
+        made->load_master_stylesheet(WebDocumentContainer::defaultStyleSheet);
+        return made;
+    }();
+    return *context;
+}
+
+std::string withoutFragment(const std::string &url) {
+    return url.substr(0, url.find('#'));
+}
+
+} // namespace
+
+class WebView::Page {
+public:
+    explicit Page(WebDocumentContainer::Hooks hooks) : container(std::move(hooks)) {}
+
+    WebDocumentContainer container;
+    litehtml::document::ptr document;
+};
+
+WebView::Services WebView::defaultServices() {
+    return Services{[](std::function<void()> block) { RunLoop::postToMain(std::move(block)); },
+                    [](const std::string &url) { openOnDesktop(url); },
+                    {}};
+}
+
+WebView::WebView(const ui::Rect &frame) : WebView(frame, defaultServices()) {}
+
+WebView::WebView(const ui::Rect &frame, Services services)
+    : View(frame), _services(std::move(services)), _fetcher(_services.post, _services.limits) {
+    setBackgroundColour(ui::Colour{1, 1, 1, 1});
+    setClipsToBounds(true);
+    _page = std::make_unique<Page>(WebDocumentContainer::Hooks{
+        [this](const std::string &url) { wantResource(url, ResourceKind::styleSheet); },
+        [this](const std::string &url) { wantResource(url, ResourceKind::image); },
+        [this](const std::string &url) { _clickedLink = url; }});
+}
+
+WebView::~WebView() = default;
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(std::string_view) {
+    return {};
+}
+
+// --- loads
+
+void WebView::loadRequest(const std::string &url) {
+    navigate(url, WebNavigationType::other);
+}
+
+void WebView::reload() {
+    if (!_requestUrl.empty()) {
+        navigate(_requestUrl, WebNavigationType::other);
+    }
+}
+
+void WebView::stopLoading() {
+    abandonLoad();
+}
+
+void WebView::navigate(const std::string &url, WebNavigationType type) {
+    if (_delegate && !_delegate->webViewShouldStartLoadWithRequest(*this, url, type)) {
+        return;
+    }
+    if (type == WebNavigationType::other) {
+        _scope = url.substr(0, url.rfind('/') + 1);
+    } else if (!url.starts_with(_scope)) {
+        _services.openExternally(url);
+        return;
+    }
+    startLoad(url);
+}
+
+void WebView::startLoad(const std::string &url) {
+    abandonLoad();
+    _loading = true;
+    _requestUrl = url;
+    _fetcher.fetch(url, forThisView([](WebView &view, const WebResource *resource,
+                                       const WebFetchFailure *failure) {
+                       if (resource) {
+                           view.pageArrived(*resource);
+                       } else {
+                           view.loadFailed(*failure);
+                       }
+                   }));
+    if (_delegate) {
+        _delegate->webViewDidStartLoad(*this);
+    }
+}
+
+bool WebView::abandonLoad() {
+    if (!_loading) {
+        return false;
+    }
+    _fetcher.cancelAll();
+    _pending.clear();
+    _loading = false;
+    if (_delegate) {
+        _delegate->webViewDidFailLoadWithError(
+            *this, WebError{WebError::cancelled, "The load was cancelled."});
+    }
+    return true;
+}
+
+WebResourceFetcher::Completion WebView::forThisView(
+    std::function<void(WebView &, const WebResource *, const WebFetchFailure *)> handle) {
+    return [view = std::weak_ptr<View>(weak_from_this()), handle = std::move(handle)](
+               const WebResource *resource, const WebFetchFailure *failure) {
+        if (const std::shared_ptr<View> alive = view.lock()) {
+            handle(static_cast<WebView &>(*alive), resource, failure);
+        }
+    };
+}
+
+void WebView::pageArrived(const WebResource &resource) {
+    _pageUrl = resource.url;
+    _html = resource.body;
+    _contentOffset = 0;
+    _page->container.setPageUrl(_pageUrl);
+    _page->container.forgetFailures();
+    buildDocument();
+    finishIfComplete();
+}
+
+void WebView::loadFailed(const WebFetchFailure &failure) {
+    _loading = false;
+    _pending.clear();
+    systemLog(LogLevel::warning, "cannot load %s: %s", _requestUrl.c_str(),
+              failure.message.c_str());
+    if (_delegate) {
+        _delegate->webViewDidFailLoadWithError(*this, WebError{failure.code, failure.message});
+    }
+}
+
+void WebView::wantResource(const std::string &url, ResourceKind kind) {
+    if (!_loading || !_pending.insert(url).second) {
+        return;
+    }
+    _fetcher.fetch(url, forThisView([url, kind](WebView &view, const WebResource *resource,
+                                                const WebFetchFailure *) {
+                       view.resourceArrived(url, kind, resource);
+                   }));
+}
+
+void WebView::resourceArrived(const std::string &url, ResourceKind kind,
+                              const WebResource *resource) {
+    _pending.erase(url);
+    WebDocumentContainer &container = _page->container;
+    if (!resource) {
+        container.setFailed(url);
+    } else if (kind == ResourceKind::styleSheet) {
+        container.setStyleSheet(url, resource->body);
+    } else if (Outcome<RgbaImage> pixels = PngFile::decode(resource->body, url); pixels) {
+        container.setImage(url, ui::Image(std::move(pixels).value(), 1.0));
+    } else {
+        systemLog(LogLevel::warning, "%s", pixels.error().c_str());
+        container.setFailed(url);
+    }
+    // Style sheets change what the page is made of; pictures only its layout.
+    if (kind == ResourceKind::styleSheet) {
+        buildDocument();
+    } else {
+        layOut();
+    }
+    finishIfComplete();
+}
+
+void WebView::finishIfComplete() {
+    if (!_loading || !_pending.empty()) {
+        return;
+    }
+    _loading = false;
+    if (_delegate) {
+        _delegate->webViewDidFinishLoad(*this);
+    }
+}
+
+// --- layout and drawing
+
+void WebView::buildDocument() {
+    WebDocumentContainer &container = _page->container;
+    // The first build asks for the style sheets; the document is built again as each arrives.
+    container.setClientSize(static_cast<int>(bounds().size.width),
+                            static_cast<int>(bounds().size.height));
+    _page->document.reset();
+    _page->document =
+        litehtml::document::createFromString(_html.c_str(), &container, &sharedContext());
+    _laidOutWidth = -1;
+    layOut();
+}
+
+void WebView::layOut() {
+    if (!_page->document) {
+        return;
+    }
+    const int width = std::max(1, static_cast<int>(bounds().size.width));
+    const int height = static_cast<int>(bounds().size.height);
+    _page->container.setClientSize(width, height);
+    _page->document->render(width);
+    _laidOutWidth = width;
+    _laidOutHeight = height;
+    setContentOffset(_contentOffset);
+    setNeedsDisplay();
+}
+
+void WebView::layoutSubviews() {
+    View::layoutSubviews();
+    if (_page->document && (static_cast<int>(bounds().size.width) != _laidOutWidth ||
+                            static_cast<int>(bounds().size.height) != _laidOutHeight)) {
+        layOut();
+    }
+}
+
+double WebView::contentHeight() const {
+    return _page->document ? _page->document->height() : 0;
+}
+
+void WebView::setContentOffset(double offset) {
+    const double largest = std::max(0.0, contentHeight() - bounds().size.height);
+    _contentOffset = std::clamp(offset, 0.0, largest);
+    setNeedsDisplay();
+}
+
+void WebView::setNeedsDisplay() {
+    if (ui::Window *window = this->window()) {
+        window->setNeedsDisplay();
+    }
+}
+
+void WebView::draw(ui::Canvas &canvas, const ui::Rect &frameInWindow, float alpha) {
+    View::draw(canvas, frameInWindow, alpha);
+    if (!_page->document) {
+        return;
+    }
+    const int left = static_cast<int>(std::lround(frameInWindow.origin.x));
+    const int top = static_cast<int>(std::lround(frameInWindow.origin.y));
+    const litehtml::position clip(left, top, static_cast<int>(frameInWindow.size.width),
+                                  static_cast<int>(frameInWindow.size.height));
+    canvas.pushClip(frameInWindow);
+    _page->container.beginDrawing(canvas, alpha);
+    _page->document->draw(0, left, top - static_cast<int>(std::lround(_contentOffset)), &clip);
+    _page->container.endDrawing();
+    canvas.popClip();
+}
+
+// --- touches
+
+void WebView::touchesBegan(const ui::TouchList &touches) {
+    _touchStart = touches.front()->locationInView(this);
+    _offsetAtTouchStart = _contentOffset;
+    _dragging = false;
+}
+
+void WebView::touchesMoved(const ui::TouchList &touches) {
+    const ui::Point location = touches.front()->locationInView(this);
+    const double dy = _touchStart.y - location.y;
+    if (!_dragging &&
+        std::hypot(location.x - _touchStart.x, location.y - _touchStart.y) > dragThreshold) {
+        _dragging = true;
+    }
+    if (_dragging) {
+        setContentOffset(_offsetAtTouchStart + dy);
+    }
+}
+
+void WebView::touchesEnded(const ui::TouchList &touches) {
+    if (_dragging || !_page->document) {
+        _dragging = false;
+        return;
+    }
+    const ui::Point location = touches.front()->locationInView(this);
+    const int x = static_cast<int>(location.x);
+    const int y = static_cast<int>(location.y + _contentOffset);
+    litehtml::position::vector redraw;
+    _clickedLink.clear();
+    // The link is followed once litehtml is done with the click: following it may replace
+    // the document.
+    _page->document->on_lbutton_down(x, y, static_cast<int>(location.x),
+                                     static_cast<int>(location.y), redraw);
+    _page->document->on_lbutton_up(x, y, static_cast<int>(location.x), static_cast<int>(location.y),
+                                   redraw);
+    if (!_clickedLink.empty()) {
+        followLink(std::exchange(_clickedLink, std::string()));
+    }
+}
+
+void WebView::touchesCancelled(const ui::TouchList &) {
+    _dragging = false;
+}
+
+void WebView::scrollWheel(double, double deltaY) {
+    setContentOffset(_contentOffset + deltaY);
+}
+
+void WebView::followLink(const std::string &url) {
+    if (!scrollToFragment(url)) {
+        navigate(url, WebNavigationType::linkClicked);
+    }
+}
+
+bool WebView::scrollToFragment(const std::string &url) {
+    const std::size_t hash = url.find('#');
+    if (hash == std::string::npos || withoutFragment(url) != withoutFragment(_pageUrl) ||
+        !_page->document) {
+        return false;
+    }
+    const std::string id = url.substr(hash + 1);
+    litehtml::element::ptr target;
+    if (!id.empty() && id.find_first_of(" \"'[]().,:>+~*") == std::string::npos) {
+        target = _page->document->root()->select_one("#" + id);
+    }
+    setContentOffset(target ? target->get_placement().y : 0);
+    return true;
+}
+
+} // namespace platform::web

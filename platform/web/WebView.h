@@ -1,0 +1,124 @@
+// A view that shows a web page: fetched (WebResourceFetcher) with its style sheets and
+// pictures, laid out by litehtml at the view's width, drawn into the window's draw list, and
+// scrolled by the wheel and by dragging. A tap on a link under the folder of the address last
+// given to loadRequest loads it in the view; a link elsewhere goes to the desktop's browser.
+// Style sheets and pictures are kept for the life of the view, so pages that share them fetch
+// them once; pages themselves are fetched at every load. No scripts run.
+//
+// The delegate hears of each load: it starts, then finishes once the page and everything it
+// names has arrived (a picture that fails is left out), or fails with libcurl's code and
+// message; a load replaced by another one or stopped fails with WebError::cancelled. The page
+// shown stays until a new one has arrived. Main thread only.
+#pragma once
+
+#include "platform/ui/View.h"
+#include "platform/web/WebResourceFetcher.h"
+#include "platform/web/WebViewDelegate.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace platform::web {
+
+class WebView : public ui::View {
+public:
+    struct Services {
+        // Where fetch results are delivered: the main run loop.
+        WebResourceFetcher::Poster post;
+        // Shows an address in the desktop's browser.
+        std::function<void(const std::string &url)> openExternally;
+        WebFetchLimits limits;
+    };
+
+    // Results on the main run loop, outside links through xdg-open.
+    static Services defaultServices();
+
+    explicit WebView(const ui::Rect &frame = {});
+    WebView(const ui::Rect &frame, Services services);
+    ~WebView() override;
+
+    // Not retained.
+    void setDelegate(WebViewDelegate *delegate) { _delegate = delegate; }
+    WebViewDelegate *delegate() const { return _delegate; }
+
+    // Loads the address (after the delegate agreed), replacing a load that is running; its
+    // folder becomes the one whose links stay in the view.
+    void loadRequest(const std::string &url);
+    // Loads the address of the last load again.
+    void reload();
+    void stopLoading();
+    bool isLoading() const { return _loading; }
+    // The address of the current or last load as asked for; the page's own after redirects.
+    const std::string &requestUrl() const { return _requestUrl; }
+    const std::string &pageUrl() const { return _pageUrl; }
+
+    bool scalesPageToFit() const { return _scalesPageToFit; }
+    // Kept for the calling code: pages are always laid out at the view's width.
+    void setScalesPageToFit(bool scales) { _scalesPageToFit = scales; }
+
+    // Scripts never run here: the answer is always empty.
+    std::string stringByEvaluatingJavaScriptFromString(std::string_view script);
+
+    // How far the page is scrolled, in points from its top, and its laid-out height.
+    double contentOffset() const { return _contentOffset; }
+    void setContentOffset(double offset);
+    double contentHeight() const;
+
+    void draw(ui::Canvas &canvas, const ui::Rect &frameInWindow, float alpha) override;
+    void touchesBegan(const ui::TouchList &touches) override;
+    void touchesMoved(const ui::TouchList &touches) override;
+    void touchesEnded(const ui::TouchList &touches) override;
+    void touchesCancelled(const ui::TouchList &touches) override;
+    void scrollWheel(double deltaX, double deltaY) override;
+
+protected:
+    void layoutSubviews() override;
+
+private:
+    class Page;
+    enum class ResourceKind { styleSheet, image };
+
+    void navigate(const std::string &url, WebNavigationType type);
+    void startLoad(const std::string &url);
+    // Ends a running load as cancelled; true when there was one.
+    bool abandonLoad();
+    void pageArrived(const WebResource &resource);
+    void loadFailed(const WebFetchFailure &failure);
+    void wantResource(const std::string &url, ResourceKind kind);
+    void resourceArrived(const std::string &url, ResourceKind kind, const WebResource *resource);
+    void finishIfComplete();
+    void buildDocument();
+    void layOut();
+    void followLink(const std::string &url);
+    bool scrollToFragment(const std::string &url);
+    void setNeedsDisplay();
+    // Runs a completion for this view when it still exists.
+    WebResourceFetcher::Completion forThisView(
+        std::function<void(WebView &, const WebResource *, const WebFetchFailure *)> handle);
+
+    Services _services;
+    WebResourceFetcher _fetcher;
+    std::unique_ptr<Page> _page;
+    WebViewDelegate *_delegate = nullptr;
+    std::string _requestUrl;
+    std::string _pageUrl;
+    std::string _html;
+    std::string _scope;
+    std::set<std::string> _pending;
+    bool _loading = false;
+    bool _scalesPageToFit = false;
+    double _contentOffset = 0;
+    int _laidOutWidth = -1;
+    int _laidOutHeight = -1;
+
+    // The touch that is down: where it began and the offset then.
+    ui::Point _touchStart;
+    double _offsetAtTouchStart = 0;
+    bool _dragging = false;
+    std::string _clickedLink;
+};
+
+} // namespace platform::web

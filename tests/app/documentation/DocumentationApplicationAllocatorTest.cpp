@@ -1,0 +1,227 @@
+#include "app/documentation/DocumentationApplicationAllocator.h"
+
+#include "app/documentation/WebAddress.h"
+#include "app/tabs/ApplicationTabEnvironment.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/desktop/DesktopHandOff.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/ChoicePanel.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/Window.h"
+#include "tests/support/LocalTestServer.h"
+#include "tests/support/OffscreenWindow.h"
+#include "tests/support/RecordingDesktopPrograms.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using platform::RgbaImage;
+using platform::ui::Touch;
+
+namespace {
+
+const std::filesystem::path productBundle = VORLUND_BUNDLES_DIR "/magnetometer";
+const std::filesystem::path referenceFolder =
+    VORLUND_SOURCE_DIR "/tests/app/documentation/reference";
+
+std::string readFile(const std::filesystem::path &file) {
+    std::ifstream stream(file);
+    std::stringstream text;
+    text << stream.rdbuf();
+    return text.str();
+}
+
+// A copy of the magnetometer bundle whose manual a local server serves, with "M_DOC_LINK"
+// naming the manual there; the tab's view in a 320 x 480 window; outside links reach a
+// recording xdg-open.
+class DocumentationApplicationAllocatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy(productBundle, bundleCopy, std::filesystem::copy_options::recursive);
+        server = std::make_unique<testsupport::LocalTestServer>(std::vector<std::string>{
+            "files", "--root", bundleCopy.string(), "--log", log.string()});
+        const std::filesystem::path info = bundleCopy / "Info.plist";
+        std::string settings = readFile(info);
+        const std::string link = "<string>manual/index.html</string>";
+        ASSERT_NE(settings.find(link), std::string::npos);
+        settings.replace(settings.find(link), link.size(),
+                         "<string>" + server->url("/manual/index.html") + "</string>");
+        std::ofstream(info) << settings;
+        bundle = std::make_unique<platform::Bundle>(bundleCopy);
+
+        window = testsupport::openOffscreenWindow({320, 480});
+        ASSERT_TRUE(window);
+        allocator = std::make_unique<DocumentationApplicationAllocator>(
+            bundle->infoString("M_DOC_LINK").value_or(""),
+            DocumentationApplicationAllocator::Services{
+                bundle.get(),
+                {[this](std::function<void()> block) { loop.post(std::move(block)); },
+                 [](const std::string &url) { platform::openOnDesktop(url); },
+                 {}},
+                [this](bool visible) {
+                    indicator = visible;
+                    indicatorChanges.push_back(visible);
+                }});
+    }
+
+    // The tab shows its content view over the whole window.
+    std::shared_ptr<platform::ui::View> show() {
+        std::shared_ptr<platform::ui::View> view = allocator->allocInitView();
+        view->setFrame(window->rootView()->bounds());
+        window->rootView()->addSubview(view);
+        window->rootView()->layoutIfNeeded();
+        return view;
+    }
+
+    platform::web::WebView &webView() { return *allocator->applicationView()->webView(); }
+
+    void waitForLoad() {
+        ASSERT_TRUE(loop.runUntil([&] { return !webView().isLoading(); }, 20));
+    }
+
+    std::vector<std::string> requests() const { return testsupport::loggedRequests(log); }
+
+    int alertsShown() const {
+        int count = 0;
+        for (const auto &view : window->rootView()->subviews()) {
+            count += dynamic_cast<platform::ui::ChoicePanel *>(view.get()) != nullptr;
+        }
+        return count;
+    }
+
+    void tap(platform::ui::Point point) { testsupport::tap(*window, point); }
+
+    testsupport::TemporaryFolder folder;
+    std::filesystem::path bundleCopy = folder.path() / "bundle";
+    std::filesystem::path log = folder.path() / "requests.log";
+    testsupport::RecordingDesktopPrograms programs{folder.path()};
+    platform::RunLoop loop;
+    std::unique_ptr<testsupport::LocalTestServer> server;
+    std::unique_ptr<platform::Bundle> bundle;
+    std::unique_ptr<platform::ui::Window> window;
+    std::unique_ptr<DocumentationApplicationAllocator> allocator;
+    bool indicator = false;
+    std::vector<bool> indicatorChanges;
+};
+
+TEST_F(DocumentationApplicationAllocatorTest, ShowsTheManualFetchingEachFileOnce) {
+    const auto view = show();
+    EXPECT_TRUE(indicator);
+    EXPECT_TRUE(webView().isLoading());
+    waitForLoad();
+    EXPECT_EQ(indicatorChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(requests(),
+              (std::vector<std::string>{"GET /manual/index.html 200", "GET /manual/style.css 200",
+                                        "GET /manual/needle.png 200"}));
+    EXPECT_EQ(allocator->createApplication({}, {}, view.get()), nullptr);
+
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "manual-index.png"));
+    // The style sheet's title band, and the picture's own background inside its frame.
+    EXPECT_TRUE(testsupport::closeTo(frame.pixel(300, 5), testsupport::pixelOf(0x203c64ff)));
+    EXPECT_TRUE(testsupport::closeTo(frame.pixel(125, 130), testsupport::pixelOf(0xecf0f6ff)));
+
+    // The tab asks at every appearance: the same view, nothing fetched again.
+    EXPECT_EQ(allocator->allocInitView(), view);
+    loop.runFor(0.3);
+    EXPECT_EQ(requests().size(), 3u);
+
+    // The refresh button loads the page again; its style sheet and picture are kept.
+    allocator->refresh();
+    waitForLoad();
+    EXPECT_EQ(requests().size(), 4u);
+    EXPECT_EQ(requests().back(), "GET /manual/index.html 200");
+    EXPECT_EQ(indicatorChanges, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(alertsShown(), 0);
+}
+
+TEST_F(DocumentationApplicationAllocatorTest, ManualLinksStayInTheViewOthersGoToTheBrowser) {
+    std::ofstream(bundleCopy / "manual" / "links.html")
+        << "<html><body style=\"margin:0\">"
+           "<a style=\"position:absolute;left:10px;top:10px\" href=\"modes.html\">Modes</a>"
+           "<a style=\"position:absolute;left:10px;top:50px\" "
+           "href=\"http://elsewhere.invalid/more.html\">More</a></body></html>";
+    show();
+    waitForLoad();
+    webView().loadRequest(server->url("/manual/links.html"));
+    waitForLoad();
+
+    tap({20, 58});
+    ASSERT_TRUE(loop.runUntil([&] { return programs.ran("xdg-open"); }, 20));
+    EXPECT_EQ(programs.recorded("xdg-open"),
+              std::vector<std::string>{"http://elsewhere.invalid/more.html"});
+    EXPECT_FALSE(webView().isLoading());
+
+    tap({20, 18});
+    EXPECT_TRUE(webView().isLoading());
+    waitForLoad();
+    EXPECT_EQ(webView().pageUrl(), server->url("/manual/modes.html"));
+    EXPECT_EQ(requests().back(), "GET /manual/hud.png 200");
+    EXPECT_EQ(alertsShown(), 0);
+}
+
+TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplacedLoadNone) {
+    show();
+    waitForLoad();
+    // Replaced while it runs: cancelled, silently.
+    webView().loadRequest(server->url("/manual/modes.html?delay=1"));
+    webView().loadRequest(server->url("/manual/index.html"));
+    waitForLoad();
+    EXPECT_EQ(alertsShown(), 0);
+
+    server.reset();
+    allocator->refresh();
+    waitForLoad();
+    EXPECT_EQ(alertsShown(), 1);
+    ASSERT_NE(allocator->currentAlert(), nullptr);
+    EXPECT_EQ(allocator->currentAlert()->title(), "Cannot Open Page");
+    EXPECT_NE(allocator->currentAlert()->message().find("127.0.0.1"), std::string::npos)
+        << allocator->currentAlert()->message();
+    ASSERT_EQ(allocator->currentAlert()->numberOfButtons(), 1);
+    EXPECT_EQ(allocator->currentAlert()->buttonTitleAtIndex(0), "OK");
+    EXPECT_FALSE(indicator);
+
+    allocator->refresh();
+    waitForLoad();
+    EXPECT_EQ(alertsShown(), 2);
+    EXPECT_FALSE(indicator);
+}
+
+TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {
+    const DocumentationApplicationAllocator relative(
+        "manual/index.html", DocumentationApplicationAllocator::Services{bundle.get(), {}, {}});
+    EXPECT_EQ(relative.documentationAddress(),
+              "file://" + (bundleCopy / "manual/index.html").lexically_normal().string());
+    const DocumentationApplicationAllocator none("", {bundle.get(), {}, {}});
+    EXPECT_EQ(none.documentationAddress(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The program's own wiring: results on the main run loop, the indicator on the tab
+// environment's status bar; the manual read from the bundle's files.
+TEST(DocumentationApplicationAllocatorDefaultsTest, TheStatusBarShowsActivityWhileTheManualLoads) {
+    platform::RunLoop loop;
+    platform::ui::StatusBar bar([] { return std::string("12:00"); });
+    ApplicationTabEnvironment &environment = ApplicationTabEnvironment::current();
+    const ApplicationTabEnvironment saved = environment;
+    environment.statusBar = &bar;
+
+    DocumentationApplicationAllocator allocator(
+        fileAddress(productBundle / "manual" / "index.html"));
+    allocator.allocInitView();
+    platform::web::WebView &view = *allocator.applicationView()->webView();
+    EXPECT_TRUE(bar.isNetworkActivityIndicatorVisible());
+    EXPECT_TRUE(loop.runUntil([&] { return !view.isLoading(); }, 20));
+    EXPECT_FALSE(bar.isNetworkActivityIndicatorVisible());
+    EXPECT_GT(view.contentHeight(), 300);
+    environment = saved;
+}
+
+} // namespace

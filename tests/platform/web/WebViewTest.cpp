@@ -1,0 +1,254 @@
+#include "platform/web/WebView.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Window.h"
+#include "tests/support/LocalTestServer.h"
+#include "tests/support/OffscreenWindow.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace platform::web;
+using platform::RgbaImage;
+using platform::RunLoop;
+using platform::ui::Point;
+using platform::ui::Touch;
+using testsupport::closeTo;
+using testsupport::pixelOf;
+
+namespace {
+
+const std::filesystem::path pagesFolder = VORLUND_SOURCE_DIR "/tests/platform/web/pages";
+const std::filesystem::path referenceFolder = VORLUND_SOURCE_DIR "/tests/platform/web/reference";
+
+// Every call the view makes, one line each.
+class RecordingDelegate : public WebViewDelegate {
+public:
+    bool webViewShouldStartLoadWithRequest(WebView &, const std::string &url,
+                                           WebNavigationType type) override {
+        calls.push_back("should " + url.substr(url.rfind('/') + 1) +
+                        (type == WebNavigationType::linkClicked ? " link" : " other"));
+        return allow;
+    }
+    void webViewDidStartLoad(WebView &) override { calls.push_back("start"); }
+    void webViewDidFinishLoad(WebView &) override { calls.push_back("finish"); }
+    void webViewDidFailLoadWithError(WebView &, const WebError &error) override {
+        calls.push_back("fail " + std::to_string(error.code));
+        failures.push_back(error.localizedDescription);
+    }
+
+    bool allow = true;
+    std::vector<std::string> calls;
+    std::vector<std::string> failures;
+};
+
+// A 320 x 240 window filled by a web view whose results arrive on this thread's run loop, over
+// a server of the pages folder.
+class WebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = testsupport::openOffscreenWindow({320, 240});
+        ASSERT_TRUE(window);
+        view = makeView({});
+        window->rootView()->addSubview(view);
+    }
+
+    std::shared_ptr<WebView> makeView(WebFetchLimits limits) {
+        auto made = std::make_shared<WebView>(
+            platform::ui::Rect{{0, 0}, {320, 240}},
+            WebView::Services{[this](std::function<void()> block) { loop.post(std::move(block)); },
+                              [this](const std::string &url) { openedElsewhere.push_back(url); },
+                              limits});
+        made->setDelegate(&delegate);
+        return made;
+    }
+
+    // Runs the loop until the view's load has ended.
+    void waitForLoad(WebView &loading) {
+        ASSERT_TRUE(loop.runUntil([&] { return !loading.isLoading(); }, 20));
+    }
+
+    void load(const std::string &path) {
+        view->loadRequest(server->url(path));
+        waitForLoad(*view);
+    }
+
+    // The requests the server answered, one "GET <path> <status>" each.
+    std::vector<std::string> requests() const { return testsupport::loggedRequests(log); }
+
+    void tap(platform::ui::Point point) { testsupport::tap(*window, point); }
+
+    // A copy of the pages, served.
+    static std::filesystem::path copyOfPages(const testsupport::TemporaryFolder &into) {
+        const std::filesystem::path copy = into.path() / "pages";
+        std::filesystem::copy(pagesFolder, copy, std::filesystem::copy_options::recursive);
+        return copy;
+    }
+
+    testsupport::TemporaryFolder folder;
+    std::filesystem::path log = folder.path() / "requests.log";
+    std::filesystem::path pages = copyOfPages(folder);
+    std::unique_ptr<testsupport::LocalTestServer> server =
+        std::make_unique<testsupport::LocalTestServer>(
+            std::vector<std::string>{"files", "--root", pages.string(), "--log", log.string()});
+    RunLoop loop;
+    RecordingDelegate delegate;
+    std::vector<std::string> openedElsewhere;
+    std::unique_ptr<platform::ui::Window> window;
+    std::shared_ptr<WebView> view;
+};
+
+TEST_F(WebViewTest, DrawsThePageWithItsStyleSheetAndPictureAndLeavesAFailedPictureOut) {
+    load("/index.html");
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"should index.html other", "start", "finish"}));
+    EXPECT_EQ(requests(),
+              (std::vector<std::string>{"GET /index.html 200", "GET /style.css 200",
+                                        "GET /picture.png 200", "GET /missing.png 404"}));
+
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "web-page.png"));
+    // From the style sheet: the heading's band, the picture's two colours at its place, the
+    // framed box's border and inside; nothing where the failed picture would be.
+    EXPECT_TRUE(closeTo(frame.pixel(300, 5), pixelOf(0x1e5aa0ff)));
+    EXPECT_TRUE(closeTo(frame.pixel(245, 65), pixelOf(0xf0c800ff)));
+    EXPECT_TRUE(closeTo(frame.pixel(275, 85), pixelOf(0xc82828ff)));
+    EXPECT_TRUE(closeTo(frame.pixel(241, 160), pixelOf(0x008000ff)));
+    EXPECT_TRUE(closeTo(frame.pixel(270, 160), pixelOf(0xf0e0a0ff)));
+    EXPECT_TRUE(closeTo(frame.pixel(250, 110), pixelOf(0xffffffff)));
+}
+
+TEST_F(WebViewTest, KeepsStyleSheetsAndPicturesButFetchesEveryPageAgain) {
+    load("/index.html");
+    load("/second.html");
+    view->reload();
+    waitForLoad(*view);
+    EXPECT_EQ(requests(),
+              (std::vector<std::string>{"GET /index.html 200", "GET /style.css 200",
+                                        "GET /picture.png 200", "GET /missing.png 404",
+                                        "GET /second.html 200", "GET /second.html 200"}));
+}
+
+TEST_F(WebViewTest, LinksInTheFolderLoadInTheViewOthersGoToTheBrowser) {
+    load("/index.html");
+    delegate.calls.clear();
+    tap({200, 180 + 8}); // beside the outside link: nothing
+    tap({20, 180 + 8});
+    EXPECT_EQ(openedElsewhere, std::vector<std::string>{"http://elsewhere.invalid/page.html"});
+    EXPECT_FALSE(view->isLoading());
+
+    tap({20, 150 + 8});
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"should page.html link", "should second.html link", "start",
+                                        "finish"}));
+    EXPECT_EQ(view->pageUrl(), server->url("/second.html"));
+}
+
+TEST_F(WebViewTest, TheDelegateCanRefuseALoad) {
+    delegate.allow = false;
+    view->loadRequest(server->url("/index.html"));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(delegate.calls, std::vector<std::string>{"should index.html other"});
+}
+
+TEST_F(WebViewTest, AReplacedLoadFailsAsCancelledAndItsPageNeverShows) {
+    view->loadRequest(server->url("/second.html?delay=1"));
+    load("/index.html");
+    // The slow page's answer would come now; it is not taken.
+    loop.runFor(1.5);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should second.html?delay=1 other", "start",
+                                                        "should index.html other", "fail -999",
+                                                        "start", "finish"}));
+    EXPECT_EQ(view->pageUrl(), server->url("/index.html"));
+}
+
+TEST_F(WebViewTest, FailuresCarryLibcurlsMessageAndKeepThePageShown) {
+    load("/index.html");
+    const RgbaImage before = testsupport::drawnFrame(*window);
+    delegate.calls.clear();
+
+    load("/absent.html");
+    const int port = server->port();
+    server.reset();
+    view->loadRequest("http://127.0.0.1:" + std::to_string(port) + "/index.html");
+    waitForLoad(*view);
+
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"should absent.html other", "start", "fail 22",
+                                        "should index.html other", "start", "fail 7"}));
+    EXPECT_EQ(delegate.failures[0], "The requested URL returned error: 404");
+    EXPECT_NE(delegate.failures[1].find("Could"), std::string::npos) << delegate.failures[1];
+    EXPECT_EQ(testsupport::drawnFrame(*window), before);
+}
+
+TEST_F(WebViewTest, LimitsOfRedirectsAndSizeFail) {
+    struct Case {
+        const char *path;
+        WebFetchLimits limits;
+        int code;
+    };
+    const Case cases[] = {
+        // The server redirects a folder's address without its slash.
+        {"/sub", {.maximumRedirects = 0}, 47},
+        {"/index.html", {.maximumBodyBytes = 100}, 63},
+    };
+    std::filesystem::create_directory(pages / "sub");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        delegate.calls.clear();
+        auto limited = makeView(c.limits);
+        limited->loadRequest(server->url(c.path));
+        waitForLoad(*limited);
+        EXPECT_EQ(delegate.calls.back(), "fail " + std::to_string(c.code));
+    }
+}
+
+TEST_F(WebViewTest, LoadsLocalFiles) {
+    view->loadRequest("file://" + (pagesFolder / "index.html").string());
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                              "web-page.png"));
+}
+
+TEST_F(WebViewTest, ScrollsByWheelAndDragWithinThePage) {
+    load("/long.html");
+    const double largest = view->contentHeight() - 240;
+    ASSERT_GT(largest, 500);
+
+    view->scrollWheel(0, 100);
+    EXPECT_EQ(view->contentOffset(), 100);
+    view->scrollWheel(0, -1000);
+    EXPECT_EQ(view->contentOffset(), 0);
+
+    // A drag up by 150 points shows what lies below, and follows no link.
+    window->handleTouches(Touch::Phase::began, {{1, {20, 200}}}, 0);
+    window->handleTouches(Touch::Phase::moved, {{1, {20, 100}}}, 0.1);
+    window->handleTouches(Touch::Phase::moved, {{1, {20, 50}}}, 0.2);
+    window->handleTouches(Touch::Phase::ended, {{1, {20, 50}}}, 0.3);
+    EXPECT_EQ(view->contentOffset(), 150);
+
+    view->scrollWheel(0, 1e6);
+    EXPECT_EQ(view->contentOffset(), largest);
+    EXPECT_FALSE(view->isLoading());
+}
+
+TEST_F(WebViewTest, ALinkToAnIdInThePageScrollsThereWithoutALoad) {
+    load("/long.html");
+    delegate.calls.clear();
+    tap({20, 12});
+    EXPECT_GT(view->contentOffset(), 500);
+    EXPECT_TRUE(delegate.calls.empty());
+    EXPECT_EQ(requests().size(), 1u);
+}
+
+TEST_F(WebViewTest, RunsNoScripts) {
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("'ok'"), "");
+}
+
+} // namespace

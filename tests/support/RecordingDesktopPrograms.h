@@ -1,0 +1,67 @@
+// Recording stand-ins for the desktop's hand-off programs (xdg-email, xdg-open), first on PATH
+// while the object lives: each writes its arguments, each ended by a NUL, to <name>.args in
+// the folder and exits with $RECORD_EXIT_STATUS (0 when unset). Programs left out of the list
+// are missing when PATH is not kept (it then holds only the stand-ins' folder).
+#pragma once
+
+#include "tests/support/ScopedEnvironment.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class RecordingDesktopPrograms {
+public:
+    // keepPath: PATH keeps its folders after the stand-ins' (so other programs are found).
+    RecordingDesktopPrograms(const std::filesystem::path &folder,
+                             std::initializer_list<const char *> programs = {"xdg-email",
+                                                                             "xdg-open"},
+                             bool keepPath = true)
+        : _folder(folder) {
+        const std::filesystem::path bin = folder / "bin";
+        std::filesystem::create_directories(bin);
+        for (const char *program : programs) {
+            std::ofstream(bin / program)
+                << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" << folder.string() << "/" << program
+                << ".args\"\nexit \"${RECORD_EXIT_STATUS:-0}\"\n";
+            std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
+        }
+        const char *path = std::getenv("PATH");
+        const std::string rest = keepPath && path ? std::string(":") + path : "";
+        _environment.set("PATH", (bin.string() + rest).c_str());
+        _environment.set("RECORD_EXIT_STATUS", nullptr);
+    }
+
+    void setExitStatus(const char *status) { _environment.set("RECORD_EXIT_STATUS", status); }
+
+    bool ran(const char *program) const {
+        return std::filesystem::exists(_folder / (std::string(program) + ".args"));
+    }
+
+    // The arguments the program was last started with, after its name.
+    std::vector<std::string> recorded(const char *program) const {
+        std::ifstream stream(_folder / (std::string(program) + ".args"), std::ios::binary);
+        std::stringstream text;
+        text << stream.rdbuf();
+        const std::string bytes = text.str();
+        std::vector<std::string> arguments;
+        std::size_t start = 0;
+        for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos;
+             start = end + 1) {
+            arguments.push_back(bytes.substr(start, end - start));
+        }
+        return arguments;
+    }
+
+private:
+    std::filesystem::path _folder;
+    ScopedEnvironment _environment;
+};
+
+} // namespace testsupport
