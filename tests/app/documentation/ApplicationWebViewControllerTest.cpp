@@ -2,22 +2,23 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/InterfaceOrientation.h"
+#include "tests/support/ProductBundles.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const std::filesystem::path productBundle = VORLUND_BUNDLES_DIR "/magnetometer";
+using testsupport::magnetometerBundle;
 
 TEST(ApplicationWebViewControllerTest, TheAddressIsAnAddressWithASchemeElseABundleFile) {
-    const platform::Bundle bundle(productBundle);
+    const platform::Bundle bundle(magnetometerBundle);
     struct Case {
         const char *text;
         std::optional<std::string> url;
     } cases[] = {
         {"http://127.0.0.1:8000/manual/index.html", "http://127.0.0.1:8000/manual/index.html"},
         {"file:///tmp/page.html", "file:///tmp/page.html"},
-        {"Info.plist", "file://" + (productBundle / "Info.plist").lexically_normal().string()},
+        {"Info.plist", "file://" + (magnetometerBundle / "Info.plist").lexically_normal().string()},
         {"absent.html", std::nullopt},
         {"manual/../Info.plist", std::nullopt}, // names outside the bundle's own files
     };

@@ -10,6 +10,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
+#include "tests/support/ProductBundles.h"
 #include "tests/support/RecordingDesktopPrograms.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
@@ -24,7 +25,7 @@ using platform::ui::Touch;
 
 namespace {
 
-const std::filesystem::path productBundle = VORLUND_BUNDLES_DIR "/magnetometer";
+using testsupport::magnetometerBundle;
 const std::filesystem::path referenceFolder =
     VORLUND_SOURCE_DIR "/tests/app/documentation/reference";
 
@@ -41,7 +42,8 @@ std::string readFile(const std::filesystem::path &file) {
 class DocumentationApplicationAllocatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::copy(productBundle, bundleCopy, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(magnetometerBundle, bundleCopy,
+                              std::filesystem::copy_options::recursive);
         server = std::make_unique<testsupport::LocalTestServer>(std::vector<std::string>{
             "files", "--root", bundleCopy.string(), "--log", log.string()});
         const std::filesystem::path info = bundleCopy / "Info.plist";
@@ -224,7 +226,7 @@ TEST(DocumentationApplicationAllocatorDefaultsTest, TheStatusBarShowsActivityWhi
     environment.statusBar = &bar;
 
     DocumentationApplicationAllocator allocator(
-        fileAddress(productBundle / "manual" / "index.html"));
+        fileAddress(magnetometerBundle / "manual" / "index.html"));
     allocator.allocInitView();
     platform::web::WebView &view = *allocator.applicationView()->webView();
     EXPECT_TRUE(bar.isNetworkActivityIndicatorVisible());

@@ -18,7 +18,7 @@
 
 namespace {
 
-const std::string recording =
+const std::string uprightRecording =
     (std::filesystem::path(VORLUND_SOURCE_DIR) / "tests/tools/instrument_frame/upright.rec")
         .string();
 
@@ -92,11 +92,11 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     EXPECT_EQ(text.str(), "running\nmode 1 sub-mode 0\n");
 }
 
-// The recording played in a 320 x 480 window that the X server halves soon after it comes up:
-// the frame at 8 s (time enough for the resize also in a slow build), long after the recording
-// has ended and the needle has come to rest, shows the instrument as a headless run at 320 x 480
-// shows it at 4 s, at half the size from the instrument's top-left corner, where the layout puts
-// it in the smaller window.
+// The recording played in a 320 x 480 window that the X server halves soon after it comes
+// up: the frame at 8 s (time enough for the resize also in a slow build), long after the
+// recording has ended and the needle has come to rest, shows the instrument as a headless
+// run at 320 x 480 shows it at 4 s, at half the size from the instrument's top-left corner, where
+// the layout puts it in the smaller window.
 TEST(InstrumentFrameResizeTest, AResizedWindowLaysTheInstrumentOutAgain) {
     const std::string xdotool = xdotoolOnDisplay();
     if (xdotool.empty()) {
@@ -105,14 +105,15 @@ TEST(InstrumentFrameResizeTest, AResizedWindowLaysTheInstrumentOutAgain) {
     testsupport::TemporaryConfigHome preferences;
     testsupport::TemporaryFolder output;
     const std::string full = (output.path() / "full").string();
-    ASSERT_EQ(testsupport::runProgram({INSTRUMENT_FRAME_PROGRAM, "--headless", "--size", "320x480",
-                                       "--replay", recording, "--frames", "4", "--output", full}),
-              0);
+    ASSERT_EQ(
+        testsupport::runProgram({INSTRUMENT_FRAME_PROGRAM, "--headless", "--size", "320x480",
+                                 "--replay", uprightRecording, "--frames", "4", "--output", full}),
+        0);
     const std::string resized = (output.path() / "resized").string();
     const std::string printed = (output.path() / "printed.txt").string();
     const std::string script =
-        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --replay '" + recording +
-        "' --frames 8 --seconds 9 --output '" + resized + "' > '" + printed +
+        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --replay '" +
+        uprightRecording + "' --frames 8 --seconds 9 --output '" + resized + "' > '" + printed +
         "' & for i in $(seq 300); do grep -q running '" + printed +
         "' && break; sleep 0.1; done; '" + xdotool +
         "' search --sync --onlyvisible --name '^instrument$' windowsize %1 160 240; wait $!";
