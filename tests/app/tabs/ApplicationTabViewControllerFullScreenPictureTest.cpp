@@ -37,10 +37,12 @@ TEST_F(FullScreenPictureTest, AMagnetometerTabInFullScreenWithItsOverlayShown) {
     const RgbaImage::Pixel stroke = picture.pixel(40, 45);
     EXPECT_GT(stroke.red, 200);
     EXPECT_GT(stroke.green, 200);
-    // The instrument's background, not the bars, at the top and the bottom of the window.
-    const RgbaImage::Pixel top = picture.pixel(160, 30);
-    const RgbaImage::Pixel bottom = picture.pixel(160, 470);
-    EXPECT_PRED2(testsupport::closeTo, top, bottom);
+    // The instrument's background, not the bars, at the top and the bottom of the window: the
+    // background is a dark blue-grey, the bars a neutral grey.
+    for (const int y : {30, 470}) {
+        const RgbaImage::Pixel pixel = picture.pixel(160, y);
+        EXPECT_GT(pixel.blue, pixel.red + 10) << "at y = " << y;
+    }
 }
 
 } // namespace

@@ -25,12 +25,12 @@ TEST_F(SensorTabPictureTest, AMagnetometerTabInNormalView) {
     ASSERT_TRUE(
         testsupport::matchesReference(picture, tabstest::referenceFolder, "tab_normal_view.png"));
 
-    // The content lies between y = 44 and y = 480 − 49 = 431: its background on the first and
-    // the last row, the bars' colour just outside.
-    const RgbaImage::Pixel contentTop = picture.pixel(20, 44);
-    EXPECT_PRED2(testsupport::closeTo, picture.pixel(20, 430), contentTop);
-    EXPECT_FALSE(testsupport::closeTo(picture.pixel(20, 43), contentTop));
-    EXPECT_FALSE(testsupport::closeTo(picture.pixel(20, 431), contentTop));
+    // The content lies between y = 44 and y = 480 − 49 = 431: the bars' one colour just outside,
+    // the instrument's background (a picture of its own) on the first and the last row.
+    const RgbaImage::Pixel bar = picture.pixel(20, 43);
+    EXPECT_PRED2(testsupport::closeTo, picture.pixel(20, 431), bar);
+    EXPECT_FALSE(testsupport::closeTo(picture.pixel(20, 44), bar));
+    EXPECT_FALSE(testsupport::closeTo(picture.pixel(20, 430), bar));
 }
 
 } // namespace
