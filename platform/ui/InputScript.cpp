@@ -142,10 +142,17 @@ InputScript::Command command(std::string_view line, int lineNumber) {
         break;
     }
     case InputScript::Action::wait:
-        expect(arguments == 1, "wait SECONDS");
-        command.seconds = numbers(1, 1, "wait SECONDS")[0];
-        expect(command.seconds >= 0, "wait SECONDS");
+    case InputScript::Action::waitForTap: { // "until tap" decides
+        constexpr const char *usage = "wait SECONDS [until tap]";
+        const bool untilTap = arguments == 3 && parts[2] == "until" && parts[3] == "tap";
+        expect(arguments == 1 || untilTap, usage);
+        command.seconds = numbers(1, 1, usage)[0];
+        expect(command.seconds >= 0, usage);
+        if (untilTap) {
+            command.action = InputScript::Action::waitForTap;
+        }
         break;
+    }
     case InputScript::Action::focusIn:
     case InputScript::Action::focusOut:
         expect(arguments == 1 && (parts[1] == "in" || parts[1] == "out"), "focus in|out");

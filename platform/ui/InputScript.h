@@ -8,6 +8,9 @@
 //   key NAME                enter, backspace, delete, left, right, home, end, copy, cut, paste
 //   text WORDS              the rest of the line, as the input method composes it (UTF-8)
 //   wait S                  lets the program run for S seconds
+//   wait S until tap        lets it run until a tap that did not come from the script (a user's,
+//                           another program's) has reached the window, for at most S seconds;
+//                           each such wait takes one tap, also one that came before it
 //   focus in | focus out    the native window gains or loses the focus
 //   background              the system sends the program to the background ...
 //   foreground              ... and brings it back
@@ -37,6 +40,8 @@ public:
         key,
         text,
         wait,
+        // wait, with seconds the most it waits.
+        waitForTap,
         focusIn,
         focusOut,
         background,
@@ -50,7 +55,7 @@ public:
         int line;
         // tap: one point; drag: from, to.
         std::vector<Point> points;
-        // drag, wait.
+        // drag, wait, waitForTap.
         double seconds = 0;
         Key key = Key::enter;
         // text: what is typed; screenshot: the file.

@@ -12,17 +12,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
 
 namespace platform::ui {
 namespace {
 
 // The moves of a drag come at the pace of a display's frames.
 constexpr double movesPerSecond = 60;
+// An event is handed over within a few turns; more would wait on a busy queue for ever.
+constexpr int maximumTurnsToDeliver = 8;
 
 } // namespace
 
-InputScriptPlayer::InputScriptPlayer(RunLoop &loop, Window &window)
-    : _loop(loop), _window(window) {}
+InputScriptPlayer::InputScriptPlayer(RunLoop &loop, Window &window) : _loop(loop), _window(window) {
+    SDL_AddEventWatch(&InputScriptPlayer::watch, this);
+}
+
+InputScriptPlayer::~InputScriptPlayer() {
+    SDL_DelEventWatch(&InputScriptPlayer::watch, this);
+}
+
+int InputScriptPlayer::watch(void *player, SDL_Event *event) {
+    auto &self = *static_cast<InputScriptPlayer *>(player);
+    // A finger's made-up mouse is not a tap of its own.
+    if (event->type == SDL_MOUSEBUTTONUP && event->button.which != SDL_TOUCH_MOUSEID &&
+        !self._queueing) {
+        ++self._outsideTaps;
+    }
+    return 0;
+}
 
 Outcome<void> InputScriptPlayer::play(const InputScript &script) {
     for (const InputScript::Command &command : script.commands()) {
@@ -36,10 +54,20 @@ Outcome<void> InputScriptPlayer::play(const InputScript &script) {
 
 Outcome<void> InputScriptPlayer::deliver(const SDL_Event &event) {
     SDL_Event queued = event;
-    if (SDL_PushEvent(&queued) != 1) {
+    _queueing = true;
+    const int pushed = SDL_PushEvent(&queued);
+    _queueing = false;
+    if (pushed != 1) {
         return Failure{std::string("SDL did not queue the event: ") + SDL_GetError()};
     }
+    // SDL hands out a turn's events up to a mark it queues when it looks for new ones; an
+    // event queued behind a mark that a turn left waits for the next turn.
     _loop.runOnce();
+    for (int turn = 0; turn < maximumTurnsToDeliver &&
+                       SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, queued.type, queued.type) > 0;
+         ++turn) {
+        _loop.runOnce();
+    }
     return {};
 }
 
@@ -124,6 +152,9 @@ Outcome<void> InputScriptPlayer::perform(const InputScript::Command &command) {
     case InputScript::Action::wait:
         _loop.runFor(command.seconds);
         break;
+    case InputScript::Action::waitForTap:
+        done = waitForTap(command.seconds);
+        break;
     case InputScript::Action::focusIn:
     case InputScript::Action::focusOut:
         event.type = SDL_WINDOWEVENT;
@@ -157,6 +188,18 @@ Outcome<void> InputScriptPlayer::perform(const InputScript::Command &command) {
         break;
     }
     return done;
+}
+
+Outcome<void> InputScriptPlayer::waitForTap(double seconds) {
+    if (!_loop.runUntil([this] { return _outsideTaps > 0; }, seconds)) {
+        std::ostringstream text;
+        text << "no tap on the window within " << seconds << " s";
+        return Failure{text.str()};
+    }
+    --_outsideTaps;
+    // A tap is counted as it is queued; one more turn hands it to the window.
+    _loop.runOnce();
+    return {};
 }
 
 Outcome<void> InputScriptPlayer::screenshot(const std::string &path) {

@@ -5,12 +5,16 @@
 // that what the program does in reply happens in between, as with a user. A turn of the device
 // has no desktop event: the screen takes the orientation, the change is announced and the
 // window re-checks its interface orientation. A screenshot is the compositor's next frame.
+// "wait ... until tap" counts the releases of the mouse that SDL queues from the desktop, not
+// from the player, from the player's making on.
 //
 // Main thread only.
 #pragma once
 
 #include "platform/Outcome.h"
 #include "platform/ui/InputScript.h"
+
+#include <atomic>
 
 union SDL_Event;
 
@@ -28,6 +32,9 @@ class InputScriptPlayer {
 public:
     // The loop is the one the window's events are handled on; both must outlive the player.
     InputScriptPlayer(RunLoop &loop, Window &window);
+    ~InputScriptPlayer();
+    InputScriptPlayer(const InputScriptPlayer &) = delete;
+    InputScriptPlayer &operator=(const InputScriptPlayer &) = delete;
 
     // What "rotate" turns, and where the turn is announced (Screen's notification); without a
     // screen a script that rotates fails at that line.
@@ -46,11 +53,18 @@ private:
     Outcome<void> deliver(const SDL_Event &event);
     Outcome<void> mouse(unsigned type, Point point);
     Outcome<void> screenshot(const std::string &path);
+    Outcome<void> waitForTap(double seconds);
+    // SDL's event watch: sees every event queued, on the thread that queues it.
+    static int watch(void *player, SDL_Event *event);
 
     RunLoop &_loop;
     Window &_window;
     Screen *_screen = nullptr;
     NotificationCenter *_center = nullptr;
+    // Set while the player queues an event of its own.
+    std::atomic<bool> _queueing{false};
+    // Taps from elsewhere that no wait has taken yet.
+    std::atomic<int> _outsideTaps{0};
 };
 
 } // namespace platform::ui

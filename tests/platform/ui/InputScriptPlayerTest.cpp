@@ -13,6 +13,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TouchRecordingView.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -93,6 +94,15 @@ TEST_F(InputScriptPlayerTest, FocusAndTheMovesToTheBackgroundReachTheApplication
                                                     "foreground", "active"}));
 }
 
+// While the loop waits for events SDL may leave a mark in its queue up to which a turn takes
+// events; the move to the background queued behind it still reaches the application before
+// the script ends.
+TEST_F(InputScriptPlayerTest, AnEventAfterAnIdleWaitIsHandedOverAtOnce) {
+    _lifeCycle.clear();
+    ASSERT_TRUE(play("wait 0.2\nbackground"));
+    EXPECT_EQ(_lifeCycle, (std::vector<std::string>{"resign", "background"}));
+}
+
 TEST_F(InputScriptPlayerTest, ATurnOfTheDeviceIsAnnouncedAndTurnsTheInterface) {
     auto controller = std::make_shared<ViewController>();
     _window->setRootViewController(controller);
@@ -112,6 +122,34 @@ TEST_F(InputScriptPlayerTest, ATurnOfTheDeviceIsAnnouncedAndTurnsTheInterface) {
     EXPECT_EQ(_window->interfaceOrientation(), InterfaceOrientation::landscapeLeft);
     _center.removeObserver(token);
     _window->setScreen(nullptr);
+}
+
+// A wait for a tap goes on once a click that the script did not make (as the desktop queues
+// one) has reached the window, also one queued before the wait; each wait takes one click, and
+// the script's own taps are none.
+TEST_F(InputScriptPlayerTest, AWaitUntilTapTakesOneClickFromElsewhere) {
+    std::vector<std::string> touches;
+    _window->rootView()->addSubview(std::make_shared<testsupport::TouchRecordingView>(
+        Rect{{0, 0}, {100, 100}}, touches, "view"));
+    for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event click{};
+        click.button.type = type;
+        click.button.windowID = _window->surface()->sdlWindowId();
+        click.button.button = SDL_BUTTON_LEFT;
+        click.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        click.button.clicks = 1;
+        click.button.x = 20;
+        click.button.y = 30;
+        ASSERT_EQ(SDL_PushEvent(&click), 1) << SDL_GetError();
+    }
+    ASSERT_TRUE(play("wait 10 until tap"));
+    EXPECT_EQ(touches, (std::vector<std::string>{"view began (20,30 was 20,30)",
+                                                 "view ended (20,30 was 20,30)"}));
+
+    const auto failed = play("tap 5 5\nwait 0.2 until tap");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "line 2: no tap on the window within 0.2 s");
+    EXPECT_EQ(touches.size(), 4u) << "the script's own tap arrived";
 }
 
 // The screenshot is the compositor's frame as it stands after the lines before it: here the

@@ -20,6 +20,7 @@ TEST(InputScriptTest, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
                                            "key delete\n"
                                            "text  two  words # kept \n"
                                            "wait 0.5\n"
+                                           "wait 30 until tap\n"
                                            "focus out\n"
                                            "focus in\n"
                                            "background\n"
@@ -28,7 +29,7 @@ TEST(InputScriptTest, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
                                            "screenshot shots/a b.png");
     ASSERT_TRUE(script) << script.error();
     const std::vector<InputScript::Command> &commands = script.value().commands();
-    ASSERT_EQ(commands.size(), 12u);
+    ASSERT_EQ(commands.size(), 13u);
     EXPECT_EQ(commands[0].action, Action::tap);
     EXPECT_EQ(commands[0].line, 3);
     EXPECT_EQ(commands[0].points, (std::vector<Point>{{10, 20.5}}));
@@ -39,14 +40,16 @@ TEST(InputScriptTest, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     // The text is the rest of the line after one blank; blanks at its end are the line's.
     EXPECT_EQ(commands[4].text, " two  words # kept");
     EXPECT_EQ(commands[5].seconds, 0.5);
-    EXPECT_EQ(commands[6].action, Action::focusOut);
-    EXPECT_EQ(commands[7].action, Action::focusIn);
-    EXPECT_EQ(commands[8].action, Action::background);
-    EXPECT_EQ(commands[9].action, Action::foreground);
-    EXPECT_EQ(commands[10].orientation, DeviceOrientation::landscapeLeft);
-    EXPECT_EQ(commands[11].action, Action::screenshot);
-    EXPECT_EQ(commands[11].text, "shots/a b.png");
-    EXPECT_EQ(commands[11].line, 14);
+    EXPECT_EQ(commands[6].action, Action::waitForTap);
+    EXPECT_EQ(commands[6].seconds, 30);
+    EXPECT_EQ(commands[7].action, Action::focusOut);
+    EXPECT_EQ(commands[8].action, Action::focusIn);
+    EXPECT_EQ(commands[9].action, Action::background);
+    EXPECT_EQ(commands[10].action, Action::foreground);
+    EXPECT_EQ(commands[11].orientation, DeviceOrientation::landscapeLeft);
+    EXPECT_EQ(commands[12].action, Action::screenshot);
+    EXPECT_EQ(commands[12].text, "shots/a b.png");
+    EXPECT_EQ(commands[12].line, 15);
 }
 
 TEST(InputScriptTest, RefusesABadLineWithItsNumber) {
@@ -61,8 +64,11 @@ TEST(InputScriptTest, RefusesABadLineWithItsNumber) {
         {"tap 1 nan", "line 1: expected \"tap X Y\""},
         {"tap 1e999 2", "line 1: expected \"tap X Y\""},
         {"drag 0 0 1 1 -1", "line 1: expected \"drag X1 Y1 X2 Y2 [SECONDS]\""},
-        {"wait -0.5", "line 1: expected \"wait SECONDS\""},
-        {"wait", "line 1: expected \"wait SECONDS\""},
+        {"wait -0.5", "line 1: expected \"wait SECONDS [until tap]\""},
+        {"wait", "line 1: expected \"wait SECONDS [until tap]\""},
+        {"wait 1 until", "line 1: expected \"wait SECONDS [until tap]\""},
+        {"wait 1 until key", "line 1: expected \"wait SECONDS [until tap]\""},
+        {"wait until tap", "line 1: expected \"wait SECONDS [until tap]\""},
         {"key f1", "line 1: expected \"key NAME\" with a NAME of enter, backspace"},
         {"text", "line 1: expected \"text WORDS\""},
         {"text   ", "line 1: expected \"text WORDS\""},
@@ -86,7 +92,7 @@ TEST(InputScriptTest, LoadingNamesTheFile) {
     std::ofstream(path) << "tap 1 2\nwait soon\n";
     const auto script = InputScript::load(path);
     ASSERT_FALSE(script);
-    EXPECT_EQ(script.error(), path + ": line 2: expected \"wait SECONDS\"");
+    EXPECT_EQ(script.error(), path + ": line 2: expected \"wait SECONDS [until tap]\"");
 }
 
 } // namespace
