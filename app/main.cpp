@@ -254,9 +254,8 @@ int main(int argc, char **argv) {
                                             &delegate,    &loop,   &center};
     application.setDelegate(&delegate);
     application.launch();
-    // The status bar lies over the top of the key window.
-    statusBar->setFrame({{0, 0}, {size.width, platform::ui::StatusBar::height}});
-    window.rootView()->addSubview(statusBar);
+    // The status bar lies over the top of the key window, in front of its screens.
+    window.setStatusBar(statusBar);
 
     int status = 0;
     if (!options.script.empty()) {

@@ -33,7 +33,11 @@ void NavigationController::loadView() {
     auto container =
         std::make_shared<ContainerView>([weak = std::weak_ptr<ViewController>(weak_from_this())] {
             const auto self = std::static_pointer_cast<NavigationController>(weak.lock());
-            ViewController *top = self ? self->topViewController() : nullptr;
+            if (!self) {
+                return;
+            }
+            self->placeBar();
+            ViewController *top = self->topViewController();
             if (top != nullptr && top->isViewLoaded() &&
                 top->view()->superview() == self->view().get()) {
                 top->view()->setFrame(self->contentFrame());
@@ -50,6 +54,8 @@ void NavigationController::loadView() {
         NavigationItem &item = top->navigationItem();
         if (place == 0 && item.leftBarButtonItem) {
             item.leftBarButtonItem->tap();
+        } else if (place == 0 && _stack.size() > 1) {
+            popViewController(true);
         } else if (place == 2 && item.rightBarButtonItem) {
             item.rightBarButtonItem->tap();
         }
@@ -63,8 +69,20 @@ void NavigationController::loadView() {
     }
 }
 
+double NavigationController::barTop() {
+    // A bar that reaches up into the window's status bar starts below it.
+    Window *window = view()->window();
+    return window != nullptr
+               ? std::max(0.0, window->statusBarInset() - view()->frameInWindow().top())
+               : 0;
+}
+
+void NavigationController::placeBar() {
+    _bar->setFrame({{0, barTop()}, {view()->bounds().size.width, barHeight}});
+}
+
 Rect NavigationController::contentFrame() {
-    const double top = _barHidden ? 0 : barHeight;
+    const double top = _barHidden ? 0 : barTop() + barHeight;
     const Rect bounds = view()->bounds();
     return {{0, top}, {bounds.size.width, std::max(0.0, bounds.size.height - top)}};
 }
@@ -161,6 +179,7 @@ void NavigationController::setNavigationBarHidden(bool hidden) {
     _barHidden = hidden;
     if (isViewLoaded()) {
         _bar->setHidden(hidden);
+        placeBar();
         // A top view that its controller moved out of the container (into a window of its
         // own, for full screen) is no longer placed by it.
         ViewController *top = topViewController();
@@ -204,7 +223,20 @@ void NavigationController::updateBar() {
                                         button.get()}
                        : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
-        places.push_back(button(item.leftBarButtonItem, 0));
+        if (!item.leftBarButtonItem && _stack.size() > 1) {
+            // Without a left item of its own a screen above another leads back to it.
+            const ViewController &below = *_stack[_stack.size() - 2];
+            const std::string &title =
+                below.navigationItem().title.empty() ? below.title() : below.navigationItem().title;
+            // A long title would not fit the bar's quarter.
+            constexpr std::size_t longestTitle = 10;
+            places.push_back(
+                {"< " +
+                     (title.empty() || title.size() > longestTitle ? std::string("Back") : title),
+                 0, 0.25, FontWeight::regular, true, true});
+        } else {
+            places.push_back(button(item.leftBarButtonItem, 0));
+        }
         places.push_back({item.titleView       ? std::string()
                           : item.title.empty() ? top->title()
                                                : item.title,

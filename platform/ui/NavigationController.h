@@ -61,6 +61,9 @@ protected:
 
 private:
     Rect contentFrame();
+    // Where the bar's top is in the view: below the window's status bar where it reaches it.
+    double barTop();
+    void placeBar();
     // forward: a push; else a pop.
     void show(ViewController *from, bool animated, bool forward);
     void slide(ViewAnimator &animator, const std::shared_ptr<View> &from,

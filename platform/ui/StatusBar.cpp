@@ -11,6 +11,9 @@ StatusBar::StatusBar(std::function<std::string()> time) : _time(std::move(time))
 }
 
 void StatusBar::setStatusBarHidden(bool hidden, bool animated) {
+    if (hidden != _hidden && window() != nullptr) {
+        window()->setNeedsLayoutOfTree(); // the navigation bars below move
+    }
     _hidden = hidden;
     ViewAnimator *animator = animated && window() != nullptr ? window()->animator() : nullptr;
     if (animator == nullptr) {

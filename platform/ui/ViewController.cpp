@@ -197,13 +197,13 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
         style == PresentationStyle::fullScreen ? animatorFor(*view(), animated) : nullptr;
     if (animator == nullptr) {
         shown->setFrame(bounds);
-        window->rootView()->addSubview(shown);
+        window->addViewInFront(shown);
         finish();
         return true;
     }
     // Covering vertically: the screen comes up from below the window.
     shown->setFrame(belowWindow(bounds));
-    window->rootView()->addSubview(shown);
+    window->addViewInFront(shown);
     ViewAnimator::Options options;
     options.duration = presentationDuration;
     options.didStop = [finish = std::move(finish)](bool) { finish(); };

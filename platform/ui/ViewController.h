@@ -74,6 +74,7 @@ public:
     const std::string &title() const { return _title; }
     void setTitle(std::string title) { _title = std::move(title); }
     NavigationItem &navigationItem() { return _navigationItem; }
+    const NavigationItem &navigationItem() const { return _navigationItem; }
     TabBarItem &tabBarItem() { return _tabBarItem; }
     const TabBarItem &tabBarItem() const { return _tabBarItem; }
 

@@ -5,6 +5,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 
@@ -56,7 +57,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
             allowedOrientation(*_rootViewController, heldOrientation(), _interfaceOrientation);
         placeRootView();
         _rootViewController->beginAppearanceTransition(true, false);
-        _rootView->addSubview(view);
+        addViewInFront(view);
     }
     if (previous) {
         previous->view()->removeFromSuperview();
@@ -65,6 +66,47 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (_rootViewController) {
         _rootViewController->endAppearanceTransition();
     }
+}
+
+void Window::addViewInFront(const std::shared_ptr<View> &view) {
+    if (_statusBar && _statusBar->superview() == _rootView.get() && view != _statusBar) {
+        _rootView->insertSubviewBelow(view, *_statusBar);
+    } else {
+        _rootView->addSubview(view);
+    }
+}
+
+// --- status bar
+
+void Window::setStatusBar(std::shared_ptr<StatusBar> bar) {
+    if (_statusBar) {
+        _statusBar->removeFromSuperview();
+    }
+    _statusBar = std::move(bar);
+    if (_statusBar) {
+        _statusBar->setFrame({{0, 0}, {size().width, StatusBar::height}});
+        _rootView->addSubview(_statusBar);
+    }
+    setNeedsLayoutOfTree();
+}
+
+double Window::statusBarInset() const {
+    return _statusBar && !_statusBar->isStatusBarHidden() ? StatusBar::height : 0;
+}
+
+namespace {
+
+void setNeedsLayoutBelow(View &view) {
+    view.setNeedsLayout();
+    for (const std::shared_ptr<View> &subview : view.subviews()) {
+        setNeedsLayoutBelow(*subview);
+    }
+}
+
+} // namespace
+
+void Window::setNeedsLayoutOfTree() {
+    setNeedsLayoutBelow(*_rootView);
 }
 
 void Window::setSize(Size size) {

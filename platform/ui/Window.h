@@ -39,6 +39,7 @@ namespace platform::ui {
 
 class DisplayLink;
 class Screen;
+class StatusBar;
 class ViewAnimator;
 class ViewController;
 
@@ -71,6 +72,20 @@ public:
     // disappears and leaves.
     void setRootViewController(std::shared_ptr<ViewController> controller);
     ViewController *rootViewController() const { return _rootViewController.get(); }
+    // Adds the view in front of the window's others and behind the status bar (a presented
+    // screen, the root controller's view).
+    void addViewInFront(const std::shared_ptr<View> &view);
+
+    // --- status bar
+    // The strip along the window's top, kept in front of the views that come later; navigation
+    // bars that reach up to it start below it while it shows (setStatusBarHidden lays them out
+    // again).
+    void setStatusBar(std::shared_ptr<StatusBar> bar);
+    // How far down from the window's top the shown status bar reaches; 0 without one or while
+    // it is hidden.
+    double statusBarInset() const;
+    // Every view of the tree lays out again before the next frame.
+    void setNeedsLayoutOfTree();
 
     // --- orientation
     // The window's shape shows the device upright: a tall window portrait, a wide one on its
@@ -172,6 +187,7 @@ private:
     std::shared_ptr<View> _rootView;
     std::unique_ptr<GLSurface> _surface;
     std::shared_ptr<ViewController> _rootViewController;
+    std::shared_ptr<StatusBar> _statusBar;
     Compositor _compositor;
     std::map<std::uint64_t, std::shared_ptr<Touch>> _touches;
     std::vector<DisplayLink *> _displayLinks;

@@ -2,128 +2,61 @@
 // the simulated device, driven by an input script that opens the settings from the instrument
 // tab, switches "Keep the screen on" and closes the settings again. Pixel probes on the script's
 // screenshots, and the files the run leaves: user defaults and usage records.
-#include "platform/foundation/PlistUserDefaults.h"
-#include "platform/image/PngFile.h"
+#include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
-#include <fstream>
-
+namespace instrumenttest {
 namespace {
 
-using platform::RgbaImage;
-
-// Where the tab bar and the settings screen's first switch are, in points of the 320 x 480
-// window (scale 1): the tab bar fills the bottom 49 points, three tabs a third each; the switch
-// is on the right of the settings table's first row.
-constexpr int tabBarTop = 432;
+// The settings screen's first switch, on the right of the table's first row, below the status
+// bar and the navigation bar.
 constexpr int switchX = 262;
-constexpr int switchY = 104;
+constexpr int switchY = 124;
 
-struct ProgramRun {
-    int status = -1;
-    std::vector<std::string> pages;
-    std::unique_ptr<platform::PlistUserDefaults> defaults;
-};
-
-class InstrumentProgramTest : public testing::Test {
+class InstrumentProgramTest : public InstrumentProgramFixture {
 protected:
     ProgramRun run(const std::string &script) {
-        const std::filesystem::path scriptFile = folder.path() / "script";
-        std::ofstream(scriptFile) << script;
-        ProgramRun result;
-        result.status =
+        return readRun(
             testsupport::runProgram({INSTRUMENT_PROGRAM, "--headless", "--bundle",
                                      std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", "--source",
                                      "simulated", "--system-name", "iPhone OS", "--system-version",
-                                     "7.1", "--script", scriptFile.string()});
-        std::ifstream analytics(folder.path() / "state/org.example.zelvora/analytics.jsonl");
-        for (std::string line; std::getline(analytics, line);) {
-            const auto hit = nlohmann::json::parse(line);
-            if (hit["type"] == "view") {
-                result.pages.push_back(hit["path"]);
-            }
-        }
-        result.defaults = std::make_unique<platform::PlistUserDefaults>(
-            folder.path() / "config/org.example.zelvora/UserDefaults.plist");
-        return result;
+                                     "7.1", "--script", scriptFile("script", script)}));
     }
-    RgbaImage screenshot(const char *name) {
-        auto image = platform::PngFile::read((folder.path() / name).string());
-        EXPECT_TRUE(image) << name;
-        return image ? std::move(image).value() : RgbaImage();
-    }
-    // The pixels of the rectangle that pass the test.
-    static int count(const RgbaImage &image, int left, int top, int right, int bottom,
-                     const std::function<bool(RgbaImage::Pixel)> &test) {
-        int found = 0;
-        for (int y = top; y < bottom && y < image.height(); ++y) {
-            for (int x = left; x < right && x < image.width(); ++x) {
-                found += test(image.pixel(x, y)) ? 1 : 0;
-            }
-        }
-        return found;
-    }
-
-    testsupport::TemporaryFolder folder;
-    testsupport::ScopedEnvironment environment{
-        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
-        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
-        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
-        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
-        {"LANGUAGE", "en"},
-        {"MSIMULATELOWMEMORY", nullptr}};
 };
 
 TEST_F(InstrumentProgramTest, TheSettingsButtonOpensTheSettingsWhoseSwitchWritesTheDefaults) {
-    const std::string shot = (folder.path() / "").string();
     ProgramRun result = run("wait 0.5\n"
                             "screenshot " +
-                            shot +
-                            "tabs.png\n"
-                            "tap 40 30\n"
+                            shot("tabs.png") +
+                            "\n"
+                            "tap 40 42\n"
                             "wait 1\n"
                             "screenshot " +
-                            shot +
-                            "settings.png\n"
-                            "tap 280 104\n"
+                            shot("settings.png") +
+                            "\n"
+                            "tap 280 124\n"
                             "wait 0.5\n"
                             "screenshot " +
-                            shot +
-                            "switched.png\n"
-                            "tap 40 30\n"
+                            shot("switched.png") +
+                            "\n"
+                            "tap 40 42\n"
                             "wait 1\n");
     ASSERT_EQ(result.status, 0);
 
-    // Three tabs: a title in each third of the tab bar, the first one in the selection's blue.
+    // Three tabs, the first selected, below the bars at the top.
     const RgbaImage tabs = screenshot("tabs.png");
-    auto bright = [](RgbaImage::Pixel pixel) {
-        return std::max({pixel.red, pixel.green, pixel.blue}) > 150;
-    };
-    auto blue = [](RgbaImage::Pixel pixel) { return pixel.blue > 200 && pixel.red < 130; };
-    for (int third = 0; third < 3; ++third) {
-        EXPECT_GT(count(tabs, third * 107, tabBarTop, third * 107 + 106, 480, bright), 20)
-            << "tab " << third;
-    }
-    EXPECT_GT(count(tabs, 0, tabBarTop, 106, 480, blue), 20) << "the selected tab";
-    EXPECT_EQ(count(tabs, 107, tabBarTop, 320, 480, blue), 0) << "only the first is selected";
+    expectThreeTabs(tabs, 0);
+    expectNavigationBarBelowStatusBar(tabs, isBright);
 
     // The switch: off (white) on the settings screen, on (green) after the tap.
-    auto green = [](RgbaImage::Pixel pixel) {
-        return pixel.green > 180 && pixel.red < 120 && pixel.blue < 140;
-    };
     EXPECT_EQ(count(screenshot("settings.png"), switchX - 4, switchY - 4, switchX + 4, switchY + 4,
-                    green),
+                    isSwitchedOn),
               0);
     EXPECT_EQ(count(screenshot("switched.png"), switchX - 4, switchY - 4, switchX + 4, switchY + 4,
-                    green),
+                    isSwitchedOn),
               64);
     EXPECT_TRUE(result.defaults->boolForKey("a65b72d5a56ac67d"));
 
@@ -134,3 +67,4 @@ TEST_F(InstrumentProgramTest, TheSettingsButtonOpensTheSettingsWhoseSwitchWrites
 }
 
 } // namespace
+} // namespace instrumenttest

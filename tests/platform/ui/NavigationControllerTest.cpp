@@ -1,8 +1,9 @@
 // The navigation bar's hiding: the top controller's view takes the freed room while it is the
 // container's, and is left where it is once its controller has moved it elsewhere. The top view
-// follows the container's size.
+// follows the container's size. Bars that reach the window's top start below its status bar.
 #include "platform/ui/NavigationController.h"
 
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
@@ -13,6 +14,19 @@
 using namespace platform::ui;
 
 namespace {
+
+// A navigation controller in the only tab of a 320 x 480 window, laid out.
+struct NavigationInATab {
+    Window window{{320, 480}, 1, nullptr};
+    std::shared_ptr<ViewController> top = std::make_shared<ViewController>();
+
+    NavigationInATab() {
+        auto tabs = std::make_shared<TabBarController>();
+        tabs->setViewControllers({std::make_shared<NavigationController>(top)});
+        window.setRootViewController(tabs);
+        window.rootView()->layoutIfNeeded();
+    }
+};
 
 TEST(NavigationControllerTest, HidingTheBarPlacesTheTopViewOnlyWhileItIsTheContainers) {
     Window window({320, 480}, 1, nullptr);
@@ -35,13 +49,63 @@ TEST(NavigationControllerTest, HidingTheBarPlacesTheTopViewOnlyWhileItIsTheConta
 // In a tab bar controller the navigation controller's view is made before it has a size; once
 // sized, the top view lies between the navigation bar and the tab bar, no taller.
 TEST(NavigationControllerTest, TheTopViewFollowsTheContainersFirstSize) {
-    Window window({320, 480}, 1, nullptr);
-    auto top = std::make_shared<ViewController>();
-    auto tabs = std::make_shared<TabBarController>();
-    tabs->setViewControllers({std::make_shared<NavigationController>(top)});
-    window.setRootViewController(tabs);
+    NavigationInATab screen;
+    EXPECT_EQ(screen.top->view()->frame(), (Rect{{0, 44}, {320, 480 - 44 - 49}}));
+}
+
+// The status bar lies over the window's top: a navigation bar up there starts below it, in a
+// tab and on a screen presented over the tabs alike, and takes the room back while the status
+// bar is hidden. The status bar stays in front of the presented screen.
+TEST(NavigationControllerTest, ABarAtTheWindowsTopStartsBelowTheStatusBar) {
+    NavigationInATab screen;
+    Window &window = screen.window;
+    const std::shared_ptr<ViewController> &top = screen.top;
+    const auto statusBar = std::make_shared<StatusBar>(nullptr);
+    window.setStatusBar(statusBar);
+    window.rootView()->layoutIfNeeded();
+    EXPECT_EQ(top->view()->frame(), (Rect{{0, 64}, {320, 480 - 64 - 49}}));
+
+    statusBar->setStatusBarHidden(true, false);
     window.rootView()->layoutIfNeeded();
     EXPECT_EQ(top->view()->frame(), (Rect{{0, 44}, {320, 480 - 44 - 49}}));
+    statusBar->setStatusBarHidden(false, false);
+    window.rootView()->layoutIfNeeded();
+    EXPECT_EQ(top->view()->frame(), (Rect{{0, 64}, {320, 480 - 64 - 49}}));
+
+    auto settings = std::make_shared<ViewController>();
+    top->presentViewController(std::make_shared<NavigationController>(settings),
+                               ViewController::PresentationStyle::fullScreen, false);
+    window.rootView()->layoutIfNeeded();
+    EXPECT_EQ(settings->view()->frameInWindow(), (Rect{{0, 64}, {320, 416}}));
+    EXPECT_EQ(window.rootView()->subviews().back(), statusBar);
+}
+
+// A screen pushed without a left item of its own shows the way back, named after the screen
+// below, and a tap there pops it; a left item of its own takes the place.
+TEST(NavigationControllerTest, TheLeftOfAPushedScreensBarLeadsBack) {
+    Window window({320, 480}, 1, nullptr);
+    auto first = std::make_shared<ViewController>();
+    first->setTitle("Settings");
+    auto navigation = std::make_shared<NavigationController>(first);
+    window.setRootViewController(navigation);
+    auto second = std::make_shared<ViewController>();
+    navigation->pushViewController(second, false);
+    window.rootView()->layoutIfNeeded();
+    auto tapAt = [&window](Point point) {
+        window.handleTouches(Touch::Phase::began, {{1, point}}, 0);
+        window.handleTouches(Touch::Phase::ended, {{1, point}}, 0.05);
+    };
+    tapAt({30, 22});
+    EXPECT_EQ(navigation->topViewController(), first.get());
+
+    int done = 0;
+    second->navigationItem().leftBarButtonItem =
+        std::make_shared<BarButtonItem>("Done", BarButtonItem::Style::plain);
+    second->navigationItem().leftBarButtonItem->setAction([&done](BarButtonItem &) { ++done; });
+    navigation->pushViewController(second, false);
+    tapAt({30, 22});
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(navigation->topViewController(), second.get());
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+// The instrument program in a real window on an X server, with Mesa's software GL and the
+// simulated device's threads running: a user picks the acceleration tab with a real click
+// (xdotool), and the input script does the rest: full screen and back through the overlay, the
+// settings with a switch and the translation editor, the manual served over HTTP, and the move
+// to the background that ends the program after a changed translation (the cold start). Started
+// again, the program shows the user's text in its tab bar. Pixel probes on the screenshots and
+// the files the runs leave.
+#include "tests/app/delegate/InstrumentProgramFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ProductBundles.h"
+#include "tests/support/RealWindowChild.h"
+#include "tests/support/ServedProductBundle.h"
+
+#include "app/launch/ShellSettings.h"
+#include "platform/foundation/PropertyListFile.h"
+#include "vorlund/MUniqueIdText.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace instrumenttest {
+namespace {
+
+// A word for the shell, in single quotes.
+std::string quoted(const std::string &word) {
+    std::string text = "'";
+    for (const char character : word) {
+        text += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    }
+    return text + "'";
+}
+
+// The columns from the leftmost to the rightmost bright pixel of the tab's title.
+int titleWidth(const RgbaImage &image, int tab) {
+    int left = tabWidth, right = -1;
+    for (int y = tabBarTop; y < image.height(); ++y) {
+        for (int x = 0; x < tabWidth; ++x) {
+            if (isBright(image.pixel(tab * tabWidth + x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right - left + 1;
+}
+
+class InstrumentProgramWindowTest : public InstrumentProgramFixture {
+protected:
+    std::vector<std::string> arguments(const std::string &script) const {
+        return {INSTRUMENT_PROGRAM,
+                "--bundle",
+                served->path().string(),
+                "--source",
+                "simulated",
+                "--system-name",
+                "iPhone OS",
+                "--system-version",
+                "7.1",
+                "--script",
+                script};
+    }
+
+    std::unique_ptr<testsupport::ServedProductBundle> served;
+};
+
+TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsTheUsersText) {
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay();
+        return;
+    }
+    const std::string xdotool = testsupport::findOnPath("xdotool");
+    if (xdotool.empty()) {
+        GTEST_SKIP() << "no xdotool";
+    }
+    served = std::make_unique<testsupport::ServedProductBundle>(testsupport::magnetometerBundle,
+                                                                folder.path());
+
+    // The script takes its first screenshot once it listens for the user's click, and waits
+    // for it; the click comes from outside once that screenshot is there. The translation
+    // editor's field loses the last seven letters of "Acceleration", and leaving the editor
+    // keeps the change. The move to the background ends the program before the last line.
+    std::string script = "wait 0.5\n"
+                         "screenshot " +
+                         shot("tabs.png") +
+                         "\n"
+                         "wait 60 until tap\n"
+                         "wait 0.5\n"
+                         "screenshot " +
+                         shot("acceleration.png") +
+                         "\n"
+                         "# full screen, a touch on the content, the overlay that leads back\n"
+                         "tap 288 42\n"
+                         "wait 0.8\n"
+                         "tap 160 240\n"
+                         "wait 0.6\n"
+                         "screenshot " +
+                         shot("overlay.png") +
+                         "\n"
+                         "tap 50 50\n"
+                         "wait 0.8\n"
+                         "# the settings: keep the screen on\n"
+                         "tap 40 42\n"
+                         "wait 0.8\n"
+                         "screenshot " +
+                         shot("settings.png") +
+                         "\n"
+                         "tap 280 124\n"
+                         "wait 0.3\n"
+                         "# the translation of the main table's \"Acceleration\"\n"
+                         "drag 160 400 160 150 0.3\n"
+                         "wait 0.8\n"
+                         "tap 160 440\n"
+                         "wait 0.8\n"
+                         "tap 160 124\n"
+                         "wait 0.8\n"
+                         "tap 160 124\n"
+                         "key end\n";
+    for (int letter = 0; letter < 7; ++letter) {
+        script += "key backspace\n";
+    }
+    script += "# back to the settings and out\n"
+              "tap 30 42\n"
+              "wait 0.8\n"
+              "tap 30 42\n"
+              "wait 0.8\n"
+              "tap 40 42\n"
+              "wait 0.8\n"
+              "# the manual\n"
+              "tap 266 456\n"
+              "wait 3\n"
+              "screenshot " +
+              shot("documentation.png") +
+              "\n"
+              "background\n"
+              "wait 0.5\n"
+              "screenshot " +
+              shot("after-background.png") + "\n";
+    const std::string first = scriptFile("first", script);
+    std::string command;
+    for (const std::string &argument : arguments(first)) {
+        command += quoted(argument) + " ";
+    }
+    command += "& for i in $(seq 600); do [ -s " + quoted(shot("tabs.png")) +
+               " ] && break; sleep 0.1; done; " + quoted(xdotool) +
+               " search --sync --onlyvisible --name '^Zelvora$' mousemove --window %1 " +
+               std::to_string(tabWidth + tabWidth / 2) + " " + std::to_string(tabBarTop + 24) +
+               " click 1; wait $!";
+    const ProgramRun firstRun = readRun(testsupport::runProgram({"/bin/sh", "-c", command}));
+    ASSERT_EQ(firstRun.status, 0) << "the cold start ends the program with success";
+    EXPECT_FALSE(std::filesystem::exists(shot("after-background.png")));
+    EXPECT_THAT(firstRun.pages, testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground",
+                                                     "/background", "/terminate"));
+
+    // Three tabs, the first selected; the click selected the second. The bars at the top.
+    const RgbaImage tabs = screenshot("tabs.png");
+    expectThreeTabs(tabs, 0);
+    const RgbaImage acceleration = screenshot("acceleration.png");
+    expectThreeTabs(acceleration, 1);
+    expectNavigationBarBelowStatusBar(acceleration, isBright);
+
+    // Full screen: no bars; the overlay's sign in its 100-point square at the top left.
+    const RgbaImage overlay = screenshot("overlay.png");
+    EXPECT_GT(count(overlay, 0, 0, 100, 100, isBright), 50) << "the overlay";
+    EXPECT_EQ(count(overlay, 260, 26, 316, 58, isBright), 0) << "no full-screen button";
+    EXPECT_EQ(count(overlay, 0, tabBarTop, 320, 480, isTint), 0) << "no tab bar";
+
+    // The settings screen came up from the normal screen: its "Done" in the tint, its light
+    // table below the bars.
+    const RgbaImage settings = screenshot("settings.png");
+    expectNavigationBarBelowStatusBar(settings, isTint);
+    EXPECT_GT(count(settings, 0, 70, 320, 400, isBright), 320 * 330 * 0.8);
+    EXPECT_TRUE(firstRun.defaults->boolForKey(ShellDefaultsKeys::keepScreenOn));
+
+    // The manual from the server: its title band and its white page.
+    const RgbaImage documentation = screenshot("documentation.png");
+    auto titleBand = [](RgbaImage::Pixel pixel) {
+        return std::abs(pixel.red - 0x20) < 12 && std::abs(pixel.green - 0x3c) < 12 &&
+               std::abs(pixel.blue - 0x64) < 12;
+    };
+    EXPECT_GT(count(documentation, 200, 66, 316, 100, titleBand), 116 * 34 * 0.9);
+    auto white = [](RgbaImage::Pixel pixel) {
+        return pixel.red > 245 && pixel.green > 245 && pixel.blue > 245;
+    };
+    EXPECT_GT(count(documentation, 0, 110, 320, tabBarTop, white), 320 * 320 * 0.5);
+    EXPECT_THAT(served->requests(), testing::Contains("GET /manual/index.html 200"));
+
+    const platform::PropertyListReading translations =
+        platform::readPropertyListDictionary(userTranslations("Localizable"));
+    ASSERT_EQ(translations.outcome, platform::PropertyListReading::Outcome::read);
+    EXPECT_THAT(platform::propertyListStringEntries(translations.root.get()),
+                testing::Contains(testing::Pair("Acceleration", "Accel")));
+
+    // Started again: the user's shorter text in the second tab.
+    const std::string second = scriptFile("second", "wait 0.5\n"
+                                                    "screenshot " +
+                                                        shot("restarted.png") + "\n");
+    const ProgramRun secondRun = readRun(testsupport::runProgram(arguments(second)));
+    ASSERT_EQ(secondRun.status, 0);
+    const int before = titleWidth(tabs, 1);
+    EXPECT_LT(titleWidth(screenshot("restarted.png"), 1), before * 0.6)
+        << "\"Accel\" instead of \"Acceleration\" (" << before << " columns)";
+
+    const auto key = [](vorlund::MUniqueId id) { return vorlund::MUniqueIdText::write(id); };
+    EXPECT_EQ(secondRun.defaults->integerForKey(key(ShellPreferences::launchCounter)), 2);
+    // The first run ended on the manual's tab, outside full screen.
+    EXPECT_EQ(firstRun.defaults->integerForKey(key(ShellPreferences::selectedTab)), 2);
+    ASSERT_TRUE(firstRun.defaults->hasObject(key(ShellPreferences::fullScreen)));
+    EXPECT_FALSE(firstRun.defaults->boolForKey(key(ShellPreferences::fullScreen)));
+}
+
+} // namespace
+} // namespace instrumenttest
