@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 namespace platform::ui {
@@ -202,7 +203,10 @@ Outcome<void> InputScriptPlayer::waitForTap(double seconds) {
     return {};
 }
 
-Outcome<void> InputScriptPlayer::screenshot(const std::string &path) {
+Outcome<void> InputScriptPlayer::screenshot(const std::string &file) {
+    const std::string path = _screenshotFolder.empty() || std::filesystem::path(file).is_absolute()
+                                 ? file
+                                 : (std::filesystem::path(_screenshotFolder) / file).string();
     if (_window.surface() == nullptr) {
         return Failure{"screenshot: the window draws nowhere"};
     }

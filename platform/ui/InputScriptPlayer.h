@@ -15,6 +15,7 @@
 #include "platform/ui/InputScript.h"
 
 #include <atomic>
+#include <string>
 
 union SDL_Event;
 
@@ -43,6 +44,9 @@ public:
         _center = center;
     }
 
+    // Where screenshots with a relative file name go (none: the working folder).
+    void setScreenshotFolder(std::string folder) { _screenshotFolder = std::move(folder); }
+
     // The commands in order; stops at the first that cannot be carried out (a screenshot not
     // written, a turn without a screen) and says which line it was.
     Outcome<void> play(const InputScript &script);
@@ -65,6 +69,7 @@ private:
     std::atomic<bool> _queueing{false};
     // Taps from elsewhere that no wait has taken yet.
     std::atomic<int> _outsideTaps{0};
+    std::string _screenshotFolder;
 };
 
 } // namespace platform::ui

@@ -17,9 +17,11 @@ namespace testsupport {
 
 class ServedProductBundle {
 public:
-    // Copies the bundle into folder/bundle and serves it, logging to folder/requests.log.
+    // Copies the bundle into folder/bundle (the folder made when missing) and serves it, logging
+    // to folder/requests.log.
     ServedProductBundle(const std::filesystem::path &bundle, const std::filesystem::path &folder)
         : _path(folder / "bundle"), _log(folder / "requests.log") {
+        std::filesystem::create_directories(folder);
         std::filesystem::copy(bundle, _path, std::filesystem::copy_options::recursive);
         _server = std::make_unique<LocalTestServer>(
             std::vector<std::string>{"files", "--root", _path.string(), "--log", _log.string()});

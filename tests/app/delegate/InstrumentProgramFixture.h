@@ -1,12 +1,10 @@
-// The instrument program run as a user runs it, over temporary XDG folders: input scripts
-// written for it, the screenshots they take, and what a run leaves (its usage records' pages,
-// its user defaults, the user's translations).
+// The instrument program driven by input scripts: the scripts written for it, the screenshots
+// they take and probes of them, and what a run leaves (its usage records' pages, its user
+// defaults, the user's translations).
 #pragma once
 
 #include "platform/foundation/PlistUserDefaults.h"
-#include "platform/image/PngFile.h"
-#include "tests/support/ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
+#include "tests/app/delegate/InstrumentRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace instrumenttest {
+namespace delegatetest {
 
 using platform::RgbaImage;
 
@@ -37,53 +35,7 @@ struct ProgramRun {
     std::unique_ptr<platform::PlistUserDefaults> defaults;
 };
 
-// The pixels of the rectangle that pass the test.
-inline int count(const RgbaImage &image, int left, int top, int right, int bottom,
-                 const std::function<bool(RgbaImage::Pixel)> &test) {
-    int found = 0;
-    for (int y = top; y < bottom && y < image.height(); ++y) {
-        for (int x = left; x < right && x < image.width(); ++x) {
-            found += test(image.pixel(x, y)) ? 1 : 0;
-        }
-    }
-    return found;
-}
-inline bool isBright(RgbaImage::Pixel pixel) {
-    return std::max({pixel.red, pixel.green, pixel.blue}) > 150;
-}
-// The tint of a selected tab and of the bars' buttons.
-inline bool isTint(RgbaImage::Pixel pixel) {
-    return pixel.blue > 200 && pixel.red < 130;
-}
-inline bool isSwitchedOn(RgbaImage::Pixel pixel) {
-    return pixel.green > 180 && pixel.red < 120 && pixel.blue < 140;
-}
-
-// Three tabs, each with its title, only the selected one in the tint.
-inline void expectThreeTabs(const RgbaImage &image, int selected) {
-    for (int tab = 0; tab < 3; ++tab) {
-        const int left = tab * tabWidth;
-        const int right = left + tabWidth - 1;
-        EXPECT_GT(count(image, left, tabBarTop, right, 480, isBright), 20) << "tab " << tab;
-        const int tinted = count(image, left, tabBarTop, right, 480, isTint);
-        if (tab == selected) {
-            EXPECT_GT(tinted, 20) << "tab " << tab << ", selected";
-        } else {
-            EXPECT_EQ(tinted, 0) << "tab " << tab << ", not selected";
-        }
-    }
-}
-
-// The navigation bar lies below the status bar: the title of the button on its left (the
-// settings button, "Done") is in the bar's middle, 20 + 22 points down, and nothing of it
-// reaches up into the status bar.
-inline void expectNavigationBarBelowStatusBar(const RgbaImage &image,
-                                              bool (*buttonTitle)(RgbaImage::Pixel)) {
-    EXPECT_GT(count(image, 0, 34, 80, 50, buttonTitle), 10) << "the left button's title";
-    EXPECT_EQ(count(image, 0, 0, 80, 20, buttonTitle), 0) << "the status bar's left, empty";
-}
-
-class InstrumentProgramFixture : public testing::Test {
+class InstrumentProgramFixture : public testing::Test, protected InstrumentRunFixture {
 protected:
     // Writes the script into the temporary folder and gives its path.
     std::string scriptFile(const std::string &name, const std::string &script) {
@@ -93,11 +45,7 @@ protected:
     }
     // Where a screenshot of that name goes.
     std::string shot(const std::string &name) const { return (folder.path() / name).string(); }
-    RgbaImage screenshot(const std::string &name) {
-        auto image = platform::PngFile::read(shot(name));
-        EXPECT_TRUE(image) << name;
-        return image ? std::move(image).value() : RgbaImage();
-    }
+    RgbaImage screenshot(const std::string &name) { return picture(shot(name)); }
     // What the runs so far left, the last one ending with the status.
     ProgramRun readRun(int status) {
         ProgramRun result;
@@ -119,14 +67,38 @@ protected:
                ("user_en_" + table + ".plist");
     }
 
-    testsupport::TemporaryFolder folder;
-    testsupport::ScopedEnvironment environment{
-        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
-        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
-        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
-        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
-        {"LANGUAGE", "en"},
-        {"MSIMULATELOWMEMORY", nullptr}};
+    static bool isBright(RgbaImage::Pixel pixel) {
+        return std::max({pixel.red, pixel.green, pixel.blue}) > 150;
+    }
+    // The tint of a selected tab and of the bars' buttons.
+    static bool isTint(RgbaImage::Pixel pixel) { return pixel.blue > 200 && pixel.red < 130; }
+    static bool isSwitchedOn(RgbaImage::Pixel pixel) {
+        return pixel.green > 180 && pixel.red < 120 && pixel.blue < 140;
+    }
+
+    // Three tabs, each with its title, only the selected one in the tint.
+    static void expectThreeTabs(const RgbaImage &image, int selected) {
+        for (int tab = 0; tab < 3; ++tab) {
+            const int left = tab * tabWidth;
+            const int right = left + tabWidth - 1;
+            EXPECT_GT(count(image, left, tabBarTop, right, 480, isBright), 20) << "tab " << tab;
+            const int tinted = count(image, left, tabBarTop, right, 480, isTint);
+            if (tab == selected) {
+                EXPECT_GT(tinted, 20) << "tab " << tab << ", selected";
+            } else {
+                EXPECT_EQ(tinted, 0) << "tab " << tab << ", not selected";
+            }
+        }
+    }
+
+    // The navigation bar lies below the status bar: the title of the button on its left (the
+    // settings button, "Done") is in the bar's middle, 20 + 22 points down, and nothing of it
+    // reaches up into the status bar.
+    static void expectNavigationBarBelowStatusBar(const RgbaImage &image,
+                                                  bool (*buttonTitle)(RgbaImage::Pixel)) {
+        EXPECT_GT(count(image, 0, 34, 80, 50, buttonTitle), 10) << "the left button's title";
+        EXPECT_EQ(count(image, 0, 0, 80, 20, buttonTitle), 0) << "the status bar's left, empty";
+    }
 };
 
-} // namespace instrumenttest
+} // namespace delegatetest

@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace instrumenttest {
+namespace delegatetest {
 namespace {
 
 // The settings screen's first switch, on the right of the table's first row, below the status
@@ -67,4 +67,4 @@ TEST_F(InstrumentProgramTest, TheSettingsButtonOpensTheSettingsWhoseSwitchWrites
 }
 
 } // namespace
-} // namespace instrumenttest
+} // namespace delegatetest

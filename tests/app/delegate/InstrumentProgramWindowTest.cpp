@@ -7,6 +7,7 @@
 // the files the runs leave.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/ProductBundles.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/ServedProductBundle.h"
@@ -21,31 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace instrumenttest {
+namespace delegatetest {
 namespace {
-
-// A word for the shell, in single quotes.
-std::string quoted(const std::string &word) {
-    std::string text = "'";
-    for (const char character : word) {
-        text += character == '\'' ? std::string("'\\''") : std::string(1, character);
-    }
-    return text + "'";
-}
-
-// The columns from the leftmost to the rightmost bright pixel of the tab's title.
-int titleWidth(const RgbaImage &image, int tab) {
-    int left = tabWidth, right = -1;
-    for (int y = tabBarTop; y < image.height(); ++y) {
-        for (int x = 0; x < tabWidth; ++x) {
-            if (isBright(image.pixel(tab * tabWidth + x, y))) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-    }
-    return right - left + 1;
-}
 
 class InstrumentProgramWindowTest : public InstrumentProgramFixture {
 protected:
@@ -61,6 +39,20 @@ protected:
                 "7.1",
                 "--script",
                 script};
+    }
+
+    // The columns from the leftmost to the rightmost bright pixel of the tab's title.
+    static int titleWidth(const RgbaImage &image, int tab) {
+        int left = tabWidth, right = -1;
+        for (int y = tabBarTop; y < image.height(); ++y) {
+            for (int x = 0; x < tabWidth; ++x) {
+                if (isBright(image.pixel(tab * tabWidth + x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return right - left + 1;
     }
 
     std::unique_ptr<testsupport::ServedProductBundle> served;
@@ -141,10 +133,10 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
     const std::string first = scriptFile("first", script);
     std::string command;
     for (const std::string &argument : arguments(first)) {
-        command += quoted(argument) + " ";
+        command += testsupport::shellQuoted(argument) + " ";
     }
-    command += "& for i in $(seq 600); do [ -s " + quoted(shot("tabs.png")) +
-               " ] && break; sleep 0.1; done; " + quoted(xdotool) +
+    command += "& for i in $(seq 600); do [ -s " + testsupport::shellQuoted(shot("tabs.png")) +
+               " ] && break; sleep 0.1; done; " + testsupport::shellQuoted(xdotool) +
                " search --sync --onlyvisible --name '^Zelvora$' mousemove --window %1 " +
                std::to_string(tabWidth + tabWidth / 2) + " " + std::to_string(tabBarTop + 24) +
                " click 1; wait $!";
@@ -212,4 +204,4 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
 }
 
 } // namespace
-} // namespace instrumenttest
+} // namespace delegatetest
