@@ -144,11 +144,11 @@ TEST_P(InstrumentWholeRunTest, TheLastFrameShowsTheTab) {
     EXPECT_TRUE(testsupport::matchesReference(frame, wholeRunReferences, referenceName(run)));
 
     const int width = run.device->width;
-    const int tabBarTop = run.device->height - tabBarHeight;
+    const int barTop = run.device->height - tabBarHeight;
     // The content between the bars: the instrument's needle, and no trace of the other one
     // (the manual's picture shows both).
-    const int blues = count(frame, 0, contentTop, width, tabBarTop, blue);
-    const int reds = count(frame, 0, contentTop, width, tabBarTop, red);
+    const int blues = count(frame, 0, contentTop, width, barTop, blue);
+    const int reds = count(frame, 0, contentTop, width, barTop, red);
     switch (run.shows) {
     case Shows::blueNeedle:
         EXPECT_GT(blues, 200);
@@ -171,18 +171,18 @@ TEST_P(InstrumentWholeRunTest, TheLastFrameShowsTheTab) {
     // selected one (--tab) alone in the tint's blue.
     const int share = width / run.tabs;
     for (int tab = 0; tab < run.tabs; ++tab) {
-        EXPECT_GT(count(frame, tab * share + share / 2 - 20, tabBarTop,
-                        tab * share + share / 2 + 20, run.device->height, bright),
+        EXPECT_GT(count(frame, tab * share + share / 2 - 20, barTop, tab * share + share / 2 + 20,
+                        run.device->height, bright),
                   20)
             << "tab " << tab;
-        EXPECT_EQ(
-            count(frame, tab * share, tabBarTop, (tab + 1) * share, run.device->height, tint) > 20,
-            tab == run.tab)
+        EXPECT_EQ(count(frame, tab * share, barTop, (tab + 1) * share, run.device->height, tint) >
+                      20,
+                  tab == run.tab)
             << "tab " << tab;
         if (tab > 0) {
-            EXPECT_EQ(count(frame, tab * share - 3, tabBarTop, tab * share + 3, run.device->height,
-                            bright),
-                      0)
+            EXPECT_EQ(
+                count(frame, tab * share - 3, barTop, tab * share + 3, run.device->height, bright),
+                0)
                 << "between tabs " << tab - 1 << " and " << tab;
         }
     }
