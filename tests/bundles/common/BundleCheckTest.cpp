@@ -281,12 +281,24 @@ TEST(BundleCheckTest, ACopyWithOneFaultIsFoundOutByName) {
          },
          "no document skin_hud_container.xml"},
     };
+    // The fixture: a copy of a product bundle whose pictures are one pixel each (the check asks
+    // only that a picture reads), undamaged; each case damages a copy of it.
+    testsupport::TemporaryFolder fixtureFolder;
+    const std::filesystem::path fixture = fixtureFolder.path() / "bundle";
+    std::filesystem::copy(builtBundles / "acceleration", fixture,
+                          std::filesystem::copy_options::recursive);
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(fixture)) {
+        if (entry.path().extension() == ".png") {
+            ASSERT_TRUE(platform::PngFile::write(entry.path().string(), platform::RgbaImage(1, 1)));
+        }
+    }
+    ASSERT_EQ(bundleProblems(fixture), std::vector<std::string>{});
+
     for (const Case &test : cases) {
         SCOPED_TRACE(test.fault);
         testsupport::TemporaryFolder folder;
         const std::filesystem::path copy = folder.path() / "bundle";
-        std::filesystem::copy(builtBundles / "acceleration", copy,
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(fixture, copy, std::filesystem::copy_options::recursive);
         test.damage(copy);
         const std::vector<std::string> problems = bundleProblems(copy);
         EXPECT_TRUE(std::ranges::any_of(problems, [&](const std::string &problem) {
