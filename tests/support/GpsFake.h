@@ -10,10 +10,9 @@
 // started again.
 #pragma once
 
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/TemporaryFolder.h"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/shm.h>
 #include <sys/socket.h>
@@ -54,20 +54,11 @@ public:
 
     // A port of the loopback address that nobody listened on a moment ago; -1 when none.
     static int freePort() {
-        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = -1;
-        if (probe >= 0 && bind(probe, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-            getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
+        try {
+            return BoundLoopbackSocket().port();
+        } catch (const std::runtime_error &) {
+            return -1;
         }
-        if (probe >= 0) {
-            close(probe);
-        }
-        return port;
     }
 
 private:
@@ -175,13 +166,10 @@ private:
     // Asks the daemon for its devices; true when the answer names one.
     static bool listsDevice(int port) {
         const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const sockaddr_in address = BoundLoopbackSocket::loopback(port);
         std::string answer;
-        if (connection >= 0 &&
-            connect(connection, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+        if (connection >= 0 && connect(connection, reinterpret_cast<const sockaddr *>(&address),
+                                       sizeof address) == 0) {
             static constexpr char question[] = "?DEVICES;\n";
             if (send(connection, question, sizeof question - 1, MSG_NOSIGNAL) ==
                 static_cast<ssize_t>(sizeof question - 1)) {
