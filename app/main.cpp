@@ -1,8 +1,14 @@
 // The instrument program: one shell for both products, the bundle deciding which. It installs the
 // user's translations in every string lookup first, then makes one window and the application,
 // whose delegate launches the product, and runs the application loop: with a display in a window
-// until it is closed, headless (--headless, or no display) for --seconds and then writes the
-// window's last frame as a PNG file. "--gps-distance" shows the GPS distance screen instead.
+// until it is closed, headless (--headless, or no display) for --seconds or --frames and then
+// writes the window's last frame as a PNG file. "--gps-distance" shows the GPS distance screen
+// instead.
+//
+// A --frames run is repeatable: the framework clock is frozen at a fixed start and steps one
+// sixtieth of a second a frame whatever the machine's speed, and the status bar's clock reads
+// it; a recording (--source replay:FILE) delivers its motion readings frame by frame up to each
+// frame's time. The same recording thus draws the same pictures every time.
 #include "app/delegate/SensorDeviceOverSources.h"
 #include "app/delegate/ZelvoraAppDelegate.h"
 #include "app/documentation/DocumentationApplicationAllocator.h"
@@ -18,7 +24,9 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
+#include "platform/motion/SensorRecording.h"
 #include "platform/motion/SensorSources.h"
+#include "platform/motion/SteppedReplaySource.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InputScript.h"
@@ -28,23 +36,35 @@
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 #include "vorlund/framework/MClock.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
 
+// The framework clock's time at the start of a --frames run (noon of 1 January 2026, UTC) and
+// its step from frame to frame.
+constexpr double repeatableStart = 1767268800;
+constexpr double framePeriod = 1.0 / 60;
+
 struct Options {
     bool headless = false;
     std::string output = "instrument.png";
+    std::string outputDir;
     double seconds = 0; // headless: 1 when not given; with a display: until closed
+    int frames = 0;     // headless: draw this many frames, then write the last
+    int tab = -1;       // the tab selected at start; -1: the one of the last session
     int width = 0;      // window points; 0: the idiom's
     int height = 0;
     std::string source = "auto";
@@ -58,7 +78,12 @@ void printUsage(std::FILE *stream) {
         "  --headless          render offscreen even with a display (the default without one):\n"
         "                      run for --seconds (default 1), then write the frame to --output\n"
         "  --output FILE       where the headless frame goes (default: instrument.png)\n"
+        "  --output-dir DIR    the folder (made when missing) where the headless frame and the\n"
+        "                      script's screenshots go when their names are relative\n"
         "  --seconds S         how long to run (with a display: until the window is closed)\n"
+        "  --frames N          headless: draw N frames at fixed clock times, 60 a second, then\n"
+        "                      write the last (a repeatable run; not with --seconds or --script)\n"
+        "  --tab N             select the tab N (from 0) at start instead of the last session's\n"
         "  --size WxH          the window in points (default: 320x480, on a pad 768x1024)\n"
         "  --scale N           pixels per point (default: 1)\n"
         "  --source NAME       sensors: auto (default), iio, simulated, replay:<file>,\n"
@@ -79,6 +104,30 @@ void printUsage(std::FILE *stream) {
 
 enum class Parsed { run, help, wrong };
 
+// A whole number from minimum to 100000, the whole text.
+std::optional<int> count(const char *text, int minimum) {
+    char *end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || number < minimum || number > 100000) {
+        return std::nullopt;
+    }
+    return static_cast<int>(number);
+}
+
+// Says what is wrong with a command line that reads well option by option.
+bool consistent(const Options &options) {
+    const char *clash = options.frames == 0       ? nullptr
+                        : options.seconds > 0     ? "--seconds"
+                        : !options.script.empty() ? "--script"
+                                                  : nullptr;
+    if (clash != nullptr) {
+        std::fprintf(stderr, "instrument: --frames and %s do not go together\n", clash);
+        return false;
+    }
+    return true;
+}
+
 Parsed parse(int argc, char **argv, Options &options) {
     for (int index = 1; index < argc; ++index) {
         const std::string option = argv[index];
@@ -95,6 +144,17 @@ Parsed parse(int argc, char **argv, Options &options) {
         if (!hasValue) {
         } else if (option == "--output") {
             options.output = value;
+        } else if (option == "--output-dir") {
+            options.outputDir = value;
+            valid = !options.outputDir.empty();
+        } else if (option == "--frames" || option == "--tab") {
+            const std::optional<int> number = count(value, option == "--frames" ? 1 : 0);
+            if (!number) {
+                std::fprintf(stderr, "instrument: %s needs a whole number from %d, not \"%s\"\n",
+                             option.c_str(), option == "--frames" ? 1 : 0, value);
+                return Parsed::wrong;
+            }
+            (option == "--frames" ? options.frames : options.tab) = *number;
         } else if (option == "--seconds") {
             options.seconds = std::strtod(value, nullptr);
             valid = options.seconds > 0;
@@ -121,11 +181,12 @@ Parsed parse(int argc, char **argv, Options &options) {
         }
         ++index;
     }
-    return Parsed::run;
+    return consistent(options) ? Parsed::run : Parsed::wrong;
 }
 
+// The status bar's clock, from the framework clock (frozen in a --frames run).
 std::string clockText() {
-    const std::time_t now = std::time(nullptr);
+    const auto now = static_cast<std::time_t>(vorlund::MClock::now());
     std::tm local{};
     localtime_r(&now, &local);
     char text[8];
@@ -134,14 +195,16 @@ std::string clockText() {
 }
 
 // Plays the script on the window while its frames run.
-platform::Outcome<void> playScript(const std::string &file, platform::RunLoop &loop,
-                                   platform::ui::Window &window, platform::ui::Screen &screen) {
+platform::Outcome<void> playScript(const std::string &file, const std::string &screenshotFolder,
+                                   platform::RunLoop &loop, platform::ui::Window &window,
+                                   platform::ui::Screen &screen) {
     platform::Outcome<platform::ui::InputScript> script = platform::ui::InputScript::load(file);
     if (!script) {
         return platform::Failure{script.error()};
     }
     platform::ui::InputScriptPlayer player(loop, window);
     player.setScreen(&screen, &platform::NotificationCenterImpl::defaultCenter());
+    player.setScreenshotFolder(screenshotFolder);
     window.startFrames(loop);
     platform::Outcome<void> played = player.play(script.value());
     window.stopFrames();
@@ -166,6 +229,21 @@ int main(int argc, char **argv) {
         return 2;
     case Parsed::run:
         break;
+    }
+    if (!options.outputDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.outputDir, error);
+        if (error) {
+            std::fprintf(stderr, "instrument: cannot make the output folder %s: %s\n",
+                         options.outputDir.c_str(), error.message().c_str());
+            return 2;
+        }
+        if (std::filesystem::path(options.output).is_relative()) {
+            options.output = (std::filesystem::path(options.outputDir) / options.output).string();
+        }
+    }
+    if (options.frames > 0) {
+        vorlund::MClock::set(repeatableStart);
     }
     const std::optional<platform::ui::Screen::Settings> screenSettings =
         platform::ui::Screen::settingsFromArguments(argc, argv);
@@ -204,6 +282,21 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "instrument: %s\n", sources.error().c_str());
         return 2;
     }
+    // A --frames run plays a recording's motion in steps of the frames: each frame shows the
+    // readings up to its own time, however long the machine takes to draw it.
+    std::shared_ptr<platform::motion::SteppedReplaySource> steppedMotion;
+    const std::string replay = "replay:";
+    if (options.frames > 0 && options.source.rfind(replay, 0) == 0) {
+        auto recording =
+            platform::motion::SensorRecording::read(options.source.substr(replay.size()));
+        if (!recording) {
+            std::fprintf(stderr, "instrument: %s\n", recording.error().c_str());
+            return 2;
+        }
+        steppedMotion =
+            std::make_shared<platform::motion::SteppedReplaySource>(std::move(recording).value());
+        sources.value().motion = steppedMotion;
+    }
 
     platform::RunLoop loop;
     platform::NetworkSettings network = platform::NetworkSettings::current();
@@ -220,8 +313,9 @@ int main(int argc, char **argv) {
     platform::ui::Screen screen(size, 1);
     screen.apply(*screenSettings);
     const double scale = screen.scale();
-    bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
-                                         std::getenv("WAYLAND_DISPLAY") == nullptr);
+    bool headless =
+        options.headless || options.frames > 0 ||
+        (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr);
     const std::string title =
         platform::Bundle::main()->infoString("M_APPLICATION_NAME").value_or("instrument");
     std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
@@ -259,22 +353,48 @@ int main(int argc, char **argv) {
     window.rootView()->addSubview(statusBar);
 
     int status = 0;
-    if (!options.script.empty()) {
-        const platform::Outcome<void> played = playScript(options.script, loop, window, screen);
+    if (options.tab >= 0) {
+        auto *tabs = dynamic_cast<platform::ui::TabBarController *>(window.rootViewController());
+        const int count = tabs != nullptr ? static_cast<int>(tabs->viewControllers().size()) : 0;
+        if (options.tab >= count) {
+            std::fprintf(stderr, "instrument: --tab %d: the product shows %d tabs here\n",
+                         options.tab, count);
+            status = 2;
+        } else {
+            tabs->setSelectedIndex(options.tab);
+        }
+    }
+    if (status == 0 && !options.script.empty()) {
+        const platform::Outcome<void> played =
+            playScript(options.script, options.outputDir, loop, window, screen);
         if (!played) {
             std::fprintf(stderr, "instrument: %s\n", played.error().c_str());
             status = 1;
         }
-    } else if (headless) {
-        window.startFrames(loop);
-        loop.runFor(options.seconds > 0 ? options.seconds : 1);
-        window.stopFrames();
-        window.renderFrame(loop.now());
+    } else if (status == 0 && headless) {
+        if (options.frames > 0) {
+            // Between frames the run loop serves readings and page loads for a frame's time.
+            for (int frame = 1; frame <= options.frames; ++frame) {
+                if (frame > 1) {
+                    vorlund::MClock::step(framePeriod);
+                }
+                if (steppedMotion) {
+                    steppedMotion->advanceTo((frame - 1) * framePeriod);
+                }
+                loop.runFor(framePeriod);
+                window.renderFrame(vorlund::MClock::now());
+            }
+        } else {
+            window.startFrames(loop);
+            loop.runFor(options.seconds > 0 ? options.seconds : 1);
+            window.stopFrames();
+            window.renderFrame(loop.now());
+        }
         if (!platform::ProgramSurface::writeFrame("instrument", *window.surface(),
                                                   options.output)) {
             status = 1;
         }
-    } else {
+    } else if (status == 0) {
         if (options.seconds > 0) {
             loop.callAfter(options.seconds, [&loop] { loop.stop(); });
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 namespace platform::ui {
 namespace {
@@ -159,7 +160,10 @@ Outcome<void> InputScriptPlayer::perform(const InputScript::Command &command) {
     return done;
 }
 
-Outcome<void> InputScriptPlayer::screenshot(const std::string &path) {
+Outcome<void> InputScriptPlayer::screenshot(const std::string &file) {
+    const std::string path = _screenshotFolder.empty() || std::filesystem::path(file).is_absolute()
+                                 ? file
+                                 : (std::filesystem::path(_screenshotFolder) / file).string();
     if (_window.surface() == nullptr) {
         return Failure{"screenshot: the window draws nowhere"};
     }

@@ -12,6 +12,8 @@
 #include "platform/Outcome.h"
 #include "platform/ui/InputScript.h"
 
+#include <string>
+
 union SDL_Event;
 
 namespace platform {
@@ -36,6 +38,9 @@ public:
         _center = center;
     }
 
+    // Where screenshots with a relative file name go (none: the working folder).
+    void setScreenshotFolder(std::string folder) { _screenshotFolder = std::move(folder); }
+
     // The commands in order; stops at the first that cannot be carried out (a screenshot not
     // written, a turn without a screen) and says which line it was.
     Outcome<void> play(const InputScript &script);
@@ -51,6 +56,7 @@ private:
     Window &_window;
     Screen *_screen = nullptr;
     NotificationCenter *_center = nullptr;
+    std::string _screenshotFolder;
 };
 
 } // namespace platform::ui

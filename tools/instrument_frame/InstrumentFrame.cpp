@@ -8,7 +8,6 @@
 // the end it prints the instrument's stored mode and sub-mode. The devices are made as at
 // start-up: preferences, then OpenGL, then sensors.
 #include "FrameCapturingSurface.h"
-#include "SteppedReplaySource.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/KantrelApplication.h"
 #include "app/instrument/ZelvoraApplication.h"
@@ -20,6 +19,7 @@
 #include "platform/gl/ProgramSurface.h"
 #include "platform/motion/SensorRecording.h"
 #include "platform/motion/SensorSources.h"
+#include "platform/motion/SteppedReplaySource.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/Window.h"
@@ -233,7 +233,7 @@ int main(int argc, char **argv) {
         options.yppi = pointDensity;
     }
 
-    std::shared_ptr<SteppedReplaySource> stepped;
+    std::shared_ptr<platform::motion::SteppedReplaySource> stepped;
     std::shared_ptr<platform::motion::MotionSource> motion;
     std::shared_ptr<platform::location::LocationSource> location;
     if (!options.replay.empty()) {
@@ -242,7 +242,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "instrument-frame: %s\n", recording.error().c_str());
             return 1;
         }
-        stepped = std::make_shared<SteppedReplaySource>(std::move(recording).value());
+        stepped =
+            std::make_shared<platform::motion::SteppedReplaySource>(std::move(recording).value());
         motion = stepped;
     } else {
         auto sources = platform::motion::openSensorSources("simulated");

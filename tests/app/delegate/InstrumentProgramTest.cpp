@@ -3,10 +3,8 @@
 // tab, switches "Keep the screen on" and closes the settings again. Pixel probes on the script's
 // screenshots, and the files the run leaves: user defaults and usage records.
 #include "platform/foundation/PlistUserDefaults.h"
-#include "platform/image/PngFile.h"
+#include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/ScopedEnvironment.h"
-#include "tests/support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,7 +31,7 @@ struct ProgramRun {
     std::unique_ptr<platform::PlistUserDefaults> defaults;
 };
 
-class InstrumentProgramTest : public testing::Test {
+class InstrumentProgramTest : public testing::Test, protected delegatetest::InstrumentRunFixture {
 protected:
     ProgramRun run(const std::string &script) {
         const std::filesystem::path scriptFile = folder.path() / "script";
@@ -55,31 +53,7 @@ protected:
             folder.path() / "config/org.example.zelvora/UserDefaults.plist");
         return result;
     }
-    RgbaImage screenshot(const char *name) {
-        auto image = platform::PngFile::read((folder.path() / name).string());
-        EXPECT_TRUE(image) << name;
-        return image ? std::move(image).value() : RgbaImage();
-    }
-    // The pixels of the rectangle that pass the test.
-    static int count(const RgbaImage &image, int left, int top, int right, int bottom,
-                     const std::function<bool(RgbaImage::Pixel)> &test) {
-        int found = 0;
-        for (int y = top; y < bottom && y < image.height(); ++y) {
-            for (int x = left; x < right && x < image.width(); ++x) {
-                found += test(image.pixel(x, y)) ? 1 : 0;
-            }
-        }
-        return found;
-    }
-
-    testsupport::TemporaryFolder folder;
-    testsupport::ScopedEnvironment environment{
-        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
-        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
-        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
-        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
-        {"LANGUAGE", "en"},
-        {"MSIMULATELOWMEMORY", nullptr}};
+    RgbaImage screenshot(const char *name) { return picture(folder.path() / name); }
 };
 
 TEST_F(InstrumentProgramTest, TheSettingsButtonOpensTheSettingsWhoseSwitchWritesTheDefaults) {

@@ -8,17 +8,16 @@
 #include "platform/ui/ChoicePanel.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
-#include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ProductBundles.h"
 #include "tests/support/RecordingDesktopPrograms.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/ServedProductBundle.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 using platform::RgbaImage;
 using platform::ui::Touch;
@@ -29,31 +28,13 @@ using testsupport::magnetometerBundle;
 const std::filesystem::path referenceFolder =
     VORLUND_SOURCE_DIR "/tests/app/documentation/reference";
 
-std::string readFile(const std::filesystem::path &file) {
-    std::ifstream stream(file);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
-
 // A copy of the magnetometer bundle whose manual a local server serves, with "M_DOC_LINK"
-// naming the manual there; the tab's view in a 320 x 480 window; outside links reach a
-// recording xdg-open.
+// naming the manual there (ServedProductBundle); the tab's view in a 320 x 480 window; outside
+// links reach a recording xdg-open.
 class DocumentationApplicationAllocatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::copy(magnetometerBundle, bundleCopy,
-                              std::filesystem::copy_options::recursive);
-        server = std::make_unique<testsupport::LocalTestServer>(std::vector<std::string>{
-            "files", "--root", bundleCopy.string(), "--log", log.string()});
-        const std::filesystem::path info = bundleCopy / "Info.plist";
-        std::string settings = readFile(info);
-        const std::string link = "<string>manual/index.html</string>";
-        ASSERT_NE(settings.find(link), std::string::npos);
-        settings.replace(settings.find(link), link.size(),
-                         "<string>" + server->url("/manual/index.html") + "</string>");
-        std::ofstream(info) << settings;
-        bundle = std::make_unique<platform::Bundle>(bundleCopy);
+        bundle = std::make_unique<platform::Bundle>(served.path());
 
         window = testsupport::openOffscreenWindow({320, 480});
         ASSERT_TRUE(window);
@@ -85,7 +66,7 @@ protected:
         ASSERT_TRUE(loop.runUntil([&] { return !webView().isLoading(); }, 20));
     }
 
-    std::vector<std::string> requests() const { return testsupport::loggedRequests(log); }
+    std::vector<std::string> requests() const { return served.requests(); }
 
     int alertsShown() const {
         int count = 0;
@@ -98,15 +79,13 @@ protected:
     void tap(platform::ui::Point point) { testsupport::tap(*window, point); }
 
     testsupport::TemporaryFolder folder;
-    std::filesystem::path bundleCopy = folder.path() / "bundle";
-    std::filesystem::path log = folder.path() / "requests.log";
+    testsupport::ServedProductBundle served{magnetometerBundle, folder.path()};
     testsupport::RecordingDesktopPrograms programs{folder.path()};
     platform::RunLoop loop;
     // Outside links report on the loop; the launcher waits for xdg-open before it goes.
     platform::ProcessLauncher launcher{
         [this](std::function<void()> block) { loop.post(std::move(block)); }};
     platform::UrlOpener opener{launcher};
-    std::unique_ptr<testsupport::LocalTestServer> server;
     std::unique_ptr<platform::Bundle> bundle;
     std::unique_ptr<platform::ui::Window> window;
     std::unique_ptr<DocumentationApplicationAllocator> allocator;
@@ -146,14 +125,14 @@ TEST_F(DocumentationApplicationAllocatorTest, ShowsTheManualFetchingEachFileOnce
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, ManualLinksStayInTheViewOthersGoToTheBrowser) {
-    std::ofstream(bundleCopy / "manual" / "links.html")
+    std::ofstream(served.path() / "manual" / "links.html")
         << "<html><body style=\"margin:0\">"
            "<a style=\"position:absolute;left:10px;top:10px\" href=\"modes.html\">Modes</a>"
            "<a style=\"position:absolute;left:10px;top:50px\" "
            "href=\"http://elsewhere.invalid/more.html\">More</a></body></html>";
     show();
     waitForLoad();
-    webView().loadRequest(server->url("/manual/links.html"));
+    webView().loadRequest(served.url("/manual/links.html"));
     waitForLoad();
 
     tap({20, 58});
@@ -165,7 +144,7 @@ TEST_F(DocumentationApplicationAllocatorTest, ManualLinksStayInTheViewOthersGoTo
     tap({20, 18});
     EXPECT_TRUE(webView().isLoading());
     waitForLoad();
-    EXPECT_EQ(webView().pageUrl(), server->url("/manual/modes.html"));
+    EXPECT_EQ(webView().pageUrl(), served.url("/manual/modes.html"));
     EXPECT_EQ(requests().back(), "GET /manual/hud.png 200");
     EXPECT_EQ(alertsShown(), 0);
 }
@@ -174,12 +153,12 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     show();
     waitForLoad();
     // Replaced while it runs: cancelled, silently.
-    webView().loadRequest(server->url("/manual/modes.html?delay=1"));
-    webView().loadRequest(server->url("/manual/index.html"));
+    webView().loadRequest(served.url("/manual/modes.html?delay=1"));
+    webView().loadRequest(served.url("/manual/index.html"));
     waitForLoad();
     EXPECT_EQ(alertsShown(), 0);
 
-    server.reset();
+    served.stopServing();
     allocator->refresh();
     waitForLoad();
     EXPECT_EQ(alertsShown(), 1);
@@ -207,7 +186,7 @@ TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfThe
     const DocumentationApplicationAllocator relative(
         "manual/index.html", DocumentationApplicationAllocator::Services{bundle.get(), {}, {}});
     EXPECT_EQ(relative.documentationAddress(),
-              "file://" + (bundleCopy / "manual/index.html").lexically_normal().string());
+              "file://" + (served.path() / "manual/index.html").lexically_normal().string());
     const DocumentationApplicationAllocator none("", {bundle.get(), {}, {}});
     EXPECT_EQ(none.documentationAddress(), "");
 }

@@ -8,9 +8,11 @@
 
 #include <cstddef>
 
-class SteppedReplaySource : public platform::motion::MotionSource {
+namespace platform::motion {
+
+class SteppedReplaySource : public MotionSource {
 public:
-    explicit SteppedReplaySource(platform::motion::SensorRecording recording);
+    explicit SteppedReplaySource(SensorRecording recording);
 
     const char *name() const override { return "replay"; }
     bool isAccelerometerAvailable() const override { return !_recording.accelerometer.empty(); }
@@ -32,7 +34,7 @@ private:
     void deliver(const std::vector<Sample> &samples, std::size_t &next, const Handler &handler,
                  double until);
 
-    platform::motion::SensorRecording _recording;
+    SensorRecording _recording;
     double _start = 0;
     std::size_t _nextAccelerometer = 0;
     std::size_t _nextDeviceMotion = 0;
@@ -41,3 +43,5 @@ private:
     DeviceMotionHandler _deviceMotion;
     HeadingHandler _heading;
 };
+
+} // namespace platform::motion

@@ -1,11 +1,13 @@
 // Stepped playback of a recorded session.
-#include "SteppedReplaySource.h"
+#include "platform/motion/SteppedReplaySource.h"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-SteppedReplaySource::SteppedReplaySource(platform::motion::SensorRecording recording)
+namespace platform::motion {
+
+SteppedReplaySource::SteppedReplaySource(SensorRecording recording)
     : _recording(std::move(recording)) {
     double first = std::numeric_limits<double>::infinity();
     for (const auto &sample : _recording.accelerometer) {
@@ -48,3 +50,5 @@ void SteppedReplaySource::advanceTo(double seconds) {
     deliver(_recording.deviceMotion, _nextDeviceMotion, _deviceMotion, until);
     deliver(_recording.heading, _nextHeading, _heading, until);
 }
+
+} // namespace platform::motion

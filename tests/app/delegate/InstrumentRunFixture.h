@@ -1,0 +1,48 @@
+// What the tests that run the instrument program as a child share: the child's folders (XDG
+// folders in a temporary folder, English, UTC, no simulated memory shortage), reading the
+// pictures it writes, and counting the pixels of a rectangle that pass a test.
+#pragma once
+
+#include "platform/image/PngFile.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace delegatetest {
+
+class InstrumentRunFixture {
+protected:
+    platform::RgbaImage picture(const std::filesystem::path &file) {
+        auto image = platform::PngFile::read(file.string());
+        EXPECT_TRUE(image) << file;
+        return image ? std::move(image).value() : platform::RgbaImage();
+    }
+
+    // The pixels of the rectangle [left, right) x [top, bottom) that pass the test.
+    static int count(const platform::RgbaImage &image, int left, int top, int right, int bottom,
+                     const std::function<bool(platform::RgbaImage::Pixel)> &test) {
+        int found = 0;
+        for (int y = std::max(top, 0); y < bottom && y < image.height(); ++y) {
+            for (int x = std::max(left, 0); x < right && x < image.width(); ++x) {
+                found += test(image.pixel(x, y)) ? 1 : 0;
+            }
+        }
+        return found;
+    }
+
+    testsupport::TemporaryFolder folder;
+    testsupport::ScopedEnvironment environment{
+        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
+        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
+        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
+        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
+        {"LANGUAGE", "en"},
+        {"TZ", "UTC"},
+        {"MSIMULATELOWMEMORY", nullptr}};
+};
+
+} // namespace delegatetest

@@ -1,0 +1,272 @@
+// Whole runs of the instrument program: each product from its own bundle, each tab, on a phone
+// held upright and on a pad on its side, drawn headless for a fixed number of frames fed by the
+// one-minute recording of tests/data (still for its first half minute, so every run sees the same
+// readings). The last frame is compared with its reference in whole-runs/, and probed from the
+// layout: the needle of the tab's instrument in the content area between the bars, the manual
+// fetched from a local server, one title per tab in the tab bar. Then the command line's errors.
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
+#include "tests/app/delegate/InstrumentRunFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/ReferenceImage.h"
+#include "tests/support/ServedProductBundle.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::RgbaImage;
+
+const std::filesystem::path wholeRunReferences =
+    VORLUND_SOURCE_DIR "/tests/app/delegate/whole-runs";
+const std::string heldThenTurned = VORLUND_SOURCE_DIR "/tests/data/held-then-turned.rec";
+const std::string withoutField = VORLUND_SOURCE_DIR "/tests/data/held-then-turned-no-field.rec";
+
+// Enough frames for the needle to fade in and turn to the reading (half a second on the
+// framework clock) and for the manual to load from the server.
+constexpr int wholeRunFrames = 60;
+
+// The bars around the content, in pixels (scale 1): the navigation bar above (the status bar
+// lies over its top), the tab bar below.
+constexpr int contentTop = int(platform::ui::NavigationController::barHeight);
+constexpr int tabBarHeight = int(platform::ui::TabBarController::barHeight);
+
+enum class Shows { blueNeedle, redNeedle, manual };
+
+struct Device {
+    const char *name;
+    std::vector<std::string> arguments;
+    int width;
+    int height;
+};
+
+struct WholeRun {
+    const char *product; // the bundle's folder
+    const char *tabName;
+    int tab;
+    Shows shows;
+    int tabs;
+    const std::string *recording;
+    const Device *device;
+};
+
+const Device phone{"phone", {"--idiom", "phone"}, 320, 480};
+const Device pad{"pad", {"--idiom", "pad", "--size", "1024x768"}, 1024, 768};
+
+std::vector<WholeRun> wholeRuns() {
+    struct Tab {
+        const char *product;
+        const char *tabName;
+        int tab;
+        Shows shows;
+        int tabs;
+    };
+    const Tab tabs[] = {
+        {"magnetometer", "field", 0, Shows::blueNeedle, 3},
+        {"magnetometer", "acceleration", 1, Shows::redNeedle, 3},
+        {"magnetometer", "manual", 2, Shows::manual, 3},
+        {"acceleration", "acceleration", 0, Shows::redNeedle, 2},
+        {"acceleration", "manual", 1, Shows::manual, 2},
+    };
+    std::vector<WholeRun> runs;
+    for (const Device *device : {&phone, &pad}) {
+        for (const Tab &tab : tabs) {
+            runs.push_back(
+                {tab.product, tab.tabName, tab.tab, tab.shows, tab.tabs, &heldThenTurned, device});
+        }
+    }
+    // Without a magnetic field the magnetometer product has no magnetometer tab.
+    runs.push_back(
+        {"magnetometer", "without-field", 0, Shows::redNeedle, 2, &withoutField, &phone});
+    return runs;
+}
+
+std::string referenceName(const WholeRun &run) {
+    return std::string(run.product) + "-" + run.tabName + "-" + run.device->name + ".png";
+}
+
+void PrintTo(const WholeRun &run, std::ostream *stream) {
+    *stream << referenceName(run);
+}
+
+bool blue(RgbaImage::Pixel pixel) {
+    return pixel.blue > 100 && pixel.red < 60 && pixel.green < 60;
+}
+bool red(RgbaImage::Pixel pixel) {
+    return pixel.red > 100 && pixel.green < 60 && pixel.blue < 60;
+}
+bool tint(RgbaImage::Pixel pixel) {
+    return pixel.blue > 200 && pixel.red < 130;
+}
+bool bright(RgbaImage::Pixel pixel) {
+    return std::max({pixel.red, pixel.green, pixel.blue}) > 150;
+}
+
+class InstrumentWholeRunTest : public testing::TestWithParam<WholeRun>,
+                               protected delegatetest::InstrumentRunFixture {};
+
+TEST_P(InstrumentWholeRunTest, TheLastFrameShowsTheTab) {
+    const WholeRun &run = GetParam();
+    const std::filesystem::path bundle = std::filesystem::path(VORLUND_BUNDLES_DIR) / run.product;
+    // The manual comes from the local server; the instruments need no copy.
+    std::optional<testsupport::ServedProductBundle> served;
+    if (run.shows == Shows::manual) {
+        served.emplace(bundle, folder.path() / "served");
+    }
+    std::vector<std::string> arguments{INSTRUMENT_PROGRAM,
+                                       "--bundle",
+                                       served ? served->path().string() : bundle.string(),
+                                       "--source",
+                                       "replay:" + *run.recording,
+                                       "--tab",
+                                       std::to_string(run.tab),
+                                       "--frames",
+                                       std::to_string(wholeRunFrames),
+                                       "--output-dir",
+                                       (folder.path() / "frames").string(),
+                                       "--output",
+                                       "last.png"};
+    arguments.insert(arguments.end(), run.device->arguments.begin(), run.device->arguments.end());
+    ASSERT_EQ(testsupport::runProgram(arguments), 0);
+
+    const RgbaImage frame = picture(folder.path() / "frames" / "last.png");
+    ASSERT_EQ(frame.width(), run.device->width);
+    ASSERT_EQ(frame.height(), run.device->height);
+    EXPECT_TRUE(testsupport::matchesReference(frame, wholeRunReferences, referenceName(run)));
+
+    const int width = run.device->width;
+    const int barTop = run.device->height - tabBarHeight;
+    // The content between the bars: the instrument's needle, and no trace of the other one
+    // (the manual's picture shows both).
+    const int blues = count(frame, 0, contentTop, width, barTop, blue);
+    const int reds = count(frame, 0, contentTop, width, barTop, red);
+    switch (run.shows) {
+    case Shows::blueNeedle:
+        EXPECT_GT(blues, 200);
+        EXPECT_EQ(reds, 0);
+        break;
+    case Shows::redNeedle:
+        EXPECT_GT(reds, 200);
+        EXPECT_EQ(blues, 0);
+        break;
+    case Shows::manual:
+        // The style sheet's title band at the top of the content; the files from the server.
+        EXPECT_TRUE(testsupport::closeTo(frame.pixel(width - 20, contentTop + 5),
+                                         testsupport::pixelOf(0x203c64ff)));
+        ASSERT_FALSE(served->requests().empty());
+        EXPECT_EQ(served->requests().front(), "GET /manual/index.html 200");
+        break;
+    }
+
+    // A title in the middle of each tab's share of the tab bar, and nothing between them; the
+    // selected one (--tab) alone in the tint's blue.
+    const int share = width / run.tabs;
+    for (int tab = 0; tab < run.tabs; ++tab) {
+        EXPECT_GT(count(frame, tab * share + share / 2 - 20, barTop, tab * share + share / 2 + 20,
+                        run.device->height, bright),
+                  20)
+            << "tab " << tab;
+        EXPECT_EQ(count(frame, tab * share, barTop, (tab + 1) * share, run.device->height, tint) >
+                      20,
+                  tab == run.tab)
+            << "tab " << tab;
+        if (tab > 0) {
+            EXPECT_EQ(
+                count(frame, tab * share - 3, barTop, tab * share + 3, run.device->height, bright),
+                0)
+                << "between tabs " << tab - 1 << " and " << tab;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTab, InstrumentWholeRunTest, testing::ValuesIn(wholeRuns()),
+                         [](const testing::TestParamInfo<WholeRun> &info) {
+                             std::string name = referenceName(info.param);
+                             name = name.substr(0, name.size() - 4);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+class InstrumentOptionsTest : public testing::Test, protected delegatetest::InstrumentRunFixture {
+protected:
+    // The program's exit status and what it printed.
+    std::pair<int, std::string> run(const std::vector<std::string> &arguments) {
+        std::string command = testsupport::shellQuoted(INSTRUMENT_PROGRAM);
+        for (const std::string &argument : arguments) {
+            command += " " + testsupport::shellQuoted(argument);
+        }
+        const std::filesystem::path status = folder.path() / "status";
+        const std::string printed = testsupport::commandOutput(command + " 2>&1; echo $? > " +
+                                                               testsupport::shellQuoted(status));
+        int code = -1;
+        std::ifstream(status) >> code;
+        return {code, printed};
+    }
+
+    const std::string magnetometer = std::string(VORLUND_BUNDLES_DIR) + "/magnetometer";
+    const std::string acceleration = std::string(VORLUND_BUNDLES_DIR) + "/acceleration";
+};
+
+TEST_F(InstrumentOptionsTest, BadValuesEndTheRunWithAMessage) {
+    std::ofstream(folder.path() / "plain-file") << "not a folder";
+    const std::string replay = "replay:" + heldThenTurned;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string message;
+    } cases[] = {
+        {{"--tab", "x"}, "--tab needs a whole number from 0, not \"x\""},
+        {{"--tab", "-1"}, "--tab needs a whole number from 0, not \"-1\""},
+        {{"--tab", "1x"}, "--tab needs a whole number from 0, not \"1x\""},
+        {{"--frames", "0"}, "--frames needs a whole number from 1, not \"0\""},
+        {{"--frames", "2.5"}, "--frames needs a whole number from 1, not \"2.5\""},
+        {{"--frames", "99999999999"}, "--frames needs a whole number from 1, not \"99999999999\""},
+        {{"--frames"}, "unknown or incomplete option \"--frames\""},
+        {{"--frames", "3", "--seconds", "1"}, "--frames and --seconds do not go together"},
+        {{"--script", "x", "--frames", "3"}, "--frames and --script do not go together"},
+        {{"--output-dir", (folder.path() / "plain-file" / "frames").string(), "--frames", "1"},
+         "cannot make the output folder"},
+        {{"--idiom", "desk"}, "unknown or incomplete option \"--idiom\""},
+        {{"--screen-size", "0x0"}, "--screen-size, --scale or --device-orientation is malformed"},
+        {{"--device-orientation", "9"},
+         "--screen-size, --scale or --device-orientation is malformed"},
+        {{"--bundle", magnetometer, "--source", "replay:" + (folder.path() / "none.rec").string()},
+         (folder.path() / "none.rec").string() + ": cannot open"},
+        // Known only once the product has made its tabs: two here.
+        {{"--bundle", acceleration, "--source", replay, "--tab", "2", "--frames", "1"},
+         "--tab 2: the product shows 2 tabs here"},
+    };
+    for (const auto &c : cases) {
+        const auto [status, printed] = run(c.arguments);
+        EXPECT_EQ(status, 2) << c.message;
+        EXPECT_NE(printed.find("instrument: " + c.message), std::string::npos) << printed;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "instrument.png"));
+}
+
+// Relative names go into --output-dir, which is made when missing: the script's screenshots and
+// the headless frame alike.
+TEST_F(InstrumentOptionsTest, PicturesGoIntoTheOutputFolder) {
+    const std::filesystem::path script = folder.path() / "script";
+    std::ofstream(script) << "wait 0.1\nscreenshot shot.png\n";
+    const std::filesystem::path output = folder.path() / "made" / "here";
+    const std::string replay = "replay:" + heldThenTurned;
+    EXPECT_EQ(run({"--bundle", acceleration, "--source", replay, "--script", script.string(),
+                   "--output-dir", output.string()})
+                  .first,
+              0);
+    EXPECT_EQ(picture(output / "shot.png").width(), 320);
+    EXPECT_EQ(run({"--bundle", acceleration, "--source", replay, "--frames", "2", "--output-dir",
+                   output.string()})
+                  .first,
+              0);
+    EXPECT_EQ(picture(output / "instrument.png").height(), 480);
+}
+
+} // namespace
