@@ -5,22 +5,15 @@
 // where the time goes; and the time from an application's start, fonts and skins read, to its
 // first drawn frame. Each frame ends with glFinish, as a presentation waits for it.
 #include "app/instrument/ZelvoraApplication.h"
+#include "bench/support/UprightSensors.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/gl/HeadlessGLContext.h"
-#include "tests/support/RecordingSensorDriver.h"
 #include "tests/support/ScopedOpenGLDevice.h"
 #include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
-#include "vorlund/framework/sensor/Accelerometer.h"
-#include "vorlund/framework/sensor/AccelerometerInput.h"
-#include "vorlund/framework/sensor/MagneticField.h"
-#include "vorlund/framework/sensor/MagneticFieldInput.h"
-#include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
 #include "vorlund/metaobject/MCriterionTrue.h"
-#include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
-#include "vorlund/models/MetaModelBuilder.h"
 
 #include <GLES/gl.h>
 #include <benchmark/benchmark.h>
@@ -33,50 +26,6 @@ using namespace vorlund;
 using namespace vorlund::opengl;
 
 constexpr int width = 1280, height = 800;
-
-// The process's sensor device over a driver that starts nothing: readings come from the
-// benchmark.
-class Sensors {
-public:
-    Sensors() {
-        MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
-        models::buildSensorModel(store);
-        auto driver = std::make_unique<testsupport::RecordingSensorDriver>(
-            testsupport::RecordingSensorDriver::Inputs{
-                std::make_shared<sensor::AccelerometerInput>(),
-                std::make_shared<sensor::MagneticFieldInput>()});
-        _driver = driver.get();
-        _device = std::make_unique<sensor::IPhoneSensorDevice>(
-            MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),
-            std::move(driver));
-        _device->setStore(store);
-        _device->enableDriver();
-        sensor::SensorDevice::sensorDeviceHolder() =
-            MSimpleSharedPointer<sensor::SensorDevice>::nonOwning(_device.get());
-    }
-    ~Sensors() {
-        sensor::SensorDevice::sensorDeviceHolder().reset();
-        _device->disableDriver();
-    }
-    // A device held upright in a field of 50 µT.
-    void feed() {
-        sensor::Accelerometer acceleration;
-        acceleration.x = 0.25f;
-        acceleration.y = -0.9f;
-        acceleration.z = -0.3f;
-        _device->updateSensorInput(_driver->input(sensor::AccelerometerInput::vocabulary.type),
-                                   acceleration, false, false);
-        sensor::MagneticField field;
-        field.x = 30;
-        field.z = -40;
-        _device->updateSensorInput(_driver->input(sensor::MagneticFieldInput::vocabulary.type),
-                                   field, false, false);
-    }
-
-private:
-    testsupport::RecordingSensorDriver *_driver;
-    std::unique_ptr<sensor::IPhoneSensorDevice> _device;
-};
 
 // What every run shares: the bundle, an offscreen context with a 1280 x 800 target.
 struct Drawing {
@@ -153,7 +102,7 @@ void frames(benchmark::State &state, Layers layers) {
         state.SkipWithError("no offscreen OpenGL ES context");
         return;
     }
-    Sensors sensors;
+    benchsupport::UprightSensors sensors;
     testsupport::ScopedOpenGLDevice gl;
     const Reference window = addWindow(gl);
     const MSimpleSharedPointer<MApplicationContext> context(new IPhoneApplicationContext);
@@ -193,7 +142,7 @@ void BM_StartToFirstFrame(benchmark::State &state) {
         state.SkipWithError("no offscreen OpenGL ES context");
         return;
     }
-    Sensors sensors;
+    benchsupport::UprightSensors sensors;
     const MSimpleSharedPointer<MApplicationContext> context(new IPhoneApplicationContext);
     for (auto _ : state) {
         state.PauseTiming();

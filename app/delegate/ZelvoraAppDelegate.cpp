@@ -4,6 +4,7 @@
 #include "app/instrument/KantrelApplication.h"
 #include "app/instrument/ZelvoraApplication.h"
 #include "app/launch/ShellSettings.h"
+#include "app/resources/BundleNames.h"
 #include "app/tabs/ApplicationTabViewController.h"
 #include "app/tabs/ApplicationToolbar.h"
 #include "app/tabs/GenericApplicationTabViewAllocator.h"
@@ -98,7 +99,7 @@ bool ZelvoraAppDelegate::applicationDidFinishLaunchingWithOptions(
     std::vector<std::shared_ptr<platform::ui::ViewController>> tabs;
 
     const std::optional<std::string> product =
-        mainBundle() ? mainBundle()->infoString("M_APPLICATION_ID") : std::nullopt;
+        mainBundle() ? mainBundle()->infoString(BundleNames::Setting::applicationId) : std::nullopt;
     const bool magnetometerProduct =
         product &&
         std::find(magnetometerProductIdentifiers.begin(), magnetometerProductIdentifiers.end(),
@@ -106,7 +107,8 @@ bool ZelvoraAppDelegate::applicationDidFinishLaunchingWithOptions(
     if (magnetometerProduct &&
         countInputs(*sensors, vorlund::sensor::MagneticFieldInput::vocabulary.type) >= 1) {
         tabs.push_back(makeSensorTab(
-            "MagneticField", "uitabbar_item_zelvora.png", static_cast<int>(tabs.size()),
+            BundleNames::Text::magnetometerTab, BundleNames::Image::magnetometerTab,
+            static_cast<int>(tabs.size()),
             [](vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> tabContext,
                vorlund::Reference tabWindow, platform::ui::View *) -> vorlund::MApplication * {
                 return new ZelvoraApplication(tabContext, tabWindow);
@@ -114,7 +116,8 @@ bool ZelvoraAppDelegate::applicationDidFinishLaunchingWithOptions(
     }
     if (countInputs(*sensors, vorlund::sensor::AccelerometerInput::vocabulary.type) >= 1) {
         tabs.push_back(makeSensorTab(
-            "Acceleration", "uitabbar_item_kantrel.png", static_cast<int>(tabs.size()),
+            BundleNames::Text::accelerationTab, BundleNames::Image::accelerationTab,
+            static_cast<int>(tabs.size()),
             [](vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> tabContext,
                vorlund::Reference tabWindow, platform::ui::View *) -> vorlund::MApplication * {
                 return new KantrelApplication(tabContext, tabWindow);
@@ -156,8 +159,8 @@ ZelvoraAppDelegate::makeSensorTab(const char *titleKey, const char *imageName, i
     const double scale = window()->scale();
     // The title shows where a bar draws no images (the navigation bar draws titles only).
     auto settings = std::make_shared<platform::ui::BarButtonItem>(
-        localized("Settings"), platform::ui::BarButtonItem::Style::bordered);
-    settings->setImage(bundleImage("settings.png", scale));
+        localized(BundleNames::Text::settings), platform::ui::BarButtonItem::Style::bordered);
+    settings->setImage(bundleImage(BundleNames::Image::settingsButton, scale));
     settings->setAction([this](platform::ui::BarButtonItem &sender) { settingsPressed(sender); });
     tab->navigationItem().leftBarButtonItem = settings;
 
@@ -175,7 +178,8 @@ ZelvoraAppDelegate::makeSensorTab(const char *titleKey, const char *imageName, i
         std::make_shared<platform::ui::BarButtonItem>(toolbar);
 
     // Without its image the overlay has no size.
-    const std::optional<platform::ui::Image> toggle = bundleImage("toggleNormal.png", scale);
+    const std::optional<platform::ui::Image> toggle =
+        bundleImage(BundleNames::Image::normalScreenToggle, scale);
     const platform::ui::Size size = toggle ? toggle->size() : platform::ui::Size{0, 0};
     auto overlay = std::make_shared<platform::ui::Button>(
         platform::ui::Rect{{overlayInset, overlayInset}, size});
@@ -196,12 +200,13 @@ ZelvoraAppDelegate::makeDocumentationTab(int tag) {
     auto tab = std::make_shared<ApplicationTabViewController>();
     const DocumentationTab documentation =
         _makeDocumentation
-            ? _makeDocumentation(mainBundle() ? mainBundle()->infoString("M_DOC_LINK")
-                                              : std::nullopt)
+            ? _makeDocumentation(
+                  mainBundle() ? mainBundle()->infoString(BundleNames::Setting::documentationLink)
+                               : std::nullopt)
             : DocumentationTab{};
     tab->setTabViewAllocator(documentation.allocator);
-    tab->setTitle(localized("Documentation"));
-    tab->tabBarItem() = {tab->title(), "uitabbar_item_help.png", tag};
+    tab->setTitle(localized(BundleNames::Text::documentationTab));
+    tab->tabBarItem() = {tab->title(), BundleNames::Image::documentationTab, tag};
     auto navigation = std::make_shared<platform::ui::NavigationController>(tab);
     navigation->setBarStyle(barStyleBlack);
     navigation->tabBarItem() = tab->tabBarItem();

@@ -4,6 +4,7 @@
 // applications differ only in the presentation they ask of the visualiser.
 #pragma once
 
+#include "app/resources/BundleNames.h"
 #include "vorlund/MSimpleSharedPointer.h"
 #include "vorlund/MUniqueId.h"
 #include "vorlund/Reference.h"
@@ -22,9 +23,9 @@ class OpenGLDevice;
 
 struct InstrumentScene {
     // The fonts, read once per process into the GLContext unless already there.
-    static constexpr const wchar_t *firstFontFile = L"zelvora_font.xml";
-    static constexpr const wchar_t *secondFontFile = L"DialogFont20.xml";
-    static constexpr const wchar_t *headUpSkinFile = L"skin_hud_container.xml";
+    static constexpr const wchar_t *firstFontFile = BundleNames::Document::readOutFont;
+    static constexpr const wchar_t *secondFontFile = BundleNames::Document::hintFont;
+    static constexpr const wchar_t *headUpSkinFile = BundleNames::Document::headUpSkin;
 
     static vorlund::Reference firstFont();
     static vorlund::Reference secondFont();

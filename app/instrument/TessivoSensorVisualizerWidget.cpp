@@ -12,6 +12,7 @@
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/TessivoPointerWidget.h"
 #include "app/instrument/VisualizerSkin.h"
+#include "app/resources/BundleNames.h"
 #include "vorlund/MDateTime.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/MClock.h"
@@ -33,6 +34,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <iterator>
 
 using vorlund::MetaObject;
 using vorlund::MetaStoreException;
@@ -306,7 +308,7 @@ void TessivoSensorVisualizerWidget::sensorUpdated(SensorDevice *device, MetaObje
         state = _state;
     }
     if (zeroed) {
-        showHint(localized(L"ResetCompensationVector"));
+        showHint(localized(BundleNames::Hint::zeroPoint));
     }
     present(acceleration ? ReadingPresentation::ofAcceleration(state, sign)
                          : ReadingPresentation::ofMagneticField(state),
@@ -445,13 +447,13 @@ void TessivoSensorVisualizerWidget::applyMode() {
     TessivoPointerWidget &acceleration = *_accelerationPointer;
     switch (mode) {
     case VisualizerState::magnetometerAbsolute:
-        showHint(localized(L"MagnetometerAbsoluteMode"));
+        showHint(localized(BundleNames::Hint::magnetometerAbsolute));
         magnetic.fadeOut(0.0f, 0.0f);
         magnetic.fadeIn(0.0f, needleFadeIn);
         acceleration.fadeOut(0.0f, 0.0f);
         break;
     case VisualizerState::magnetometerRelative:
-        showHint(localized(L"MagnetometerRelativeMode"));
+        showHint(localized(BundleNames::Hint::magnetometerRelative));
         acceleration.fadeOut(0.0f, 0.0f);
         magnetic.fadeOut(0.0f, 0.0f);
         magnetic.fadeIn(0.0f, needleFadeIn);
@@ -459,8 +461,8 @@ void TessivoSensorVisualizerWidget::applyMode() {
     case VisualizerState::accelerationAbsolute:
     case VisualizerState::accelerationRelative:
         showHint(localized(mode == VisualizerState::accelerationAbsolute
-                               ? L"AccelerationAbsoluteMode"
-                               : L"AccelerationRelativeMode"));
+                               ? BundleNames::Hint::accelerationAbsolute
+                               : BundleNames::Hint::accelerationRelative));
         magnetic.fadeOut(0.0f, 0.0f);
         acceleration.fadeOut(0.0f, 0.0f);
         acceleration.fadeIn(0.0f, needleFadeIn);
@@ -487,25 +489,24 @@ void TessivoSensorVisualizerWidget::applySubMode() {
             _magneticPointer->fadeOut(0.0f, 0.0f);
             _accelerationPointer->fadeIn(0.0f, needleFadeIn);
             _magneticPointer->fadeIn(0.0f, needleFadeIn);
-            showHint(localized(L"MagneticDeclinationMode"));
+            showHint(localized(BundleNames::Hint::declination));
             break;
         case VisualizerState::north:
-            showHint(localized(L"MagneticNorthMode"));
+            showHint(localized(BundleNames::Hint::north));
             break;
         case VisualizerState::fieldStrength:
             _accelerationPointer->fadeOut(0.0f, 0.0f);
-            showHint(localized(L"MagneticFieldMode"));
+            showHint(localized(BundleNames::Hint::fieldStrength));
             break;
         default:
             break;
         }
     } else if (state.mode == VisualizerState::accelerationAbsolute) {
-        static constexpr const wchar_t *hints[] = {L"AccelerationMode", L"AccelerationZRotation",
-                                                   L"AccelerationYRotation",
-                                                   L"AccelerationXRotation"};
+        static_assert(std::size(BundleNames::Hint::accelerationSubModes) ==
+                      VisualizerState::rotationAboutX + 1);
         if (state.accelerationSubMode >= VisualizerState::magnitude &&
             state.accelerationSubMode <= VisualizerState::rotationAboutX) {
-            showHint(localized(hints[state.accelerationSubMode]));
+            showHint(localized(BundleNames::Hint::accelerationSubModes[state.accelerationSubMode]));
         }
     }
     {

@@ -3,6 +3,7 @@
 // highlights and their textures, and the hint of the application's head-up-display skin.
 #pragma once
 
+#include "app/resources/BundleNames.h"
 #include "vorlund/MUniqueId.h"
 #include "vorlund/Reference.h"
 #include "vorlund/framework/opengl/GLContainer.h"
@@ -12,8 +13,8 @@
 
 struct VisualizerSkin {
     // The skin files, read from the bundle unless their marker is in the OpenGL store already.
-    static constexpr const wchar_t *contextSkinFile = L"skin_sensor_context.xml";
-    static constexpr const wchar_t *containerSkinFile = L"skin_sensor_container.xml";
+    static constexpr const wchar_t *contextSkinFile = BundleNames::Document::contextSkin;
+    static constexpr const wchar_t *containerSkinFile = BundleNames::Document::containerSkin;
 
     static vorlund::Reference texture(uint64_t id) {
         return {vorlund::opengl::GLTexture::vocabulary.type, static_cast<vorlund::MUniqueId>(id)};

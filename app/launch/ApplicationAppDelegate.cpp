@@ -3,6 +3,7 @@
 
 #include "app/launch/ShellSettings.h"
 #include "app/launch/UncaughtExceptionHandler.h"
+#include "app/resources/BundleNames.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/crash/CrashReporter.h"
@@ -75,7 +76,8 @@ void ApplicationAppDelegate::applicationDidFinishLaunching(platform::ui::Applica
             settingChangedNotification(notification);
         });
     detectInstallAndUpdate();
-    if (const std::optional<std::string> trackingId = bundleSetting("M_GOOGLE_TRACKING_ID")) {
+    if (const std::optional<std::string> trackingId =
+            bundleSetting(BundleNames::Setting::trackingId)) {
         startReportingHooks(*trackingId);
     }
 }
@@ -106,20 +108,22 @@ void ApplicationAppDelegate::detectInstallAndUpdate() {
     platform::UserDefaults &defaults = platform::PlistUserDefaults::standard();
     _freshInstall = !defaults.hasObject(ShellDefaultsKeys::applicationName);
     _updateFirstStart = false;
-    if (const std::optional<std::string> name = bundleSetting("M_APPLICATION_NAME")) {
+    if (const std::optional<std::string> name =
+            bundleSetting(BundleNames::Setting::applicationName)) {
         defaults.setString(ShellDefaultsKeys::applicationName, *name);
     } else {
         defaults.removeObject(ShellDefaultsKeys::applicationName);
     }
-    const std::string versionLine = bundleSetting("CFBundleShortVersionString").value_or("") +
-                                    " (" + bundleSetting("CFBundleVersion").value_or("") +
-                                    ") on iOS";
+    const std::string versionLine =
+        bundleSetting(BundleNames::Setting::shortVersion).value_or("") + " (" +
+        bundleSetting(BundleNames::Setting::version).value_or("") + ") on iOS";
     if (defaults.stringForKey(ShellDefaultsKeys::versionLine) != versionLine) {
         defaults.setString(ShellDefaultsKeys::versionLine, versionLine);
         _updateFirstStart = true;
     }
-    defaults.setString(ShellDefaultsKeys::copyright,
-                       bundleSetting("M_APPLICATION_COPYRIGHT").value_or(defaultCopyright));
+    defaults.setString(
+        ShellDefaultsKeys::copyright,
+        bundleSetting(BundleNames::Setting::applicationCopyright).value_or(defaultCopyright));
     defaults.synchronize();
 }
 
@@ -138,7 +142,7 @@ void ApplicationAppDelegate::startReportingHooks(const std::string &trackingId) 
     _localWifiReachability->startNotifier();
 
     platform::AnalyticsTracker &tracker = analytics.trackerWithTrackingId(trackingId);
-    const std::string build = bundleSetting("CFBundleVersion").value_or("");
+    const std::string build = bundleSetting(BundleNames::Setting::version).value_or("");
     const platform::SystemVersion system = platform::systemVersion();
     tracker.sendEvent("Application iOS", "iOS Version", "iOS " + system.version, 0);
     tracker.sendEvent("Application build number", "Build Number", "build " + build, 0);
@@ -157,7 +161,8 @@ void ApplicationAppDelegate::wifiChanged() {
     platform::AnalyticsClient &analytics = platform::AnalyticsClient::shared();
     if (_localWifiReachability->isReachableViaWifi()) {
         analytics.setDispatchInterval(dispatchIntervalOnWifi);
-        if (const std::optional<std::string> appId = bundleSetting("M_CRITTERCISM_APP_ID")) {
+        if (const std::optional<std::string> appId =
+                bundleSetting(BundleNames::Setting::crashReportingId)) {
             systemLog(LogLevel::info, "Starting crash reporting (%s)", appId->c_str());
             if (!_crittercismStarted) {
                 platform::CrashReporter::enable(*appId);
@@ -188,7 +193,7 @@ void ApplicationAppDelegate::endProcessAfterColdStart() {
 }
 
 void ApplicationAppDelegate::endProcessWithStatus(int status) {
-    if (bundleSetting("M_GOOGLE_TRACKING_ID")) {
+    if (bundleSetting(BundleNames::Setting::trackingId)) {
         platform::AnalyticsClient::shared().flush();
     }
     platform::PlistUserDefaults::standard().synchronize();

@@ -2,6 +2,7 @@
 #include "app/launch/ApplicationAppDelegate.h"
 
 #include "app/launch/ShellSettings.h"
+#include "app/resources/BundleNames.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
@@ -46,8 +47,9 @@ bool isPad() {
 std::shared_ptr<const platform::Bundle> settingsBundle() {
     static const std::shared_ptr<const platform::Bundle> bundle =
         std::make_shared<const platform::Bundle>(
-            platform::Bundle::main() ? platform::Bundle::main()->directory() / "Settings.bundle"
-                                     : std::filesystem::path("Settings.bundle"));
+            platform::Bundle::main()
+                ? platform::Bundle::main()->directory() / BundleNames::settingsBundle
+                : std::filesystem::path(BundleNames::settingsBundle));
     return bundle;
 }
 
@@ -150,10 +152,10 @@ ApplicationAppDelegate::makeSettingsScreen(std::function<void()> done) {
     settings->setShowDoneButton(false);
     settings->setSupportedOrientations([this] { return settingsSupportedInterfaceOrientations(); });
     auto doneButton = std::make_shared<platform::ui::BarButtonItem>(
-        localized("Done"), platform::ui::BarButtonItem::Style::plain);
+        localized(BundleNames::Text::done), platform::ui::BarButtonItem::Style::plain);
     doneButton->setAction([done = std::move(done)](platform::ui::BarButtonItem &) { done(); });
     settings->navigationItem().leftBarButtonItem = doneButton;
-    const std::string title = localized("Settings");
+    const std::string title = localized(BundleNames::Text::settings);
     settings->setTitle(title);
     settings->navigationItem().title = title;
     // The platform's bars are black already; its tint would colour the "Done" title black.

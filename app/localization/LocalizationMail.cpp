@@ -1,6 +1,7 @@
 // The mail of the user's translations and their removal.
 #include "app/localization/LocalizationMail.h"
 
+#include "app/resources/BundleNames.h"
 #include "platform/archive/ZipArchive.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -51,7 +52,8 @@ std::optional<platform::MailMessage> LocalizationMail::prepare(std::time_t now) 
         }
     }
     const std::string applicationName =
-        _mainBundle ? _mainBundle->infoString("M_APPLICATION_NAME").value_or("") : "";
+        _mainBundle ? _mainBundle->infoString(BundleNames::Setting::applicationName).value_or("")
+                    : "";
     message.subject = subject(applicationName, platform::preferredLanguages());
     message.body = body(message.subject);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/localization/SLLocalization.h"
+#include "app/resources/BundleNames.h"
 #include "platform/desktop/MailComposer.h"
 
 #include <ctime>
@@ -19,7 +20,7 @@ class NotificationCenter;
 class LocalizationMail {
 public:
     // The bundle setting that holds the address the user's translations are mailed to.
-    static constexpr const char *recipientSetting = "M_SUPPORT_MAIL";
+    static constexpr const char *recipientSetting = BundleNames::Setting::supportMail;
 
     // The archive goes to archiveFolder; the application's name and the recipient come from the
     // main bundle's settings (none without a bundle).

@@ -2,6 +2,7 @@
 // platform's readers and written with its atomic file replacement.
 #include "app/localization/SLLocalization.h"
 
+#include "app/resources/BundleNames.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/StringTable.h"
 #include "platform/foundation/AtomicFile.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr const char *sectionsSetting = "UserLocalizedBundles";
+constexpr const char *sectionsSetting = BundleNames::Setting::localizedBundles;
 constexpr const char *mainBundleKey = ".";
 constexpr const char *englishLocalization = "en";
 

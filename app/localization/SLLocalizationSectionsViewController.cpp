@@ -2,6 +2,7 @@
 #include "app/localization/SLLocalizationSectionsViewController.h"
 
 #include "app/localization/SLLocalizationViewController.h"
+#include "app/resources/BundleNames.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/desktop/MailComposer.h"
 #include "platform/desktop/ProcessLauncher.h"
@@ -68,11 +69,13 @@ std::string SLLocalizationSectionsViewController::text(const char *key) const {
 void SLLocalizationSectionsViewController::viewWillAppear(bool animated) {
     TableViewController::viewWillAppear(animated);
     if (!_services.mainBundle) {
-        setTitle("Localization");
+        setTitle(BundleNames::SettingsText::localizationTitle);
         return;
     }
-    const platform::Bundle settings(_services.mainBundle->directory() / "Settings.bundle");
-    setTitle(settings.localizedString("Localization", "", "Root"));
+    const platform::Bundle settings(_services.mainBundle->directory() /
+                                    BundleNames::settingsBundle);
+    setTitle(settings.localizedString(BundleNames::SettingsText::localizationTitle, "",
+                                      BundleNames::settingsTable));
 }
 
 int SLLocalizationSectionsViewController::numberOfRowsInSection(TableView &, int section) {
@@ -104,15 +107,15 @@ SLLocalizationSectionsViewController::cellForRowAtIndexPath(TableView &table, In
     const bool sending = path.section == sendRow;
     cell->setBackgroundColour(sending ? sendColour : deleteColour);
     cell->textLabel().setBackgroundColour(std::nullopt);
-    cell->textLabel().setText(
-        text(sending ? "Send Your Localization" : "Delete Your Localization"));
+    cell->textLabel().setText(text(sending ? BundleNames::Text::sendLocalization
+                                           : BundleNames::Text::deleteLocalization));
     return cell;
 }
 
 std::optional<std::string>
 SLLocalizationSectionsViewController::titleForHeaderInSection(TableView &, int section) {
     if (section == sectionsList) {
-        return text("Localization Sections");
+        return text(BundleNames::Text::sectionsHeader);
     }
     return std::nullopt;
 }
@@ -120,11 +123,10 @@ SLLocalizationSectionsViewController::titleForHeaderInSection(TableView &, int s
 std::optional<std::string>
 SLLocalizationSectionsViewController::titleForFooterInSection(TableView &, int section) {
     if (section == sectionsList) {
-        return text("You can define your own app localization and labels inside this app!");
+        return text(BundleNames::Text::sectionsIntroduction);
     }
     if (section == sendRow) {
-        return text("If you send us your localization we can incorporate the change with a next "
-                    "update to all users. ");
+        return text(BundleNames::Text::sectionsFooter);
     }
     return std::nullopt;
 }
@@ -165,8 +167,10 @@ void SLLocalizationSectionsViewController::send() {
 
 void SLLocalizationSectionsViewController::confirmDelete() {
     auto sheet = std::make_shared<ActionSheet>();
-    sheet->setDestructiveButton(text("Delete User Localization"), [this] { _mail.deleteAll(); });
-    sheet->setCancelButton(text("Cancel"), [this] { _currentActionSheet.reset(); });
+    sheet->setDestructiveButton(text(BundleNames::Text::confirmDeleteLocalization),
+                                [this] { _mail.deleteAll(); });
+    sheet->setCancelButton(text(BundleNames::Text::cancel),
+                           [this] { _currentActionSheet.reset(); });
     if (Window *window = view()->window()) {
         sheet->showInWindow(*window);
     }

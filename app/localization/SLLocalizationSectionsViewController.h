@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/localization/LocalizationMail.h"
+#include "app/resources/BundleNames.h"
 #include "platform/ui/TableViewController.h"
 
 #include <ctime>
@@ -17,7 +18,7 @@ class ActionSheet;
 
 class SLLocalizationSectionsViewController : public platform::ui::TableViewController {
 public:
-    static constexpr const char *className = "SLLocalizationSectionsViewController";
+    static constexpr const char *className = BundleNames::Screen::localizationSections;
 
     // Hands a mail to the user's mail program; empty when no mail can be sent.
     using MailHandOff = std::function<void(const platform::MailMessage &)>;

@@ -1,6 +1,7 @@
 // The recommendation screen's rows, choices and completions.
 #include "app/recommendation/ApplicationSocialShareViewController.h"
 
+#include "app/resources/BundleNames.h"
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/desktop/DesktopHandOff.h"
@@ -41,13 +42,13 @@ const char *keyOf(ApplicationSocialShareViewController::Role role) {
     using Role = ApplicationSocialShareViewController::Role;
     switch (role) {
     case Role::appStore:
-        return "AppStore";
+        return BundleNames::Text::shareStore;
     case Role::email:
-        return "Email";
+        return BundleNames::Text::shareMail;
     case Role::twitter:
-        return "Twitter";
+        return BundleNames::Text::shareTwitter;
     case Role::facebook:
-        return "Facebook";
+        return BundleNames::Text::shareFacebook;
     }
     return "";
 }
@@ -97,7 +98,7 @@ ApplicationSocialShareViewController::rows() const {
 }
 
 std::string ApplicationSocialShareViewController::storePageAddress() const {
-    return std::string("http://") + storeHost + "/app/id" + setting("M_APPLE_ID");
+    return std::string("http://") + storeHost + "/app/id" + setting(BundleNames::Setting::storeId);
 }
 
 void ApplicationSocialShareViewController::viewWillAppear(bool animated) {
@@ -105,8 +106,10 @@ void ApplicationSocialShareViewController::viewWillAppear(bool animated) {
     if (!_services.mainBundle) {
         return;
     }
-    const platform::Bundle settings(_services.mainBundle->directory() / "Settings.bundle");
-    setTitle(settings.localizedString("Recommend", "", "Root"));
+    const platform::Bundle settings(_services.mainBundle->directory() /
+                                    BundleNames::settingsBundle);
+    setTitle(settings.localizedString(BundleNames::SettingsText::recommendTitle, "",
+                                      BundleNames::settingsTable));
 }
 
 unsigned ApplicationSocialShareViewController::supportedInterfaceOrientations() const {
@@ -132,7 +135,7 @@ ApplicationSocialShareViewController::cellForRowAtIndexPath(TableView &table, In
 
 std::optional<std::string>
 ApplicationSocialShareViewController::titleForFooterInSection(TableView &, int) {
-    return text("Tell others about this application");
+    return text(BundleNames::Text::shareHeader);
 }
 
 void ApplicationSocialShareViewController::didSelectRowAtIndexPath(TableView &table,
@@ -159,7 +162,7 @@ void ApplicationSocialShareViewController::didSelectRowAtIndexPath(TableView &ta
 }
 
 void ApplicationSocialShareViewController::share(const char *service, const char *label) {
-    const std::string text = "\u2665 " + setting("M_APPLICATION_SHARE_TITLE");
+    const std::string text = "\u2665 " + setting(BundleNames::Setting::shareTitle);
     sendEvent(label, 0);
     _services.shareSocial(
         service, text, storePageAddress(),
@@ -177,16 +180,15 @@ void ApplicationSocialShareViewController::mail() {
     if (_services.canSendMail()) {
         const std::string address = storePageAddress();
         message = platform::MailMessage{{},
-                                        text(setting("M_APPLICATION_SHARE_TITLE")),
+                                        text(setting(BundleNames::Setting::shareTitle)),
                                         format(text(mailTemplate), {address, address}),
                                         true,
                                         std::nullopt};
     } else {
-        _alert = std::make_shared<AlertView>(
-            text("Mail not configured"),
-            text("This device is not configured for sending Email. Please configure the Mail "
-                 "settings in the Settings app."),
-            this, text("OK"), std::vector<std::string>{});
+        _alert =
+            std::make_shared<AlertView>(text(BundleNames::Text::mailNotConfigured),
+                                        text(BundleNames::Text::mailNotConfiguredMessage), this,
+                                        text(BundleNames::Text::ok), std::vector<std::string>{});
         if (Window *window = isViewLoaded() ? view()->window() : nullptr) {
             _alert->show(*window);
         }

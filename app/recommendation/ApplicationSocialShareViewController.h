@@ -7,6 +7,7 @@
 // displayed text: user translations may give two rows the same text.
 #pragma once
 
+#include "app/resources/BundleNames.h"
 #include "platform/desktop/MailComposer.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableViewController.h"
@@ -24,7 +25,7 @@ class Bundle;
 class ApplicationSocialShareViewController : public platform::ui::TableViewController,
                                              public platform::ui::AlertViewDelegate {
 public:
-    static constexpr const char *className = "ApplicationSocialShareViewController";
+    static constexpr const char *className = BundleNames::Screen::recommendation;
     // The store's host for application pages; the page is "http://<host>/app/id<M_APPLE_ID>".
     static constexpr const char *storeHost = "apps.store.example";
     static constexpr const char *socialServiceFacebook = "facebook";

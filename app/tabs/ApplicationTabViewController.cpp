@@ -2,6 +2,7 @@
 // appearance, handed out again when the tab goes.
 #include "app/tabs/ApplicationTabViewController.h"
 
+#include "app/resources/BundleNames.h"
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "app/tabs/ApplicationView.h"
 #include "app/tabs/DelegateResponderView.h"
@@ -37,8 +38,8 @@ ApplicationTabViewController::ApplicationTabViewController()
     auto button = std::make_shared<platform::ui::Button>();
     std::optional<platform::ui::Image> image;
     if (const platform::Bundle *bundle = platform::Bundle::main()) {
-        image = platform::ui::Image::named(*bundle, "toggleNormal.png", platform::deviceIdiom(),
-                                           screenScale);
+        image = platform::ui::Image::named(*bundle, BundleNames::Image::normalScreenToggle,
+                                           platform::deviceIdiom(), screenScale);
     }
     const platform::ui::Size imageSize = image ? image->size() : platform::ui::Size{};
     button->setImage(image);

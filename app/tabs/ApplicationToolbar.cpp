@@ -1,5 +1,6 @@
 #include "app/tabs/ApplicationToolbar.h"
 
+#include "app/resources/BundleNames.h"
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "app/tabs/ApplicationTabViewController.h"
 #include "platform/bundle/Bundle.h"
@@ -26,7 +27,7 @@ namespace {
 // The bar is as high as the platform's toolbars; its end margin grew with version 7.
 constexpr double endMarginFrom7 = 16;
 constexpr double endMarginBefore7 = 10;
-constexpr const char *toggleImageName = "toggleFull.png";
+constexpr const char *toggleImageName = BundleNames::Image::fullScreenToggle;
 
 // The named bundle picture for the idiom and the main screen's scale; nothing when the bundle has
 // no resource of that name (with or without ".png") or the picture cannot be loaded.

@@ -1,13 +1,13 @@
 // Frame upload and placement of the camera preview.
 #include "platform/camera/VideoPreviewLayer.h"
 
+#include "platform/gl/LinearTexture.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
 
 #include <GLES/gl.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -49,21 +49,11 @@ bool VideoPreviewLayer::upload(const VideoFrame &frame) {
         if (_texture != 0) {
             glDeleteTextures(1, &_texture);
         }
-        FrameSize padded = frame.size;
-        if (!host->surface()->hasExtension("GL_OES_texture_npot")) {
-            padded = {static_cast<int>(std::bit_ceil(static_cast<unsigned>(frame.size.width))),
-                      static_cast<int>(std::bit_ceil(static_cast<unsigned>(frame.size.height)))};
-        }
-        _usedWidth = static_cast<float>(frame.size.width) / static_cast<float>(padded.width);
-        _usedHeight = static_cast<float>(frame.size.height) / static_cast<float>(padded.height);
-        glGenTextures(1, &_texture);
-        glBindTexture(GL_TEXTURE_2D, _texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, padded.width, padded.height, 0, GL_RGB,
-                     GL_UNSIGNED_BYTE, nullptr);
+        const TexturePlacement placement =
+            placeInTexture(*host->surface(), frame.size.width, frame.size.height);
+        _usedWidth = placement.usedWidth;
+        _usedHeight = placement.usedHeight;
+        _texture = createLinearTexture(GL_RGB, placement.textureWidth, placement.textureHeight);
         _textureSize = frame.size;
     } else {
         glBindTexture(GL_TEXTURE_2D, _texture);

@@ -3,9 +3,8 @@
 
 #include "platform/gl/FramebufferObjectFunctions.h"
 #include "platform/gl/GLSurface.h"
+#include "platform/gl/LinearTexture.h"
 #include "platform/log/SystemLog.h"
-
-#include <bit>
 
 namespace platform {
 
@@ -35,23 +34,12 @@ Outcome<std::unique_ptr<GLLayer>> GLLayer::create(const GLSurface &surface, int 
                        " pixels is outside 1 to " + std::to_string(largest) + " on a side"};
     }
     std::unique_ptr<GLLayer> layer(new GLLayer(gl, width, height));
-    int textureWidth = width;
-    int textureHeight = height;
-    if (!surface.hasExtension("GL_OES_texture_npot")) {
-        textureWidth = static_cast<int>(std::bit_ceil(static_cast<unsigned>(width)));
-        textureHeight = static_cast<int>(std::bit_ceil(static_cast<unsigned>(height)));
-        layer->_usedWidth = static_cast<float>(width) / static_cast<float>(textureWidth);
-        layer->_usedHeight = static_cast<float>(height) / static_cast<float>(textureHeight);
-    }
-
-    glGenTextures(1, &layer->_texture);
-    glBindTexture(GL_TEXTURE_2D, layer->_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, textureWidth, textureHeight, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    const TexturePlacement placement = placeInTexture(surface, width, height);
+    const int textureWidth = placement.textureWidth;
+    const int textureHeight = placement.textureHeight;
+    layer->_usedWidth = placement.usedWidth;
+    layer->_usedHeight = placement.usedHeight;
+    layer->_texture = createLinearTexture(GL_RGBA, textureWidth, textureHeight);
     glBindTexture(GL_TEXTURE_2D, 0);
 
     gl.glGenFramebuffersOES(1, &layer->_framebuffer);

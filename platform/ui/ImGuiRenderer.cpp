@@ -6,6 +6,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/TextMetrics.h"
 
+#include "platform/gl/LinearTexture.h"
 #include "platform/log/SystemLog.h"
 
 #include <GLES/gl.h>
@@ -214,15 +215,7 @@ namespace {
 GLuint uploadTexture(const std::uint8_t *pixels, int width, int height) {
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    const GLuint texture = createLinearTexture(GL_RGBA, width, height, pixels);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return texture;
 }

@@ -4,6 +4,8 @@
 
 #include "tests/support/SceneStore.h"
 
+#include "app/resources/BundleNames.h"
+
 #include "vorlund/MBufferedInputStream.h"
 #include "vorlund/MBufferedInputStreamProviderBytes.h"
 #include "vorlund/framework/opengl/GLTexCoords.h"
@@ -15,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,13 +29,14 @@
 namespace testsupport {
 
 // The string-table keys of the instrument's hints, one per mode and sub-mode the visualiser
-// announces, and the zero-point reset.
-inline constexpr const char *hintKeys[] = {
-    "MagnetometerAbsoluteMode", "MagnetometerRelativeMode", "AccelerationAbsoluteMode",
-    "AccelerationRelativeMode", "MagneticFieldMode",        "MagneticNorthMode",
-    "MagneticDeclinationMode",  "AccelerationMode",         "AccelerationZRotation",
-    "AccelerationYRotation",    "AccelerationXRotation",    "ResetCompensationVector",
-};
+// announces, and the zero-point reset: the visualiser's own (wide, ASCII) names.
+inline std::vector<std::string> hintKeys() {
+    std::vector<std::string> keys;
+    for (const wchar_t *key : BundleNames::Hint::all) {
+        keys.emplace_back(key, key + std::wcslen(key));
+    }
+    return keys;
+}
 
 // Reads the document into the scene's store under the parent in one committed transaction, as
 // the applications and widgets do.

@@ -47,4 +47,13 @@ private:
     ScopedEnvironment _setting;
 };
 
+// Points the XDG base folders (configuration, state, data, cache) at sub-folders of the folder
+// until the result goes, so that a program run there keeps all its files in it.
+inline ScopedEnvironment xdgFoldersIn(const std::filesystem::path &folder) {
+    return {{"XDG_CONFIG_HOME", (folder / "config").c_str()},
+            {"XDG_STATE_HOME", (folder / "state").c_str()},
+            {"XDG_DATA_HOME", (folder / "data").c_str()},
+            {"XDG_CACHE_HOME", (folder / "cache").c_str()}};
+}
+
 } // namespace testsupport

@@ -38,8 +38,9 @@ print("".join(map(chr, [*range(0x21, 0x7f), *range(0xa0, 0x100)])), end="")')
     --text-buffer-id 0xea8918c7e8db2fba --vertices-id 0x6215d0b3f86f0f12 \
     --tex-coords-id 0x568694d340f1cb93 --output-directory "$output"
 
-# Unit and hold labels, 2:1 like the icons that show them; "-pad" at twice the size. The degree
-# sign is small in its line, so its line fills the picture.
+# Unit and hold labels, 2:1 like the icons that show them; "-pad" at twice the size. The angle
+# unit is not text: tools/make_angle_unit.py draws it (a degree sign set as text is too small
+# beside these).
 label() { # name text opacity
     "$tool" label --face "$fonts/DejaVuSans-Bold.ttf" --line-height "$4" --text "$2" \
         --size 128x64 --opacity "$3" --output "$output/$1.png"
@@ -47,7 +48,6 @@ label() { # name text opacity
         --size 256x128 --opacity "$3" --output "$output/$1-pad.png"
 }
 label unit_field "µT" 1 48
-label unit_angle "°" 1 64
 label unit_acceleration "g" 1 48
 label hold_on "HOLD" 1 40
 label hold_off "HOLD" 0.35 40

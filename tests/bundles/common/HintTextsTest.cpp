@@ -46,7 +46,7 @@ TEST(HintTextsTest, EveryLanguageHasEveryHintAndEachDrawsWholeOnOneLineOfTheStri
     for (const std::filesystem::path &folder : folders) {
         const platform::StringTable table =
             platform::StringTable::read(folder / "Localizable.strings");
-        for (const char *key : testsupport::hintKeys) {
+        for (const std::string &key : testsupport::hintKeys()) {
             SCOPED_TRACE(folder.filename().string() + " " + key);
             const std::string *text = table.find(key);
             ASSERT_NE(text, nullptr);

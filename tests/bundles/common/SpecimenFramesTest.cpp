@@ -152,7 +152,7 @@ TEST_F(SpecimenFramesTest, EveryHintTextFillsItsLaidOutWidthInTheHeadUpStrip) {
     // As the visualiser shows a hint: the group opaque.
     change<GLContainer>(hintGroup, [](GLContainer &group) { group.color = 0xff; });
 
-    const auto &keys = testsupport::hintKeys;
+    const std::vector<std::string> keys = testsupport::hintKeys();
     for (const char *language : {"en", "de"}) {
         const platform::StringTable table = platform::StringTable::read(
             bundle / (std::string(language) + ".lproj") / "Localizable.strings");

@@ -127,11 +127,8 @@ TEST_F(FontAtlasToolTest, LabelsAreCentredInWhiteAtTheirOpacity) {
     struct Case {
         const char *name;
         int alpha; // the strongest alpha: full coverage at the label's opacity
-    } cases[] = {{"unit_field", 255},
-                 {"unit_angle", 255},
-                 {"unit_acceleration", 255},
-                 {"hold_on", 255},
-                 {"hold_off", 89}};
+    } cases[] = {
+        {"unit_field", 255}, {"unit_acceleration", 255}, {"hold_on", 255}, {"hold_off", 89}};
     for (const Case &test : cases) {
         for (const auto &[suffix, width, height] :
              {std::tuple{"", 128, 64}, std::tuple{"-pad", 256, 128}}) {

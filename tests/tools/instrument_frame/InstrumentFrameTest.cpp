@@ -76,6 +76,46 @@ void expectBackdrop(const platform::RgbaImage &picture, const Frame &frame) {
     }
 }
 
+// The unit icon and the hold icon are quads of 0.15 x 0.075 of the window's width, centred at
+// 0.625 and 0.375 of the width, 1.092 widths below the instrument's top. Within each, the rows
+// from the first to the last that hold light ink (the backdrop is dark).
+struct InkRows {
+    int top = 0;
+    int bottom = -1;
+    int height() const { return bottom - top + 1; }
+};
+
+InkRows iconInk(const platform::RgbaImage &picture, const Frame &frame, double centre) {
+    const double top = (frame.height - frame.width * 1.1375) / 2;
+    const int middleX = static_cast<int>(centre * frame.width);
+    const int middleY = static_cast<int>(top + 1.092 * frame.width);
+    const int halfWidth = static_cast<int>(0.075 * frame.width);
+    const int halfHeight = static_cast<int>(0.0375 * frame.width);
+    InkRows rows{middleY + halfHeight, middleY - halfHeight - 1};
+    for (int y = middleY - halfHeight; y <= middleY + halfHeight; ++y) {
+        for (int x = middleX - halfWidth; x <= middleX + halfWidth; ++x) {
+            const platform::RgbaImage::Pixel pixel = picture.pixel(x, y);
+            if (pixel.red + pixel.green + pixel.blue > 3 * 90) {
+                rows.top = std::min(rows.top, y);
+                rows.bottom = std::max(rows.bottom, y);
+            }
+        }
+    }
+    return rows;
+}
+
+// The unit beside HOLD reads as a unit: its ink is at least 0.6 of HOLD's capitals tall and
+// starts no higher than four rows (of the icon's 64) above them. A degree sign set as text was
+// a small ring well above them.
+void expectUnitBesideHold(const platform::RgbaImage &picture, const Frame &frame) {
+    const InkRows unit = iconInk(picture, frame, 0.625);
+    const InkRows hold = iconInk(picture, frame, 0.375);
+    ASSERT_GT(hold.height(), 0);
+    ASSERT_GT(unit.height(), 0);
+    EXPECT_GE(unit.height(), 0.6 * hold.height());
+    EXPECT_GE(unit.top, hold.top - 4.0 / 64 * 0.075 * frame.width);
+}
+
 // Blue for the magnetic field's needle, red for the acceleration's.
 bool showsNeedle(platform::RgbaImage::Pixel pixel, bool blue) {
     return blue ? pixel.blue > 2 * std::max(pixel.red, pixel.green)
@@ -131,6 +171,7 @@ TEST(InstrumentFrameTest, FramesOfBothInstrumentsOnAPhoneAndATablet) {
         auto settled = platform::PngFile::read(prefix + "-2.png");
         ASSERT_TRUE(settled) << settled.error();
         expectBackdrop(settled.value(), frame);
+        expectUnitBesideHold(settled.value(), frame);
         EXPECT_TRUE(
             testsupport::matchesReference(settled.value(), testFolder / "golden", frame.golden));
     }
