@@ -1,17 +1,29 @@
 // gpsfake, the GPS daemon fed from an NMEA log, for one test: started on a free port of the
 // loopback address, the log replayed over and over, and stopped (with the daemon it runs) when
 // the object goes. When gpsfake cannot run, notRunReason() says why, for the test to skip with.
+//
+// Ready means the daemon lists gpsfake's device, not merely that it listens: gpsfake hands the
+// device over through a control socket named after its own process id in $TMPDIR, and takes a
+// file left there by an earlier run under the same id (a daemon that dropped its root rights
+// cannot remove it) for its daemon's socket, so the device never arrives. Each run therefore
+// gets a folder of its own for that socket, and a run whose daemon never lists the device is
+// started again.
 #pragma once
 
-#include <arpa/inet.h>
-#include <cerrno>
+#include "tests/support/LoopbackPorts.h"
+#include "tests/support/TemporaryFolder.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,12 +40,41 @@ public:
 
     // One sentence every `cycle` seconds.
     explicit GpsFake(const std::string &log, double cycle = 0.05) {
+        for (int attempt = 0; attempt < attempts && _pid <= 0; ++attempt) {
+            start(log, cycle);
+        }
+    }
+    GpsFake(const GpsFake &) = delete;
+    GpsFake &operator=(const GpsFake &) = delete;
+    ~GpsFake() { stop(); }
+
+    // Empty when the daemon is ready.
+    const std::string &notRunReason() const { return _notRunReason; }
+    const std::string &port() const { return _port; }
+
+    // A port of the loopback address that nobody listened on a moment ago; -1 when none.
+    static int freePort() {
+        try {
+            return BoundLoopbackSocket().port();
+        } catch (const std::runtime_error &) {
+            return -1;
+        }
+    }
+
+private:
+    static constexpr int attempts = 3;
+    static constexpr auto readyWithin = std::chrono::seconds(20);
+
+    // Starts gpsfake and waits until its daemon lists the device; _pid stays -1 when it did
+    // not come that far, and _notRunReason says why.
+    void start(const std::string &log, double cycle) {
         const int port = freePort();
         if (port <= 0) {
             _notRunReason = "no free local port for gpsd";
             return;
         }
         _port = std::to_string(port);
+        _folder = std::make_unique<TemporaryFolder>();
         std::string cycleText = std::to_string(cycle);
         std::vector<std::string> arguments = {"gpsfake", "-q", "-P", _port, "-c", cycleText, log};
         std::vector<char *> argv;
@@ -41,6 +82,15 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
+        std::string folderSetting = "TMPDIR=" + _folder->path().string();
+        std::vector<char *> environment;
+        for (char **variable = environ; *variable != nullptr; ++variable) {
+            if (std::strncmp(*variable, "TMPDIR=", 7) != 0) {
+                environment.push_back(*variable);
+            }
+        }
+        environment.push_back(folderSetting.data());
+        environment.push_back(nullptr);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         // Its own process group, so that the daemon it starts goes with it.
@@ -51,7 +101,7 @@ public:
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         const int spawned =
-            posix_spawnp(&_pid, "gpsfake", &files, &attributes, argv.data(), environ);
+            posix_spawnp(&_pid, "gpsfake", &files, &attributes, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&files);
         posix_spawnattr_destroy(&attributes);
         if (spawned != 0) {
@@ -59,69 +109,53 @@ public:
             _notRunReason = std::string("gpsfake cannot be started: ") + std::strerror(spawned);
             return;
         }
-        if (!waitUntilListening(port)) {
-            _notRunReason = "gpsfake's daemon did not listen on port " + _port + " within 15 s";
-        }
-    }
-    GpsFake(const GpsFake &) = delete;
-    GpsFake &operator=(const GpsFake &) = delete;
-    // Asks the group to end, and ends it after five seconds when it has not.
-    ~GpsFake() {
-        if (_pid <= 0) {
+        if (waitUntilReady(port)) {
+            _notRunReason.clear();
             return;
         }
-        kill(-_pid, SIGTERM);
-        int status = 0;
-        for (int waited = 0; waitpid(_pid, &status, WNOHANG) == 0; ++waited) {
-            if (waited == 100) {
-                kill(-_pid, SIGKILL);
-                waitpid(_pid, &status, 0);
-                return;
+        _notRunReason = "gpsfake's daemon did not list its device on port " + _port + " within " +
+                        std::to_string(readyWithin.count()) + " s (" + std::to_string(attempts) +
+                        " tries)";
+        stop();
+    }
+
+    // Asks the group to end, and ends it after five seconds when it has not; then removes what
+    // the daemon could not remove once it had given up its root rights.
+    void stop() {
+        if (_pid > 0) {
+            kill(-_pid, SIGTERM);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            int status = 0;
+            while (waitpid(_pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    kill(-_pid, SIGKILL);
+                    waitpid(_pid, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            _pid = -1;
         }
+        if (!_port.empty()) {
+            // gpsfake gives the daemon the shared-memory key 0x4770<port>.
+            const int segment = shmget(static_cast<key_t>(0x47700000 | std::stoi(_port)), 0, 0);
+            if (segment >= 0) {
+                shmctl(segment, IPC_RMID, nullptr);
+            }
+        }
+        _folder.reset();
     }
 
-    // Empty when the daemon listens.
-    const std::string &notRunReason() const { return _notRunReason; }
-    const std::string &port() const { return _port; }
-
-    // A port of the loopback address that nobody listened on a moment ago; -1 when none.
-    static int freePort() {
-        const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = -1;
-        if (probe >= 0 && bind(probe, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-            getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length) == 0) {
-            port = ntohs(address.sin_port);
-        }
-        if (probe >= 0) {
-            close(probe);
-        }
-        return port;
-    }
-
-private:
-    bool waitUntilListening(int port) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    // True once the daemon on the port lists a device; false when gpsfake ends or the time is up.
+    bool waitUntilReady(int port) {
+        const auto deadline = std::chrono::steady_clock::now() + readyWithin;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(_pid, &status, WNOHANG) == _pid) {
                 _pid = -1; // gpsfake gave up
                 return false;
             }
-            const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            const bool connected =
-                connect(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-            close(probe);
-            if (connected) {
+            if (listsDevice(port)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -129,6 +163,39 @@ private:
         return false;
     }
 
+    // Asks the daemon for its devices; true when the answer names one.
+    static bool listsDevice(int port) {
+        const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_in address = BoundLoopbackSocket::loopback(port);
+        std::string answer;
+        if (connection >= 0 && connect(connection, reinterpret_cast<const sockaddr *>(&address),
+                                       sizeof address) == 0) {
+            static constexpr char question[] = "?DEVICES;\n";
+            if (send(connection, question, sizeof question - 1, MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(sizeof question - 1)) {
+                // The daemon greets with its version, then answers with one DEVICES line.
+                pollfd readable{connection, POLLIN, 0};
+                while (answer.find("\"class\":\"DEVICES\"") == std::string::npos ||
+                       answer.back() != '\n') {
+                    char buffer[1024];
+                    if (poll(&readable, 1, 2000) <= 0) {
+                        break;
+                    }
+                    const ssize_t count = recv(connection, buffer, sizeof buffer, 0);
+                    if (count <= 0) {
+                        break;
+                    }
+                    answer.append(buffer, static_cast<size_t>(count));
+                }
+            }
+        }
+        if (connection >= 0) {
+            close(connection);
+        }
+        return answer.find("\"path\":") != std::string::npos;
+    }
+
+    std::unique_ptr<TemporaryFolder> _folder; // holds gpsfake's control socket
     pid_t _pid = -1;
     std::string _port;
     std::string _notRunReason;

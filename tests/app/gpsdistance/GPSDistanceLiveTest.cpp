@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace {
@@ -72,30 +73,53 @@ TEST_F(GPSDistanceLiveTest, SimulatedReadingsReachTheFields) {
 }
 
 // The log (track-1km.nmea) stands still at its start, runs 1000.6 m due north with a
-// horizontal error of 7.6 m, and stands still at its end; gpsfake plays it over and over. A
-// start while the screen sees the start point counts the whole track.
+// horizontal error of 7.6 m, and stands still at its end; gpsfake plays it over and over. A start
+// while the screen sees the start point counts the whole track.
+//
+// The case acts in the order of the readings, never of the clock: the screen's observer,
+// registered first, queues a block on the main loop for each reading, so a block the case queues
+// from its own observer runs right after the screen has taken that same reading, however many
+// readings a busy loop takes at once. The start follows the first reading of a stand at the
+// start point (the stand's other readings are still to come), and the screen is read right after
+// it has taken the first reading at the end point.
 TEST_F(GPSDistanceLiveTest, AOneKilometreTrackFromGpsdCountsOneKilometre) {
     testsupport::GpsFake gpsfake(VORLUND_SOURCE_DIR "/tests/app/gpsdistance/track-1km.nmea");
     if (!gpsfake.notRunReason().empty()) {
         GTEST_SKIP() << gpsfake.notRunReason();
     }
     ASSERT_TRUE(open("gpsd:" + std::string(testsupport::GpsFake::host) + ":" + gpsfake.port()));
-    // The test's own observer runs on the main loop as well (the driver posts readings there),
-    // before the screen's block that the same reading queues.
-    double latitude = 0;
+    const auto at = [](double latitude, double minutes) {
+        return std::abs(latitude - (47 + minutes / 60)) < 1e-7;
+    };
+    bool awayFromStart = false;
+    bool started = false;
+    bool ended = false;
+    std::optional<std::string> accuracyAtEnd;
+    std::optional<std::string> distanceAtEnd;
     const auto token =
         center().addObserver("MGPSNotificationUpdate", [&](const platform::Notification &update) {
-            latitude = std::stod(update.userInfo.at("latitude"));
+            const double latitude = std::stod(update.userInfo.at("latitude"));
+            if (!started) {
+                started = awayFromStart && at(latitude, 22.0);
+                awayFromStart = !at(latitude, 22.0);
+                if (started) {
+                    platform::RunLoop::postToMain([&] { screen->startButtonPressed(); });
+                }
+            } else if (!ended && at(latitude, 22.54)) {
+                ended = true;
+                platform::RunLoop::postToMain([&] {
+                    accuracyAtEnd = screen->accuracyTextfield().text();
+                    distanceAtEnd = screen->distanceTextfield().text();
+                });
+            }
         });
-    const auto at = [&](double minutes) { return std::abs(latitude - (47 + minutes / 60)) < 1e-7; };
-    EXPECT_TRUE(loop.runUntil([&] { return at(22.0); }, 30)) << latitude;
-    screen->startButtonPressed();
-    EXPECT_TRUE(loop.runUntil([&] { return at(22.54); }, 30)) << latitude;
-    loop.runOnce(); // the screen's block for the end point
+    // At most two plays of the log: one to arrive at its start, one to run the track.
+    EXPECT_TRUE(loop.runUntil([&] { return distanceAtEnd.has_value(); }, 60))
+        << "started: " << started << ", ended: " << ended;
     center().removeObserver(token);
-    EXPECT_EQ(screen->accuracyTextfield().text(), "8");
-    const double counted = std::stod(screen->distanceTextfield().text());
-    EXPECT_NEAR(counted, 1000, 20);
+    ASSERT_TRUE(distanceAtEnd);
+    EXPECT_EQ(accuracyAtEnd, "8");
+    EXPECT_NEAR(std::stod(*distanceAtEnd), 1000, 20);
 }
 
 } // namespace

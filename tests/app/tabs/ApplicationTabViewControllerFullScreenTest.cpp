@@ -34,7 +34,6 @@ protected:
         screen.setDeviceOrientation(device);
         window.attemptRotationToDeviceOrientation();
         advance(Window::rotationDuration);
-        placeContent();
     }
 };
 

@@ -1,7 +1,8 @@
 // A tab as the shell shows it: in a navigation controller in a tab bar controller, the root of
 // the key window, under the status bar, with the tab environment pointing at the application,
 // the screen, the status bar, the main run loop and the notification centre. The run loop's
-// timers and the window's view animations run on one clock that the test moves on.
+// timers and the window's view animations run on one clock that the test moves on; each move
+// ends as a window's frame does, with a layout pass.
 #pragma once
 
 #include "app/tabs/ApplicationTabViewController.h"
@@ -49,16 +50,15 @@ public:
         tabs->setViewControllers({navigation});
         statusBar->setFrame({{0, 0}, {windowSize.width, platform::ui::StatusBar::height}});
         window.rootView()->addSubview(statusBar);
-        placeContent();
+        layOut();
     }
-    // Lays out what changed: the containers place the tab's view in their area.
-    void placeContent() { window.rootView()->layoutIfNeeded(); }
-    // Moves the clock on: due timers fire, then the animations step.
+    // Moves the clock on: due timers fire, the animations step, and what changed is laid out.
     void advance(double seconds) { advanceTo(now + seconds); }
     void advanceTo(double time) {
         now = time;
         loop.runOnce();
         animator.step();
+        layOut();
     }
     // Toggles full screen and lets the animation end.
     void toggle() {
@@ -70,6 +70,10 @@ public:
     void touchContent() { window.rootView()->hitTest({160, 300}); }
 
 private:
+    // The layout pass of a frame (the window is never drawn here): the containers place their
+    // children in the size they have now.
+    void layOut() { window.rootView()->layoutIfNeeded(); }
+
     std::unique_ptr<platform::ui::Window> _window;
 
 public:
