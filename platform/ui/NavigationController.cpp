@@ -43,6 +43,7 @@ void NavigationController::loadView() {
                 top->view()->setFrame(self->contentFrame());
             }
         });
+    container->setFollowsStatusBar(true);
     setView(std::move(container));
     _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth);

@@ -12,7 +12,7 @@ StatusBar::StatusBar(std::function<std::string()> time) : _time(std::move(time))
 
 void StatusBar::setStatusBarHidden(bool hidden, bool animated) {
     if (hidden != _hidden && window() != nullptr) {
-        window()->setNeedsLayoutOfTree(); // the navigation bars below move
+        window()->statusBarDidChange(); // the navigation bars below move
     }
     _hidden = hidden;
     ViewAnimator *animator = animated && window() != nullptr ? window()->animator() : nullptr;

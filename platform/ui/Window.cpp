@@ -3,6 +3,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/ContainerView.h"
 #include "platform/ui/DisplayLink.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBar.h"
@@ -87,7 +88,7 @@ void Window::setStatusBar(std::shared_ptr<StatusBar> bar) {
         _statusBar->setFrame({{0, 0}, {size().width, StatusBar::height}});
         _rootView->addSubview(_statusBar);
     }
-    setNeedsLayoutOfTree();
+    statusBarDidChange();
 }
 
 double Window::statusBarInset() const {
@@ -96,17 +97,20 @@ double Window::statusBarInset() const {
 
 namespace {
 
-void setNeedsLayoutBelow(View &view) {
-    view.setNeedsLayout();
+void layOutStatusBarFollowers(View &view) {
+    if (auto *container = dynamic_cast<ContainerView *>(&view);
+        container != nullptr && container->followsStatusBar()) {
+        container->setNeedsLayout();
+    }
     for (const std::shared_ptr<View> &subview : view.subviews()) {
-        setNeedsLayoutBelow(*subview);
+        layOutStatusBarFollowers(*subview);
     }
 }
 
 } // namespace
 
-void Window::setNeedsLayoutOfTree() {
-    setNeedsLayoutBelow(*_rootView);
+void Window::statusBarDidChange() {
+    layOutStatusBarFollowers(*_rootView);
 }
 
 void Window::setSize(Size size) {

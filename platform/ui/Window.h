@@ -84,8 +84,8 @@ public:
     // How far down from the window's top the shown status bar reaches; 0 without one or while
     // it is hidden.
     double statusBarInset() const;
-    // Every view of the tree lays out again before the next frame.
-    void setNeedsLayoutOfTree();
+    // The containers that follow the status bar lay out again before the next frame.
+    void statusBarDidChange();
 
     // --- orientation
     // The window's shape shows the device upright: a tall window portrait, a wide one on its
