@@ -27,7 +27,11 @@ void StatusBar::setStatusBarHidden(bool hidden, bool animated) {
 
 void StatusBar::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     View::draw(canvas, frameInWindow, alpha);
-    const Colour ink = _style == 1 ? Colour{1, 1, 1, 1} : Colour{0, 0, 0, 1};
+    // The strip carries its own ground, so that the text keeps its contrast whatever the window
+    // shows behind it (the bars below start under the strip, not behind it).
+    const bool lightContent = _style == 1;
+    canvas.fillRect(frameInWindow, lightContent ? darkStrip : lightStrip, alpha);
+    const Colour ink = lightContent ? Colour{1, 1, 1, 1} : Colour{0, 0, 0, 1};
     constexpr float textSize = 12;
     const std::string time = _time ? _time() : std::string();
     const Size extent = canvas.measureText(time, textSize, FontWeight::bold);

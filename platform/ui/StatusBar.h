@@ -1,6 +1,6 @@
 // The status-bar strip along the top of the key window: the time in the middle and, while
-// asked for, the network activity indicator at the left. Two styles: dark text for light
-// content below it (0) and white text for dark content (1). Hiding and showing fade on the
+// asked for, the network activity indicator at the left. Two styles: dark text on a light strip
+// (0) and white text on a black strip (1). Hiding and showing fade on the
 // window's view animator when animated.
 #pragma once
 
@@ -15,6 +15,8 @@ class StatusBar : public View {
 public:
     static constexpr double height = 20;
     static constexpr double fadeDuration = 0.25;
+    static constexpr Colour lightStrip{0.92f, 0.92f, 0.92f, 1};
+    static constexpr Colour darkStrip{0, 0, 0, 1};
 
     // time gives the text of the clock at each frame ("12:00").
     explicit StatusBar(std::function<std::string()> time);

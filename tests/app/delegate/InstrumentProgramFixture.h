@@ -99,6 +99,21 @@ protected:
         EXPECT_GT(count(image, 0, 34, 80, 50, buttonTitle), 10) << "the left button's title";
         EXPECT_EQ(count(image, 0, 0, 80, 20, buttonTitle), 0) << "the status bar's left, empty";
     }
+
+    // The clock stands out from the status bar's strip: dark on a light strip over the
+    // settings, white on black over the instruments.
+    static void expectReadableStatusBar(const RgbaImage &image, bool lightStrip) {
+        using Probe = bool (*)(RgbaImage::Pixel);
+        const Probe isLight = [](RgbaImage::Pixel pixel) {
+            return std::min({pixel.red, pixel.green, pixel.blue}) > 200;
+        };
+        const Probe isDark = [](RgbaImage::Pixel pixel) {
+            return std::max({pixel.red, pixel.green, pixel.blue}) < 50;
+        };
+        EXPECT_GT(count(image, 0, 0, 320, 20, lightStrip ? isLight : isDark), 320 * 20 * 0.85)
+            << "the strip";
+        EXPECT_GT(count(image, 130, 2, 190, 18, lightStrip ? isDark : isLight), 20) << "the clock";
+    }
 };
 
 } // namespace delegatetest

@@ -60,6 +60,9 @@ TEST_F(InstrumentProgramTest, TheSettingsButtonOpensTheSettingsWhoseSwitchWrites
               64);
     EXPECT_TRUE(result.defaults->boolForKey("a65b72d5a56ac67d"));
 
+    expectReadableStatusBar(tabs, false);
+    expectReadableStatusBar(screenshot("settings.png"), true);
+
     EXPECT_THAT(result.pages,
                 testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground", "/terminate"));
     EXPECT_EQ(result.defaults->integerForKey("982e964a12ea6b5a"), 1) << "the launch counter";

@@ -14,9 +14,9 @@ using platform::RgbaImage;
 
 namespace {
 
-// Both styles over a mid-grey window: dark text on the first strip, white on the second (with
-// the activity indicator); nothing of the other colour in either.
-TEST(StatusBarTest, DrawsBothStyles) {
+// Both styles over a mid-grey window: each strip covers the grey with its own ground, dark text
+// on the light one, white text (and the activity indicator) on the black one.
+TEST(StatusBarTest, DrawsBothStylesOnTheirOwnGround) {
     const std::unique_ptr<Window> window = testsupport::openOffscreenWindow({160, 48});
     ASSERT_TRUE(window);
     window->rootView()->setBackgroundColour(Colour{0.5f, 0.5f, 0.5f, 1});
@@ -42,12 +42,13 @@ TEST(StatusBarTest, DrawsBothStyles) {
     };
     auto black = [](RgbaImage::Pixel p) { return p.red < 40; };
     auto white = [](RgbaImage::Pixel p) { return p.red > 215; };
-    EXPECT_GT(count(0, 20, black), 10);
-    EXPECT_EQ(count(0, 20, white), 0);
-    EXPECT_GT(count(28, 48, white), 10 + 8 * 8 - 4);
-    EXPECT_EQ(count(28, 48, black), 0);
+    EXPECT_TRUE(testsupport::closeTo(image.pixel(150, 2), RgbaImage::Pixel{235, 235, 235, 255}));
+    EXPECT_GT(count(0, 20, black), 10) << "the dark text";
+    EXPECT_TRUE(testsupport::closeTo(image.pixel(150, 30), RgbaImage::Pixel{0, 0, 0, 255}));
+    EXPECT_GT(count(28, 48, white), 10 + 8 * 8 - 4) << "the white text and the indicator";
     EXPECT_TRUE(testsupport::closeTo(image.pixel(10, 38), RgbaImage::Pixel{255, 255, 255, 255}));
-    EXPECT_FALSE(testsupport::closeTo(image.pixel(10, 10), RgbaImage::Pixel{0, 0, 0, 255}));
+    EXPECT_FALSE(testsupport::closeTo(image.pixel(10, 10), RgbaImage::Pixel{0, 0, 0, 255}))
+        << "no indicator on the first";
 }
 
 TEST(StatusBarTest, HidingFadesOnTheWindowsAnimator) {
