@@ -152,6 +152,11 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
     const RgbaImage acceleration = screenshot("acceleration.png");
     expectThreeTabs(acceleration, 1);
     expectNavigationBarBelowStatusBar(acceleration, isBright);
+    expectReadableStatusBar(acceleration, false);
+    // The red needle, fading in just then, shows no pale sheen: green and blue well above the
+    // dark background could only come from its white highlights at more than its alpha.
+    auto pale = [](RgbaImage::Pixel pixel) { return std::min(pixel.green, pixel.blue) > 90; };
+    EXPECT_EQ(count(acceleration, 100, 100, 220, 280, pale), 0) << "the needle's sheen";
 
     // Full screen: no bars; the overlay's sign in its 100-point square at the top left.
     const RgbaImage overlay = screenshot("overlay.png");
@@ -163,6 +168,7 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
     // table below the bars.
     const RgbaImage settings = screenshot("settings.png");
     expectNavigationBarBelowStatusBar(settings, isTint);
+    expectReadableStatusBar(settings, true);
     EXPECT_GT(count(settings, 0, 70, 320, 400, isBright), 320 * 330 * 0.8);
     EXPECT_TRUE(firstRun.defaults->boolForKey(ShellDefaultsKeys::keepScreenOn));
 

@@ -202,6 +202,36 @@ TEST_F(TessivoPointerWidgetDrawingTest, AHalfFadedNeedleShowsHalfItsColour) {
     delete needle;
 }
 
+// Fading in from nothing: the faded-out needle leaves no trace, and early in the fade its white
+// highlights are as faint as the rest of it, not a pale sheen that washes the red out.
+TEST_F(TessivoPointerWidgetDrawingTest, AFadingNeedleShowsNoSheenBeyondItsAlpha) {
+    TessivoPointerWidget *needle = needleTowards(red, 0.0f, 0.0f, 0.0f);
+    needle->fadeOut(0.0f, 0.0f);
+    const RgbaImage gone = drawFrame();
+    EXPECT_EQ(Silhouette::of(gone).pixels, 0);
+
+    needle->fadeIn(0.0f, 0.25f);
+    for (double time : {0.01, 0.05}) {
+        SCOPED_TRACE(time);
+        scene.step(at(time));
+        const RgbaImage early = drawFrame();
+        EXPECT_GT(Silhouette::of(early).pixels, 1500);
+        // Premultiplied, the lit needle (highlights included) adds at most its alpha's share of
+        // full white to the background.
+        const double alpha = double(scene.container(*needle).color & 0xff) / 255.0;
+        const double most = 255.0 * alpha + 2.0;
+        int paler = 0;
+        for (int y = 0; y < early.height(); ++y) {
+            for (int x = 0; x < early.width(); ++x) {
+                const RgbaImage::Pixel p = early.pixel(x, y);
+                paler += p.green > background.green + most || p.blue > background.blue + most;
+            }
+        }
+        EXPECT_EQ(paler, 0);
+    }
+    delete needle;
+}
+
 // Readings at about 1 kHz on a worker while the main thread draws frames, steps the controllers
 // and fades the needle: the container's lock keeps them apart (ThreadSanitizer watches).
 TEST_F(TessivoPointerWidgetDrawingTest, ReadingsFromAnotherThreadMeetFramesAndFades) {

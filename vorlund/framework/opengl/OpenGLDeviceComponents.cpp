@@ -177,6 +177,10 @@ void OpenGLDevice::applyColorAndBlend(OpenGLDeviceContextMetaData &metaData,
             return static_cast<float>((component.color >> shift) & 0xff) * effective / 255.0f;
         };
         glColor4f(channel(24), channel(16), channel(8), effective);
+        // The colours are premultiplied, so the highlights are too: a fading component must not
+        // keep its full white sheen (at alpha 0 it would still show as a pale ghost).
+        const GLfloat specular[] = {effective, effective, effective, effective};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
         metaData._glCurrentColorState = colorKey;
     }
 

@@ -37,6 +37,8 @@ public:
     // Applied to every viewport and scissor rectangle.
     MPos viewportScaleFactor{1.0f, 1.0f};
     int64_t _glCurrentEnableState = 0;
+    // The colour last set, as its RGBA key; no key equals unknownColorState.
+    static constexpr int64_t unknownColorState = -1;
     int64_t _glCurrentColorState = 0;
     // The current GL viewport in unscaled pixels, bottom-left origin.
     MPos _glCurrentViewportPos;

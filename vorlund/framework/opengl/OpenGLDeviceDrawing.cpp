@@ -280,6 +280,8 @@ void OpenGLDevice::setUpLights(OpenGLDeviceContextMetaData &metaData, const Refe
                     lightingObject ? static_cast<GLfloat>(lightingObject->shininess) : 0.0f);
         const GLfloat white[] = {1.0f, 1.0f, 1.0f, 1.0f};
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, white);
+        // The next colour sets the highlights' share of its alpha again.
+        metaData._glCurrentColorState = OpenGLDeviceContextMetaData::unknownColorState;
     }
     glEnable(GL_COLOR_MATERIAL);
 }
