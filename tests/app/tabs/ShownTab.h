@@ -49,6 +49,8 @@ public:
         window.setRootViewController(tabs);
         tabs->setViewControllers({navigation});
         statusBar->setFrame({{0, 0}, {windowSize.width, platform::ui::StatusBar::height}});
+        // The style the tab asks for, which the program's delegate sets at launch.
+        statusBar->setStyle(tab->preferredStatusBarStyle());
         window.rootView()->addSubview(statusBar);
         layOut();
     }
