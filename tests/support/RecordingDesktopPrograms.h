@@ -2,6 +2,10 @@
 // while the object lives: each writes its arguments, each ended by a NUL, to <name>.args in
 // the folder and exits with $RECORD_EXIT_STATUS (0 when unset). Programs left out of the list
 // are missing when PATH is not kept (it then holds only the stand-ins' folder).
+//
+// A test may look for the record while the stand-in still writes it, and the shell creates a
+// redirection's file before it writes to it: so the record is written under a name of its own
+// and renamed into place, and <name>.args exists only once it is whole.
 #pragma once
 
 #include "tests/support/ScopedEnvironment.h"
@@ -27,9 +31,12 @@ public:
         const std::filesystem::path bin = folder / "bin";
         std::filesystem::create_directories(bin);
         for (const char *program : programs) {
+            const std::string record = folder.string() + "/" + program + ".args";
+            // mv through the system's own PATH: the stand-ins' PATH may hold nothing else.
             std::ofstream(bin / program)
-                << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" << folder.string() << "/" << program
-                << ".args\"\nexit \"${RECORD_EXIT_STATUS:-0}\"\n";
+                << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" << record << ".$$\"\n"
+                << "command -p mv -f \"" << record << ".$$\" \"" << record << "\"\n"
+                << "exit \"${RECORD_EXIT_STATUS:-0}\"\n";
             std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
         }
         const char *path = std::getenv("PATH");
@@ -40,6 +47,7 @@ public:
 
     void setExitStatus(const char *status) { _environment.set("RECORD_EXIT_STATUS", status); }
 
+    // Whether the program ran and its record is complete.
     bool ran(const char *program) const {
         return std::filesystem::exists(_folder / (std::string(program) + ".args"));
     }
