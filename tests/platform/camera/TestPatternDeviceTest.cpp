@@ -55,14 +55,17 @@ TEST(TestPatternDeviceTest, TheBandShowsTheFrameNumberInBinary) {
     EXPECT_EQ(colourAt(frame, 0, 479), (Rgb{0, 0, 0})) << "between the cells the band is black";
 }
 
-// The stream numbers its frames from 0 at the size asked for, until it is destroyed.
+// The stream numbers its frames from 0 at the size asked for, until it is destroyed: its
+// destruction waits for the sink's last call, so a frame that comes once it is gone fails.
 TEST(TestPatternDeviceTest, TheStreamDeliversNumberedFramesUntilDestroyed) {
     TestPatternDevice device(std::chrono::milliseconds(1));
     std::mutex mutex;
     std::condition_variable arrived;
     std::vector<std::shared_ptr<const VideoFrame>> frames;
+    bool gone = false;
     auto stream = device.startStream({64, 48}, [&](std::shared_ptr<const VideoFrame> frame) {
         std::lock_guard lock(mutex);
+        EXPECT_FALSE(gone) << "frame " << frame->number << " after the stream is gone";
         frames.push_back(std::move(frame));
         arrived.notify_one();
     });
@@ -73,14 +76,14 @@ TEST(TestPatternDeviceTest, TheStreamDeliversNumberedFramesUntilDestroyed) {
             arrived.wait_for(lock, std::chrono::seconds(10), [&] { return frames.size() >= 5; }));
     }
     stream.value().reset();
-    const std::size_t delivered = frames.size();
-    for (std::size_t index = 0; index < delivered; ++index) {
-        EXPECT_EQ(frames[index]->number, index);
-        EXPECT_EQ(frames[index]->size, (FrameSize{64, 48}));
+    {
+        std::lock_guard lock(mutex);
+        gone = true;
+        for (std::size_t index = 0; index < frames.size(); ++index) {
+            EXPECT_EQ(frames[index]->number, index);
+            EXPECT_EQ(frames[index]->size, (FrameSize{64, 48}));
+        }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(frames.size(), delivered) << "no frame after the stream is gone";
     EXPECT_FALSE(device.startStream({8, 8}, [](auto) {})) << "too small for the counter";
 }
 

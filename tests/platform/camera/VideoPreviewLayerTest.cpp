@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace platform::camera;
@@ -57,6 +58,22 @@ protected:
         session->addInput(std::make_shared<CaptureDeviceInput>(device));
     }
 
+    // Waits until the session holds a frame numbered after the given one, for at most ten
+    // seconds; the stream delivers them on its own thread.
+    bool waitForFrameAfter(long long number) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const auto frame = _preview->session()->newestFrame();
+            if (frame && static_cast<long long>(frame->number) > number) {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
     static constexpr Pixel background{51, 51, 51, 255};
     std::unique_ptr<platform::ui::Window> _window;
     std::shared_ptr<VideoPreviewLayer> _preview;
@@ -106,7 +123,7 @@ TEST_F(VideoPreviewLayerTest, TheCounterAdvancesFromFrameToFrame) {
                                  {{0, 0}, {160, 120}}));
     long long previous = -1;
     for (int drawn = 0; drawn < 3; ++drawn) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_TRUE(waitForFrameAfter(previous)) << "no frame after " << previous;
         const RgbaImage image = testsupport::drawnFrame(*_window);
         const long long number = _preview->shownFrameNumber();
         ASSERT_GT(number, previous) << "frame " << drawn;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,15 +68,17 @@ TEST(SerialQueueTest, SyncReturnsAfterTheBlocksBeforeItAndItsOwnHaveRun) {
 // queue goes is dropped.
 TEST(SerialQueueTest, ADelayedBlockJoinsTheQueueWhenItsTimeHasCome) {
     using namespace std::chrono;
-    std::vector<std::string> order; // the queue writes, the test reads after sync
+    std::vector<std::string> order; // the queue writes, the test reads once the queue is gone
     std::vector<steady_clock::duration> waited;
     bool dropped = true;
+    std::promise<void> lateRan;
     {
         SerialQueue queue("test.after");
         const auto added = steady_clock::now();
         queue.asyncAfter(milliseconds(60), [&] {
             order.push_back("late");
             waited.push_back(steady_clock::now() - added);
+            lateRan.set_value();
         });
         queue.asyncAfter(milliseconds(30), [&] {
             order.push_back("early");
@@ -83,8 +86,8 @@ TEST(SerialQueueTest, ADelayedBlockJoinsTheQueueWhenItsTimeHasCome) {
         });
         queue.async([&] { order.push_back("now"); });
         queue.asyncAfter(hours(1), [&] { dropped = false; });
-        std::this_thread::sleep_for(milliseconds(100));
-        queue.sync([] {});
+        ASSERT_EQ(lateRan.get_future().wait_for(seconds(20)), std::future_status::ready)
+            << "the later delay never came";
     }
     EXPECT_EQ(order, (std::vector<std::string>{"now", "early", "late"}));
     ASSERT_EQ(waited.size(), 2u);

@@ -14,7 +14,6 @@
 #include <limits>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using platform::location::GpsdLocationSource;
@@ -165,7 +164,8 @@ TEST(GpsdLocationSourceTest, TheDaemonsFixesArriveAsLocations) {
 }
 
 // The handler may wait for a lock the stopping thread holds: the stop must not wait for it, and
-// once the handler under way has returned nothing more arrives.
+// once the handler under way has returned nothing more arrives, while a second watch of the same
+// daemon, started after the stop, goes on receiving the fixes the stopped one would have had.
 TEST(GpsdLocationSourceTest, AStopDoesNotWaitForTheHandlerAndEndsTheDeliveries) {
     testsupport::GpsFake daemon(walkLog);
     if (!daemon.notRunReason().empty()) {
@@ -186,7 +186,11 @@ TEST(GpsdLocationSourceTest, AStopDoesNotWaitForTheHandlerAndEndsTheDeliveries) 
         [](const Locations &locations, const Errors &) { return !locations.empty(); }));
     source.stopUpdatingLocation(); // the handler is blocked on `held`
     holding.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // ten sentences of the log
+    GpsdLocationSource witness(testsupport::GpsFake::host, daemon.port());
+    Collector witnessed;
+    witness.startUpdatingLocation(witnessed.locationHandler(), witnessed.errorHandler());
+    ASSERT_TRUE(witnessed.waitFor(
+        [](const Locations &locations, const Errors &) { return locations.size() >= 3; }));
     EXPECT_EQ(collector.locations().size(), 1u);
 }
 

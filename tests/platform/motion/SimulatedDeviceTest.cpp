@@ -5,12 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 using namespace platform::motion;
@@ -91,8 +87,12 @@ TEST(SimulatedDeviceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {
     }
 }
 
+// The stream that stopped itself gets nothing more, while a heading stream started after the
+// stop on the same worker thread goes on: by its fifth sample the stopped stream's next ones
+// would have been due long since.
 TEST(SimulatedDeviceTest, AHandlerMayStopItsOwnStream) {
     SampleCollector<DeviceMotionSample> motions;
+    SampleCollector<HeadingSample> headings;
     SimulatedDevice source;
     source.startDeviceMotionUpdates(0.001, [&](const auto &sample) {
         motions.add(sample);
@@ -101,7 +101,9 @@ TEST(SimulatedDeviceTest, AHandlerMayStopItsOwnStream) {
         }
     });
     motions.waitFor(3);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    source.startHeadingUpdates(0.001, headings.handler());
+    headings.waitFor(5);
+    source.stopHeadingUpdates();
     EXPECT_EQ(motions.size(), 3u);
 }
 
