@@ -26,9 +26,19 @@ TEST(CameraSourceTest, SourcesAreChosenByName) {
     }
 }
 
+// Whoever asks the source for its camera gets the one device: a session holding it keeps a
+// second session off, as with one real camera, which a new device per answer would not.
 TEST(CameraSourceTest, ThePatternSourceHasOneDevice) {
     auto source = openCameraSource("pattern").value();
-    EXPECT_EQ(source->defaultDevice(), source->defaultDevice());
+    const std::shared_ptr<CaptureDevice> first = source->defaultDevice();
+    ASSERT_NE(first, nullptr);
+    const int holder = 0;
+    const int other = 0;
+    ASSERT_TRUE(first->claimInput(&holder));
+    EXPECT_FALSE(source->defaultDevice()->claimInput(&other));
+    first->releaseInput(&holder);
+    EXPECT_TRUE(source->defaultDevice()->claimInput(&other));
+    first->releaseInput(&other);
 }
 
 TEST(CameraSourceTest, TheCommandLineSetsTheProgramsSource) {

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -78,19 +79,47 @@ TEST(RunLoopTest, PostToMainReachesTheMainThreadsLoopOnlyWhileItLives) {
     EXPECT_EQ(answers, (std::vector<bool>{false, true, false}));
 }
 
-// A block posted while the loop sleeps ends the sleep: the loop is woken, not left to its
-// time-out (60 s here, far beyond the test's own).
+// A block posted while the loop goes to sleep ends the sleep: the loop is woken, not left to
+// its wait (an hour here). The block is posted from the turn's last step, when the loop has
+// nothing left to do but sleep. A loop that is not woken within the poster's deadline fails the
+// test; the poster then wakes it with an event of its own so that the test ends.
 TEST(RunLoopTest, APostedBlockWakesASleepingLoop) {
     RunLoop loop;
+    const Uint32 rescueEvent = SDL_RegisterEvents(1);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool posting = false;
+    bool woken = false;
+    bool rescued = false;
     bool ran = false;
     std::thread poster([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return posting; });
         loop.post([&] { ran = true; });
+        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return woken; })) {
+            rescued = true;
+            SDL_Event event{};
+            event.type = rescueEvent;
+            SDL_PushEvent(&event);
+        }
     });
-    while (!ran) {
-        loop.runOnce(60);
+    const std::uint64_t turnEnd = loop.addTurnCallback([&] {
+        std::lock_guard lock(mutex);
+        posting = true;
+        changed.notify_all();
+        return false; // nothing more to do: the loop goes to sleep
+    });
+    loop.runOnce(3600);
+    loop.remove(turnEnd);
+    {
+        std::lock_guard lock(mutex);
+        woken = true;
+        changed.notify_all();
     }
     poster.join();
+    EXPECT_FALSE(rescued) << "the posted block did not wake the loop";
+    loop.runOnce();
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(DrivenRunLoopTest, DelayedCallsFireInTimeOrderThenSchedulingOrder) {
@@ -173,10 +202,18 @@ TEST_F(DrivenRunLoopTest, RunForAndRunUntilMeasureTheLoopsOwnClock) {
     EXPECT_TRUE(_loop.runUntil([&] { return ticks == 6; }, 10));
 }
 
+// A block posted from the third turn stops the loop: run goes on until that block has run in
+// the fourth turn, and ends with that turn.
 TEST_F(DrivenRunLoopTest, StopEndsRun) {
-    _loop.callAfter(0, [&] { _loop.post([&] { _loop.stop(); }); });
+    int turns = 0;
+    _loop.addTurnCallback([&] {
+        if (++turns == 3) {
+            _loop.post([&] { _loop.stop(); });
+        }
+        return true; // never sleep: the driven clock stands still
+    });
     _loop.run();
-    SUCCEED();
+    EXPECT_EQ(turns, 4);
 }
 
 TEST(RunLoopTest, EventHandlersSeeQueuedEventsButNotTheLoopsOwnWakeEvents) {

@@ -2,33 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace vorlund;
 
 namespace {
 
+// The lookup against the table itself: every code finds its own entry (a lookup that stops
+// early or answers a neighbour's name fails here), a code one bit away from a known one is
+// unknown, and no code stands twice, which would hide the later name.
 TEST(ProcessorFamiliesTest, EveryFamilyCodeHasItsNameAndOthersAreUnknown) {
-    const std::pair<std::uint32_t, std::string_view> families[] = {
-        {0xcee41549, "PowerPC G3"},
-        {0x77c184ae, "PowerPC G4"},
-        {0xed76d8aa, "PowerPC G5"},
-        {0x73d67300, "Intel Intel Core Duo"},
-        {0x426f69ef, "Intel Core 2 Duo"},
-        {0x78ea4fbc, "Intel Penryn"},
-        {0x6b5a4cd2, "Intel Nehalem"},
-        {0x573b5eec, "Intel Westmere"},
-        {0x5490b78c, "Intel Sandybridge"},
-        {0xe73283ae, "ARM9"},
-        {0x8ff620d8, "ARM11"},
-        {0x53b005f5, "ARM XScale"},
-        {0x0cc90e64, "ARM Cortex"},
-        {0x96077ef1, "ARM14"},
-        {0x12345678, "Unknown Processor"},
-        {0, "Unknown Processor"},
-    };
-    for (const auto &[code, name] : families) {
-        EXPECT_EQ(processorFamilyName(code), name) << std::hex << code;
+    std::set<std::uint32_t> codes;
+    for (const ProcessorFamily &family : processorFamilies) {
+        EXPECT_EQ(processorFamilyName(family.code), family.name) << std::hex << family.code;
+        EXPECT_TRUE(codes.insert(family.code).second) << "twice: " << std::hex << family.code;
     }
+    for (const ProcessorFamily &family : processorFamilies) {
+        if (!codes.contains(family.code ^ 1)) {
+            EXPECT_EQ(processorFamilyName(family.code ^ 1), unknownProcessorFamily)
+                << std::hex << (family.code ^ 1);
+        }
+    }
+    EXPECT_EQ(processorFamilyName(0), unknownProcessorFamily);
     EXPECT_EQ(processorFamilyName(std::nullopt), "Unknown Processor") << "no family code at all";
+    // Two pairs written out apart from the table: a table whose names slipped a row against its
+    // codes fails here.
+    EXPECT_EQ(processorFamilyName(0xcee41549), "PowerPC G3");
+    EXPECT_EQ(processorFamilyName(0x96077ef1), "ARM14");
 }
 
 TEST(ProcessorFamiliesTest, TheFrequencyIsWrittenInWholeMegahertz) {
