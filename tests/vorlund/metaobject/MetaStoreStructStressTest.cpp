@@ -4,15 +4,12 @@
 // live objects, the mirror's node table and the node locks leave no data race; a watchdog turns a
 // deadlock into a failure.
 #include "tests/support/StoreTestSupport.h"
+#include "tests/support/Watchdog.h"
 
 #include "vorlund/metaobject/MetaStoreStruct.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <random>
 #include <thread>
 
@@ -27,37 +24,10 @@ constexpr int liveFolderCount = 4;
 constexpr int liveItemsPerFolder = 6;
 constexpr int writerCount = 3;
 
-// Aborts the process when the test has not finished in time: a deadlock must fail, not hang.
-class Watchdog {
-public:
-    Watchdog()
-        : thread([this] {
-              std::unique_lock<std::mutex> lock(mutex);
-              if (!finished.wait_for(lock, deadlockLimit, [this] { return done; })) {
-                  std::fprintf(stderr, "stress test did not finish: deadlock\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        finished.notify_one();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread thread;
-};
-
 class MetaStoreStructStressTest : public StoreFixture {};
 
 TEST_F(MetaStoreStructStressTest, InPlaceWritersAndCommitsDoNotRaceOrDeadlock) {
-    Watchdog watchdog;
+    const testsupport::Watchdog watchdog(deadlockLimit, "the stress test (a deadlock)");
     std::vector<Reference> liveFolders;
     std::vector<Reference> liveItems;
     for (int f = 0; f < liveFolderCount; ++f) {

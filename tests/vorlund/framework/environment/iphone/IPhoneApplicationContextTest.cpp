@@ -22,11 +22,11 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <future>
+#include <latch>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -446,14 +446,13 @@ TEST(IPhoneApplicationContextTest, FirstCallersOnSeveralThreadsGetTheSameIdentif
     for (int round = 0; round < 30; ++round) {
         defaults.removeObject("M_UNIQUEIDENTIFIER");
         std::vector<MStringCRef> identifiers(callerCount);
-        std::atomic<int> waiting{callerCount};
+        std::latch start(callerCount);
         std::vector<std::thread> callers;
         for (int index = 0; index < callerCount; ++index) {
             callers.emplace_back([&, index] {
-                // All start together, so that their first reads meet.
-                waiting.fetch_sub(1);
-                while (waiting.load() > 0) {
-                }
+                // All start together, so that their first reads meet; a caller that is there
+                // early sleeps instead of taking the processor from those still to come.
+                start.arrive_and_wait();
                 identifiers[index] = IPhoneApplicationContext().getUniqueIdentifier();
             });
         }

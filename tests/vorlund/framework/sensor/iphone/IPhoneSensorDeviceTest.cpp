@@ -4,6 +4,7 @@
 
 #include "tests/support/RecordingSensorDriver.h"
 #include "tests/support/SensorStoreFixture.h"
+#include "tests/support/Watchdog.h"
 #include "vorlund/framework/sensor/Accelerometer.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
 #include "vorlund/framework/sensor/Gyrometer.h"
@@ -19,12 +20,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -219,34 +216,6 @@ TEST_F(IPhoneSensorDeviceTest, DisableStopsWhatRunsAndAlwaysReachesTheDriver) {
     EXPECT_EQ(recorder->takeLog(), (Log{{"disableDriver", 0}}));
 }
 
-// Ends the process when the test body does not finish in time: a deadlock would otherwise
-// hang the whole suite.
-class Watchdog {
-public:
-    explicit Watchdog(std::chrono::seconds limit)
-        : _thread([this, limit] {
-              std::unique_lock lock(_mutex);
-              if (!_finished.wait_for(lock, limit, [this] { return _done; })) {
-                  std::fprintf(stderr, "watchdog: the stress test did not finish in time\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(_mutex);
-            _done = true;
-        }
-        _finished.notify_one();
-        _thread.join();
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _finished;
-    bool _done = false;
-    std::thread _thread;
-};
-
 class CountingListener : public SensorUpdateListener {
 public:
     void sensorUpdated(SensorDevice *, MetaObject *current, MetaObject *previous) override {
@@ -262,7 +231,7 @@ public:
 // preferences and changes the source; run under ThreadSanitizer it finds unguarded state, and
 // the watchdog finds a lock-order deadlock.
 TEST_F(IPhoneSensorDeviceTest, ReadingsAtOneKilohertzWhileTheMainThreadChangesEverything) {
-    const Watchdog watchdog(std::chrono::seconds(120));
+    const testsupport::Watchdog watchdog(std::chrono::seconds(120), "the stress test");
     const Reference accelerometerParent = input(AccelerometerInput::vocabulary.type);
     const Reference magneticParent = input(MagneticFieldInput::vocabulary.type);
     CountingListener listener;
