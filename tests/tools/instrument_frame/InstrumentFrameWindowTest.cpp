@@ -75,14 +75,17 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     const std::string printed = (output.path() / "printed.txt").string();
     // A 320 x 480 window: the instrument, 320 x 364, is centred (58 pixels from the top); the
     // mode button's middle lies at (0.78, 0.83) of it.
-    // The click waits until the frame loop runs (for at most thirty seconds) and has laid the
-    // window out.
+    // The click waits until the frame loop runs (for at most thirty seconds): the loop's first
+    // turn has drawn a frame before the click can be taken. The program then ends when told, not
+    // at a time of its own that a slow run could reach before the click: xdotool has returned
+    // once the X server holds the click for the program, and SDL turns the termination signal into
+    // a quit behind the events already there. Its --seconds only bounds a run that never hears it.
     const std::string script =
-        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --seconds 8 > '" + printed +
-        "' & for i in $(seq 300); do grep -q running '" + printed +
-        "' && break; sleep 0.1; done; sleep 1; '" + xdotool +
+        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --seconds 120 > '" +
+        printed + "' & program=$!; for i in $(seq 300); do grep -q running '" + printed +
+        "' && break; sleep 0.1; done; '" + xdotool +
         "' search --sync --onlyvisible --name '^instrument$' mousemove --window %1 250 360 click "
-        "1; wait $!";
+        "1; kill -TERM $program; wait $program";
     ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 0);
     std::ifstream file(printed);
     std::stringstream text;
