@@ -387,6 +387,10 @@ int main(int argc, char **argv) {
             window.startFrames(loop);
             loop.runFor(options.seconds > 0 ? options.seconds : 1);
             window.stopFrames();
+            // One more turn takes in what was posted during the last one: a first frame on the
+            // software renderer may take the whole run, and the readings posted meanwhile would
+            // otherwise miss the frame written.
+            loop.runOnce();
             window.renderFrame(loop.now());
         }
         if (!platform::ProgramSurface::writeFrame("instrument", *window.surface(),
