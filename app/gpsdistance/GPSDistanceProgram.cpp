@@ -109,6 +109,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
         "instrument", "GPS distance", static_cast<int>(screenSize.width),
         static_cast<int>(screenSize.height), headless);
     if (!surface) {
+        device->disableDriver();
         return 1;
     }
     platform::NotificationCenterImpl &center = platform::NotificationCenterImpl::defaultCenter();
