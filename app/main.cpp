@@ -9,7 +9,6 @@
 // sixtieth of a second a frame whatever the machine's speed, and the status bar's clock reads
 // it; a recording (--source replay:FILE) delivers its motion readings frame by frame up to each
 // frame's time. The same recording thus draws the same pictures every time.
-#include "app/delegate/SensorDeviceOverSources.h"
 #include "app/delegate/ZelvoraAppDelegate.h"
 #include "app/documentation/DocumentationApplicationAllocator.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
@@ -24,6 +23,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
+#include "platform/motion/ChosenSensorSources.h"
 #include "platform/motion/SensorRecording.h"
 #include "platform/motion/SensorSources.h"
 #include "platform/motion/SteppedReplaySource.h"
@@ -297,6 +297,7 @@ int main(int argc, char **argv) {
             std::make_shared<platform::motion::SteppedReplaySource>(std::move(recording).value());
         sources.value().motion = steppedMotion;
     }
+    platform::motion::chooseSensorSources(sources.value());
 
     platform::RunLoop loop;
     platform::NetworkSettings network = platform::NetworkSettings::current();
@@ -341,8 +342,7 @@ int main(int argc, char **argv) {
                 std::make_shared<DocumentationApplicationAllocator>(address.value_or(""));
             return ZelvoraAppDelegate::DocumentationTab{
                 documentation, [documentation] { documentation->refresh(); }};
-        },
-        [sensorSources = sources.value()] { createSensorDeviceOver(sensorSources); });
+        });
     delegate.setWindow(&window);
     ApplicationTabEnvironment::current() = {&application, &screen, statusBar.get(),
                                             &delegate,    &loop,   &center};
@@ -387,6 +387,10 @@ int main(int argc, char **argv) {
             window.startFrames(loop);
             loop.runFor(options.seconds > 0 ? options.seconds : 1);
             window.stopFrames();
+            // One more turn takes in what was posted during the last one: a first frame on the
+            // software renderer may take the whole run, and the readings posted meanwhile would
+            // otherwise miss the frame written.
+            loop.runOnce();
             window.renderFrame(loop.now());
         }
         if (!platform::ProgramSurface::writeFrame("instrument", *window.surface(),

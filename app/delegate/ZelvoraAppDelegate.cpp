@@ -60,10 +60,9 @@ int32_t countInputs(vorlund::sensor::SensorDevice &sensors, const vorlund::Refer
 
 } // namespace
 
-ZelvoraAppDelegate::ZelvoraAppDelegate(Services services, DocumentationMaker makeDocumentation,
-                                       std::function<void()> createSensorDevice)
-    : ApplicationAppDelegate(std::move(services)), _makeDocumentation(std::move(makeDocumentation)),
-      _createSensorDevice(std::move(createSensorDevice)) {}
+ZelvoraAppDelegate::ZelvoraAppDelegate(Services services, DocumentationMaker makeDocumentation)
+    : ApplicationAppDelegate(std::move(services)),
+      _makeDocumentation(std::move(makeDocumentation)) {}
 
 ZelvoraAppDelegate::~ZelvoraAppDelegate() = default;
 
@@ -88,9 +87,6 @@ bool ZelvoraAppDelegate::applicationDidFinishLaunchingWithOptions(
     openGL->setDepthBufferEnabled(true);
     openGL->enableDriver();
 
-    if (!vorlund::sensor::SensorDevice::sensorDeviceHolder() && _createSensorDevice) {
-        _createSensorDevice();
-    }
     const auto sensors = vorlund::sensor::SensorDevice::getSensorDevice(*context);
     sensors->enableDriver();
 

@@ -41,10 +41,7 @@ public:
     // Makes the documentation tab's content for the bundle's "M_DOC_LINK" (nothing when absent).
     using DocumentationMaker = std::function<DocumentationTab(std::optional<std::string> url)>;
 
-    // The sensor device over the program's chosen source goes into the device holder when the
-    // start-up reaches it; none: the application context's own choice.
-    ZelvoraAppDelegate(Services services, DocumentationMaker makeDocumentation,
-                       std::function<void()> createSensorDevice = {});
+    ZelvoraAppDelegate(Services services, DocumentationMaker makeDocumentation);
     ~ZelvoraAppDelegate() override;
 
     // The start-up; answers true. The window must be set before.
@@ -69,5 +66,4 @@ private:
     std::shared_ptr<platform::ui::NavigationController> makeDocumentationTab(int tag);
 
     DocumentationMaker _makeDocumentation;
-    std::function<void()> _createSensorDevice;
 };

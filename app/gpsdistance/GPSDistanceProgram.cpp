@@ -4,16 +4,18 @@
 #include "app/gpsdistance/GPSDistanceProgram.h"
 
 #include "app/gpsdistance/GPSDistanceViewController.h"
-#include "app/gpsdistance/SensorDeviceOverSource.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
+#include "platform/motion/ChosenSensorSources.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/Window.h"
 #include "vorlund/framework/environment/iphone/GPSLocationBroadcast.h"
+#include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
+#include "vorlund/framework/sensor/SensorDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,17 +93,23 @@ int runGPSDistanceScreen(int argc, char **argv) {
         break;
     }
     platform::RunLoop loop;
-    auto device = SensorDeviceOverSource::open(options.source);
-    if (!device) {
-        std::fprintf(stderr, "instrument: %s\n", device.error().c_str());
+    auto sources = platform::motion::openSensorSources(options.source);
+    if (!sources) {
+        std::fprintf(stderr, "instrument: %s\n", sources.error().c_str());
         return 1;
     }
+    platform::motion::chooseSensorSources(std::move(sources).value());
+    // Lives to the end of the process, as every device does; its driver runs for the screen.
+    vorlund::IPhoneApplicationContext context;
+    const auto device = vorlund::sensor::SensorDevice::getSensorDevice(context);
+    device->enableDriver();
     bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
     std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
         "instrument", "GPS distance", static_cast<int>(screenSize.width),
         static_cast<int>(screenSize.height), headless);
     if (!surface) {
+        device->disableDriver();
         return 1;
     }
     platform::NotificationCenterImpl &center = platform::NotificationCenterImpl::defaultCenter();
@@ -129,5 +137,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
     window.setRootViewController(nullptr);
     application.removeWindow(window);
     events.removeWindow(window);
+    // Stops the sources' threads before the process ends.
+    device->disableDriver();
     return status;
 }

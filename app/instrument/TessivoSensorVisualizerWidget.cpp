@@ -390,17 +390,22 @@ void TessivoSensorVisualizerWidget::multiTouchEvent(
     const float v = (touches[0].y - origin.second) / static_cast<float>(_viewport.height);
 
     if (eventType == touchesBegan) {
+        // Only a button this touch presses lights up: one still pressed from an earlier touch
+        // (whose end came with two fingers) stays dark while the finger is elsewhere.
+        const auto press = [u, v](vorlund::opengl::MButtonHandler &area) {
+            if (!area.enabled || area.pressed) {
+                return false;
+            }
+            area.pressed = area.contains(u, v);
+            return area.pressed;
+        };
         bool subModePressed;
         bool modePressed;
         {
             std::lock_guard lock(_stateMutex);
-            for (auto *area : {&_state.subModeArea, &_state.modeArea, &_state.holdArea}) {
-                if (area->enabled && !area->pressed) {
-                    area->pressed = area->contains(u, v);
-                }
-            }
-            subModePressed = _state.subModeArea.pressed;
-            modePressed = _state.modeArea.pressed;
+            subModePressed = press(_state.subModeArea);
+            modePressed = press(_state.modeArea);
+            press(_state.holdArea);
         }
         if (subModePressed) {
             setHighlight(VisualizerSkin::subModeHighlight(), highlighted);
@@ -531,13 +536,17 @@ void TessivoSensorVisualizerWidget::showHint(const MStringCRef &text) {
     if (!shown) {
         return;
     }
-    // The group's colour is also written by the hint controller's steps on the main thread,
-    // while this may run on the sensor queue: under the group's lock, like every in-place write.
-    changeComponent(VisualizerSkin::hintGroup(),
-                    [](GLComponent &component) { component.color = hintShown; });
-    _hintController.setTargetColor(transparent);
-    _hintController.start(
-        vorlund::MDateTime::addSeconds(vorlund::MClock::nowDateTime(), hintShowing), hintFading);
+    // The frame loop steps the hint controller on the main thread under the group's lock, while
+    // this may run on the sensor queue. The colour and the controller's restart are one step
+    // under that lock: a frame between them would find the last fade over and write it again,
+    // and the restarted controller would not repair it until its wait is over.
+    const vorlund::MDateTime fadeStart = vorlund::MDateTime::addSeconds(
+        _hintClock ? _hintClock() : vorlund::MClock::nowDateTime(), hintShowing);
+    changeComponent(VisualizerSkin::hintGroup(), [this, &fadeStart](GLComponent &component) {
+        component.color = hintShown;
+        _hintController.setTargetColor(transparent);
+        _hintController.start(fadeStart, hintFading);
+    });
 }
 
 void TessivoSensorVisualizerWidget::formatIndicatorValue(double value, int32_t precision) {

@@ -18,6 +18,7 @@
 
 #include "app/instrument/ReadingPresentation.h"
 #include "app/instrument/VisualizerState.h"
+#include "vorlund/MDateTime.h"
 #include "vorlund/MSimpleSharedPointer.h"
 #include "vorlund/MStringCRef.h"
 #include "vorlund/Reference.h"
@@ -81,6 +82,9 @@ public:
     void applySubMode();
     // Shows the text in the hint group for 2 s, then fades it out over 0.8 s. Any thread.
     void showHint(const vorlund::MStringCRef &text);
+    // The clock hints count their 2 s from: the framework clock unless set. A test drives it to
+    // step a frame at the very moment a hint is shown. Set before readings arrive.
+    void setHintClock(std::function<vorlund::MDateTime()> clock) { _hintClock = std::move(clock); }
     // Sets the head-up displays, the unit icon and the hold icon from the modes. Throws "couldn't
     // locate z hud in template" (xy, north) for a missing head-up display.
     void updateHeadUpDisplays();
@@ -143,6 +147,7 @@ private:
     vorlund::MetaStoreStruct::NodeHandle _indicatorNode;
     vorlund::opengl::GLRotateAnimationController _headingController;
     vorlund::opengl::GLColorAnimationController _hintController;
+    std::function<vorlund::MDateTime()> _hintClock;
     vorlund::Reference _accelerometerReading;
     vorlund::Reference _magneticFieldReading;
     bool _showsMagneticField;

@@ -7,7 +7,8 @@ tilted a little right) lying still for the first 30 seconds, so that a run that 
 frames within them sees the same readings whatever the machine's speed; then the same turn
 as upright.rec (30 degrees about the vertical over three seconds), then swaying slowly
 about that heading and tilting back and forth until the minute is over. Accelerometer and
-heading at 50 a second, a location fix every second on a slow walk east.
+heading at 50 a second, a location fix every second on a slow walk due east (course 90
+degrees): the longitude grows by the walking speed, the latitude stays.
 
 held-then-turned-no-field.rec: the same without the heading lines, as from a device without
 a magnetometer.
@@ -25,6 +26,12 @@ RATE = 50
 STILL = 30.0
 TURN = 3.0
 LENGTH = 60.0
+# The walk: due east along the parallel of LATITUDE at WALK_SPEED, from LONGITUDE.
+LATITUDE = 47.0
+LONGITUDE = 8.5
+WALK_SPEED = 1.2  # metres per second
+WALK_COURSE = 90.0  # degrees clockwise from north
+METRES_PER_DEGREE = 111195.0  # of latitude, on the sphere of the mean Earth radius
 
 
 def number(value, places=3):
@@ -41,6 +48,13 @@ def pose(elapsed):
     wander = elapsed - STILL - TURN
     return (30.0 + 10.0 * math.sin(2 * math.pi * wander / 20.0),
             0.15 * math.sin(2 * math.pi * wander / 12.0))
+
+
+def longitude_at(elapsed):
+    """Where the walk east has come by a time: a degree of longitude is shorter than one of
+    latitude by the cosine of the latitude."""
+    metres_per_degree = METRES_PER_DEGREE * math.cos(math.radians(LATITUDE))
+    return LONGITUDE + WALK_SPEED * elapsed / metres_per_degree
 
 
 def lines(with_field):
@@ -60,8 +74,9 @@ def lines(with_field):
                 number(time + 0.01, 2), number(30.0 * math.cos(radians)),
                 number(30.0 * math.sin(radians)), number(heading), number(heading))
         if index % RATE == 0:
-            yield "location %s %s 8.5 10.0 410.0 15.0 1.2 90.0" % (
-                number(time + 0.005, 3), number(47.0 + 0.00001 * elapsed, 6))
+            yield "location %s %s %s 10.0 410.0 15.0 %s %s" % (
+                number(time + 0.005, 3), number(LATITUDE, 6),
+                number(longitude_at(elapsed), 7), number(WALK_SPEED), number(WALK_COURSE))
 
 
 def main():

@@ -3,9 +3,9 @@
 // the accelerometer-source default and the selected tab.
 #include "app/delegate/ZelvoraAppDelegate.h"
 
-#include "app/delegate/SensorDeviceOverSources.h"
 #include "app/tabs/ApplicationTabViewController.h"
 #include "app/tabs/ApplicationToolbar.h"
+#include "platform/motion/ChosenSensorSources.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
@@ -70,10 +70,11 @@ ChildRun launchProduct(LaunchFolders &folders, const std::string &source) {
         },
         false,
         [source](ApplicationAppDelegate::Services services) {
-            return std::make_unique<ZelvoraAppDelegate>(
-                std::move(services), ZelvoraAppDelegate::DocumentationMaker{}, [source] {
-                    createSensorDeviceOver(platform::motion::openSensorSources(source).value());
-                });
+            // As the program chooses them from its command line.
+            platform::motion::chooseSensorSources(
+                platform::motion::openSensorSources(source).value());
+            return std::make_unique<ZelvoraAppDelegate>(std::move(services),
+                                                        ZelvoraAppDelegate::DocumentationMaker{});
         });
 }
 

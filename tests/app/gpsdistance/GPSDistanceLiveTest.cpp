@@ -1,7 +1,6 @@
 // The GPS distance screen fed for real: readings of the simulated device and of gpsd (fed by
 // gpsfake) go through the sensor device and the location broadcast to the screen's fields.
 #include "app/gpsdistance/GPSDistanceViewController.h"
-#include "app/gpsdistance/SensorDeviceOverSource.h"
 
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/GpsFake.h"
 #include "tests/support/OffscreenWindow.h"
+#include "tests/support/ScopedSensorDevice.h"
 #include "tests/support/TemporaryFolder.h"
 #include "vorlund/framework/environment/iphone/GPSLocationBroadcast.h"
 
@@ -26,12 +26,12 @@ class GPSDistanceLiveTest : public ::testing::Test {
 protected:
     // False (with a failure) when the source cannot be had.
     bool open(const std::string &source) {
-        auto opened = SensorDeviceOverSource::open(source);
-        EXPECT_TRUE(opened) << opened.error();
-        if (!opened) {
+        auto sources = platform::motion::openSensorSources(source);
+        EXPECT_TRUE(sources) << sources.error();
+        if (!sources) {
             return false;
         }
-        device = std::move(opened).value();
+        device.emplace(std::move(sources).value());
         window = testsupport::openOffscreenWindow({320, 480});
         if (!window) {
             return false;
@@ -58,7 +58,7 @@ protected:
     testsupport::TemporaryConfigHome configHome;
     platform::RunLoop loop;
     platform::ui::Application application{center(), [](bool) {}};
-    std::unique_ptr<SensorDeviceOverSource> device;
+    std::optional<testsupport::ScopedSensorDevice> device;
     std::unique_ptr<platform::ui::Window> window;
     std::shared_ptr<GPSDistanceViewController> screen;
 };

@@ -454,6 +454,48 @@ TEST_F(TessivoSensorVisualizerWidgetTest, ButtonsActOnlyOnASingleTouchEndingInsi
     EXPECT_EQ(widget.getState().mode, 1);
 }
 
+// A highlight lights when its button becomes pressed by the touch, never because the button is
+// still pressed from an earlier touch whose end came with two fingers.
+TEST_F(TessivoSensorVisualizerWidgetTest, AHighlightLightsOnlyForTheTouchThatPressesItsButton) {
+    TessivoSensorVisualizerWidget &widget = build(true, false);
+    const auto centre = [](const MButtonHandler &area) {
+        return std::pair<float, float>{(area.x + area.width / 2) * 320,
+                                       (area.y + area.height / 2) * 480};
+    };
+    const std::pair<float, float> mode = centre(widget.getState().modeArea);
+    const std::pair<float, float> subMode = centre(widget.getState().subModeArea);
+    const std::pair<float, float> elsewhere{10, 10};
+    struct Touch {
+        int32_t event;
+        std::vector<std::pair<float, float>> points;
+    };
+    const struct {
+        const char *name;
+        std::vector<Touch> touches;
+        int64_t modeHighlight, subModeHighlight;
+    } cases[] = {
+        {"the mode button", {{16, {mode}}}, -1, 0},
+        {"elsewhere, the mode button left pressed",
+         {{16, {mode}}, {64, {mode, elsewhere}}, {16, {elsewhere}}},
+         0,
+         0},
+        {"the sub-mode button, the mode button left pressed",
+         {{16, {mode}}, {64, {mode, elsewhere}}, {16, {subMode}}},
+         0,
+         -1},
+    };
+    for (const auto &c : cases) {
+        for (const Touch &t : c.touches) {
+            touch(t.event, t.points);
+        }
+        EXPECT_EQ(colorOf(VisualizerSkin::modeHighlight()), c.modeHighlight) << c.name;
+        EXPECT_EQ(colorOf(VisualizerSkin::subModeHighlight()), c.subModeHighlight) << c.name;
+        // A single end outside every button releases them all without acting.
+        touch(64, {elsewhere});
+        EXPECT_EQ(widget.getState().mode, 0) << c.name;
+    }
+}
+
 TEST_F(TessivoSensorVisualizerWidgetTest, TouchesCountFromTheViewportsPlaceInTheWindow) {
     // The instrument in the lower half of the window, inside an enclosing viewport at (0, 40).
     removeWindow();
@@ -500,6 +542,31 @@ TEST_F(TessivoSensorVisualizerWidgetTest, HintsNameTheModeAndFadeAfterTwoSeconds
     MClock::step(0.4);
     frame();
     EXPECT_EQ(scene<GLContainer>(group).color, 0);
+}
+
+// The sensor queue shows a hint while the main thread's frame loop steps its fade. A frame that
+// comes while the hint is being shown (here at the moment the hint reads its clock) finds the
+// last fade over and writes its transparent end; the hint's colour and the fade's restart
+// therefore go as one step, so that the frame comes before both or after both.
+TEST_F(TessivoSensorVisualizerWidgetTest, AFrameWhileAHintIsShownCannotHideIt) {
+    testsupport::ScopedFrozenClock clock(1'700'000'000.0);
+    TessivoSensorVisualizerWidget &widget = build(true, false);
+    const Reference group = VisualizerSkin::hintGroup();
+    MClock::step(3);
+    frame();
+    ASSERT_EQ(scene<GLContainer>(group).color, 0) << "the start's hint has faded out";
+
+    widget.setHintClock([this] {
+        frame();
+        return MClock::nowDateTime();
+    });
+    widget.showHint(L"ResetCompensationVector");
+    EXPECT_EQ(scene<GLContainer>(group).color, 0xff);
+    // Shown until its own fade begins.
+    widget.setHintClock({});
+    MClock::step(1.9);
+    frame();
+    EXPECT_EQ(scene<GLContainer>(group).color, 0xff);
 }
 
 TEST_F(TessivoSensorVisualizerWidgetTest, SubModeButtonWalksTheSubModesWithTheirHints) {

@@ -14,7 +14,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
 #include "platform/log/SystemLog.h"
-#include "platform/motion/SensorSources.h"
+#include "platform/motion/ChosenSensorSources.h"
 #include "vorlund/MBufferedOutputStreamProviderSTL.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
@@ -136,8 +136,7 @@ void IPhoneApplicationContext::createOpenGLDevice() {
 void IPhoneApplicationContext::createSensorDevice() {
     MSimpleSharedPointer<MetaObjectStore> store(new StructMetaObjectContainerImpl());
     models::buildSensorModel(store);
-    // "auto" always finds a source.
-    const auto sources = platform::motion::openSensorSources("auto").value();
+    const platform::motion::SensorSources sources = platform::motion::chosenSensorSources();
     // Lives until the process ends: the holder does not own it.
     auto *device = new sensor::IPhoneSensorDevice(
         MSimpleSharedPointer<MApplicationContext>(new IPhoneApplicationContext),

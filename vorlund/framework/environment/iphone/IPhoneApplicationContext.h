@@ -20,8 +20,9 @@ public:
     // notification centre; its driver stays disabled.
     void createPreferencesDevice() override;
     // An IPhoneSensorDevice over a new in-memory store holding the SensorModel, driving the
-    // IIO sensors when there are any and else the simulated device, with heading and location
-    // handled on the main run loop; its driver stays disabled.
+    // sensor sources the program chose at start-up (platform/motion/ChosenSensorSources.h; when
+    // it chose none, the IIO sensors when there are any and else the simulated device), with
+    // heading and location handled on the main run loop; its driver stays disabled.
     void createSensorDevice() override;
 
     // From the platform's idiom setting (phone unless set).

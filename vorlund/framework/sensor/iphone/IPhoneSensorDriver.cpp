@@ -87,6 +87,12 @@ MDateTime IPhoneSensorDriver::motionTime(const MDateTime &bootTime, double since
 
 double IPhoneSensorDriver::meanRate(const std::array<double, 4> &rates,
                                     const std::array<double, 4> &times) {
+    // Samples that share one time, or come out of order, give no weights to go by (the span
+    // would be 0, or some weights negative): then each sample counts alike.
+    const bool ordered = times[0] <= times[1] && times[1] <= times[2] && times[2] <= times[3];
+    if (!ordered || !(times[3] > times[0])) {
+        return (rates[0] + rates[1] + rates[2] + rates[3]) / 4;
+    }
     return ((rates[0] + rates[1]) * (times[1] - times[0]) +
             (rates[1] + rates[2]) * (times[2] - times[1]) +
             (rates[2] + rates[3]) * (times[3] - times[2])) *

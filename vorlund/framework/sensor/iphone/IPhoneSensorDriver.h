@@ -56,7 +56,8 @@ public:
     // The boot moment as wall-clock time.
     MDateTime getBootTime() const { return _bootTime; }
 
-    // The trapezoid-rule mean of four rates over their time span.
+    // The trapezoid-rule mean of four rates over their time span; the plain mean when the times
+    // span nothing or are out of order. Never NaN for finite rates.
     static double meanRate(const std::array<double, 4> &rates, const std::array<double, 4> &times);
 
 private:

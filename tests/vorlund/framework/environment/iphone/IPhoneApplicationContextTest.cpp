@@ -6,8 +6,10 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/image/PngFile.h"
+#include "platform/motion/SensorSources.h"
 #include "tests/support/RecordingApplicationContext.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/ScopedSensorDevice.h"
 #include "tests/support/TemporaryFolder.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/ValueConstants.h"
@@ -16,6 +18,8 @@
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/opengl/iphone/IPhoneOpenGLDevice.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
+#include "vorlund/framework/sensor/LocationInput.h"
+#include "vorlund/framework/sensor/MagneticFieldInput.h"
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDevice.h"
 #include "vorlund/metaobject/MCriterionTrue.h"
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
@@ -497,6 +501,38 @@ TEST(IPhoneApplicationContextTest, TheSensorDeviceHoldsTheSensorModelAndStartsDi
     EXPECT_EQ(store->count(Reference(), sensor::AccelerometerInput::vocabulary.type, false,
                            MCriterionTrue()),
               0);
+}
+
+// The device drives the sources the program chose at start-up: what they offer decides which
+// inputs its driver puts.
+TEST(IPhoneApplicationContextTest, TheSensorDeviceDrivesTheChosenSources) {
+    testsupport::TemporaryConfigHome configHome;
+    MApplicationContext::preferencesDeviceHolder().reset();
+    const struct {
+        const char *name;
+        const char *recording;
+        int32_t accelerometers, fields, locations;
+    } cases[] = {
+        {"an accelerometer alone", "accelerometer 1 0 0 -1\n", 1, 0, 0},
+        {"a field and a location too",
+         "accelerometer 1 0 0 -1\nheading 1 30 0 -40 0 0 5\nlocation 1 47 8.5 5 420 10 0 0\n", 1, 1,
+         1},
+    };
+    for (const auto &c : cases) {
+        const std::filesystem::path file = configHome.path() / "session.rec";
+        std::ofstream(file) << "# vorlund sensor recording 1\n" << c.recording;
+        auto sources = platform::motion::openSensorSources("replay:" + file.string());
+        ASSERT_TRUE(sources) << sources.error();
+        testsupport::ScopedSensorDevice scoped(std::move(sources).value());
+        const auto store = scoped.device().getStore();
+        const auto inputs = [&store](const Reference &inputClass) {
+            return store->count(Reference(), inputClass, false, MCriterionTrue());
+        };
+        EXPECT_EQ(inputs(sensor::AccelerometerInput::vocabulary.type), c.accelerometers) << c.name;
+        EXPECT_EQ(inputs(sensor::MagneticFieldInput::vocabulary.type), c.fields) << c.name;
+        EXPECT_EQ(inputs(sensor::LocationInput::vocabulary.type), c.locations) << c.name;
+    }
+    MApplicationContext::preferencesDeviceHolder().reset();
 }
 
 } // namespace

@@ -227,6 +227,36 @@ TEST_F(IPhoneSensorDriverTest, TheGyrometerReadingIsTheTimeWeightedMeanOfFourSam
     }
 }
 
+// Whatever times a block's samples carry, its reading is a mean of their rates: weighted by time
+// where the times go forward, else plain.
+TEST_F(IPhoneSensorDriverTest, EveryBlockGivesAMeanOfItsRatesWhateverItsTimes) {
+    const struct {
+        const char *name;
+        double rates[4];
+        double times[4];
+        float mean;
+    } cases[] = {
+        // (3 × 1 + 5 × 1 + 7 × 2) × 0.5 / 4
+        {"uneven steps", {1, 2, 3, 4}, {0, 1, 2, 4}, 2.75f},
+        {"equal rates", {10, 10, 10, 10}, {5, 5.5, 7, 7.25}, 10},
+        // (3 × 0 + 5 × 1 + 7 × 1) × 0.5 / 2: two of them at one time still span a time.
+        {"two samples at one time", {1, 2, 3, 4}, {0, 0, 1, 2}, 3},
+        {"one time for all four", {1, 2, 3, 6}, {7, 7, 7, 7}, 3},
+        {"out of order", {0, 0, 10, 0}, {0, 5, 1, 2}, 2.5f},
+    };
+    enable();
+    auto reading = subscribe<Gyrometer>(GyrometerInput::vocabulary.type);
+    for (const auto &c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            source->onDeviceMotion(motion(c.rates[i], c.times[i]));
+        }
+        const auto value = stored(reading);
+        EXPECT_FLOAT_EQ(value.x, c.mean) << c.name;
+        EXPECT_FLOAT_EQ(value.y, -c.mean) << c.name;
+        EXPECT_FLOAT_EQ(value.z, 2 * c.mean) << c.name;
+    }
+}
+
 // The accelerometer in gravity mode and the gyrometer share device motion: either stopping
 // leaves the other's readings running.
 TEST_F(IPhoneSensorDriverTest, DeviceMotionRunsWhileEitherOfItsUsersDoes) {
