@@ -21,6 +21,7 @@
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
 #include "platform/motion/ChosenSensorSources.h"
@@ -41,15 +42,15 @@
 #include "platform/ui/Window.h"
 #include "vorlund/framework/MClock.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -59,16 +60,23 @@ constexpr double repeatableStart = 1767268800;
 constexpr double framePeriod = 1.0 / 60;
 
 struct Options {
+    bool help = false;
+    bool gpsDistance = false;
     bool headless = false;
     std::string output = "instrument.png";
     std::string outputDir;
-    double seconds = 0; // headless: 1 when not given; with a display: until closed
-    int frames = 0;     // headless: draw this many frames, then write the last
-    int tab = -1;       // the tab selected at start; -1: the one of the last session
-    int width = 0;      // window points; 0: the idiom's
-    int height = 0;
+    double seconds = 0;       // headless: 1 when not given; with a display: until closed
+    int frames = 0;           // headless: draw this many frames, then write the last
+    int tab = -1;             // the tab selected at start; -1: the one of the last session
+    platform::PixelSize size; // window points; 0: the idiom's
     std::string source = "auto";
     std::string script;
+    std::optional<std::string> bundle;
+    std::optional<platform::DeviceIdiom> idiom;
+    std::optional<std::string> systemName;
+    std::optional<std::string> systemVersion;
+    std::optional<std::string> camera;
+    platform::ui::Screen::Settings screen;
 };
 
 void printUsage(std::FILE *stream) {
@@ -80,12 +88,15 @@ void printUsage(std::FILE *stream) {
         "  --output FILE       where the headless frame goes (default: instrument.png)\n"
         "  --output-dir DIR    the folder (made when missing) where the headless frame and the\n"
         "                      script's screenshots go when their names are relative\n"
-        "  --seconds S         how long to run (with a display: until the window is closed)\n"
-        "  --frames N          headless: draw N frames at fixed clock times, 60 a second, then\n"
-        "                      write the last (a repeatable run; not with --seconds or --script)\n"
+        "  --seconds S         how long to run, up to 86400 (with a display: until the window\n"
+        "                      is closed)\n"
+        "  --frames N          headless: draw N frames (1 to 100000) at fixed clock times, 60 a\n"
+        "                      second, then write the last (a repeatable run; not with --seconds\n"
+        "                      or --script)\n"
         "  --tab N             select the tab N (from 0) at start instead of the last session's\n"
-        "  --size WxH          the window in points (default: 320x480, on a pad 768x1024)\n"
-        "  --scale N           pixels per point (default: 1)\n"
+        "  --size WxH          the window in points, each 1 to 4096 (default: 320x480, on a pad\n"
+        "                      768x1024)\n"
+        "  --scale N           pixels per point, 1 to 4 (default: 1)\n"
         "  --source NAME       sensors: auto (default), iio, simulated, replay:<file>,\n"
         "                      gpsd[:<host>[:<port>]]\n"
         "  --idiom phone|pad   behave as on a phone (default) or a tablet\n"
@@ -102,86 +113,96 @@ void printUsage(std::FILE *stream) {
         stream);
 }
 
-enum class Parsed { run, help, wrong };
+// The limits of the values: a window of up to 4096 points a side at up to 4 pixels a point, runs
+// of up to a day or 100000 frames.
+constexpr int largestSize = 4096;
+constexpr double largestScale = 4;
+constexpr long mostFrames = 100000;
+constexpr double longestRun = 86400;
 
-// A whole number from minimum to 100000, the whole text.
-std::optional<int> count(const char *text, int minimum) {
-    char *end = nullptr;
-    errno = 0;
-    const long number = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || errno != 0 || number < minimum || number > 100000) {
-        return std::nullopt;
-    }
-    return static_cast<int>(number);
+// The options, each read into `options` (see platform/foundation/ProgramOptions.h).
+std::vector<platform::ProgramOption> optionTable(Options &options) {
+    using platform::Outcome;
+    using platform::store;
+    const auto flag = [](bool &target) {
+        return [&target](std::string_view) {
+            target = true;
+            return Outcome<void>();
+        };
+    };
+    const auto text = [](auto &target) {
+        return [&target](std::string_view value) {
+            return store(target, platform::nonEmptyValue(value));
+        };
+    };
+    return {
+        {"--help", false, flag(options.help)},
+        {"--gps-distance", false, flag(options.gpsDistance)},
+        {"--headless", false, flag(options.headless)},
+        {"--output", true, text(options.output)},
+        {"--output-dir", true, text(options.outputDir)},
+        {"--seconds", true,
+         [&](std::string_view v) {
+             return store(options.seconds, platform::numberValue(v, 0.001, longestRun));
+         }},
+        {"--frames", true,
+         [&](std::string_view v) {
+             return store(options.frames, platform::wholeNumberValue(v, 1, mostFrames));
+         }},
+        {"--tab", true,
+         [&](std::string_view v) {
+             return store(options.tab, platform::wholeNumberValue(v, 0, mostFrames));
+         }},
+        {"--size", true,
+         [&](std::string_view v) {
+             return store(options.size, platform::sizeValue(v, largestSize));
+         }},
+        {"--source", true, text(options.source)},
+        {"--script", true, text(options.script)},
+        {"--bundle", true, text(options.bundle)},
+        {"--idiom", true,
+         [&](std::string_view v) {
+             return platform::applyValue(
+                 platform::choiceValue(v, {"phone", "pad"}), [&](const std::string &idiom) {
+                     options.idiom =
+                         idiom == "pad" ? platform::DeviceIdiom::pad : platform::DeviceIdiom::phone;
+                 });
+         }},
+        {"--system-name", true, text(options.systemName)},
+        {"--system-version", true, text(options.systemVersion)},
+        {"--camera", true, text(options.camera)},
+        {"--scale", true,
+         [&](std::string_view v) {
+             return store(options.screen.scale, platform::numberValue(v, 1, largestScale));
+         }},
+        {"--screen-size", true,
+         [&](std::string_view v) {
+             return platform::applyValue(platform::sizeValue(v, largestSize), [&](platform::
+                                                                                      PixelSize
+                                                                                          size) {
+                 options.screen.size = platform::ui::Size{double(size.width), double(size.height)};
+             });
+         }},
+        {"--device-orientation", true,
+         [&](std::string_view v) {
+             return platform::applyValue(platform::wholeNumberValue(v, 1, 6), [&](long number) {
+                 options.screen.deviceOrientation =
+                     static_cast<platform::ui::DeviceOrientation>(number);
+             });
+         }},
+    };
 }
 
 // Says what is wrong with a command line that reads well option by option.
-bool consistent(const Options &options) {
+platform::Outcome<void> consistent(const Options &options) {
     const char *clash = options.frames == 0       ? nullptr
                         : options.seconds > 0     ? "--seconds"
                         : !options.script.empty() ? "--script"
                                                   : nullptr;
     if (clash != nullptr) {
-        std::fprintf(stderr, "instrument: --frames and %s do not go together\n", clash);
-        return false;
+        return platform::Failure{std::string("--frames and ") + clash + " do not go together"};
     }
-    return true;
-}
-
-Parsed parse(int argc, char **argv, Options &options) {
-    for (int index = 1; index < argc; ++index) {
-        const std::string option = argv[index];
-        const bool hasValue = index + 1 < argc;
-        const char *value = hasValue ? argv[index + 1] : "";
-        if (option == "--help") {
-            return Parsed::help;
-        }
-        if (option == "--headless") {
-            options.headless = true;
-            continue;
-        }
-        bool valid = hasValue;
-        if (!hasValue) {
-        } else if (option == "--output") {
-            options.output = value;
-        } else if (option == "--output-dir") {
-            options.outputDir = value;
-            valid = !options.outputDir.empty();
-        } else if (option == "--frames" || option == "--tab") {
-            const std::optional<int> number = count(value, option == "--frames" ? 1 : 0);
-            if (!number) {
-                std::fprintf(stderr, "instrument: %s needs a whole number from %d, not \"%s\"\n",
-                             option.c_str(), option == "--frames" ? 1 : 0, value);
-                return Parsed::wrong;
-            }
-            (option == "--frames" ? options.frames : options.tab) = *number;
-        } else if (option == "--seconds") {
-            options.seconds = std::strtod(value, nullptr);
-            valid = options.seconds > 0;
-        } else if (option == "--size") {
-            valid = std::sscanf(value, "%dx%d", &options.width, &options.height) == 2 &&
-                    options.width >= 1 && options.height >= 1 && options.width <= 4096 &&
-                    options.height <= 4096;
-        } else if (option == "--source") {
-            options.source = value;
-        } else if (option == "--script") {
-            options.script = value;
-        } else if (option == "--idiom") {
-            valid = std::strcmp(value, "phone") == 0 || std::strcmp(value, "pad") == 0;
-        } else {
-            // Read by the platform from the arguments below.
-            valid = option == "--bundle" || option == "--scale" || option == "--system-name" ||
-                    option == "--system-version" || option == "--screen-size" ||
-                    option == "--device-orientation" || option == "--camera";
-        }
-        if (!valid) {
-            std::fprintf(stderr, "instrument: unknown or incomplete option \"%s\"\n",
-                         option.c_str());
-            return Parsed::wrong;
-        }
-        ++index;
-    }
-    return consistent(options) ? Parsed::run : Parsed::wrong;
+    return {};
 }
 
 // The status bar's clock, from the framework clock (frozen in a --frames run).
@@ -214,21 +235,24 @@ platform::Outcome<void> playScript(const std::string &file, const std::string &s
 } // namespace
 
 int main(int argc, char **argv) {
-    for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--gps-distance") == 0) {
-            return runGPSDistanceScreen(argc, argv);
-        }
-    }
     Options options;
-    switch (parse(argc, argv, options)) {
-    case Parsed::help:
+    const std::vector<platform::ProgramOption> table = optionTable(options);
+    platform::Outcome<std::vector<std::string>> read =
+        platform::readProgramOptions(argc, argv, table);
+    // The GPS distance screen has options of its own, which it reads itself.
+    if (options.gpsDistance) {
+        return runGPSDistanceScreen(argc, argv);
+    }
+    if (read && options.help) {
         printUsage(stdout);
         return 0;
-    case Parsed::wrong:
+    }
+    if (const platform::Outcome<void> usable =
+            read ? consistent(options) : platform::Failure{read.error()};
+        !usable) {
+        std::fprintf(stderr, "instrument: %s\n", usable.error().c_str());
         printUsage(stderr);
         return 2;
-    case Parsed::run:
-        break;
     }
     if (!options.outputDir.empty()) {
         std::error_code error;
@@ -245,24 +269,21 @@ int main(int argc, char **argv) {
     if (options.frames > 0) {
         vorlund::MClock::set(repeatableStart);
     }
-    const std::optional<platform::ui::Screen::Settings> screenSettings =
-        platform::ui::Screen::settingsFromArguments(argc, argv);
-    if (!screenSettings) {
-        std::fprintf(stderr, "instrument: --screen-size, --scale or --device-orientation is "
-                             "malformed\n");
-        return 2;
+    if (options.idiom) {
+        platform::setDeviceIdiom(*options.idiom);
     }
-    if (const auto idiom = platform::deviceIdiomFromArguments(argc, argv)) {
-        platform::setDeviceIdiom(*idiom);
+    platform::setSystemVersion(options.systemName, options.systemVersion);
+    if (options.camera) {
+        platform::Outcome<std::shared_ptr<platform::camera::CameraSource>> camera =
+            platform::camera::openCameraSource(*options.camera);
+        if (!camera) {
+            std::fprintf(stderr, "instrument: %s\n", camera.error().c_str());
+            return 2;
+        }
+        platform::camera::setCameraSource(std::move(camera).value());
     }
-    platform::setSystemVersionFromArguments(argc, argv);
-    if (platform::Outcome<void> camera = platform::camera::setCameraSourceFromArguments(argc, argv);
-        !camera) {
-        std::fprintf(stderr, "instrument: %s\n", camera.error().c_str());
-        return 2;
-    }
-    if (const auto bundle = platform::Bundle::directoryFromArguments(argc, argv)) {
-        platform::Bundle::setMainDirectory(*bundle);
+    if (options.bundle) {
+        platform::Bundle::setMainDirectory(*options.bundle);
     }
     if (!platform::Bundle::main()) {
         std::fprintf(stderr, "instrument: no product bundle (use --bundle DIR)\n");
@@ -305,14 +326,14 @@ int main(int argc, char **argv) {
     platform::NetworkSettings::set(network);
 
     const bool pad = platform::deviceIdiom() == platform::DeviceIdiom::pad;
-    const platform::ui::Size size{options.width > 0 ? double(options.width)
-                                  : pad             ? 768.0
-                                                    : 320.0,
-                                  options.height > 0 ? double(options.height)
-                                  : pad              ? 1024.0
-                                                     : 480.0};
+    const platform::ui::Size size{options.size.width > 0 ? double(options.size.width)
+                                  : pad                  ? 768.0
+                                                         : 320.0,
+                                  options.size.height > 0 ? double(options.size.height)
+                                  : pad                   ? 1024.0
+                                                          : 480.0};
     platform::ui::Screen screen(size, 1);
-    screen.apply(*screenSettings);
+    screen.apply(options.screen);
     const double scale = screen.scale();
     bool headless =
         options.headless || options.frames > 0 ||

@@ -6,6 +6,7 @@
 #include "app/gpsdistance/GPSDistanceViewController.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
 #include "platform/motion/ChosenSensorSources.h"
@@ -19,15 +20,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr platform::ui::Size screenSize{320, 480};
 
 struct Options {
+    bool help = false;
     std::string source = "auto";
     bool headless = false;
     double seconds = 5;
@@ -35,42 +38,42 @@ struct Options {
 };
 
 void printUsage(std::FILE *stream) {
-    std::fputs(
-        "usage: instrument --gps-distance [--source <source>] [--headless] [--seconds <s>]\n"
-        "                  [--output <file>]\n"
-        "  --source <source>  auto (default), simulated, replay:<file> or\n"
-        "                     gpsd[:<host>[:<port>]]\n"
-        "  --headless         render offscreen (the default without a display): run the\n"
-        "                     stopwatch for --seconds (default 5), then write the screen to\n"
-        "                     --output (default gps-distance.png)\n",
-        stream);
+    std::fputs("usage: instrument --gps-distance [--source <source>] [--headless] [--seconds <s>]\n"
+               "                  [--output <file>]\n"
+               "  --source <source>  auto (default), simulated, replay:<file> or\n"
+               "                     gpsd[:<host>[:<port>]]\n"
+               "  --headless         render offscreen (the default without a display): run the\n"
+               "                     stopwatch for --seconds (default 5, up to 86400), then write\n"
+               "                     the screen to --output (default gps-distance.png)\n",
+               stream);
 }
 
-enum class Parsed { run, help, wrong };
-
-Parsed parse(int argc, char **argv, Options &options) {
-    for (int index = 1; index < argc; ++index) {
-        const std::string option = argv[index];
-        const bool hasValue = index + 1 < argc;
-        if (option == "--help") {
-            return Parsed::help;
-        } else if (option == "--gps-distance") {
-            continue;
-        } else if (option == "--headless") {
-            options.headless = true;
-        } else if (option == "--source" && hasValue) {
-            options.source = argv[++index];
-        } else if (option == "--seconds" && hasValue) {
-            options.seconds = std::atof(argv[++index]);
-        } else if (option == "--output" && hasValue) {
-            options.output = argv[++index];
-        } else {
-            std::fprintf(stderr, "instrument: unknown or incomplete option \"%s\"\n",
-                         option.c_str());
-            return Parsed::wrong;
-        }
-    }
-    return Parsed::run;
+// The options, each read into `options` (see platform/foundation/ProgramOptions.h); the
+// instrument program has read "--gps-distance" to come here.
+std::vector<platform::ProgramOption> optionTable(Options &options) {
+    const auto flag = [](bool &target) {
+        return [&target](std::string_view) {
+            target = true;
+            return platform::Outcome<void>();
+        };
+    };
+    return {
+        {"--help", false, flag(options.help)},
+        {"--gps-distance", false, [](std::string_view) { return platform::Outcome<void>(); }},
+        {"--headless", false, flag(options.headless)},
+        {"--source", true,
+         [&](std::string_view v) {
+             return platform::store(options.source, platform::nonEmptyValue(v));
+         }},
+        {"--seconds", true,
+         [&](std::string_view v) {
+             return platform::store(options.seconds, platform::numberValue(v, 0.001, 86400));
+         }},
+        {"--output", true,
+         [&](std::string_view v) {
+             return platform::store(options.output, platform::nonEmptyValue(v));
+         }},
+    };
 }
 
 int writeScreen(platform::ui::Window &window, const std::string &path) {
@@ -82,15 +85,17 @@ int writeScreen(platform::ui::Window &window, const std::string &path) {
 
 int runGPSDistanceScreen(int argc, char **argv) {
     Options options;
-    switch (parse(argc, argv, options)) {
-    case Parsed::help:
-        printUsage(stdout);
-        return 0;
-    case Parsed::wrong:
+    const std::vector<platform::ProgramOption> table = optionTable(options);
+    const platform::Outcome<std::vector<std::string>> read =
+        platform::readProgramOptions(argc, argv, table);
+    if (!read) {
+        std::fprintf(stderr, "instrument: %s\n", read.error().c_str());
         printUsage(stderr);
         return 2;
-    case Parsed::run:
-        break;
+    }
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
     }
     platform::RunLoop loop;
     auto sources = platform::motion::openSensorSources(options.source);

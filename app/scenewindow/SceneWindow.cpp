@@ -6,6 +6,7 @@
 // checked without the instrument.
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GLSurface.h"
 #include "platform/gl/ProgramSurface.h"
@@ -28,12 +29,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using namespace vorlund;
 
 namespace {
 
 struct Options {
+    bool help = false;
     bool headless = false;
     int frames = 0; // 0: one headless frame, or until the window closes
     std::string output = "scene-frame";
@@ -53,47 +57,52 @@ void printUsage(std::FILE *stream) {
                stream);
 }
 
-// False, after saying why, for options it cannot use.
+// The options, each read into `options` (see platform/foundation/ProgramOptions.h).
+std::vector<platform::ProgramOption> optionTable(Options &options) {
+    using platform::store;
+    return {
+        {"--help", false,
+         [&](std::string_view) {
+             options.help = true;
+             return platform::Outcome<void>();
+         }},
+        {"--headless", false,
+         [&](std::string_view) {
+             options.headless = true;
+             return platform::Outcome<void>();
+         }},
+        {"--frames", true,
+         [&](std::string_view v) {
+             return store(options.frames, platform::wholeNumberValue(v, 1, 100000));
+         }},
+        {"--output", true,
+         [&](std::string_view v) { return store(options.output, platform::nonEmptyValue(v)); }},
+        {"--size", true,
+         [&](std::string_view v) {
+             return platform::applyValue(
+                 platform::sizeValue(v, 4096), [&](platform::PixelSize size) {
+                     options.size = {double(size.width), double(size.height)};
+                 });
+         }},
+        {"--scale", true,
+         [&](std::string_view v) { return store(options.scale, platform::numberValue(v, 1, 4)); }},
+    };
+}
+
+// False, after saying why, for a command line it cannot use.
 bool parse(int argc, char **argv, Options &options) {
-    for (int index = 1; index < argc; ++index) {
-        const char *argument = argv[index];
-        const bool hasValue = index + 1 < argc;
-        if (std::strcmp(argument, "--headless") == 0) {
-            options.headless = true;
-        } else if (std::strcmp(argument, "--frames") == 0 && hasValue) {
-            options.frames = std::atoi(argv[++index]);
-            if (options.frames < 1) {
-                std::fprintf(stderr, "scene-window: --frames takes a number above 0\n");
-                return false;
-            }
-        } else if (std::strcmp(argument, "--output") == 0 && hasValue) {
-            options.output = argv[++index];
-        } else if (std::strcmp(argument, "--size") == 0 && hasValue) {
-            int width = 0;
-            int height = 0;
-            if (std::sscanf(argv[++index], "%dx%d", &width, &height) != 2 || width < 1 ||
-                height < 1) {
-                std::fprintf(stderr, "scene-window: --size takes WxH, as 160x120\n");
-                return false;
-            }
-            options.size = {static_cast<double>(width), static_cast<double>(height)};
-        } else if (std::strcmp(argument, "--scale") == 0 && hasValue) {
-            options.scale = std::atof(argv[++index]);
-            if (!(options.scale >= 1 && options.scale <= 4)) {
-                std::fprintf(stderr, "scene-window: --scale takes a number from 1 to 4\n");
-                return false;
-            }
-        } else if (argument[0] != '-' && options.document.empty()) {
-            options.document = argument;
-        } else {
-            std::fprintf(stderr, "scene-window: unknown or incomplete option \"%s\"\n", argument);
-            return false;
-        }
+    const std::vector<platform::ProgramOption> table = optionTable(options);
+    const platform::Outcome<std::vector<std::string>> read =
+        platform::readProgramOptions(argc, argv, table, 1);
+    if (!read) {
+        std::fprintf(stderr, "scene-window: %s\n", read.error().c_str());
+        return false;
     }
-    if (options.document.empty()) {
+    if (!options.help && read.value().empty()) {
         std::fprintf(stderr, "scene-window: which scene document?\n");
         return false;
     }
+    options.document = read.value().empty() ? std::string() : read.value()[0];
     return true;
 }
 
@@ -127,13 +136,13 @@ bool readScene(const std::string &path, opengl::OpenGLDevice &device,
 
 int main(int argc, char **argv) {
     Options options;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        printUsage(stdout);
-        return 0;
-    }
     if (!parse(argc, argv, options)) {
         printUsage(stderr);
         return 2;
+    }
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
     }
 
     platform::RunLoop loop;

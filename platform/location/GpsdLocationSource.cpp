@@ -1,6 +1,8 @@
 // The watch on the GPS daemon and the fixes it reports.
 #include "platform/location/GpsdLocationSource.h"
 
+#include "platform/log/SystemLog.h"
+
 #include <gps.h>
 
 #include <cassert>
@@ -112,6 +114,25 @@ bool GpsdLocationSource::locationOfFix(const gps_data_t &report, LocationSample 
     return true;
 }
 
+const char *GpsdLocationSource::impossibilityOfFix(const gps_data_t &report) {
+    const gps_fix_t &fix = report.fix;
+    if (std::abs(fix.latitude) > 90) {
+        return "a latitude beyond 90 degrees";
+    }
+    if (std::abs(fix.longitude) > 180) {
+        return "a longitude beyond 180 degrees";
+    }
+    if (fix.eph < 0 || fix.epv < 0) {
+        return "a negative error estimate";
+    }
+    for (const double value : {fix.altMSL, fix.eph, fix.epv, fix.speed, fix.track}) {
+        if (std::isinf(value)) {
+            return "an infinite value";
+        }
+    }
+    return nullptr;
+}
+
 std::shared_ptr<const GpsdLocationSource::Handlers> GpsdLocationSource::currentHandlers() {
     std::lock_guard lock(_mutex);
     return _handlers;
@@ -144,6 +165,7 @@ bool GpsdLocationSource::waitForData(int socket) {
 void GpsdLocationSource::watch(Connection &connection,
                                const std::shared_ptr<const Handlers> &handlers) {
     char report[reportSize];
+    bool impossibleFixLogged = false;
     while (currentHandlers() == handlers) {
         // Reports the library has buffered already do not show on the socket.
         if (!gps_waiting(&connection.data, 0) && !waitForData(connection.data.gps_fd)) {
@@ -158,8 +180,20 @@ void GpsdLocationSource::watch(Connection &connection,
         }
         // Only a position report carries a fix; the library keeps the last one in every other.
         LocationSample location;
-        if (read > 0 && std::string_view(report).starts_with(positionReport) &&
-            locationOfFix(connection.data, location) && currentHandlers() == handlers) {
+        if (read <= 0 || !std::string_view(report).starts_with(positionReport) ||
+            !locationOfFix(connection.data, location)) {
+            continue;
+        }
+        if (const char *impossibility = impossibilityOfFix(connection.data)) {
+            if (!impossibleFixLogged) {
+                systemLog(LogLevel::warning,
+                          "gpsd at %s:%s reports a fix with %s; such fixes are dropped",
+                          _host.c_str(), _port.c_str(), impossibility);
+                impossibleFixLogged = true;
+            }
+            continue;
+        }
+        if (currentHandlers() == handlers) {
             handlers->onLocation(location);
         }
     }

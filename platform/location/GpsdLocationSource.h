@@ -10,6 +10,10 @@
 //   speed                speed over ground (metres per second); -1 when not known
 //   course               track, degrees from true north; -1 when not known
 //
+// A fix no place on the earth can have (a latitude beyond ±90°, a longitude beyond ±180°, a
+// negative error estimate, an infinite value) comes from a daemon that lies or a receiver that
+// fails: it is dropped, and the first of a connection is logged in one line.
+//
 // One thread of the source talks to the daemon. It connects at a start, and when the daemon
 // cannot be reached or the connection breaks it reports the failure through the error handler
 // and tries again a second later, for as long as updates run. A stop wakes the thread from
@@ -44,6 +48,9 @@ public:
 
     // The location a report of the daemon holds, when it holds a position fix.
     static bool locationOfFix(const gps_data_t &report, LocationSample &location);
+    // Why the report's fix cannot be on the earth, or nullptr when it can. Unknown values (not a
+    // number, as the daemon sends them) are no reason.
+    static const char *impossibilityOfFix(const gps_data_t &report);
 
 private:
     struct Handlers {

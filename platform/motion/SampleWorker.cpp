@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <utility>
 
@@ -12,6 +13,20 @@ double bootClockSeconds() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+std::chrono::nanoseconds SampleWorker::waitBefore(double due, double now) {
+    assert(std::isfinite(due) && std::isfinite(now));
+    const double seconds = due - now;
+    if (!(seconds > 0)) {
+        return std::chrono::nanoseconds::zero();
+    }
+    // Compared as seconds, before any conversion: a difference beyond the range of the
+    // clock's ticks has no conversion.
+    if (seconds >= double(longestWait.count())) {
+        return longestWait;
+    }
+    return std::chrono::ceil<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
 }
 
 SampleWorker::SampleWorker() : _thread([this] { run(); }) {}
@@ -55,7 +70,7 @@ void SampleWorker::run() {
             if (!entry.stream) {
                 continue;
             }
-            if (!entry.stream->dueTime(entry.next, time)) {
+            if (!entry.stream->dueTime(entry.next, time) || !std::isfinite(time)) {
                 entry = Slot(); // finished
                 continue;
             }
@@ -68,9 +83,9 @@ void SampleWorker::run() {
             _changed.wait(lock);
             continue;
         }
-        const double wait = dueTime - bootClockSeconds();
-        if (wait > 0) {
-            _changed.wait_for(lock, std::chrono::duration<double>(wait));
+        const std::chrono::nanoseconds wait = waitBefore(dueTime, bootClockSeconds());
+        if (wait > std::chrono::nanoseconds::zero()) {
+            _changed.wait_for(lock, wait);
             continue;
         }
         const std::shared_ptr<const Stream> stream = _slots[due].stream;

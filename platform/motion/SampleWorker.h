@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -19,7 +20,8 @@ public:
     static constexpr int slotCount = 4;
 
     // Sample `index` of a stream: sets its due time (seconds since boot) and answers true, or
-    // answers false when the stream has no more samples.
+    // answers false when the stream has no more samples. A time that is not finite ends the
+    // stream too: no clock ever reaches it.
     using DueTime = std::function<bool(int64_t index, double &due)>;
     // Hands over sample `index`, due at `due`.
     using Deliver = std::function<void(int64_t index, double due)>;
@@ -33,6 +35,13 @@ public:
     // Replaces whatever runs in the slot; the stream starts again at index 0.
     void start(int slot, DueTime dueTime, Deliver deliver);
     void stop(int slot);
+
+    // The longest single wait: a sample due far ahead (a recording whose times jump) is waited
+    // for in pieces of this length, so that no wait overflows the clock's range.
+    static constexpr std::chrono::seconds longestWait{1};
+    // How long to wait for a sample due at `due` when the boot clock reads `now`: zero when it
+    // is due, else the time until then, at most longestWait. Both must be finite.
+    static std::chrono::nanoseconds waitBefore(double due, double now);
 
 private:
     struct Stream {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,34 @@ namespace {
 
 constexpr const char *header = "# vorlund sensor recording 1";
 
-// The numbers of a line after its stream name, or false when one does not read as a number.
+enum class LineRead { line, end, tooLong };
+
+// The next line, without its end (LF or CR LF), of at most `limit` characters; a file that
+// holds no line end (a device of endless zeros) is read no further than that.
+LineRead readLine(std::istream &input, std::string &line, size_t limit) {
+    line.clear();
+    std::streambuf &buffer = *input.rdbuf();
+    for (;;) {
+        const int character = buffer.sbumpc();
+        if (character == std::char_traits<char>::eof()) {
+            return line.empty() ? LineRead::end : LineRead::line;
+        }
+        if (character == '\n') {
+            break;
+        }
+        if (line.size() == limit + 1) { // room for a CR before the LF
+            return LineRead::tooLong;
+        }
+        line.push_back(char(character));
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return line.size() > limit ? LineRead::tooLong : LineRead::line;
+}
+
+// The numbers of a line after its stream name, or false when one does not read as a finite
+// number (a time of infinity is never due; a value of it draws nothing).
 bool readNumbers(std::string_view text, std::vector<double> &numbers) {
     numbers.clear();
     size_t position = 0;
@@ -28,7 +56,8 @@ bool readNumbers(std::string_view text, std::vector<double> &numbers) {
         double value = 0;
         const auto [end, error] =
             std::from_chars(text.data() + position, text.data() + text.size(), value);
-        if (error != std::errc() || (end != text.data() + text.size() && *end != ' ')) {
+        if (error != std::errc() || (end != text.data() + text.size() && *end != ' ') ||
+            !std::isfinite(value)) {
             return false;
         }
         numbers.push_back(value);
@@ -44,14 +73,37 @@ Vector3 vectorAt(const std::vector<double> &n, size_t first) {
 } // namespace
 
 Outcome<SensorRecording> SensorRecording::read(const std::filesystem::path &file) {
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) {
+        return Failure{"no samples in " + file.string()};
+    }
     std::ifstream input(file);
     if (!input) {
         return Failure{file.string() + ": cannot open: " + std::strerror(errno)};
     }
+    try {
+        return read(input, file.string());
+    } catch (const std::ios_base::failure &failure) {
+        // The file buffer throws when reading fails.
+        return Failure{file.string() + ": cannot read: " + failure.what()};
+    }
+}
+
+Outcome<SensorRecording> SensorRecording::read(std::istream &input, const std::string &name) {
     SensorRecording recording;
     std::string line;
     std::vector<double> n;
-    for (int number = 1; std::getline(input, line); ++number) {
+    for (int number = 1;; ++number) {
+        const auto fail = [&](const char *what) {
+            return Failure{name + ":" + std::to_string(number) + ": " + what};
+        };
+        const LineRead read = readLine(input, line, maximumLineLength);
+        if (read == LineRead::end) {
+            break;
+        }
+        if (read == LineRead::tooLong) {
+            return fail("a line is longer than the longest sample line");
+        }
         if (line.empty() || line[0] == '#') {
             continue;
         }
@@ -59,9 +111,6 @@ Outcome<SensorRecording> SensorRecording::read(const std::filesystem::path &file
         const std::string stream = line.substr(0, space);
         const std::string_view rest =
             space == std::string::npos ? std::string_view() : std::string_view(line).substr(space);
-        const auto fail = [&](const char *what) {
-            return Failure{file.string() + ":" + std::to_string(number) + ": " + what};
-        };
         if (!readNumbers(rest, n)) {
             return fail("a value is not a number");
         }
@@ -77,6 +126,9 @@ Outcome<SensorRecording> SensorRecording::read(const std::filesystem::path &file
         } else {
             return fail("not a sample line");
         }
+    }
+    if (recording.empty()) {
+        return Failure{"no samples in " + name};
     }
     return recording;
 }

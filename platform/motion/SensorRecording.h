@@ -9,8 +9,9 @@
 //   location <time> <latitude> <longitude> <horizontal accuracy> <altitude>
 //            <vertical accuracy> <speed> <course>
 //
-// Times are seconds since boot as the samples were taken (a location when it was delivered).
-// Lines starting with "#" and empty lines are ignored.
+// Times are seconds since boot as the samples were taken (a location when it was delivered);
+// every number is finite. Lines starting with "#" and empty lines are ignored; a line may end
+// in CR LF. A line longer than maximumLineLength, or a file without a sample, is refused.
 #pragma once
 
 #include "platform/Outcome.h"
@@ -19,6 +20,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <istream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,8 +40,17 @@ struct SensorRecording {
     std::vector<HeadingSample> heading;
     std::vector<TimedLocation> location;
 
+    // Far beyond the longest sample line (ten numbers of at most 24 characters).
+    static constexpr size_t maximumLineLength = 1024;
+
     // The whole file, or what is wrong with it ("<file>:<line>: ...").
     static Outcome<SensorRecording> read(const std::filesystem::path &file);
+    // The same from a stream, whose errors name it `name`.
+    static Outcome<SensorRecording> read(std::istream &input, const std::string &name);
+
+    bool empty() const {
+        return accelerometer.empty() && deviceMotion.empty() && heading.empty() && location.empty();
+    }
 };
 
 // Appends samples to a recording file as they come, from any thread.

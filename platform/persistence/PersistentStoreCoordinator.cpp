@@ -230,6 +230,10 @@ PersistentStoreCoordinator::open(std::shared_ptr<const ManagedObjectModel> model
     }
     // Another process may hold the file for a moment.
     sqlite3_busy_timeout(database, 5000);
+    // A quoted name that names no column is an error, not a text: SQLite's leniency would make a
+    // column the table lacks compare as its own name and match no row.
+    sqlite3_db_config(database, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(database, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     std::shared_ptr<PersistentStoreCoordinator> coordinator(
         new PersistentStoreCoordinator(std::move(model), file, database));
     if (auto created = coordinator->createTables(); !created) {
@@ -262,6 +266,14 @@ Outcome<void> PersistentStoreCoordinator::createTables() {
         }
         if (auto listed = columns.failure(); !listed) {
             return listed;
+        }
+        // A table made by something else may lack the store's own columns, which no newer
+        // model adds.
+        for (const char *own : {"_id", "_entity"}) {
+            if (present.count(own) == 0) {
+                return Failure{"the table " + table + " lacks the column \"" + own +
+                               "\" that every stored object has"};
+            }
         }
         for (const AttributeDescription &column : familyColumns(*entity)) {
             if (present.count(column.name) == 0) {

@@ -15,6 +15,7 @@
 #include "platform/device/DeviceIdiom.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
 #include "platform/motion/SensorRecording.h"
@@ -45,9 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,9 +55,9 @@ using namespace vorlund;
 namespace {
 
 struct Options {
+    bool help = false;
     bool magnetometer = true;
-    int width = 640;
-    int height = 960;
+    platform::PixelSize size{640, 960};
     float yppi = 0; // 0: the idiom's
     bool pad = false;
     std::string replay;
@@ -92,80 +91,80 @@ void printUsage(std::FILE *stream) {
         stream);
 }
 
-bool parseTimes(const char *text, std::vector<double> &times) {
-    times.clear();
-    std::istringstream list(text);
-    std::string item;
-    while (std::getline(list, item, ',')) {
-        char *end = nullptr;
-        const double time = std::strtod(item.c_str(), &end);
-        if (end == item.c_str() || *end != '\0' || !(time >= 0) ||
-            (!times.empty() && time < times.back())) {
-            return false;
+// "T1,T2,...": clock times in seconds, from 0 to a day, none before the one before it.
+platform::Outcome<std::vector<double>> frameTimes(std::string_view text) {
+    std::vector<double> times;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const platform::Outcome<double> time =
+            platform::numberValue(text.substr(start, comma - start), 0, 86400);
+        if (!time || (!times.empty() && time.value() < times.back())) {
+            return platform::Failure{"needs times T1,T2,... in seconds from 0 to 86400, each "
+                                     "not before the one before it, not \"" +
+                                     std::string(text) + "\""};
         }
-        times.push_back(time);
+        times.push_back(time.value());
+        start = comma + 1;
     }
-    return !times.empty();
+    return times;
 }
 
-bool parse(int argc, char **argv, Options &options) {
-    for (int index = 1; index < argc; ++index) {
-        const std::string option = argv[index];
-        const bool hasValue = index + 1 < argc;
-        const char *value = hasValue ? argv[index + 1] : "";
-        bool valid = true;
-        if (option == "--headless") {
-            options.headless = true;
-            continue;
-        }
-        if (!hasValue) {
-            std::fprintf(stderr, "instrument-frame: unknown or incomplete option \"%s\"\n",
-                         option.c_str());
-            return false;
-        }
-        ++index;
-        if (option == "--app") {
-            valid =
-                std::strcmp(value, "magnetometer") == 0 || std::strcmp(value, "acceleration") == 0;
-            options.magnetometer = std::strcmp(value, "magnetometer") == 0;
-        } else if (option == "--size") {
-            valid = std::sscanf(value, "%dx%d", &options.width, &options.height) == 2 &&
-                    options.width >= 1 && options.height >= 1 && options.width <= 8192 &&
-                    options.height <= 8192;
-        } else if (option == "--yppi") {
-            options.yppi = std::strtof(value, nullptr);
-            valid = options.yppi >= 1 && options.yppi <= 2000;
-        } else if (option == "--idiom") {
-            valid = std::strcmp(value, "phone") == 0 || std::strcmp(value, "pad") == 0;
-            options.pad = std::strcmp(value, "pad") == 0;
-        } else if (option == "--replay") {
-            options.replay = value;
-        } else if (option == "--mode") {
-            options.mode = std::atoi(value);
-            valid = options.mode >= 0 && options.mode <= 6;
-        } else if (option == "--sub-mode") {
-            options.subMode = std::atoi(value);
-            valid = options.subMode >= 0 && options.subMode <= 3;
-        } else if (option == "--frames") {
-            valid = parseTimes(value, options.frames);
-            options.framesGiven = true;
-        } else if (option == "--output") {
-            options.output = value;
-        } else if (option == "--bundle") {
-            options.bundle = value;
-        } else if (option == "--seconds") {
-            options.seconds = std::strtod(value, nullptr);
-            valid = options.seconds > 0;
-        } else {
-            valid = false;
-        }
-        if (!valid) {
-            std::fprintf(stderr, "instrument-frame: %s does not take \"%s\"\n", option.c_str(),
-                         value);
-            return false;
-        }
-    }
-    return true;
+// The options, each read into `options` (see platform/foundation/ProgramOptions.h).
+std::vector<platform::ProgramOption> optionTable(Options &options) {
+    using platform::store;
+    return {
+        {"--help", false,
+         [&](std::string_view) {
+             options.help = true;
+             return platform::Outcome<void>();
+         }},
+        {"--headless", false,
+         [&](std::string_view) {
+             options.headless = true;
+             return platform::Outcome<void>();
+         }},
+        {"--app", true,
+         [&](std::string_view v) {
+             return platform::applyValue(
+                 platform::choiceValue(v, {"magnetometer", "acceleration"}),
+                 [&](const std::string &app) { options.magnetometer = app == "magnetometer"; });
+         }},
+        {"--size", true,
+         [&](std::string_view v) { return store(options.size, platform::sizeValue(v, 8192)); }},
+        {"--yppi", true,
+         [&](std::string_view v) {
+             return store(options.yppi, platform::numberValue(v, 1, 2000));
+         }},
+        {"--idiom", true,
+         [&](std::string_view v) {
+             return platform::applyValue(
+                 platform::choiceValue(v, {"phone", "pad"}),
+                 [&](const std::string &idiom) { options.pad = idiom == "pad"; });
+         }},
+        {"--replay", true,
+         [&](std::string_view v) { return store(options.replay, platform::nonEmptyValue(v)); }},
+        {"--mode", true,
+         [&](std::string_view v) {
+             return store(options.mode, platform::wholeNumberValue(v, 0, 6));
+         }},
+        {"--sub-mode", true,
+         [&](std::string_view v) {
+             return store(options.subMode, platform::wholeNumberValue(v, 0, 3));
+         }},
+        {"--frames", true,
+         [&](std::string_view v) {
+             options.framesGiven = true;
+             return store(options.frames, frameTimes(v));
+         }},
+        {"--output", true,
+         [&](std::string_view v) { return store(options.output, platform::nonEmptyValue(v)); }},
+        {"--bundle", true,
+         [&](std::string_view v) { return store(options.bundle, platform::nonEmptyValue(v)); }},
+        {"--seconds", true,
+         [&](std::string_view v) {
+             return store(options.seconds, platform::numberValue(v, 0.001, 86400));
+         }},
+    };
 }
 
 // The process's sensor device over the chosen source, as start-up makes it; the caller owns it.
@@ -211,13 +210,17 @@ MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &devic
 
 int main(int argc, char **argv) {
     Options options;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        printUsage(stdout);
-        return 0;
-    }
-    if (!parse(argc, argv, options)) {
+    const std::vector<platform::ProgramOption> table = optionTable(options);
+    const platform::Outcome<std::vector<std::string>> read =
+        platform::readProgramOptions(argc, argv, table);
+    if (!read) {
+        std::fprintf(stderr, "instrument-frame: %s\n", read.error().c_str());
         printUsage(stderr);
         return 2;
+    }
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
     }
     platform::setDeviceIdiom(options.pad ? platform::DeviceIdiom::pad
                                          : platform::DeviceIdiom::phone);
@@ -259,7 +262,7 @@ int main(int argc, char **argv) {
     bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
     std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
-        "instrument-frame", "instrument", options.width, options.height, headless);
+        "instrument-frame", "instrument", options.size.width, options.size.height, headless);
     if (!surface) {
         return 1;
     }
@@ -269,7 +272,7 @@ int main(int argc, char **argv) {
     // A window's frames are written from the surface as it presents them.
     auto capturing = std::make_unique<FrameCapturingSurface>(std::move(surface));
     FrameCapturingSurface &frameSurface = *capturing;
-    platform::ui::Window window({options.width / scale, options.height / scale}, scale,
+    platform::ui::Window window({options.size.width / scale, options.size.height / scale}, scale,
                                 std::move(capturing));
     platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
     events.addWindow(window);

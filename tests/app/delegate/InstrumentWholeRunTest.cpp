@@ -223,21 +223,46 @@ TEST_F(InstrumentOptionsTest, BadValuesEndTheRunWithAMessage) {
         std::vector<std::string> arguments;
         std::string message;
     } cases[] = {
-        {{"--tab", "x"}, "--tab needs a whole number from 0, not \"x\""},
-        {{"--tab", "-1"}, "--tab needs a whole number from 0, not \"-1\""},
-        {{"--tab", "1x"}, "--tab needs a whole number from 0, not \"1x\""},
-        {{"--frames", "0"}, "--frames needs a whole number from 1, not \"0\""},
-        {{"--frames", "2.5"}, "--frames needs a whole number from 1, not \"2.5\""},
-        {{"--frames", "99999999999"}, "--frames needs a whole number from 1, not \"99999999999\""},
-        {{"--frames"}, "unknown or incomplete option \"--frames\""},
+        {{"--tab", "x"}, "--tab needs a whole number from 0 to 100000, not \"x\""},
+        {{"--tab", "-1"}, "--tab needs a whole number from 0 to 100000, not \"-1\""},
+        {{"--tab", "1x"}, "--tab needs a whole number from 0 to 100000, not \"1x\""},
+        {{"--frames", "0"}, "--frames needs a whole number from 1 to 100000, not \"0\""},
+        {{"--frames", "2.5"}, "--frames needs a whole number from 1 to 100000, not \"2.5\""},
+        {{"--frames", "99999999999"},
+         "--frames needs a whole number from 1 to 100000, not \"99999999999\""},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--bogus"}, "unknown option \"--bogus\""},
         {{"--frames", "3", "--seconds", "1"}, "--frames and --seconds do not go together"},
         {{"--script", "x", "--frames", "3"}, "--frames and --script do not go together"},
+        // Each value says what is wrong with it and what the option takes.
+        {{"--scale", "1e308"}, "--scale needs a number from 1 to 4, not \"1e308\""},
+        {{"--scale", "nan"}, "--scale needs a number from 1 to 4, not \"nan\""},
+        {{"--scale", "0"}, "--scale needs a number from 1 to 4, not \"0\""},
+        {{"--scale", "-1"}, "--scale needs a number from 1 to 4, not \"-1\""},
+        {{"--size", "100000x100000"},
+         "--size needs WxH, each a whole number from 1 to 4096, not \"100000x100000\""},
+        {{"--size", "0x0"}, "--size needs WxH, each a whole number from 1 to 4096, not \"0x0\""},
+        {{"--size", "-5x-5"},
+         "--size needs WxH, each a whole number from 1 to 4096, not \"-5x-5\""},
+        {{"--size", "320x480x2"},
+         "--size needs WxH, each a whole number from 1 to 4096, not \"320x480x2\""},
+        {{"--seconds", "-1"}, "--seconds needs a number from 0.001 to 86400, not \"-1\""},
+        {{"--seconds", "2s"}, "--seconds needs a number from 0.001 to 86400, not \"2s\""},
+        {{"--idiom", ""}, "--idiom needs phone or pad, not \"\""},
+        {{"--idiom", "desk"}, "--idiom needs phone or pad, not \"desk\""},
+        // Refused before the run, not when its frame is to be written.
+        {{"--bundle", magnetometer, "--output", ""}, "--output needs a value that is not empty"},
+        {{"--screen-size", "0x0"},
+         "--screen-size needs WxH, each a whole number from 1 to 4096, not \"0x0\""},
+        {{"--device-orientation", "9"},
+         "--device-orientation needs a whole number from 1 to 6, not \"9\""},
+        // Recordings that hold nothing to play, or a line without end.
+        {{"--bundle", magnetometer, "--source", "replay:/dev/zero"},
+         "/dev/zero:1: a line is longer than the longest sample line"},
+        {{"--bundle", magnetometer, "--source", "replay:" + folder.path().string()},
+         "no samples in " + folder.path().string()},
         {{"--output-dir", (folder.path() / "plain-file" / "frames").string(), "--frames", "1"},
          "cannot make the output folder"},
-        {{"--idiom", "desk"}, "unknown or incomplete option \"--idiom\""},
-        {{"--screen-size", "0x0"}, "--screen-size, --scale or --device-orientation is malformed"},
-        {{"--device-orientation", "9"},
-         "--screen-size, --scale or --device-orientation is malformed"},
         {{"--bundle", magnetometer, "--source", "replay:" + (folder.path() / "none.rec").string()},
          (folder.path() / "none.rec").string() + ": cannot open"},
         // Known only once the product has made its tabs: two here.
@@ -269,6 +294,17 @@ TEST_F(InstrumentOptionsTest, PicturesGoIntoTheOutputFolder) {
                   .first,
               0);
     EXPECT_EQ(picture(output / "instrument.png").height(), 480);
+}
+
+// An option's value is the argument after it, whatever it looks like: here the name of the frame,
+// which does not switch the program to the GPS distance screen (which would refuse --frames).
+TEST_F(InstrumentOptionsTest, AValueIsNeverTakenForAnOption) {
+    const std::string replay = "replay:" + heldThenTurned;
+    EXPECT_EQ(run({"--bundle", acceleration, "--source", replay, "--frames", "1", "--output-dir",
+                   folder.path().string(), "--output", "--gps-distance"})
+                  .first,
+              0);
+    EXPECT_EQ(picture(folder.path() / "--gps-distance").height(), 480);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // gpsfake, a stop that never waits for the handler, and an unreachable daemon.
 #include "platform/location/GpsdLocationSource.h"
 
+#include "tests/support/FakeGpsDaemon.h"
 #include "tests/support/GpsFake.h"
+#include "tests/support/LogRecorder.h"
 
 #include <gps.h>
 #include <gtest/gtest.h>
@@ -81,6 +83,42 @@ TEST(GpsdLocationSourceTest, AReportBecomesALocationOnlyWithAPositionFix) {
         if (c.isFix) {
             EXPECT_EQ(location, c.expected) << c.what;
         }
+    }
+}
+
+TEST(GpsdLocationSourceTest, AFixThatCannotBeOnTheEarthIsNamed) {
+    constexpr double infinity = std::numeric_limits<double>::infinity();
+    struct Fix {
+        double latitude, longitude, eph, altMSL, epv, speed;
+    };
+    const struct {
+        Fix fix;
+        const char *impossibility; // nullptr: a possible fix
+    } cases[] = {
+        {{47.5, 8.25, 4, 408.2, 9, 1.5}, nullptr},
+        {{90, -180, 0, -420, 0, 0}, nullptr},
+        {{-90, 180, nan, nan, nan, nan}, nullptr}, // unknown values are no lie
+        {{90.001, 8.25, 4, 408.2, 9, 1.5}, "a latitude beyond 90 degrees"},
+        {{-400, 8.25, 4, 408.2, 9, 1.5}, "a latitude beyond 90 degrees"},
+        {{47.5, 400, 4, 408.2, 9, 1.5}, "a longitude beyond 180 degrees"},
+        {{47.5, -180.5, 4, 408.2, 9, 1.5}, "a longitude beyond 180 degrees"},
+        {{47.5, 8.25, -4, 408.2, 9, 1.5}, "a negative error estimate"},
+        {{47.5, 8.25, 4, 408.2, -0.5, 1.5}, "a negative error estimate"},
+        {{47.5, 8.25, 4, infinity, 9, 1.5}, "an infinite value"},
+        {{47.5, 8.25, 4, 408.2, 9, -infinity}, "an infinite value"},
+    };
+    for (const auto &c : cases) {
+        gps_data_t report{};
+        report.fix.mode = MODE_3D;
+        report.fix.latitude = c.fix.latitude;
+        report.fix.longitude = c.fix.longitude;
+        report.fix.eph = c.fix.eph;
+        report.fix.altMSL = c.fix.altMSL;
+        report.fix.epv = c.fix.epv;
+        report.fix.speed = c.fix.speed;
+        report.fix.track = 90;
+        const char *impossibility = GpsdLocationSource::impossibilityOfFix(report);
+        EXPECT_STREQ(impossibility, c.impossibility) << c.fix.latitude << " " << c.fix.longitude;
     }
 }
 
@@ -205,6 +243,33 @@ TEST(GpsdLocationSourceTest, AnUnreachableDaemonIsReportedAndTriedAgain) {
     EXPECT_EQ(collector.errors()[0].rfind("cannot reach gpsd at 127.0.0.1:" + port, 0), 0u)
         << collector.errors()[0];
     EXPECT_EQ(collector.locations(), Locations{});
+}
+
+// A daemon that lies: its impossible fixes never arrive, one log line says so, and the fix
+// after them arrives as sent.
+TEST(GpsdLocationSourceTest, ImpossibleFixesOfADaemonAreDroppedWithOneLogLine) {
+    testsupport::FakeGpsDaemon daemon({
+        R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14})",
+        R"({"class":"TPV","device":"/dev/fake","mode":2,"lat":400.0,"lon":400.0,"speed":400.0})",
+        R"({"class":"TPV","device":"/dev/fake","mode":2,"lat":47.5,"lon":-181.0})",
+        R"({"class":"TPV","device":"/dev/fake","mode":3,"lat":47.5,"lon":8.25,"eph":-3.0})",
+        R"({"class":"TPV","device":"/dev/fake","mode":3,"lat":47.5,"lon":8.25,"altMSL":408.2,)"
+        R"("eph":4.0,"epv":9.0,"speed":1.5,"track":271.5})",
+    });
+    testsupport::LogRecorder log;
+    GpsdLocationSource source(testsupport::FakeGpsDaemon::host, daemon.port());
+    Collector collector;
+    source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
+    ASSERT_TRUE(collector.waitFor(
+        [](const Locations &locations, const Errors &) { return !locations.empty(); }));
+    source.stopUpdatingLocation();
+    // The reports come in order on one connection: the lies were read before the fix.
+    EXPECT_EQ(collector.locations(), (Locations{{47.5, 8.25, 4, 408.2, 9, 1.5, 271.5}}));
+    EXPECT_EQ(collector.errors(), Errors{});
+    EXPECT_EQ(log.linesStartingWith("gpsd at 127.0.0.1:" + daemon.port()),
+              std::vector<std::string>{"gpsd at 127.0.0.1:" + daemon.port() +
+                                       " reports a fix with a latitude beyond 90 degrees; such "
+                                       "fixes are dropped"});
 }
 
 } // namespace

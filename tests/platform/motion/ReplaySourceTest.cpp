@@ -84,4 +84,25 @@ TEST(ReplaySourceTest, SamplesKeepTheirRecordedSpacing) {
     EXPECT_GE(arrivals.back() - started, 0.04 - 1e-6);
 }
 
+// A recording whose time jumps from 1000 s to 1e300 s: the far sample is never due, and the
+// worker waits for it without overflowing its clock, while the other streams play on and the
+// source still ends at once.
+TEST(ReplaySourceTest, ATimeFarAheadHoldsBackOnlyItsOwnStream) {
+    SensorRecording recording;
+    recording.accelerometer = {{{1, 0, 0}, 1000}, {{2, 0, 0}, 1e300}};
+    for (int i = 0; i < 3; ++i) {
+        recording.heading.push_back({{double(i), 0, 0}, 0, 0, 0, 1000 + 0.001 * i});
+    }
+    SampleCollector<AccelerometerSample> accelerations;
+    SampleCollector<HeadingSample> headings;
+    {
+        ReplaySource replay(recording, 1.0);
+        replay.startAccelerometerUpdates(0.01, accelerations.handler());
+        EXPECT_EQ(accelerations.waitFor(1)[0], recording.accelerometer[0]);
+        replay.startHeadingUpdates(0.01, headings.handler());
+        EXPECT_EQ(headings.waitFor(3), recording.heading);
+    }
+    EXPECT_EQ(accelerations.size(), 1u);
+}
+
 } // namespace

@@ -8,8 +8,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace platform::motion;
 
@@ -52,14 +55,23 @@ TEST(SensorRecordingTest, EverySampleReadsBackExactly) {
 
 TEST(SensorRecordingTest, ADamagedLineIsReportedWithItsPlace) {
     testsupport::TemporaryFolder folder;
+    const std::string longLine = "accelerometer 1 2 3 " + std::string(2000, '4');
     const struct {
-        const char *line;
+        std::string line;
         const char *error;
     } cases[] = {
         {"accelerometer 1 2 3", ":3: not a sample line"},
         {"accelerometer 1 2 3 x", ":3: a value is not a number"},
         {"accelerometer 1 2 3 4,5", ":3: a value is not a number"},
         {"gyroscope 1 2 3 4", ":3: not a sample line"},
+        // A time that no clock reaches, and values that draw nothing.
+        {"accelerometer inf 1 2 3", ":3: a value is not a number"},
+        {"accelerometer 1 nan 2 3", ":3: a value is not a number"},
+        {"heading 1 2 3 4 5 6 -infinity", ":3: a value is not a number"},
+        {"accelerometer 1 2 3 1e400", ":3: a value is not a number"},
+        {longLine, ":3: a line is longer than the longest sample line"},
+        // A line end alone is no line.
+        {"accelerometer 1 2 3 4\r\r", ":3: a value is not a number"},
     };
     for (const auto &c : cases) {
         const auto file = folder.path() / "broken.txt";
@@ -69,6 +81,42 @@ TEST(SensorRecordingTest, ADamagedLineIsReportedWithItsPlace) {
         EXPECT_EQ(read.error(), file.string() + c.error);
     }
     EXPECT_FALSE(SensorRecording::read(folder.path() / "missing.txt"));
+}
+
+TEST(SensorRecordingTest, AFileWithoutSamplesIsRefused) {
+    testsupport::TemporaryFolder folder;
+    const auto empty = folder.path() / "empty.rec";
+    std::ofstream(empty).flush();
+    const auto commentsOnly = folder.path() / "comments.rec";
+    std::ofstream(commentsOnly) << "# vorlund sensor recording 1\n\n# nothing recorded\n";
+    const struct {
+        std::filesystem::path file;
+        std::string error;
+    } cases[] = {
+        {empty, "no samples in " + empty.string()},
+        {commentsOnly, "no samples in " + commentsOnly.string()},
+        {folder.path(), "no samples in " + folder.path().string()},
+        // Endless bytes without a line end: read no further than one line's length.
+        {"/dev/zero", "/dev/zero:1: a line is longer than the longest sample line"},
+    };
+    for (const auto &c : cases) {
+        const auto read = SensorRecording::read(c.file);
+        ASSERT_FALSE(read) << c.file;
+        EXPECT_EQ(read.error(), c.error);
+    }
+}
+
+// A recording copied through a system that writes CR LF line ends reads as the original.
+TEST(SensorRecordingTest, LinesMayEndInCarriageReturnAndLineFeed) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "crlf.rec";
+    std::ofstream(file) << "# vorlund sensor recording 1\r\n\r\naccelerometer 1.5 0 0.25 -1\r\n"
+                        << "location 2 47.5 8.25 4 408 9 1.5 271";
+    const auto read = SensorRecording::read(file);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value().accelerometer, (std::vector<AccelerometerSample>{{{0, 0.25, -1}, 1.5}}));
+    EXPECT_EQ(read.value().location,
+              (std::vector<TimedLocation>{{{47.5, 8.25, 4, 408, 9, 1.5, 271}, 2}}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -126,6 +127,33 @@ TEST_F(PersistentStoreCoordinatorTest, ANewerModelAddsItsColumnsAndOldRowsHaveNo
     EXPECT_EQ(rows.value()[0].values, (std::vector<AttributeValue>{std::string("old"), {}}));
     EXPECT_EQ(rows.value()[1].values,
               (std::vector<AttributeValue>{std::string("new"), std::int64_t(3)}));
+}
+
+// A table that something else made under the entity's name: the columns of the model are added,
+// but the store's own cannot be, and a store without them would fetch nothing, so it fails to
+// open and says which column is missing.
+TEST_F(PersistentStoreCoordinatorTest, ATableWithoutTheStoresOwnColumnsFailsToOpen) {
+    const struct {
+        const char *table;
+        const char *missing; // nullptr: it opens
+    } cases[] = {
+        {"CREATE TABLE Location (name TEXT);", "_id"},
+        {"CREATE TABLE Location (_id INTEGER PRIMARY KEY, name TEXT);", "_entity"},
+        {"CREATE TABLE Location (_id INTEGER PRIMARY KEY, _entity TEXT NOT NULL);", nullptr},
+    };
+    for (const auto &c : cases) {
+        std::filesystem::remove(storeFile());
+        sqliteTool(c.table);
+        const auto coordinator = Coordinator::open(model(), storeFile());
+        if (c.missing == nullptr) {
+            EXPECT_TRUE(coordinator) << c.table << ": " << coordinator.error();
+            continue;
+        }
+        ASSERT_FALSE(coordinator) << c.table;
+        EXPECT_EQ(coordinator.error(), "cannot prepare the store " + storeFile().string() +
+                                           ": the table \"Location\" lacks the column \"" +
+                                           c.missing + "\" that every stored object has");
+    }
 }
 
 TEST_F(PersistentStoreCoordinatorTest, KeysWithSqlInThemAreRefusedAndTheTableStaysIntact) {

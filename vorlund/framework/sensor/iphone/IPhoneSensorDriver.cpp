@@ -295,8 +295,9 @@ void IPhoneSensorDriver::startUpdatingLocation(const Reference &input) {
         return;
     }
     SensorDevice *device = _device;
+    // A daemon may report faster than the main thread takes its fixes: only the latest counts.
     _location->startUpdatingLocation(
-        _locationStream.start<platform::location::LocationSample>(
+        _locationStream.startLatest<platform::location::LocationSample>(
             [device, input](const platform::location::LocationSample &sample) {
                 Location location;
                 location.timestamp = wallClock();

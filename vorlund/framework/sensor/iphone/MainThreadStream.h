@@ -7,6 +7,8 @@
 #include <cassert>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace vorlund::sensor {
@@ -33,6 +35,40 @@ public:
             post([running, handle, sample] {
                 if (*running) {
                     (*handle)(sample);
+                }
+            });
+        };
+    }
+    // The same, keeping only the latest sample between deliveries.
+    template <class Sample>
+    std::function<void(const Sample &)> startLatest(std::function<void(const Sample &)> handle) {
+        stop();
+        _running = std::make_shared<bool>(true);
+        // Shared by the source's thread, which sets it, and the main thread, which takes it.
+        struct Latest {
+            std::mutex mutex;
+            std::optional<Sample> sample;
+        };
+        return [post = _post, running = _running,
+                handle =
+                    std::make_shared<const std::function<void(const Sample &)>>(std::move(handle)),
+                latest = std::make_shared<Latest>()](const Sample &sample) {
+            {
+                std::lock_guard lock(latest->mutex);
+                const bool waiting = latest->sample.has_value();
+                latest->sample = sample;
+                if (waiting) {
+                    return; // the block already on its way takes this one
+                }
+            }
+            post([running, handle, latest] {
+                std::optional<Sample> taken;
+                {
+                    std::lock_guard lock(latest->mutex);
+                    taken.swap(latest->sample);
+                }
+                if (*running && taken) {
+                    (*handle)(*taken);
                 }
             });
         };

@@ -343,6 +343,23 @@ TEST_F(IPhoneSensorDriverTest, SamplesReachingTheMainThreadAfterTheirStopAreDrop
     EXPECT_EQ(stored(locationAgain).latitude, -33.5);
 }
 
+// A source that hands over fixes faster than the main thread takes them (a flooding daemon)
+// queues no more than one delivery, which brings the latest fix; the next fix is delivered again.
+TEST_F(IPhoneSensorDriverTest, OnlyTheLatestFixWaitsForTheMainThread) {
+    enable();
+    auto location = subscribe<Location>(LocationInput::vocabulary.type);
+    for (int fix = 1; fix <= 1000; ++fix) {
+        source->onLocation({fix / 20.0, 8.5, 4, 420, 9, 1.5, 270});
+    }
+    EXPECT_EQ(mainThread.size(), 1u);
+    runMainThread();
+    EXPECT_EQ(stored(location).latitude, 50);
+    source->onLocation({-33.5, 151.25, 4, 20, 9, 0, 90});
+    EXPECT_EQ(mainThread.size(), 1u);
+    runMainThread();
+    EXPECT_EQ(stored(location).latitude, -33.5);
+}
+
 TEST_F(IPhoneSensorDriverTest, MotionTimeIsTheBootMomentPlusTheSampleTime) {
     EXPECT_EQ(IPhoneSensorDriver::motionTime({400, 0}, 100.25), (MDateTime{500, 250000}));
     // The boot moment's microseconds carry.
