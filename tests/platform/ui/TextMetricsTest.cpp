@@ -28,8 +28,8 @@ TEST(TextMetricsTest, TextThatDoesNotFitEndsInAnEllipsis) {
         {"fits whole", "Magnetic Field", widthOf("Magnetic Field"), "Magnetic Field"},
         {"nothing fits", "Field", widthOf(ellipsisText) - 1, ""},
         {"only the ellipsis fits", "Field", widthOf(ellipsisText), ellipsisText},
-        {"no space before the ellipsis", "Beschleunigung aus", widthOf("Beschleunigung ") + 1,
-         "Beschleunigung" + ellipsisText},
+        {"no space before the ellipsis", "Beschleunigung aus",
+         widthOf("Beschleunigung " + ellipsisText) + 1, "Beschleunigung" + ellipsisText},
         {"two-byte letters stay whole", "Feldst\u00e4rke", widthOf("Feldst\u00e4") + 8, {}},
         {"a long value", "Beschleunigungssensor", 120, {}},
     };
