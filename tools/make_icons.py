@@ -2,9 +2,11 @@
 """Draws the shell's bar icons into bundles/common/: the three tab bar items
 (uitabbar_item_zelvora.png: a compass needle in a ring, for the magnetic field;
 uitabbar_item_kantrel.png: an arrow with motion lines, for the acceleration;
-uitabbar_item_help.png: an "i" in a ring, for the manual) at 30 points, and the settings
-button (settings.png: a gear) at 20 points, each at scale 1 and as "@2x". White shapes on a
-transparent ground, anti-aliased by their signed distances, as the skins are drawn.
+uitabbar_item_help.png: an "i" in a ring, for the manual) at 30 points, the settings
+button (settings.png: a gear) and the glyph of the bars' refresh button (system_item_refresh.png:
+a circular arrow turning clockwise) at 20 points, each at scale 1 and as "@2x". White shapes on a
+transparent ground, anti-aliased by their signed distances, as the skins are drawn; the bars
+draw them in the colour of their titles.
 
 Run from anywhere: python3 tools/make_icons.py
 """
@@ -59,11 +61,26 @@ def gear(x, y):
     return max(min(body, tooth), 3.2 - radius)
 
 
+def refresh(x, y):
+    """A ring open between twelve and two o'clock, its head at twelve pointing along the turn."""
+    radius, width = 6.0, 2.2
+    gap_start, gap_end = -math.pi / 2, -math.pi / 6
+    angle = math.atan2(y, x)
+    if gap_start < angle < gap_end:
+        ends = [(radius * math.cos(a), radius * math.sin(a)) for a in (gap_start, gap_end)]
+        arc = min(math.hypot(x - ex, y - ey) for ex, ey in ends) - width / 2
+    else:
+        arc = abs(math.hypot(x, y) - radius) - width / 2
+    head = triangle_distance(x, y, [(-0.5, -radius - 3.5), (-0.5, -radius + 3.5), (4, -radius)])
+    return min(arc, head)
+
+
 ICONS = {
     "uitabbar_item_zelvora": (needle, 30),
     "uitabbar_item_kantrel": (arrow, 30),
     "uitabbar_item_help": (information, 30),
     "settings": (gear, 20),
+    "system_item_refresh": (refresh, 20),
 }
 
 

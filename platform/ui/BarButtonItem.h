@@ -36,6 +36,12 @@ public:
     void setTitleWeight(FontWeight weight) { _titleWeight = weight; }
     int systemItem() const { return _systemItem; }
     void setSystemItem(int item) { _systemItem = item; }
+    // The glyph a system item shows without a title: a picture of the main bundle (drawn by
+    // tools/make_icons.py); empty for items that have none.
+    std::string systemImageName() const {
+        constexpr int refresh = 13;
+        return _systemItem == refresh ? "system_item_refresh.png" : std::string();
+    }
     int tag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
     bool isEnabled() const { return _enabled; }

@@ -1,11 +1,17 @@
 #include "platform/ui/BarView.h"
 
+#include "platform/bundle/Bundle.h"
+#include "platform/device/DeviceIdiom.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/ui/Window.h"
+
+#include <algorithm>
 #include <utility>
 
 namespace platform::ui {
 
 namespace {
-constexpr float titleSize = 15;
 constexpr Colour plainTitle{0.85f, 0.85f, 0.85f, 1};
 constexpr Colour disabledTitle{0.45f, 0.45f, 0.45f, 1};
 } // namespace
@@ -14,18 +20,70 @@ BarView::BarView(const Rect &frame) : View(frame) {
     setBackgroundColour(Colour{0.1f, 0.1f, 0.1f, 1});
 }
 
+const std::optional<Image> &BarView::image(const std::string &name) {
+    const double scale = window() != nullptr ? window()->scale() : 1;
+    if (scale != _imageScale) {
+        _images.clear();
+        _imageScale = scale;
+    }
+    auto found = _images.find(name);
+    if (found == _images.end()) {
+        const Bundle *bundle = name.empty() ? nullptr : Bundle::main();
+        found =
+            _images
+                .emplace(name, bundle != nullptr ? Image::named(*bundle, name, deviceIdiom(), scale)
+                                                 : std::nullopt)
+                .first;
+    }
+    return found->second;
+}
+
 void BarView::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     View::draw(canvas, frameInWindow, alpha);
     const double width = frameInWindow.size.width;
     for (const Place &place : _places) {
-        const Size extent = canvas.measureText(place.title, titleSize, place.weight);
-        const Point origin{
-            frameInWindow.origin.x + (place.left + place.width / 2) * width - extent.width / 2,
-            frameInWindow.origin.y + (frameInWindow.size.height - extent.height) / 2};
+        const Rect box{{frameInWindow.origin.x + place.left * width, frameInWindow.origin.y},
+                       {place.width * width, frameInWindow.size.height}};
         const Colour &colour =
             !place.enabled ? disabledTitle : (place.highlighted ? _tint : plainTitle);
-        canvas.drawText(origin, place.title, titleSize, place.weight, colour, alpha);
+        if (_stacksImages) {
+            drawStacked(canvas, place, box, colour, alpha);
+        } else {
+            drawSingle(canvas, place, box, colour, alpha);
+        }
     }
+}
+
+void BarView::drawSingle(Canvas &canvas, const Place &place, const Rect &box, const Colour &colour,
+                         float alpha) {
+    const Point centre = box.centre();
+    if (const std::optional<Image> &picture = image(place.imageName)) {
+        const Size size = picture->size();
+        canvas.drawTintedImage({{centre.x - size.width / 2, centre.y - size.height / 2}, size},
+                               *picture, colour, alpha);
+        return;
+    }
+    const std::string title = truncatedText(place.title, titleSize, place.weight,
+                                            std::max(0.0, box.size.width - 2 * placePadding));
+    const Size extent = canvas.measureText(title, titleSize, place.weight);
+    canvas.drawText({centre.x - extent.width / 2, centre.y - extent.height / 2}, title, titleSize,
+                    place.weight, colour, alpha);
+}
+
+void BarView::drawStacked(Canvas &canvas, const Place &place, const Rect &box, const Colour &colour,
+                          float alpha) {
+    const double centre = box.centre().x;
+    if (const std::optional<Image> &picture = image(place.imageName)) {
+        const Size size = picture->size();
+        canvas.drawTintedImage({{centre - size.width / 2, box.top() + stackedImageTop}, size},
+                               *picture, colour, alpha);
+    }
+    const FittedText title =
+        fittedText(place.title, stackedTitleSize, stackedMinimumTitleSize, FontWeight::bold,
+                   std::max(0.0, box.size.width - 2 * placePadding));
+    const Size extent = canvas.measureText(title.text, title.size, FontWeight::bold);
+    canvas.drawText({centre - extent.width / 2, box.bottom() - stackedTitleBottom - extent.height},
+                    title.text, title.size, FontWeight::bold, colour, alpha);
 }
 
 std::optional<std::size_t> BarView::placeAt(Point point) const {

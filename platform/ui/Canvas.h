@@ -31,6 +31,10 @@ public:
                             bool filled) = 0;
     // A picture stretched over rect; alpha multiplies its own.
     virtual void drawImage(const Rect &rect, const Image &image, float alpha) = 0;
+    // The same with its colours multiplied by colour: a picture of white shapes on a clear
+    // ground shows its shapes in that colour.
+    virtual void drawTintedImage(const Rect &rect, const Image &image, const Colour &colour,
+                                 float alpha) = 0;
     // One line of UTF-8 text whose top-left corner is at origin, size points high.
     virtual void drawText(Point origin, std::string_view text, float size, FontWeight weight,
                           const Colour &colour, float alpha) = 0;

@@ -62,11 +62,17 @@ public:
     }
 
     void drawImage(const Rect &rect, const Image &image, float alpha) override {
-        // Pictures keep their rows from the top down, as the texture does.
+        drawTintedImage(rect, image, Colour{1, 1, 1, 1}, alpha);
+    }
+
+    void drawTintedImage(const Rect &rect, const Image &image, const Colour &colour,
+                         float alpha) override {
+        // Pictures keep their rows from the top down, as the texture does. Their pixels are
+        // premultiplied, so the vertex colour multiplies all four channels alike.
         _list.AddImage(reinterpret_cast<ImTextureID>(
                            static_cast<std::uintptr_t>(_renderer.imageTexture(image))),
                        corner(rect.origin), corner({rect.right(), rect.bottom()}), ImVec2(0, 0),
-                       ImVec2(1, 1), premultiplied(Colour{1, 1, 1, 1}, alpha));
+                       ImVec2(1, 1), premultiplied(colour, alpha));
     }
 
     void drawText(Point origin, std::string_view text, float size, FontWeight weight,

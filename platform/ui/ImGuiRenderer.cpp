@@ -188,7 +188,7 @@ ImGuiRenderer::ImGuiRenderer(double scale) : _context(ImGui::CreateContext()), _
     const float pixels = fontSize * static_cast<float>(scale);
     for (std::size_t i = 0; i < std::size(fontWeights); ++i) {
         const char *file = fontFile(fontWeights[i]);
-        ImFont *font = io.Fonts->AddFontFromFileTTF(file, pixels, &config);
+        ImFont *font = io.Fonts->AddFontFromFileTTF(file, pixels, &config, glyphRanges());
         if (font == nullptr) {
             // Text still shows, in the toolkit's own font, when the package is missing.
             systemLog(LogLevel::warning, "no font at %s", file);

@@ -36,7 +36,12 @@ void Label::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     const double lineHeight = canvas.measureText("", _fontSize, _fontWeight).height;
     double y = frameInWindow.origin.y +
                (frameInWindow.size.height - lineHeight * static_cast<double>(shown.size())) / 2;
-    for (const std::string &line : shown) {
+    for (const std::string &whole : shown) {
+        // A line that does not fit ends in an ellipsis; a label not yet sized shows it whole.
+        const std::string line =
+            frameInWindow.size.width > 0
+                ? truncatedText(whole, _fontSize, _fontWeight, frameInWindow.size.width)
+                : whole;
         const Size extent = canvas.measureText(line, _fontSize, _fontWeight);
         double x = frameInWindow.origin.x;
         const double spare = frameInWindow.size.width - extent.width;

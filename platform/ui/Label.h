@@ -1,6 +1,6 @@
 // A view that shows text in the window's face, aligned in its bounds and centred vertically:
 // one line unless told to wrap (numberOfLines 0: as many lines as the width needs, at spaces
-// and line breaks); text that does not fit runs past the bounds.
+// and line breaks); a line wider than the bounds is shortened with an ellipsis at its end.
 #pragma once
 
 #include "platform/ui/View.h"

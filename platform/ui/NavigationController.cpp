@@ -1,6 +1,7 @@
 #include "platform/ui/NavigationController.h"
 
 #include "platform/ui/ContainerView.h"
+#include "platform/ui/TextMetrics.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
@@ -37,6 +38,7 @@ void NavigationController::loadView() {
                 return;
             }
             self->placeBar();
+            self->layOutPlaces();
             ViewController *top = self->topViewController();
             if (top != nullptr && top->isViewLoaded() &&
                 top->view()->superview() == self->view().get()) {
@@ -72,10 +74,13 @@ void NavigationController::loadView() {
 
 double NavigationController::barTop() {
     // A bar that reaches up into the window's status bar starts below it.
+    // Measured in the window's root view, which turns with the status bar.
     Window *window = view()->window();
-    return window != nullptr
-               ? std::max(0.0, window->statusBarInset() - view()->frameInWindow().top())
-               : 0;
+    if (window == nullptr) {
+        return 0;
+    }
+    const double top = view()->convertPointTo({0, 0}, window->rootView().get()).y;
+    return std::max(0.0, window->statusBarInset() - top);
 }
 
 void NavigationController::placeBar() {
@@ -219,9 +224,15 @@ void NavigationController::updateBar() {
         const NavigationItem &item = top->navigationItem();
         auto button = [](const std::shared_ptr<BarButtonItem> &button, double left) {
             return button && !button->customView()
-                       ? BarView::Place{button->title(),     left, 0.25,
-                                        FontWeight::regular, true, button->isEnabled(),
-                                        button.get()}
+                       ? BarView::Place{button->title(),
+                                        left,
+                                        0.25,
+                                        FontWeight::regular,
+                                        true,
+                                        button->isEnabled(),
+                                        button.get(),
+                                        button->title().empty() ? button->systemImageName()
+                                                                : std::string()}
                        : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
         if (!item.leftBarButtonItem && _stack.size() > 1) {
@@ -246,9 +257,57 @@ void NavigationController::updateBar() {
     }
     placeCustomViews();
     _bar->setPlaces(std::move(places));
+    layOutPlaces();
     if (_tint) {
         _bar->setTint(*_tint);
     }
+}
+
+NavigationController::BarLayout NavigationController::layOutBar(double barWidth, double left,
+                                                                double title, double right) {
+    const double widest = title > 0 ? barWidth / 3 : barWidth / 2;
+    left = std::min(left, widest);
+    right = std::min(right, widest);
+    const double between = std::max(0.0, barWidth - left - right);
+    const double shown = std::min(title, between);
+    double start = (barWidth - shown) / 2;
+    if (start < left || start + shown > barWidth - right) {
+        start = left + (between - shown) / 2;
+    }
+    return {left, start, shown, right};
+}
+
+void NavigationController::layOutPlaces() {
+    ViewController *top = topViewController();
+    std::vector<BarView::Place> places = _bar->places();
+    const double width = _bar->frame().size.width;
+    if (top == nullptr || places.size() != 3 || width <= 0) {
+        return;
+    }
+    const NavigationItem &item = top->navigationItem();
+    auto content = [this](const BarView::Place &place, const std::shared_ptr<BarButtonItem> &button,
+                          double padding) {
+        if (button && button->customView()) {
+            return button->customView()->frame().size.width + 2 * customViewMargin;
+        }
+        if (const std::optional<Image> &glyph = _bar->image(place.imageName)) {
+            return glyph->size().width + 2 * padding;
+        }
+        return place.title.empty()
+                   ? 0.0
+                   : measureText(place.title, BarView::titleSize, place.weight).width + 2 * padding;
+    };
+    const BarLayout layout =
+        layOutBar(width, content(places[0], item.leftBarButtonItem, buttonPadding),
+                  content(places[1], nullptr, BarView::placePadding),
+                  content(places[2], item.rightBarButtonItem, buttonPadding));
+    places[0].left = 0;
+    places[0].width = layout.leftWidth / width;
+    places[1].left = layout.titleLeft / width;
+    places[1].width = layout.titleWidth / width;
+    places[2].left = (width - layout.rightWidth) / width;
+    places[2].width = layout.rightWidth / width;
+    _bar->setPlaces(std::move(places));
 }
 
 } // namespace platform::ui

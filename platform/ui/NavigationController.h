@@ -51,6 +51,20 @@ public:
         _didShow = std::move(handler);
     }
 
+    // Where the bar's three places go, in points: the buttons at the ends as wide as their
+    // content, but no more than a third of the bar each (half while there is no title), and
+    // the title centred on the bar where it clears them, else centred between them and no
+    // wider than the room between them.
+    struct BarLayout {
+        double leftWidth;
+        double titleLeft;
+        double titleWidth;
+        double rightWidth;
+    };
+    static BarLayout layOutBar(double barWidth, double left, double title, double right);
+    // The room a button's title or glyph keeps at each side.
+    static constexpr double buttonPadding = 8;
+
     unsigned supportedInterfaceOrientations() const override;
     int preferredStatusBarStyle() const override;
     bool prefersStatusBarHidden() const override;
@@ -70,6 +84,8 @@ private:
                const std::shared_ptr<View> &to, bool forward, std::function<void()> finished);
     // Shows the top controller's navigation item: left item, title, right item.
     void updateBar();
+    // Sizes the bar's places for what they show and the bar's width.
+    void layOutPlaces();
     // The items' own views, in the bar at its ends.
     void placeCustomViews();
     static constexpr double customViewMargin = 5;

@@ -8,6 +8,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -41,10 +42,11 @@ private:
 namespace {
 
 // Where the window shows the item: its own view, or its place in a bar or toolbar.
-std::optional<Rect> findItem(const View &view, const BarButtonItem &item) {
+// Where the item is shown, in the points of the window's root view (root).
+std::optional<Rect> findItem(const View &view, const View &root, const BarButtonItem &item) {
     if (const auto *bar = dynamic_cast<const BarView *>(&view)) {
         if (const std::optional<Rect> place = bar->rectOfItem(item)) {
-            return Rect{bar->convertPointTo(place->origin, nullptr), place->size};
+            return Rect{bar->convertPointTo(place->origin, &root), place->size};
         }
     }
     if (const auto *toolbar = dynamic_cast<const Toolbar *>(&view)) {
@@ -52,13 +54,13 @@ std::optional<Rect> findItem(const View &view, const BarButtonItem &item) {
         for (std::size_t i = 0; i < items.size() && i < toolbar->itemSlots().size(); ++i) {
             if (items[i].get() == &item) {
                 const Rect slot = toolbar->itemSlots()[i];
-                return Rect{toolbar->convertPointTo(slot.origin, nullptr), slot.size};
+                return Rect{toolbar->convertPointTo(slot.origin, &root), slot.size};
             }
         }
     }
     for (const std::shared_ptr<View> &subview : view.subviews()) {
         if (!subview->isHidden()) {
-            if (std::optional<Rect> found = findItem(*subview, item)) {
+            if (std::optional<Rect> found = findItem(*subview, root, item)) {
                 return found;
             }
         }
@@ -76,19 +78,26 @@ PopoverController::~PopoverController() = default;
 void PopoverController::presentFromBarButtonItem(const BarButtonItem &item, Window &window,
                                                  bool animated) {
     std::optional<Rect> anchor;
-    if (item.customView() && item.customView()->window() == &window) {
-        anchor = item.customView()->frameInWindow();
+    const View &root = *window.rootView();
+    if (const std::shared_ptr<View> &view = item.customView(); view && view->window() == &window) {
+        // In the root view's points, which turn with the interface.
+        const Point topLeft = view->convertPointTo({0, 0}, &root);
+        const Point bottomRight =
+            view->convertPointTo({view->bounds().size.width, view->bounds().size.height}, &root);
+        anchor = Rect{{std::min(topLeft.x, bottomRight.x), std::min(topLeft.y, bottomRight.y)},
+                      {std::abs(bottomRight.x - topLeft.x), std::abs(bottomRight.y - topLeft.y)}};
     } else {
-        anchor = findItem(*window.rootView(), item);
+        anchor = findItem(root, root, item);
     }
-    presentFromRect(anchor.value_or(Rect{{window.size().width / 2, 0}, {0, 0}}), window, animated);
+    presentFromRect(anchor.value_or(Rect{{root.bounds().size.width / 2, 0}, {0, 0}}), window,
+                    animated);
 }
 
 void PopoverController::presentFromRect(const Rect &rect, Window &window, bool animated) {
     if (_overlay) {
         return;
     }
-    const Size windowSize = window.size();
+    const Size windowSize = window.rootView()->bounds().size;
     const Size size{std::min(_contentSize.width, windowSize.width),
                     std::min(_contentSize.height, windowSize.height)};
     const bool below = rect.bottom() + arrowGap + size.height <= windowSize.height;

@@ -16,7 +16,6 @@ namespace platform::ui {
 namespace {
 
 constexpr double cellInset = 15;
-constexpr Colour detailColour{0.56f, 0.56f, 0.58f, 1};
 
 // The list of a multi-value entry's titles, the current one marked; a tap chooses and goes
 // back.
@@ -81,16 +80,6 @@ public:
     using TableViewCell::TableViewCell;
     std::shared_ptr<FieldWriter> writer;
 };
-
-std::shared_ptr<Label> detailLabel(TableViewCell &cell, std::string text) {
-    auto label = std::make_shared<Label>();
-    label->setText(std::move(text));
-    label->setTextColour(detailColour);
-    label->setAlignment(Label::Alignment::right);
-    label->setAutoresizingMask(flexibleWidth);
-    cell.contentView()->addSubview(label);
-    return label;
-}
 
 } // namespace
 
@@ -251,9 +240,9 @@ std::shared_ptr<TableViewCell> SettingsViewController::cellForRowAtIndexPath(Tab
     }
     case SettingsEntry::Type::multiValue:
     case SettingsEntry::Type::titleValue: {
-        std::shared_ptr<Label> detail =
-            detailLabel(*cell, value ? localized(settingTitle(entry, *value)) : std::string());
-        detail->setFrame({{width / 2, 0}, {width / 2 - (opens ? 0 : cellInset), height}});
+        cell->detailTextLabel().setText(value ? localized(settingTitle(entry, *value))
+                                              : std::string());
+        cell->setNeedsLayout();
         break;
     }
     case SettingsEntry::Type::textField: {

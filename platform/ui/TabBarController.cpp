@@ -62,6 +62,7 @@ void TabBarController::loadView() {
         }));
     _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth | flexibleTopMargin);
+    _bar->setStacksImages(true);
     _bar->setOnTap([this](std::size_t place) {
         if (_children.size() > maximumShownTabs && place + 1 == maximumShownTabs) {
             showMoreList();
@@ -196,8 +197,11 @@ void TabBarController::updateBar() {
             (last && _showingMore) || (!_showingMore && _selected >= 0 &&
                                        (static_cast<std::size_t>(_selected) == i ||
                                         (last && static_cast<std::size_t>(_selected) > i)));
+        // The "More" place shows its title alone.
+        const bool more = last && _children.size() > maximumShownTabs;
         places.push_back({titles[i], static_cast<double>(i) / titles.size(), 1.0 / titles.size(),
-                          FontWeight::regular, selected, true});
+                          FontWeight::bold, selected, true, nullptr,
+                          more ? std::string() : _children[i]->tabBarItem().imageName});
     }
     _bar->setPlaces(std::move(places));
     if (_tint) {

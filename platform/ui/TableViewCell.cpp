@@ -1,16 +1,24 @@
 #include "platform/ui/TableViewCell.h"
 
+#include "platform/ui/TextMetrics.h"
+
+#include <algorithm>
+
 namespace platform::ui {
 
 TableViewCell::TableViewCell(std::string reuseIdentifier)
     : _reuseIdentifier(std::move(reuseIdentifier)), _contentView(std::make_shared<View>()),
-      _textLabel(std::make_shared<Label>()), _selectedBackground(std::make_shared<View>()) {
+      _textLabel(std::make_shared<Label>()), _detailLabel(std::make_shared<Label>()),
+      _selectedBackground(std::make_shared<View>()) {
     setBackgroundColour(Colour{1, 1, 1, 1});
     _selectedBackground->setBackgroundColour(Colour{0.85f, 0.85f, 0.85f, 1});
     _selectedBackground->setHidden(true);
     _selectedBackground->setUserInteractionEnabled(false);
     _contentView->setAutoresizingMask(flexibleWidth | flexibleHeight);
     _contentView->addSubview(_textLabel);
+    _detailLabel->setTextColour(valueColour);
+    _detailLabel->setAlignment(Label::Alignment::right);
+    _contentView->addSubview(_detailLabel);
     addSubview(_selectedBackground);
     addSubview(_contentView);
 }
@@ -40,8 +48,39 @@ void TableViewCell::layoutSubviews() {
     const double accessory = _accessory == Accessory::none ? 0 : accessoryWidth;
     _contentView->setFrame({bounds.origin, {bounds.size.width - accessory, bounds.size.height}});
     const Size content = _contentView->frame().size;
-    _textLabel->setFrame(
-        {{textInset, 0}, {std::max(0.0, content.width - 2 * textInset), content.height}});
+    // The value ends where the text would, or at the accessory.
+    const double right = content.width - (_accessory == Accessory::none ? textInset : 0);
+    const double available = std::max(0.0, right - textInset);
+    if (_detailLabel->text().empty()) {
+        _textLabel->setFrame(
+            {{textInset, 0}, {std::max(0.0, content.width - 2 * textInset), content.height}});
+        _detailLabel->setFrame({{right, 0}, {0, content.height}});
+        return;
+    }
+    const RowShare share = shareRow(
+        available,
+        measureText(_textLabel->text(), _textLabel->fontSize(), _textLabel->fontWeight()).width,
+        measureText(_detailLabel->text(), _detailLabel->fontSize(), _detailLabel->fontWeight())
+            .width,
+        valueGap);
+    _textLabel->setFrame({{textInset, 0}, {share.title, content.height}});
+    _detailLabel->setFrame({{right - share.value, 0}, {share.value, content.height}});
+}
+
+TableViewCell::RowShare TableViewCell::shareRow(double available, double title, double value,
+                                                double gap) {
+    const double room = std::max(0.0, available - gap);
+    if (title + value <= room) {
+        return {title, value};
+    }
+    const double half = room / 2;
+    if (title <= half) {
+        return {title, room - title};
+    }
+    if (value <= half) {
+        return {room - value, value};
+    }
+    return {half, half};
 }
 
 void TableViewCell::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {

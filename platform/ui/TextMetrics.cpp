@@ -21,7 +21,8 @@ struct Faces {
 
     Faces() {
         for (FontWeight weight : {FontWeight::regular, FontWeight::bold}) {
-            ImFont *font = atlas.AddFontFromFileTTF(fontFile(weight), atlasSize);
+            ImFont *font =
+                atlas.AddFontFromFileTTF(fontFile(weight), atlasSize, nullptr, glyphRanges());
             if (font == nullptr) {
                 systemLog(LogLevel::warning, "no font at %s", fontFile(weight));
                 ImFontConfig fallback;
@@ -46,10 +47,61 @@ const char *fontFile(FontWeight weight) {
                                       : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
+const ImWchar *glyphRanges() {
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2026, 0x2026, 0};
+    return ranges;
+}
+
 Size measureText(std::string_view text, float size, FontWeight weight) {
     const ImVec2 extent =
         face(weight).CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
     return {extent.x, extent.y};
+}
+
+std::string truncatedText(std::string_view text, float size, FontWeight weight, double width) {
+    if (measureText(text, size, weight).width <= width) {
+        return std::string(text);
+    }
+    // The ends of whole UTF-8 characters, the longest start that fits found by halving.
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ends.push_back(i);
+        }
+    }
+    auto shortened = [&](std::size_t end) {
+        std::string_view start = text.substr(0, end);
+        while (!start.empty() && start.back() == ' ') {
+            start.remove_suffix(1);
+        }
+        return std::string(start) + std::string(ellipsis);
+    };
+    std::size_t fits = 0; // characters
+    std::size_t low = 1, high = ends.size();
+    while (low <= high && high > 0) {
+        const std::size_t middle = (low + high) / 2;
+        if (measureText(shortened(ends[middle - 1]), size, weight).width <= width) {
+            fits = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    if (fits > 0) {
+        return shortened(ends[fits - 1]);
+    }
+    return measureText(ellipsis, size, weight).width <= width ? std::string(ellipsis)
+                                                              : std::string();
+}
+
+FittedText fittedText(std::string_view text, float size, float minimumSize, FontWeight weight,
+                      double width) {
+    for (float tried = size; tried >= minimumSize; tried -= 0.5f) {
+        if (measureText(text, tried, weight).width <= width) {
+            return {std::string(text), tried};
+        }
+    }
+    return {truncatedText(text, minimumSize, weight, width), minimumSize};
 }
 
 double lineHeight(float size, FontWeight weight) {

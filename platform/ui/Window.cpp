@@ -18,9 +18,10 @@
 namespace platform::ui {
 
 Window::Window(Size size, double scale, std::unique_ptr<GLSurface> surface)
-    : _scale(scale), _rootView(std::make_shared<View>(Rect{{0, 0}, size})),
+    : _scale(scale), _size(size), _rootView(std::make_shared<View>(Rect{{0, 0}, size})),
       _surface(std::move(surface)) {
     assert(scale > 0);
+    _interfaceOrientation = heldOrientation();
     _rootView->setWindowOfRoot(this);
 }
 
@@ -56,7 +57,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
         view->setAutoresizingMask(autoresizingNone); // placed for the orientation instead
         _interfaceOrientation =
             allowedOrientation(*_rootViewController, heldOrientation(), _interfaceOrientation);
-        placeRootView();
+        placeInterface();
         _rootViewController->beginAppearanceTransition(true, false);
         addViewInFront(view);
     }
@@ -85,7 +86,7 @@ void Window::setStatusBar(std::shared_ptr<StatusBar> bar) {
     }
     _statusBar = std::move(bar);
     if (_statusBar) {
-        _statusBar->setFrame({{0, 0}, {size().width, StatusBar::height}});
+        _statusBar->setFrame({{0, 0}, {_rootView->bounds().size.width, StatusBar::height}});
         _rootView->addSubview(_statusBar);
     }
     statusBarDidChange();
@@ -119,9 +120,13 @@ void Window::setSize(Size size) {
             layer->setSize(size);
         }
     }
-    _rootView->setFrame({{0, 0}, size});
+    _size = size;
+    if (!_rootViewController) {
+        // Nobody to ask: the interface is the window's shape (a host turns its layers after).
+        _interfaceOrientation = heldOrientation();
+    }
     attemptRotationToDeviceOrientation();
-    placeRootView();
+    placeInterface();
     _needsDisplay = true;
     if (_surface) {
         const int width = static_cast<int>(size.width * _scale);
@@ -186,9 +191,14 @@ InterfaceOrientation Window::allowedOrientation(const ViewController &controller
 }
 
 InterfaceOrientation Window::heldOrientation() const {
-    const Size size = this->size();
-    return size.width > size.height ? InterfaceOrientation::landscapeRight
-                                    : InterfaceOrientation::portrait;
+    if (_size.width <= _size.height) {
+        return InterfaceOrientation::portrait;
+    }
+    // A wide window is a device on its side whose output is turned already (a phone's
+    // compositor turns it, a desktop window is made wide): either landscape shows upright in
+    // it, so that a turned output is never turned a second time inside the window.
+    return isLandscape(_interfaceOrientation) ? _interfaceOrientation
+                                              : InterfaceOrientation::landscapeRight;
 }
 
 InterfaceOrientation Window::wantedOrientation() const {
@@ -201,19 +211,25 @@ InterfaceOrientation Window::wantedOrientation() const {
     return interfaceOrientationFor(device).value_or(_interfaceOrientation);
 }
 
-void Window::placeRootView() {
-    if (!_rootViewController) {
-        return;
-    }
-    View &view = *_rootViewController->view();
+void Window::placeInterface() {
     const InterfaceOrientation held = heldOrientation();
-    const Size size = this->size();
     const Size shown = isLandscape(held) == isLandscape(_interfaceOrientation)
-                           ? size
-                           : Size{size.height, size.width};
-    view.setFrame({{(size.width - shown.width) / 2, (size.height - shown.height) / 2}, shown});
+                           ? _size
+                           : Size{_size.height, _size.width};
+    _rootView->setFrame(
+        {{(_size.width - shown.width) / 2, (_size.height - shown.height) / 2}, shown});
     const double turn = angleOf(_interfaceOrientation) - angleOf(held);
-    view.setTransform(turn == 0 ? Transform{} : Transform::rotation(turn));
+    _rootView->setTransform(turn == 0 ? Transform{} : Transform::rotation(turn));
+    if (_rootViewController) {
+        _rootViewController->view()->setFrame(_rootView->bounds());
+    }
+    // The windows shown in this one's frames turn with it.
+    for (Window *layer : _layers) {
+        if (layer != this) {
+            layer->_interfaceOrientation = _interfaceOrientation;
+            layer->placeInterface();
+        }
+    }
 }
 
 void Window::attemptRotationToDeviceOrientation() {
@@ -230,7 +246,7 @@ void Window::attemptRotationToDeviceOrientation() {
     root->tellWillRotate(target, rotationDuration);
     _interfaceOrientation = target;
     auto turn = [this, root, target] {
-        placeRootView();
+        placeInterface();
         root->tellWillAnimateRotation(target, rotationDuration);
     };
     if (_animator == nullptr) {
@@ -305,6 +321,7 @@ void Window::setLayers(std::vector<Window *> bottomUp, Window *key) {
             layer->setSize(size());
         }
     }
+    placeInterface();
     _needsDisplay = true;
 }
 

@@ -60,11 +60,14 @@ public:
     // while its context still exists.
     ~Window();
 
+    // The root view holds the whole interface, the status bar included: its bounds are the
+    // interface's size, turned with it (below, orientation).
     const std::shared_ptr<View> &rootView() const { return _rootView; }
-    Size size() const { return _rootView->frame().size; }
+    // The window's own size in points, as the surface has it whatever the interface's turn.
+    Size size() const { return _size; }
     double scale() const { return _scale; }
-    // The root view takes the size (its subviews follow by their masks) and the surface
-    // follows in pixels.
+    // The interface is laid out for the size (the root view's subviews follow by their masks),
+    // never turned by it, and the surface follows in pixels.
     void setSize(Size size);
     GLSurface *surface() const { return _surface.get(); }
 
@@ -89,11 +92,13 @@ public:
 
     // --- orientation
     // The window's shape shows the device upright: a tall window portrait, a wide one on its
-    // left side, which shows the interface landscape right. The interface takes the
-    // orientation of the device (the screen's setting, else the window's shape) when the root
-    // controller allows it, else keeps its own (or takes the first the controller allows);
-    // an interface that is not the window's own is turned within it (upside down, the other
-    // landscape, or a shape the window does not have).
+    // side with the output turned to match, so that either landscape shows upright in it. The
+    // interface takes the orientation of the device (the screen's setting, else the window's
+    // shape) when the root controller allows it, else keeps its own (or takes the first the
+    // controller allows). An interface the window's shape does not show upright (a landscape
+    // in a tall window, upside down) turns within the window as a whole: the root view, with
+    // the status bar, the root controller's view and what it presents, fills the window
+    // turned, and the windows shown as layers of this one turn with it.
     InterfaceOrientation interfaceOrientation() const { return _interfaceOrientation; }
     // Where the device orientation comes from; none: from the window's shape alone.
     void setScreen(const Screen *screen) { _screen = screen; }
@@ -170,8 +175,9 @@ private:
     InterfaceOrientation heldOrientation() const;
     // The interface orientation of the device as held.
     InterfaceOrientation wantedOrientation() const;
-    // Sizes and turns the root controller's view for the interface orientation.
-    void placeRootView();
+    // Sizes and turns the root view for the interface orientation, and the layers' with it;
+    // the root controller's view fills it.
+    void placeInterface();
     void addDisplayLink(DisplayLink *link) { _displayLinks.push_back(link); }
     void removeDisplayLink(DisplayLink *link);
 
@@ -184,6 +190,7 @@ private:
     bool viewTakesAnotherTouch(const View &view) const;
 
     double _scale;
+    Size _size;
     std::shared_ptr<View> _rootView;
     std::unique_ptr<GLSurface> _surface;
     std::shared_ptr<ViewController> _rootViewController;

@@ -108,4 +108,31 @@ TEST(NavigationControllerTest, TheLeftOfAPushedScreensBarLeadsBack) {
     EXPECT_EQ(navigation->topViewController(), second.get());
 }
 
+// The bar's buttons are as wide as their content up to a third of the bar (half without a
+// title); the title is centred on the bar where it clears them, else between them, and never
+// wider than the room between them.
+TEST(NavigationControllerTest, TheBarPlacesButtonsAtItsEndsAndTheTitleBetween) {
+    const struct {
+        const char *what;
+        double left, title, right;
+        NavigationController::BarLayout expected;
+    } cases[] = {
+        {"all fit, the title in the middle", 60, 100, 50, {60, 110, 100, 50}},
+        {"a wide left button: centred between the buttons", 100, 130, 40, {100, 125, 130, 40}},
+        {"a wide right button: centred between the buttons", 30, 150, 100, {30, 50, 150, 100}},
+        {"a title wider than the room takes the room", 80, 300, 60, {80, 80, 180, 60}},
+        {"buttons no wider than a third", 200, 50, 150, {320.0 / 3, 135, 50, 320.0 / 3}},
+        {"without a title, half the bar each", 200, 0, 30, {160, 160, 0, 30}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const NavigationController::BarLayout layout =
+            NavigationController::layOutBar(320, c.left, c.title, c.right);
+        EXPECT_DOUBLE_EQ(layout.leftWidth, c.expected.leftWidth);
+        EXPECT_DOUBLE_EQ(layout.titleLeft, c.expected.titleLeft);
+        EXPECT_DOUBLE_EQ(layout.titleWidth, c.expected.titleWidth);
+        EXPECT_DOUBLE_EQ(layout.rightWidth, c.expected.rightWidth);
+    }
+}
+
 } // namespace

@@ -366,4 +366,27 @@ TEST(TableViewControllerTest, LoadsOnAppearingAndClearsTheSelectionWhenBack) {
     window.setRootViewController(nullptr);
 }
 
+// A row's title and value share its width: whole where both fit, else the one that fits in
+// half the row stays whole and the other takes the rest, else half each.
+TEST(TableViewCellTest, ATitleAndItsValueShareTheRow) {
+    const struct {
+        const char *what;
+        double title, value;
+        double expectedTitle, expectedValue;
+    } cases[] = {
+        {"both fit", 100, 80, 100, 80},
+        {"both fit exactly", 150, 102, 150, 102},
+        {"a short title keeps its width", 60, 250, 60, 192},
+        {"a short value keeps its width", 250, 60, 192, 60},
+        {"both long: half each", 160, 180, 126, 126},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // 260 points for both, 8 between them.
+        const TableViewCell::RowShare share = TableViewCell::shareRow(260, c.title, c.value, 8);
+        EXPECT_DOUBLE_EQ(share.title, c.expectedTitle);
+        EXPECT_DOUBLE_EQ(share.value, c.expectedValue);
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/ui/Screen.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
 #include "tests/support/TouchRecordingView.h"
@@ -203,11 +204,59 @@ TEST_F(WindowRotationTest, TheDeviceOrientationChoosesAmongTheAllowedOnes) {
         _window.attemptRotationToDeviceOrientation();
         EXPECT_EQ(_window.interfaceOrientation(), testCase.expected);
         const bool turned = testCase.expected != InterfaceOrientation::portrait;
-        EXPECT_EQ(_controller->view()->transform().isIdentity(), !turned);
+        EXPECT_EQ(_window.rootView()->transform().isIdentity(), !turned);
         const Rect shown = _controller->view()->frameInWindow();
         EXPECT_NEAR(shown.origin.x, 0, 1e-9);
         EXPECT_NEAR(shown.origin.y, 0, 1e-9);
         EXPECT_NEAR(shown.size.width, 320, 1e-9);
+    }
+}
+
+// The device turned on its side with the window still tall: the whole interface turns, the
+// status bar along the window's long side where the interface's top now is, and everything laid
+// out for the turned size. When the window then takes the wide shape (a phone's compositor
+// turning its output), that is a new size, never a second turn: the interface stays upright
+// in it, and its controller hears of no rotation.
+TEST_F(WindowRotationTest, TheStatusBarTurnsWithTheInterfaceAndAWideWindowIsNoSecondTurn) {
+    const struct {
+        DeviceOrientation device;
+        InterfaceOrientation interface;
+        Rect statusBar; // in the tall window's points
+    } cases[] = {
+        {DeviceOrientation::landscapeLeft,
+         InterfaceOrientation::landscapeRight,
+         {{300, 0}, {20, 480}}},
+        {DeviceOrientation::landscapeRight,
+         InterfaceOrientation::landscapeLeft,
+         {{0, 0}, {20, 480}}},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(int(testCase.device));
+        _window.setSize({320, 480});
+        _screen.setDeviceOrientation(DeviceOrientation::portrait);
+        show(orientationMaskAll);
+        auto statusBar = std::make_shared<StatusBar>([] { return std::string("12:00"); });
+        _window.setStatusBar(statusBar);
+        _screen.setDeviceOrientation(testCase.device);
+        _window.attemptRotationToDeviceOrientation();
+        EXPECT_EQ(_window.interfaceOrientation(), testCase.interface);
+        EXPECT_EQ(_window.rootView()->bounds().size, (Size{480, 320}));
+        EXPECT_EQ(_controller->view()->frame(), (Rect{{0, 0}, {480, 320}}));
+        EXPECT_EQ(statusBar->frame(), (Rect{{0, 0}, {480, StatusBar::height}}));
+        const Rect strip = statusBar->frameInWindow();
+        EXPECT_NEAR(strip.left(), testCase.statusBar.left(), 1e-9);
+        EXPECT_NEAR(strip.top(), testCase.statusBar.top(), 1e-9);
+        EXPECT_NEAR(strip.size.width, testCase.statusBar.size.width, 1e-9);
+        EXPECT_NEAR(strip.size.height, testCase.statusBar.size.height, 1e-9);
+
+        _log.clear();
+        _window.setSize({480, 320});
+        EXPECT_TRUE(_log.empty()) << _log.front();
+        EXPECT_EQ(_window.interfaceOrientation(), testCase.interface);
+        EXPECT_TRUE(_window.rootView()->transform().isIdentity());
+        EXPECT_EQ(_window.rootView()->frame(), (Rect{{0, 0}, {480, 320}}));
+        EXPECT_EQ(statusBar->frameInWindow(), (Rect{{0, 0}, {480, StatusBar::height}}));
+        _window.setStatusBar(nullptr);
     }
 }
 
@@ -223,7 +272,7 @@ TEST_F(WindowRotationTest, AnAnimatedRotationEndsWithDidRotate) {
     EXPECT_EQ(_log, (std::vector<std::string>{"will 2 in 0.300000", "animate 2"}));
     now = Window::rotationDuration / 2;
     _window.renderFrame(now);
-    const Transform halfway = _controller->view()->presentedTransform();
+    const Transform halfway = _window.rootView()->presentedTransform();
     EXPECT_NEAR(std::abs(std::atan2(halfway.b, halfway.a)), std::numbers::pi / 2, 0.2);
     now = 1;
     _window.renderFrame(now);
