@@ -76,6 +76,20 @@ protected:
         return pixel.green > 180 && pixel.red < 120 && pixel.blue < 140;
     }
 
+    // The columns from the leftmost to the rightmost bright pixel of the tab's title.
+    static int titleWidth(const RgbaImage &image, int tab) {
+        int left = tabWidth, right = -1;
+        for (int y = tabBarTop; y < image.height(); ++y) {
+            for (int x = 0; x < tabWidth; ++x) {
+                if (isBright(image.pixel(tab * tabWidth + x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return right - left + 1;
+    }
+
     // Three tabs, each with its title, only the selected one in the tint.
     static void expectThreeTabs(const RgbaImage &image, int selected) {
         for (int tab = 0; tab < 3; ++tab) {

@@ -41,20 +41,6 @@ protected:
                 script};
     }
 
-    // The columns from the leftmost to the rightmost bright pixel of the tab's title.
-    static int titleWidth(const RgbaImage &image, int tab) {
-        int left = tabWidth, right = -1;
-        for (int y = tabBarTop; y < image.height(); ++y) {
-            for (int x = 0; x < tabWidth; ++x) {
-                if (isBright(image.pixel(tab * tabWidth + x, y))) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-            }
-        }
-        return right - left + 1;
-    }
-
     std::unique_ptr<testsupport::ServedProductBundle> served;
 };
 
