@@ -67,6 +67,24 @@ protected:
                ("user_en_" + table + ".plist");
     }
 
+    // Script lines that, from the settings screen, open the translation editor of the main
+    // table and take the last seven letters off the translation of "Acceleration": "Accel".
+    static std::string shortenAccelerationTranslation() {
+        std::string lines = "# the translation of the main table's \"Acceleration\"\n"
+                            "drag 160 400 160 150 0.3\n"
+                            "wait 0.8\n"
+                            "tap 160 440\n"
+                            "wait 0.8\n"
+                            "tap 160 124\n"
+                            "wait 0.8\n"
+                            "tap 160 124\n"
+                            "key end\n";
+        for (int letter = 0; letter < 7; ++letter) {
+            lines += "key backspace\n";
+        }
+        return lines;
+    }
+
     static bool isBright(RgbaImage::Pixel pixel) {
         return std::max({pixel.red, pixel.green, pixel.blue}) > 150;
     }

@@ -164,25 +164,13 @@ TEST_F(InstrumentProgramTest, TheFirstTabGoesFullScreenAndTheSettingsShowAChoice
 // cold start ends the program, and the edit was stored before. Started again, the tab bar shows
 // the user's shorter text.
 TEST_F(InstrumentProgramTest, ATranslationTypedJustBeforeTheBackgroundIsKept) {
-    std::string script = "wait 0.5\n" + screenshotLine("tabs.png") +
-                         "tap 40 42\n"
-                         "wait 1\n"
-                         "# the translation of the main table's \"Acceleration\"\n"
-                         "drag 160 400 160 150 0.3\n"
-                         "wait 0.8\n"
-                         "tap 160 440\n"
-                         "wait 0.8\n"
-                         "tap 160 124\n"
-                         "wait 0.8\n"
-                         "tap 160 124\n"
-                         "key end\n";
-    for (int letter = 0; letter < 7; ++letter) {
-        script += "key backspace\n";
-    }
-    script += "background\n"
-              "wait 0.5\n" +
-              screenshotLine("after-background.png");
-    const ProgramRun first = run(script);
+    const ProgramRun first = run("wait 0.5\n" + screenshotLine("tabs.png") +
+                                 "tap 40 42\n"
+                                 "wait 1\n" +
+                                 shortenAccelerationTranslation() +
+                                 "background\n"
+                                 "wait 0.5\n" +
+                                 screenshotLine("after-background.png"));
     ASSERT_EQ(first.status, 0) << "the cold start ends the program with success";
     EXPECT_FALSE(std::filesystem::exists(shot("after-background.png")));
     EXPECT_THAT(first.pages, testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground",

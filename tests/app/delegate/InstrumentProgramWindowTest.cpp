@@ -86,19 +86,8 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
                          shot("settings.png") +
                          "\n"
                          "tap 280 124\n"
-                         "wait 0.3\n"
-                         "# the translation of the main table's \"Acceleration\"\n"
-                         "drag 160 400 160 150 0.3\n"
-                         "wait 0.8\n"
-                         "tap 160 440\n"
-                         "wait 0.8\n"
-                         "tap 160 124\n"
-                         "wait 0.8\n"
-                         "tap 160 124\n"
-                         "key end\n";
-    for (int letter = 0; letter < 7; ++letter) {
-        script += "key backspace\n";
-    }
+                         "wait 0.3\n" +
+                         shortenAccelerationTranslation();
     script += "# back to the settings and out\n"
               "tap 30 42\n"
               "wait 0.8\n"
