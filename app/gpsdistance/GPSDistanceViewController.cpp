@@ -85,22 +85,38 @@ GPSDistanceViewController::~GPSDistanceViewController() {
 // --- view
 
 void GPSDistanceViewController::loadView() {
-    // Captions on the left, the read-only fields on the right, the buttons below.
+    // Captions on the left, each over the unit its field's numbers are in (or, for the position,
+    // what its two numbers are, in their order), the read-only fields on the right, the buttons
+    // below.
     auto root = std::make_shared<platform::ui::View>(Rect{{0, 0}, {320, 480}});
     root->setBackgroundColour(Colour{0.93f, 0.93f, 0.95f, 1});
-    const std::pair<const char *, std::shared_ptr<TextField> *> rows[] = {
-        {"Position", &_positionTextfield}, {"Accuracy", &_accuracyTextfield},
-        {"Altitude", &_altitudeTextfield}, {"Distance", &_distanceTextfield},
-        {"Time", &_timeTextfield},         {"Avg. speed", &_avgSpeedTextfield},
-        {"Speed", &_speedTextfield},
+    const struct {
+        const char *caption;
+        const char *unit;
+        std::shared_ptr<TextField> *field;
+    } rows[] = {
+        {"Position", "longitude, latitude", &_positionTextfield},
+        {"Accuracy", "± m", &_accuracyTextfield},
+        {"Altitude", "m ± m", &_altitudeTextfield},
+        {"Distance", "m", &_distanceTextfield},
+        {"Time", "mm:ss.t", &_timeTextfield},
+        {"Avg. speed", "km/h", &_avgSpeedTextfield},
+        {"Speed", "km/h", &_speedTextfield},
     };
+    constexpr double captionWidth = 110;
     double top = 20;
-    for (const auto &[caption, field] : rows) {
-        auto label = std::make_shared<platform::ui::Label>(Rect{{10, top}, {100, 31}});
+    for (const auto &[caption, unit, field] : rows) {
+        auto label = std::make_shared<platform::ui::Label>(Rect{{10, top}, {captionWidth, 18}});
         label->setText(caption);
         label->setFontSize(15);
         root->addSubview(label);
-        *field = std::make_shared<TextField>(Rect{{110, top}, {200, 31}});
+        auto unitLabel =
+            std::make_shared<platform::ui::Label>(Rect{{10, top + 18}, {captionWidth, 13}});
+        unitLabel->setText(unit);
+        unitLabel->setFontSize(11);
+        unitLabel->setTextColour(Colour{0.43f, 0.43f, 0.45f, 1});
+        root->addSubview(unitLabel);
+        *field = std::make_shared<TextField>(Rect{{10 + captionWidth, top}, {190, 31}});
         (*field)->setBackgroundColour(Colour{1, 1, 1, 1});
         (*field)->setUserInteractionEnabled(false);
         root->addSubview(*field);

@@ -43,11 +43,13 @@ LocalizationEditor::Field LocalizationEditor::field(std::size_t index) const {
 
 void LocalizationEditor::setUserLocalizationValue(const std::string &text, const std::string &key) {
     _userDictionary.insert_or_assign(key, text);
+    _unstored = true;
     _center.post({SLLocalization::enableColdStartNotification, {}, {}});
 }
 
 void LocalizationEditor::removeUserLocalizationValueForKey(const std::string &key) {
     _userDictionary.erase(key);
+    _unstored = true;
     _center.post({SLLocalization::enableColdStartNotification, {}, {}});
 }
 
@@ -77,6 +79,8 @@ std::optional<std::size_t> LocalizationEditor::fieldAfterReturn(std::size_t inde
     return next < _keys.size() ? std::optional<std::size_t>(next) : std::nullopt;
 }
 
-void LocalizationEditor::store() {
-    _localization.setUserLocalization(_userDictionary, _section);
+bool LocalizationEditor::store() {
+    const bool stored = _localization.setUserLocalization(_userDictionary, _section);
+    _unstored = _unstored && !stored;
+    return stored;
 }

@@ -58,8 +58,10 @@ public:
     std::optional<std::size_t> fieldAfterReturn(std::size_t index) const;
 
     // Stores the working copy as the section's user table, changed or not: the screen does this
-    // whenever it has disappeared.
-    void store();
+    // whenever it has disappeared. False when the user file could not be written.
+    bool store();
+    // Whether the working copy changed since it was last stored.
+    bool hasUnstoredChanges() const { return _unstored; }
 
     const LocalizationTable &userDictionary() const { return _userDictionary; }
 
@@ -69,4 +71,5 @@ private:
     std::string _section;
     std::vector<std::string> _keys;
     LocalizationTable _userDictionary;
+    bool _unstored = false;
 };

@@ -258,7 +258,7 @@ SLLocalization::userLocalizationPathForSection(std::string_view section) const {
     return _documentsFolder / name;
 }
 
-void SLLocalization::setUserLocalization(const LocalizationTable &table, std::string_view section) {
+bool SLLocalization::setUserLocalization(const LocalizationTable &table, std::string_view section) {
     {
         std::unique_lock lock(_userTablesMutex);
         _userTables[bundlePathForSection(section)].insert_or_assign(tableNameForSection(section),
@@ -266,11 +266,14 @@ void SLLocalization::setUserLocalization(const LocalizationTable &table, std::st
     }
     const std::filesystem::path file = userLocalizationPathForSection(section);
     std::string error;
-    if (!platform::replaceFileAtomically(file, platform::stringDictionaryXml(table), error)) {
+    const bool written =
+        platform::replaceFileAtomically(file, platform::stringDictionaryXml(table), error);
+    if (!written) {
         platform::systemLog(platform::LogLevel::warning, "user localization %s not written: %s",
                             file.c_str(), error.c_str());
     }
     postChange(&table);
+    return written;
 }
 
 void SLLocalization::removeUserLocalizationForSection(std::string_view section) {

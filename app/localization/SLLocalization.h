@@ -69,9 +69,9 @@ public:
     std::filesystem::path userLocalizationPathForSection(std::string_view section) const;
 
     // Keeps a copy of the table as the section's user table, writes the user file atomically
-    // and posts the change and memory-warning notifications. A failed write is logged; the
-    // table in memory is changed all the same.
-    void setUserLocalization(const LocalizationTable &table, std::string_view section);
+    // and posts the change and memory-warning notifications. A failed write is logged and
+    // answered false; the table in memory is changed all the same.
+    bool setUserLocalization(const LocalizationTable &table, std::string_view section);
     // Drops the section's user table and deletes its user file (a failure is ignored), then
     // posts the change and memory-warning notifications.
     void removeUserLocalizationForSection(std::string_view section);

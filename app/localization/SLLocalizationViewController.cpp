@@ -2,8 +2,13 @@
 #include "app/localization/SLLocalizationViewController.h"
 
 #include "app/localization/SLLocalizationTableViewCell.h"
+#include "app/resources/BundleNames.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
@@ -12,6 +17,11 @@ using namespace platform::ui;
 namespace {
 
 constexpr double entryViewHeight = 44;
+
+std::string text(const char *key) {
+    const platform::Bundle *bundle = platform::Bundle::main();
+    return bundle ? bundle->localizedString(key, "", "") : key;
+}
 
 } // namespace
 
@@ -31,6 +41,7 @@ SLLocalizationViewController::SLLocalizationViewController(SLLocalization &local
 
 SLLocalizationViewController::~SLLocalizationViewController() {
     stopObservingTextChanges();
+    stopObservingApplicationMoves();
 }
 
 void SLLocalizationViewController::setSection(const std::string &section) {
@@ -76,6 +87,44 @@ void SLLocalizationViewController::viewWillAppear(bool animated) {
     stopObservingTextChanges();
     _textObserver =
         TextField::addTextDidChangeObserver([this](TextField &field) { textDidChange(field); });
+    observeApplicationMoves();
+}
+
+void SLLocalizationViewController::observeApplicationMoves() {
+    stopObservingApplicationMoves();
+    // Resigning comes first, before the delegate may end the process for the cold start; the
+    // other two catch moves that arrive without it.
+    for (const char *move : {Application::willResignActiveNotification,
+                             platform::ApplicationState::didEnterBackgroundNotification,
+                             Application::willTerminateNotification}) {
+        _applicationObservers.push_back(
+            _center.addObserver(move, [this](const platform::Notification &) {
+                if (_editor && _editor->hasUnstoredChanges()) {
+                    storeWorkingCopy(isViewLoaded() ? view()->window() : nullptr);
+                }
+            }));
+    }
+}
+
+void SLLocalizationViewController::stopObservingApplicationMoves() {
+    for (const platform::NotificationCenter::ObserverToken token : _applicationObservers) {
+        _center.removeObserver(token);
+    }
+    _applicationObservers.clear();
+}
+
+void SLLocalizationViewController::storeWorkingCopy(Window *window) {
+    if (_editor->store() || !window) {
+        return;
+    }
+    if (_storeFailedAlert && _storeFailedAlert->isVisible()) {
+        return; // one alert says it for every failed store until it is dismissed
+    }
+    _storeFailedAlert =
+        std::make_shared<AlertView>(text(BundleNames::Text::translationsNotSaved),
+                                    text(BundleNames::Text::translationsNotSavedMessage), nullptr,
+                                    text(BundleNames::Text::ok), std::vector<std::string>{});
+    _storeFailedAlert->show(*window);
 }
 
 void SLLocalizationViewController::textDidChange(TextField &field) {
@@ -125,6 +174,7 @@ bool SLLocalizationViewController::textFieldShouldReturn(TextField &field) {
 
 void SLLocalizationViewController::viewWillDisappear(bool animated) {
     TableViewController::viewWillDisappear(animated);
+    _windowLeft = view()->window();
     if (_lastTextFieldTag) {
         if (auto cell = std::dynamic_pointer_cast<SLLocalizationTableViewCell>(
                 tableView().cellForRowAtIndexPath(IndexPath{*_lastTextFieldTag, 0}))) {
@@ -136,9 +186,11 @@ void SLLocalizationViewController::viewWillDisappear(bool animated) {
 
 void SLLocalizationViewController::viewDidDisappear(bool animated) {
     TableViewController::viewDidDisappear(animated);
+    stopObservingApplicationMoves();
     if (_editor) {
-        _editor->store();
+        storeWorkingCopy(_windowLeft);
     }
+    _windowLeft = nullptr;
 }
 
 void SLLocalizationViewController::stopObservingTextChanges() {

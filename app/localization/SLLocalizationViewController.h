@@ -2,10 +2,14 @@
 // with a text field showing the user's text in green or the default text in blue. Every
 // keystroke in one of its own fields stores the field's text; an emptied field gives the key
 // back its default when editing ends; the return key moves to the next key, and ends editing on
-// the last. The working copy is stored each time the screen has disappeared.
+// the last. The working copy is stored each time the screen has disappeared, and, while it is
+// shown, when the application resigns active, goes to the background or terminates with
+// changes not yet stored: an edit turns the cold start on, which ends the process at the next
+// move to the background. A store that fails is told to the user in an alert.
 #pragma once
 
 #include "app/localization/LocalizationEditor.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
 
@@ -13,6 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+namespace platform::ui {
+class AlertView;
+class Window;
+} // namespace platform::ui
 
 class SLLocalizationViewController : public platform::ui::TableViewController,
                                      public platform::ui::TextFieldDelegate {
@@ -52,6 +62,10 @@ private:
     void showKey(platform::ui::TextField &field, int index);
     void selectKeyRow(int index);
     void stopObservingTextChanges();
+    void observeApplicationMoves();
+    void stopObservingApplicationMoves();
+    // Stores the working copy; a failure shows the alert in the window, when there is one.
+    void storeWorkingCopy(platform::ui::Window *window);
 
     SLLocalization &_localization;
     platform::NotificationCenter &_center;
@@ -61,4 +75,8 @@ private:
     // The key of the field that began editing last; its cell may have been reused since.
     std::optional<int> _lastTextFieldTag;
     std::optional<std::uint64_t> _textObserver;
+    std::vector<platform::NotificationCenter::ObserverToken> _applicationObservers;
+    // The window the screen left, for the alert of a store when it has disappeared.
+    platform::ui::Window *_windowLeft = nullptr;
+    std::shared_ptr<platform::ui::AlertView> _storeFailedAlert;
 };

@@ -128,6 +128,11 @@ struct BundleNames {
         static constexpr const char *sendLocalization = "Send Your Localization";
         static constexpr const char *deleteLocalization = "Delete Your Localization";
         static constexpr const char *confirmDeleteLocalization = "Delete User Localization";
+        // The translation editor, when the user's texts could not be written.
+        static constexpr const char *translationsNotSaved = "Translations not saved";
+        static constexpr const char *translationsNotSavedMessage =
+            "Your translations could not be written. Check that the disk has space left, then "
+            "leave the editor to save them again.";
 
         static constexpr const char *all[] = {
             magnetometerTab,
@@ -150,6 +155,8 @@ struct BundleNames {
             sendLocalization,
             deleteLocalization,
             confirmDeleteLocalization,
+            translationsNotSaved,
+            translationsNotSavedMessage,
         };
     };
 

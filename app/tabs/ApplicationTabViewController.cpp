@@ -121,6 +121,16 @@ void ApplicationTabViewController::loadView() {
     }
 }
 
+platform::ui::Window *ApplicationTabViewController::parentWindow() const {
+    if (!_parentWindow && isViewLoaded()) {
+        if (platform::ui::Application *application =
+                ApplicationTabEnvironment::current().application) {
+            _parentWindow = application->keyWindow();
+        }
+    }
+    return _parentWindow;
+}
+
 void ApplicationTabViewController::viewWillAppear(bool animated) {
     if (platform::ui::NavigationController *navigation = navigationController()) {
         navigation->setTintColour(platform::ui::Colour{1, 1, 1, 1});
@@ -138,8 +148,9 @@ void ApplicationTabViewController::viewWillAppear(bool animated) {
     }
     const std::shared_ptr<InternalParentView> parent = contentParentView();
     if (const auto content = contentView()) {
-        if (_hasFixedInterfaceOrientation && _parentWindow) {
-            _parentWindow->rootView()->addSubview(content);
+        platform::ui::Window *window = parentWindow();
+        if (_hasFixedInterfaceOrientation && window) {
+            window->rootView()->addSubview(content);
             parent->setNeedsLayout();
         } else {
             content->setFrame(parent->bounds());
@@ -159,7 +170,7 @@ void ApplicationTabViewController::viewWillAppear(bool animated) {
 void ApplicationTabViewController::viewDidAppear(bool animated) {
     (void)animated;
     layoutPreviewLayer();
-    if (_globalView && _parentWindow) {
+    if (_globalView && parentWindow()) {
         contentParentView()->setFrame(tabAreaInParentWindow());
     }
 }
@@ -231,17 +242,19 @@ void ApplicationTabViewController::reload(const void *sender) {
 Rect ApplicationTabViewController::tabAreaInParentWindow() {
     const Rect frame = view()->frame();
     const View *superview = view()->superview();
-    if (!superview || !_parentWindow) {
+    platform::ui::Window *window = parentWindow();
+    if (!superview || !window) {
         return frame;
     }
     // Through window coordinates: the windows of the program all cover the screen.
     const platform::ui::Point origin = superview->convertPointTo(frame.origin, nullptr);
-    return {_parentWindow->rootView()->convertPointFrom(origin, nullptr), frame.size};
+    return {window->rootView()->convertPointFrom(origin, nullptr), frame.size};
 }
 
 void ApplicationTabViewController::animateInParentWindow(double duration,
                                                          const std::function<void()> &changes) {
-    platform::ui::ViewAnimator *animator = _parentWindow ? _parentWindow->animator() : nullptr;
+    platform::ui::Window *window = parentWindow();
+    platform::ui::ViewAnimator *animator = window ? window->animator() : nullptr;
     if (!animator) {
         changes();
         return;

@@ -117,8 +117,10 @@ public:
     std::shared_ptr<InternalParentView> contentParentView() const {
         return _contentParentView.get();
     } // atomic
-    // Null until the view is loaded: the key window, or the tab's own window.
-    platform::ui::Window *parentWindow() const { return _parentWindow; }
+    // Null until the view is loaded: the key window, or the tab's own window. A view loaded
+    // before the program's window became key (the tab shown at launch, or the one restored from
+    // the last run) takes the key window the first time it is asked here.
+    platform::ui::Window *parentWindow() const;
 
     // --- content
     // Replaces the content view by a new one from the allocator, in place; sender is ignored.
@@ -203,7 +205,8 @@ private:
     // The camera state and its start and stop, shared with the blocks the camera queue holds.
     std::shared_ptr<TabCamera> _camera;
     AtomicProperty<std::shared_ptr<InternalParentView>> _contentParentView;
-    platform::ui::Window *_parentWindow = nullptr;
+    // Found late for a view loaded while no window was key (see parentWindow()).
+    mutable platform::ui::Window *_parentWindow = nullptr;
     // The tab's own window (own-window mode from platform version 8), while there is one.
     std::unique_ptr<platform::ui::Window> _ownWindow;
 };

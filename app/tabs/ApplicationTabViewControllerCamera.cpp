@@ -13,8 +13,8 @@ std::shared_ptr<TabCamera> ApplicationTabViewController::makeCamera() {
             return;
         }
         ApplicationTabViewController &tab = **controller;
-        if (tab._parentWindow) {
-            tab._parentWindow->setNeedsDisplay();
+        if (platform::ui::Window *window = tab.parentWindow()) {
+            window->setNeedsDisplay();
         }
         tab.layoutPreviewLayer();
         tab.readjustPreviewlayer();
@@ -45,12 +45,13 @@ void ApplicationTabViewController::disableCamera() {
 
 void ApplicationTabViewController::layoutPreviewLayer() {
     const std::shared_ptr<platform::camera::VideoPreviewLayer> layer = previewLayer();
-    if (!layer || !_parentWindow) {
+    platform::ui::Window *window = parentWindow();
+    if (!layer || !window) {
         return;
     }
     std::shared_ptr<View> cameraView = cameraOverlay();
     if (!cameraView) {
-        const std::shared_ptr<View> &root = _parentWindow->rootView();
+        const std::shared_ptr<View> &root = window->rootView();
         cameraView = std::make_shared<View>(root->bounds());
         setCameraOverlay(cameraView);
         root->insertSubview(cameraView, 0);
@@ -72,8 +73,8 @@ void ApplicationTabViewController::readjustPreviewlayer() {
     Rect area = parent->frame();
     if (const View *superview = parent->superview()) {
         area.origin = superview->convertPointTo(area.origin, nullptr);
-        if (_parentWindow) {
-            area.origin = _parentWindow->rootView()->convertPointFrom(area.origin, nullptr);
+        if (platform::ui::Window *window = parentWindow()) {
+            area.origin = window->rootView()->convertPointFrom(area.origin, nullptr);
         }
     }
     const float ratio = videoRatio();

@@ -191,16 +191,17 @@ void ApplicationTabViewController::toggleFullScreen() {
 
 void ApplicationTabViewController::toggleFullScreenAnimated(bool animated) {
     const std::shared_ptr<InternalParentView> parent = contentParentView();
-    if (!parent || !_parentWindow) {
+    platform::ui::Window *window = parentWindow();
+    if (!parent || !window) {
         return; // the view is not loaded: there is nothing to move
     }
     const bool turnsByHand = platform::systemVersionNumber() < turningWindowsVersion;
-    const std::shared_ptr<View> &windowRoot = _parentWindow->rootView();
+    const std::shared_ptr<View> &windowRoot = window->rootView();
     platform::ui::Window *key = keyWindow();
     ViewAnimator::Options options;
     options.duration = toggleDuration;
     options.curve = ViewAnimator::Curve::linear;
-    ViewAnimator *animator = animated ? animatorOf(_parentWindow) : nullptr;
+    ViewAnimator *animator = animated ? animatorOf(window) : nullptr;
     platform::ui::NavigationController *navigation = navigationController();
     const std::shared_ptr<View> fullOverlay = fullScreenOverlay();
     const std::shared_ptr<View> normalOverlay = normalScreenOverlay();
@@ -288,7 +289,7 @@ void ApplicationTabViewController::toggleFullScreenAnimated(bool animated) {
         if (_globalView) {
             // Over the tab's area again, behind the bars of the key window.
             if (view()->superview()) {
-                parent->setFrame(frameInWindowOf(*view(), *_parentWindow));
+                parent->setFrame(frameInWindowOf(*view(), *window));
             }
             windowRoot->insertSubview(parent, 0);
             if (const std::shared_ptr<View> camera = cameraOverlay()) {
@@ -345,8 +346,8 @@ void ApplicationTabViewController::hideOverlaysEnd() {
 Point ApplicationTabViewController::convertForthPositionAbsoluteOf(const View &view) const {
     const platform::ui::Size size = view.frame().size;
     auto inWindow = [&](Point point) {
-        return _parentWindow->rootView()->convertPointFrom(view.convertPointTo(point, nullptr),
-                                                           nullptr);
+        return parentWindow()->rootView()->convertPointFrom(view.convertPointTo(point, nullptr),
+                                                            nullptr);
     };
     switch (static_cast<int>(interfaceOrientation())) {
     case 1:
@@ -367,9 +368,9 @@ Point ApplicationTabViewController::convertForthPositionAbsoluteOf(const View &v
 }
 
 Point ApplicationTabViewController::convertBackPositionAbsoluteOf(const View &view) const {
-    const platform::ui::Size window = _parentWindow->rootView()->bounds().size;
-    const Point point =
-        _parentWindow->rootView()->convertPointFrom(view.convertPointTo({0, 0}, nullptr), nullptr);
+    const std::shared_ptr<View> &windowRoot = parentWindow()->rootView();
+    const platform::ui::Size window = windowRoot->bounds().size;
+    const Point point = windowRoot->convertPointFrom(view.convertPointTo({0, 0}, nullptr), nullptr);
     switch (static_cast<int>(interfaceOrientation())) {
     case 1:
         return point;

@@ -77,7 +77,7 @@ void ApplicationTabViewController::willAnimateRotationToInterfaceOrientation(
     InterfaceOrientation target, double duration) {
     (void)duration;
     updateInterfaceOrientation(static_cast<int>(target));
-    if (_globalView && _parentWindow) {
+    if (_globalView && parentWindow()) {
         const platform::ui::Rect area = tabAreaInParentWindow();
         animateInParentWindow(rotationAlignDuration,
                               [this, area] { contentParentView()->setFrame(area); });
@@ -95,7 +95,7 @@ bool ApplicationTabViewController::needRotateOrientation() const {
     if (!screen) {
         return false;
     }
-    platform::ui::Window *window = isViewLoaded() ? _parentWindow : nullptr;
+    platform::ui::Window *window = isViewLoaded() ? parentWindow() : nullptr;
     const platform::ui::Size windowSize = window ? window->size() : platform::ui::Size{};
     // The platform's own pairing: a device held landscape left shows the interface landscape
     // right, and the other way round.

@@ -166,6 +166,7 @@ void Application::terminate() {
     if (_delegate != nullptr) {
         _delegate->applicationWillTerminate(*this);
     }
+    _center.post(Notification{willTerminateNotification, {}, {}});
 }
 
 void Application::updateActive() {
@@ -177,13 +178,15 @@ void Application::setActive(bool active) {
         return;
     }
     _active = active;
-    if (_delegate == nullptr) {
-        return;
+    if (_delegate != nullptr) {
+        if (active) {
+            _delegate->applicationDidBecomeActive(*this);
+        } else {
+            _delegate->applicationWillResignActive(*this);
+        }
     }
-    if (active) {
-        _delegate->applicationDidBecomeActive(*this);
-    } else {
-        _delegate->applicationWillResignActive(*this);
+    if (!active) {
+        _center.post(Notification{willResignActiveNotification, {}, {}});
     }
 }
 

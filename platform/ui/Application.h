@@ -24,6 +24,13 @@ class Application {
 public:
     static constexpr const char *didReceiveMemoryWarningNotification =
         "UIApplicationDidReceiveMemoryWarningNotification";
+    // Posted after the delegate heard of the move. Resigning comes before every move to the
+    // background and before termination, so a screen that keeps unsaved work can store it
+    // there before the delegate may end the process.
+    static constexpr const char *willResignActiveNotification =
+        "UIApplicationWillResignActiveNotification";
+    static constexpr const char *willTerminateNotification =
+        "UIApplicationWillTerminateNotification";
     // Window levels as the calling code compares them.
     static constexpr double normalLevel = 0;
     static constexpr double statusBarLevel = 1000;

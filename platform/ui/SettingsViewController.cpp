@@ -180,6 +180,11 @@ void SettingsViewController::write(const SettingsEntry &entry, const SettingValu
 
 // --- table
 
+void SettingsViewController::viewWillAppear(bool animated) {
+    TableViewController::viewWillAppear(animated);
+    tableView().reloadData();
+}
+
 int SettingsViewController::numberOfSectionsInTableView(TableView &) {
     return static_cast<int>(_sections.size());
 }

@@ -68,6 +68,11 @@ public:
     std::optional<std::string> titleForFooterInSection(TableView &, int section) override;
     void didSelectRowAtIndexPath(TableView &, IndexPath indexPath) override;
 
+protected:
+    // Shows the values anew: a child pane or a choice list opened from here may have changed
+    // them while this page was covered.
+    void viewWillAppear(bool animated) override;
+
 private:
     std::string localized(const std::string &text) const;
     void open(const SettingsEntry &entry);

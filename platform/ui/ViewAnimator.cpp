@@ -31,8 +31,10 @@ double ViewAnimator::ease(Curve curve, double progress) {
     if (curve == Curve::linear) {
         return progress;
     }
-    // The cubic Bézier from (0, 0) to (1, 1) through (0.42, 0) and (0.58, 1): find the
-    // parameter whose x is the progress, by bisection (x grows with the parameter).
+    // The cubic Bézier from (0, 0) to (1, 1) through (x1, 0) and (0.58, 1), x1 being 0.42 for
+    // ease-in-out and 0 for ease-out: find the parameter whose x is the progress, by bisection
+    // (x grows with the parameter).
+    const double x1 = curve == Curve::easeOut ? 0 : 0.42;
     auto bezier = [](double a, double b, double t) {
         const double u = 1 - t;
         return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
@@ -41,7 +43,7 @@ double ViewAnimator::ease(Curve curve, double progress) {
     double high = 1;
     for (int i = 0; i < 40; ++i) {
         const double middle = (low + high) / 2;
-        (bezier(0.42, 0.58, middle) < progress ? low : high) = middle;
+        (bezier(x1, 0.58, middle) < progress ? low : high) = middle;
     }
     return bezier(0, 1, (low + high) / 2);
 }
@@ -149,7 +151,8 @@ void ViewAnimator::step() {
         std::shared_ptr<View> view = track->view.lock();
         const Animation &animation = *track->animation;
         const double duration = animation.options.duration;
-        const double progress = duration > 0 ? (now - animation.start) / duration : 1;
+        const double elapsed = now - animation.start - animation.options.delay;
+        const double progress = duration > 0 ? elapsed / duration : (elapsed >= 0 ? 1 : 0);
         if (!view || progress >= 1) {
             if (view) {
                 switch (track->property) {

@@ -6,8 +6,9 @@
 // value before to the target over the duration, along the curve, at each step. A property animated
 // again while in flight is taken over by the new animation, which starts from what is shown
 // when it begins from the current state and from the value before the change otherwise; the
-// animation it was taken from stops unfinished. Each animation's did-stop handler runs once,
-// when its last property arrives or is taken over. Main thread only.
+// animation it was taken from stops unfinished. An animation with a delay shows the values
+// before until the delay has passed, then moves over its duration. Each animation's did-stop
+// handler runs once, when its last property arrives or is taken over. Main thread only.
 #pragma once
 
 #include "platform/ui/Rect.h"
@@ -23,7 +24,8 @@ class View;
 
 class ViewAnimator {
 public:
-    enum class Curve { easeInOut, linear };
+    // easeInOut starts and ends slowly, easeOut only ends slowly.
+    enum class Curve { easeInOut, easeOut, linear };
 
     struct Options {
         double duration = 0.2;
@@ -31,6 +33,8 @@ public:
         bool beginFromCurrentState = false;
         // finished is false for an animation taken over before it arrived.
         std::function<void(bool finished)> didStop;
+        // Seconds from the animate call to the start of the movement.
+        double delay = 0;
     };
 
     explicit ViewAnimator(std::function<double()> clock);

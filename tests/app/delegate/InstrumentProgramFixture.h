@@ -67,6 +67,24 @@ protected:
                ("user_en_" + table + ".plist");
     }
 
+    // Script lines that, from the settings screen, open the translation editor of the main
+    // table and take the last seven letters off the translation of "Acceleration": "Accel".
+    static std::string shortenAccelerationTranslation() {
+        std::string lines = "# the translation of the main table's \"Acceleration\"\n"
+                            "drag 160 400 160 150 0.3\n"
+                            "wait 0.8\n"
+                            "tap 160 440\n"
+                            "wait 0.8\n"
+                            "tap 160 124\n"
+                            "wait 0.8\n"
+                            "tap 160 124\n"
+                            "key end\n";
+        for (int letter = 0; letter < 7; ++letter) {
+            lines += "key backspace\n";
+        }
+        return lines;
+    }
+
     static bool isBright(RgbaImage::Pixel pixel) {
         return std::max({pixel.red, pixel.green, pixel.blue}) > 150;
     }
@@ -74,6 +92,20 @@ protected:
     static bool isTint(RgbaImage::Pixel pixel) { return pixel.blue > 200 && pixel.red < 130; }
     static bool isSwitchedOn(RgbaImage::Pixel pixel) {
         return pixel.green > 180 && pixel.red < 120 && pixel.blue < 140;
+    }
+
+    // The columns from the leftmost to the rightmost bright pixel of the tab's title.
+    static int titleWidth(const RgbaImage &image, int tab) {
+        int left = tabWidth, right = -1;
+        for (int y = tabBarTop; y < image.height(); ++y) {
+            for (int x = 0; x < tabWidth; ++x) {
+                if (isBright(image.pixel(tab * tabWidth + x, y))) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        return right - left + 1;
     }
 
     // Three tabs, each with its title, only the selected one in the tint.

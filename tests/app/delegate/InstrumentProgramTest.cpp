@@ -1,12 +1,17 @@
 // The instrument program as a user runs it: launched headless over the magnetometer product with
-// the simulated device, driven by an input script that opens the settings from the instrument
-// tab, switches "Keep the screen on" and closes the settings again. Pixel probes on the script's
-// screenshots, and the files the run leaves: user defaults and usage records.
+// the simulated device, driven by input scripts: the settings opened from the instrument tab
+// with a switch and a choice, full screen on the tab shown at launch, and a translation typed
+// just before the program leaves the foreground. Pixel probes on the scripts' screenshots, and
+// the files the runs leave: user defaults, usage records and the user's translations.
+#include "platform/foundation/PropertyListFile.h"
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace delegatetest {
 namespace {
@@ -16,14 +21,43 @@ namespace {
 constexpr int switchX = 262;
 constexpr int switchY = 124;
 
+// The settings screen's row "Acceleration from", and the second row of its choice list.
+constexpr int accelerationRowY = 268;
+constexpr int deviceMotionRowY = 148;
+
 class InstrumentProgramTest : public InstrumentProgramFixture {
 protected:
-    ProgramRun run(const std::string &script) {
-        return readRun(
-            testsupport::runProgram({INSTRUMENT_PROGRAM, "--headless", "--bundle",
-                                     std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", "--source",
-                                     "simulated", "--system-name", "iPhone OS", "--system-version",
-                                     "7.1", "--script", scriptFile("script", script)}));
+    ProgramRun run(const std::string &script, const std::vector<std::string> &more = {}) {
+        std::vector<std::string> arguments{
+            INSTRUMENT_PROGRAM, "--headless",
+            "--bundle",         std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
+            "--source",         "simulated",
+            "--system-name",    "iPhone OS",
+            "--system-version", "7.1",
+            "--script",         scriptFile("script", script)};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return readRun(testsupport::runProgram(arguments));
+    }
+    // A script's screenshot line.
+    std::string screenshotLine(const std::string &name) {
+        return "screenshot " + shot(name) + "\n";
+    }
+
+    // The pixels of the rectangle in which the two pictures differ clearly.
+    static int differing(const RgbaImage &one, const RgbaImage &other, int left, int top, int right,
+                         int bottom) {
+        int found = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                const RgbaImage::Pixel a = one.pixel(x, y);
+                const RgbaImage::Pixel b = other.pixel(x, y);
+                found += std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                                   std::abs(a.blue - b.blue)}) > 40
+                             ? 1
+                             : 0;
+            }
+        }
+        return found;
     }
 };
 
@@ -67,6 +101,91 @@ TEST_F(InstrumentProgramTest, TheSettingsButtonOpensTheSettingsWhoseSwitchWrites
                 testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground", "/terminate"));
     EXPECT_EQ(result.defaults->integerForKey("982e964a12ea6b5a"), 1) << "the launch counter";
     EXPECT_TRUE(result.defaults->hasObject("c827b9aa9cd55cf6")) << "the tab, at the end";
+}
+
+// The tab shown at launch loaded its view while the tab bar was built, before the window
+// became key: its full screen still hides the bars, shows the overlay after a touch and comes
+// back. Then the settings: a choice made in "Acceleration from" shows on return to the settings
+// screen as it does when the screen is opened anew.
+TEST_F(InstrumentProgramTest, TheFirstTabGoesFullScreenAndTheSettingsShowAChoiceOnReturn) {
+    ProgramRun result =
+        run("wait 1\n"
+            "tap 288 42\n"
+            "wait 1\n" +
+                screenshotLine("full.png") +
+                "tap 160 240\n"
+                "wait 0.6\n" +
+                screenshotLine("overlay.png") +
+                "tap 50 50\n"
+                "wait 1\n" +
+                screenshotLine("back.png") +
+                "tap 40 42\n"
+                "wait 1\n" +
+                screenshotLine("settings.png") + "tap 160 " + std::to_string(accelerationRowY) +
+                "\n"
+                "wait 1\n"
+                "tap 160 " +
+                std::to_string(deviceMotionRowY) +
+                "\n"
+                "wait 1\n" +
+                screenshotLine("returned.png") +
+                "tap 40 42\n"
+                "wait 1\n"
+                "tap 40 42\n"
+                "wait 1\n" +
+                screenshotLine("reopened.png"),
+            {"--tab", "0"});
+    ASSERT_EQ(result.status, 0);
+
+    // Full screen: no tab bar, no navigation bar with its buttons.
+    const RgbaImage full = screenshot("full.png");
+    EXPECT_EQ(count(full, 0, tabBarTop, 320, 480, isBright), 0) << "no tab bar";
+    EXPECT_EQ(count(full, 0, 34, 80, 50, isBright), 0) << "no settings button";
+    EXPECT_EQ(count(full, 260, 26, 316, 58, isBright), 0) << "no full-screen button";
+    EXPECT_GT(count(screenshot("overlay.png"), 0, 0, 100, 100, isBright), 50) << "the overlay";
+    const RgbaImage back = screenshot("back.png");
+    expectThreeTabs(back, 0);
+    expectNavigationBarBelowStatusBar(back, isBright);
+
+    // The value of "Acceleration from", right in its row: changed on return, and as a new
+    // settings screen shows it.
+    const int left = 150, top = accelerationRowY - 14, right = 296, bottom = accelerationRowY + 14;
+    EXPECT_GT(
+        differing(screenshot("settings.png"), screenshot("returned.png"), left, top, right, bottom),
+        50)
+        << "\"Device motion\" in place of \"Accelerometer\"";
+    EXPECT_LT(
+        differing(screenshot("returned.png"), screenshot("reopened.png"), left, top, right, bottom),
+        5);
+    EXPECT_EQ(result.defaults->integerForKey("98efa5025cf8edc6"), 2);
+}
+
+// A translation typed, and the program sent to the background with the editor still open: the
+// cold start ends the program, and the edit was stored before. Started again, the tab bar shows
+// the user's shorter text.
+TEST_F(InstrumentProgramTest, ATranslationTypedJustBeforeTheBackgroundIsKept) {
+    const ProgramRun first = run("wait 0.5\n" + screenshotLine("tabs.png") +
+                                 "tap 40 42\n"
+                                 "wait 1\n" +
+                                 shortenAccelerationTranslation() +
+                                 "background\n"
+                                 "wait 0.5\n" +
+                                 screenshotLine("after-background.png"));
+    ASSERT_EQ(first.status, 0) << "the cold start ends the program with success";
+    EXPECT_FALSE(std::filesystem::exists(shot("after-background.png")));
+    EXPECT_THAT(first.pages, testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground",
+                                                  "/background", "/terminate"));
+    const platform::PropertyListReading translations =
+        platform::readPropertyListDictionary(userTranslations("Localizable"));
+    ASSERT_EQ(translations.outcome, platform::PropertyListReading::Outcome::read);
+    EXPECT_THAT(platform::propertyListStringEntries(translations.root.get()),
+                testing::Contains(testing::Pair("Acceleration", "Accel")));
+
+    const ProgramRun second = run("wait 0.5\n" + screenshotLine("restarted.png"));
+    ASSERT_EQ(second.status, 0);
+    const int before = titleWidth(screenshot("tabs.png"), 1);
+    EXPECT_LT(titleWidth(screenshot("restarted.png"), 1), before * 0.6)
+        << "\"Accel\" instead of \"Acceleration\" (" << before << " columns)";
 }
 
 } // namespace

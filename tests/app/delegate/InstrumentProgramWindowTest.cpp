@@ -41,20 +41,6 @@ protected:
                 script};
     }
 
-    // The columns from the leftmost to the rightmost bright pixel of the tab's title.
-    static int titleWidth(const RgbaImage &image, int tab) {
-        int left = tabWidth, right = -1;
-        for (int y = tabBarTop; y < image.height(); ++y) {
-            for (int x = 0; x < tabWidth; ++x) {
-                if (isBright(image.pixel(tab * tabWidth + x, y))) {
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                }
-            }
-        }
-        return right - left + 1;
-    }
-
     std::unique_ptr<testsupport::ServedProductBundle> served;
 };
 
@@ -100,19 +86,8 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
                          shot("settings.png") +
                          "\n"
                          "tap 280 124\n"
-                         "wait 0.3\n"
-                         "# the translation of the main table's \"Acceleration\"\n"
-                         "drag 160 400 160 150 0.3\n"
-                         "wait 0.8\n"
-                         "tap 160 440\n"
-                         "wait 0.8\n"
-                         "tap 160 124\n"
-                         "wait 0.8\n"
-                         "tap 160 124\n"
-                         "key end\n";
-    for (int letter = 0; letter < 7; ++letter) {
-        script += "key backspace\n";
-    }
+                         "wait 0.3\n" +
+                         shortenAccelerationTranslation();
     script += "# back to the settings and out\n"
               "tap 30 42\n"
               "wait 0.8\n"

@@ -279,7 +279,7 @@ TEST_F(GPSDistanceScreenTest, DrawsTheRunningScreen) {
         return frame.pixel(static_cast<int>(frameInWindow.left() + dx),
                            static_cast<int>(frameInWindow.top() + dy));
     };
-    EXPECT_TRUE(testsupport::closeTo(probe(screen->distanceTextfield(), 190, 3),
+    EXPECT_TRUE(testsupport::closeTo(probe(screen->distanceTextfield(), 180, 3),
                                      Pixel{255, 255, 255, 255}));
     EXPECT_TRUE(testsupport::closeTo(probe(screen->stopButton(), 3, 3), Pixel{51, 115, 204, 255}));
 }

@@ -4,6 +4,9 @@
 #include "app/localization/SLLocalizationViewController.h"
 
 #include "app/localization/SLLocalizationTableViewCell.h"
+#include "platform/foundation/ApplicationState.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ChoicePanel.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "tests/app/localization/LocalizationFixture.h"
@@ -73,6 +76,60 @@ TEST_F(SLLocalizationViewControllerTest, TypingTurnsAFieldGreenAndLeavingWritesT
     ASSERT_EQ(written.outcome, platform::PropertyListReading::Outcome::read);
     EXPECT_THAT(platform::propertyListStringEntries(written.root.get()),
                 ElementsAre(Pair("beta", "Beta auf Deutsch!")));
+}
+
+// The screen still shown when the application leaves the foreground: an edit turns the cold
+// start on, which may end the process at the move to the background, so each announcement of a
+// move stores the working copy first. Nothing unchanged is written; a file that cannot be
+// written is told in an alert over the window, once while it is shown.
+TEST_F(SLLocalizationViewControllerTest, LeavingTheForegroundStoresTheEditsOrSaysWhyNot) {
+    const std::filesystem::path file = documents / "user_de_Strings.plist";
+    const struct {
+        const char *move;
+        bool documentsBlocked;
+    } cases[] = {
+        {platform::ui::Application::willResignActiveNotification, false},
+        {platform::ApplicationState::didEnterBackgroundNotification, false},
+        {platform::ui::Application::willTerminateNotification, false},
+        {platform::ui::Application::willResignActiveNotification, true},
+    };
+    // The alerts' panels over the window.
+    const auto alerts = [&] {
+        std::vector<ChoicePanel *> panels;
+        for (const auto &view : window.rootView()->subviews()) {
+            if (auto *panel = dynamic_cast<ChoicePanel *>(view.get())) {
+                panels.push_back(panel);
+            }
+        }
+        return panels;
+    };
+    int edits = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.move) + (c.documentsBlocked ? ", documents blocked" : ""));
+        std::filesystem::remove_all(documents);
+        if (c.documentsBlocked) {
+            std::ofstream(documents) << "a file where the folder should be";
+        }
+        center.post({c.move, {}, {}});
+        EXPECT_FALSE(std::filesystem::is_regular_file(file)) << "nothing changed, nothing stored";
+
+        ASSERT_TRUE(field(1).becomeFirstResponder());
+        const std::string typed = std::to_string(++edits);
+        window.handleText(typed);
+        center.post({c.move, {}, {}});
+        center.post({c.move, {}, {}});
+        if (c.documentsBlocked) {
+            ASSERT_EQ(alerts().size(), 1u) << "one alert for the two failed stores";
+            EXPECT_EQ(alerts().front()->buttons().size(), 1u) << "OK";
+            continue;
+        }
+        EXPECT_TRUE(alerts().empty());
+        const platform::PropertyListReading written = platform::readPropertyListDictionary(file);
+        ASSERT_EQ(written.outcome, platform::PropertyListReading::Outcome::read);
+        EXPECT_THAT(platform::propertyListStringEntries(written.root.get()),
+                    testing::Contains(Pair("beta", testing::EndsWith(typed))));
+        field(1).resignFirstResponder();
+    }
 }
 
 TEST_F(SLLocalizationViewControllerTest, ReturnMovesToTheNextKeyAndEndsEditingOnTheLast) {

@@ -69,6 +69,33 @@ TEST_F(FullScreenTest, TogglingTwiceRestoresTheContentTheBarsAndTheState) {
     }
 }
 
+// The shell builds its tab bar before its window becomes key, and selecting a tab there loads
+// that tab's view: the tab finds its window when it first needs it, and goes full screen and
+// back like any other.
+TEST_F(FullScreenTest, AViewLoadedBeforeTheWindowBecameKeyGoesFullScreenAndBack) {
+    application.removeWindow(window);
+    ASSERT_EQ(application.keyWindow(), nullptr);
+    ASSERT_NE(tab->view(), nullptr);
+    application.addWindow(window);
+    application.makeKeyAndVisible(window);
+    showTab();
+    const Rect frame = parent().frame();
+    EXPECT_EQ(tab->parentWindow(), &window);
+
+    toggle();
+    EXPECT_TRUE(tab->isFullScreen());
+    EXPECT_EQ(parent().frameInWindow(), (Rect{{0, 0}, windowSize}));
+    EXPECT_TRUE(navigation->isNavigationBarHidden());
+    touchContent();
+    advance(0.5);
+    EXPECT_EQ(tab->fullScreenOverlay()->alpha(), 1) << "the overlay after a touch";
+
+    toggle();
+    EXPECT_FALSE(tab->isFullScreen());
+    EXPECT_EQ(parent().frame(), frame);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+}
+
 TEST_F(FullScreenTest, TheMoveIsOneLinearAnimationOfFourTenthsOfASecond) {
     showTab();
     const Rect from = parent().frame();

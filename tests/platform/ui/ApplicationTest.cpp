@@ -92,9 +92,11 @@ TEST_F(ApplicationTest, AMemoryWarningReachesTheControllersOnScreen) {
 class ApplicationLifeCycleTest : public ApplicationTest {
 protected:
     void SetUp() override {
-        for (const char *name : {ApplicationState::didEnterBackgroundNotification,
-                                 ApplicationState::willEnterForegroundNotification,
-                                 Application::didReceiveMemoryWarningNotification}) {
+        for (const char *name :
+             {ApplicationState::didEnterBackgroundNotification,
+              ApplicationState::willEnterForegroundNotification,
+              Application::didReceiveMemoryWarningNotification,
+              Application::willResignActiveNotification, Application::willTerminateNotification}) {
             _tokens.push_back(_center.addObserver(
                 name, [this](const Notification &note) { _log.push_back(note.name); }));
         }
@@ -121,12 +123,15 @@ TEST_F(ApplicationLifeCycleTest, TheDelegateHearsEveryActualMoveInOrder) {
         Steps expected;
     } steps[] = {
         {"launch", [](Application &a) { EXPECT_TRUE(a.launch()); }, {"launch", "active"}},
-        {"focus lost", [](Application &a) { a.setHasFocus(false); }, {"resign"}},
+        {"focus lost",
+         [](Application &a) { a.setHasFocus(false); },
+         {"resign", Application::willResignActiveNotification}},
         {"focus lost again", [](Application &a) { a.setHasFocus(false); }, {}},
         {"focus gained", [](Application &a) { a.setHasFocus(true); }, {"active"}},
         {"minimised",
          [](Application &a) { a.enterBackground(); },
-         {"resign", "background", ApplicationState::didEnterBackgroundNotification}},
+         {"resign", Application::willResignActiveNotification, "background",
+          ApplicationState::didEnterBackgroundNotification}},
         {"minimised again", [](Application &a) { a.enterBackground(); }, {}},
         // The focus comes and goes in the background without making the application active.
         {"focus gained in the background", [](Application &a) { a.setHasFocus(true); }, {}},
@@ -139,7 +144,10 @@ TEST_F(ApplicationLifeCycleTest, TheDelegateHearsEveryActualMoveInOrder) {
         {"memory warning",
          [](Application &a) { a.receiveMemoryWarning(); },
          {"memory warning", Application::didReceiveMemoryWarningNotification}},
-        {"closed", [](Application &a) { a.terminate(); }, {"resign", "terminate"}},
+        {"closed",
+         [](Application &a) { a.terminate(); },
+         {"resign", Application::willResignActiveNotification, "terminate",
+          Application::willTerminateNotification}},
         {"closed again", [](Application &a) { a.terminate(); }, {}},
         {"focus after the end", [](Application &a) { a.setHasFocus(true); }, {}},
         {"minimised after the end", [](Application &a) { a.enterBackground(); }, {}},
@@ -162,9 +170,9 @@ TEST_F(ApplicationLifeCycleTest, ALaunchWithoutFocusAndAnEndFromTheBackground) {
     EXPECT_FALSE(_application.isActive());
     _application.enterBackground();
     _application.terminate();
-    EXPECT_EQ(_log, (std::vector<std::string>{"launch", "background",
-                                              ApplicationState::didEnterBackgroundNotification,
-                                              "terminate"}));
+    EXPECT_EQ(_log, (std::vector<std::string>{
+                        "launch", "background", ApplicationState::didEnterBackgroundNotification,
+                        "terminate", Application::willTerminateNotification}));
 }
 
 // A view that takes the keys, and logs them with its name.

@@ -72,6 +72,62 @@ TEST_F(ViewAnimatorTest, AlphaFollowsTheCurveAndTheTargetReadsAtOnce) {
     }
 }
 
+// The eased curves against the cubic Béziers they stand for, sampled at the parameter t
+// (x(t), y(t) worked out by hand): ease-in-out through (0.42, 0) and (0.58, 1), ease-out
+// through (0, 0) and (0.58, 1). Ease-out leaves faster than linear and never falls behind it.
+TEST(ViewAnimatorCurveTest, EasedCurvesFollowTheirBeziers) {
+    const struct {
+        ViewAnimator::Curve curve;
+        double progress, way;
+    } cases[] = {
+        // t = 0.5: x = 0.375·0.42 + 0.375·0.58 + 0.125, y = 0.5
+        {ViewAnimator::Curve::easeInOut, 0.5, 0.5},
+        // t = 0.25: x = 0.421875·0.42 + 0.140625·0.58 + 0.015625, y = 0.15625
+        {ViewAnimator::Curve::easeInOut, 0.2743750, 0.15625},
+        // t = 0.5: x = 0.375·0.58 + 0.125, y = 0.5
+        {ViewAnimator::Curve::easeOut, 0.3425, 0.5},
+        // t = 0.25: x = 0.140625·0.58 + 0.015625, y = 0.15625
+        {ViewAnimator::Curve::easeOut, 0.0971875, 0.15625},
+        // t = 0.75: x = 0.421875·0.58 + 0.421875, y = 0.84375
+        {ViewAnimator::Curve::easeOut, 0.66656250, 0.84375},
+        {ViewAnimator::Curve::easeOut, 0, 0},
+        {ViewAnimator::Curve::easeOut, 1, 1},
+        {ViewAnimator::Curve::linear, 0.3, 0.3},
+    };
+    for (const auto &c : cases) {
+        EXPECT_NEAR(ViewAnimator::ease(c.curve, c.progress), c.way, 1e-6)
+            << static_cast<int>(c.curve) << " at " << c.progress;
+    }
+    for (double progress = 0.05; progress < 1; progress += 0.05) {
+        EXPECT_GE(ViewAnimator::ease(ViewAnimator::Curve::easeOut, progress), progress);
+    }
+}
+
+// A delayed animation shows the value before until its delay has passed, then moves over its
+// whole duration; the target reads at once and the did-stop handler runs at the arrival.
+TEST_F(ViewAnimatorTest, ADelayHoldsTheOldValueThenTheWholeDurationFollows) {
+    const double start = _now;
+    bool stopped = false;
+    ViewAnimator::Options options;
+    options.duration = 1;
+    options.curve = ViewAnimator::Curve::linear;
+    options.delay = 0.5;
+    options.didStop = [&](bool finished) { stopped = finished; };
+    _animator.animate(options, [&] { _view->setFrame({{0, -200}, {100, 50}}); });
+    EXPECT_EQ(_view->frame().origin.y, -200);
+    for (const double later : {0.0, 0.25, 0.5}) {
+        at(start + later);
+        EXPECT_EQ(_view->presentedFrame().origin.y, 0) << later << " s: still waiting";
+    }
+    at(start + 1);
+    EXPECT_NEAR(_view->presentedFrame().origin.y, -100, 1e-9) << "half way";
+    EXPECT_FALSE(stopped);
+    at(start + 1.5);
+    EXPECT_EQ(_view->presentedFrame().origin.y, -200);
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(_animator.isAnimating());
+}
+
 TEST_F(ViewAnimatorTest, TheFrameMovesBetweenTheOldAndTheTarget) {
     _animator.animate({1, ViewAnimator::Curve::linear, false, {}}, [&] {
         _view->setFrame({{100, 200}, {300, 50}});

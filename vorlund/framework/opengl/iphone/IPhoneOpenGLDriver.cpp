@@ -254,22 +254,28 @@ void IPhoneOpenGLDriver::updateToolbarButtons() {
 
 namespace {
 
-void slideTo(platform::ui::View &view, double y, platform::ui::ViewAnimator &animator) {
+// The keyboard comes up only after a moment, so the slide waits for it.
+constexpr double keyboardShowDelay = 0.5;
+
+void slideTo(platform::ui::View &view, double y, double delay,
+             platform::ui::ViewAnimator &animator) {
     platform::ui::Rect target = view.frame();
     target.origin.y = y;
     platform::ui::ViewAnimator::Options options;
+    options.curve = platform::ui::ViewAnimator::Curve::easeOut;
     options.beginFromCurrentState = true;
+    options.delay = delay;
     animator.animate(options, [&] { view.setFrame(target); });
 }
 
 } // namespace
 
 void IPhoneOpenGLDriver::showKeyboard(platform::ui::ViewAnimator &animator) {
-    slideTo(*this, -keyboardHeight, animator);
+    slideTo(*this, -keyboardHeight, keyboardShowDelay, animator);
 }
 
 void IPhoneOpenGLDriver::hideKeyboard(platform::ui::ViewAnimator &animator) {
-    slideTo(*this, 0, animator);
+    slideTo(*this, 0, 0, animator);
 }
 
 // ---- touches ------------------------------------------------------------------------------------

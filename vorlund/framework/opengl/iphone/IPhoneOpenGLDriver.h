@@ -87,8 +87,10 @@ public:
     void updateToolbarButtons() override;
 
     // --- keyboard
-    // Slides the view up by the height of a keyboard shown over its lower part, and back down.
-    // Nothing in the program shows one: there is no text field here to receive typing.
+    // Slides the view up by the height of a keyboard shown over its lower part, and back down,
+    // easing out; the way up starts half a second late, when the keyboard has come up, the way
+    // down at once. Nothing in the program shows one: there is no text field here to receive
+    // typing.
     static constexpr double keyboardHeight = 216;
     void showKeyboard(platform::ui::ViewAnimator &animator);
     void hideKeyboard(platform::ui::ViewAnimator &animator);

@@ -456,22 +456,28 @@ TEST_F(IPhoneOpenGLDriverTest, ToolbarButtonsUnderTheWindowReachTheTabsToolbarIn
     EXPECT_EQ(tab->handed, (std::vector<std::string>{"Hold;", "Hold;Max;"}));
 }
 
-TEST_F(IPhoneOpenGLDriverTest, TheKeyboardSlidesTheViewUpAndBack) {
+// Up half a second late, when the keyboard has come up, and down at once; both ways ease out,
+// so a quarter of the way's time has moved the view more than a quarter of the way.
+TEST_F(IPhoneOpenGLDriverTest, TheKeyboardSlidesTheViewUpLateAndBackAtOnceEasingOut) {
     openWindow();
     addWindow();
     double now = 0;
     platform::ui::ViewAnimator animator([&] { return now; });
     renderFrame();
+    const auto shownAt = [&](double time) {
+        now = time;
+        animator.step();
+        return view().presentedFrame().origin.y;
+    };
     view().showKeyboard(animator);
     EXPECT_EQ(view().frame().origin.y, -216);
-    EXPECT_NEAR(view().presentedFrame().origin.y, 0, 1e-9) << "the slide has only begun";
-    now = 1;
-    animator.step();
-    EXPECT_NEAR(view().presentedFrame().origin.y, -216, 1e-9);
+    EXPECT_NEAR(shownAt(0.45), 0, 1e-9) << "the keyboard is not up yet";
+    EXPECT_LT(shownAt(0.55), -216 * 0.25) << "a quarter of the slide's time";
+    EXPECT_GT(shownAt(0.55), -216);
+    EXPECT_EQ(shownAt(0.8), -216);
     view().hideKeyboard(animator);
-    now = 2;
-    animator.step();
-    EXPECT_NEAR(view().presentedFrame().origin.y, 0, 1e-9);
+    EXPECT_GT(shownAt(0.85), -216 * 0.75) << "a quarter of the way down's time";
+    EXPECT_EQ(shownAt(1.1), 0);
 }
 
 // Sensor threads write scene objects in place under their nodes' locks while the frame loop
