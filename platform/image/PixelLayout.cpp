@@ -62,10 +62,14 @@ void premultiplyInPlace(std::uint8_t *pixels, std::size_t pixelCount) {
 struct Premultiplied {
     std::uint8_t red, green, blue, alpha;
 };
-Premultiplied premultiplied(const std::uint8_t *pixel, bool mayHaveAlpha) {
+// Font atlases and sheets are mostly transparent, and a transparent pixel keeps no colour.
+inline Premultiplied premultiplied(const std::uint8_t *pixel, bool mayHaveAlpha) {
     const std::uint8_t alpha = mayHaveAlpha ? pixel[3] : opaque;
     if (alpha == opaque) {
         return {pixel[0], pixel[1], pixel[2], opaque};
+    }
+    if (alpha == 0) {
+        return {0, 0, 0, 0};
     }
     return {premultiply(pixel[0], alpha), premultiply(pixel[1], alpha),
             premultiply(pixel[2], alpha), alpha};
