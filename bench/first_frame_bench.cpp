@@ -4,7 +4,11 @@
 // frame file it wrote on its standard output. The runs of a product share one set of XDG
 // folders, after a first run that is the product's installation, so that the measured runs are
 // ordinary launches. Reported: the wall time to the frame file, and as a counter the process's
-// whole CPU time (all its threads, to its end).
+// whole CPU time (all its threads, to its end). Each launch is paired with one of the peer
+// program (bench/peers/minimal_frame_program.cpp: SDL2, OpenGL ES 1.1 and libpng opening the
+// same offscreen window, clearing, reading back and writing one PNG) run just before it, so that
+// both meet the same load; the counters give the peer's times and the program's multiples of
+// them.
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -38,18 +42,8 @@ double seconds(const timeval &time) {
     return double(time.tv_sec) + double(time.tv_usec) * 1e-6;
 }
 
-ProgramRun runToFirstFrame(const std::string &product, const std::filesystem::path &folder) {
-    const std::string frame = (folder / "frame.png").string();
-    std::vector<std::string> arguments{VORLUND_INSTRUMENT_PROGRAM,
-                                       "--headless",
-                                       "--bundle",
-                                       std::string(VORLUND_BUNDLES_DIR) + "/" + product,
-                                       "--source",
-                                       "simulated",
-                                       "--seconds",
-                                       "0.001",
-                                       "--output",
-                                       frame};
+// Runs the program until it names the frame file on its standard output, then to its end.
+ProgramRun runToFrameFile(std::vector<std::string> arguments, const std::string &frame) {
     std::vector<char *> argv;
     for (std::string &argument : arguments) {
         argv.push_back(argument.data());
@@ -106,6 +100,19 @@ ProgramRun runToFirstFrame(const std::string &product, const std::filesystem::pa
     return run;
 }
 
+ProgramRun runToFirstFrame(const std::string &product, const std::filesystem::path &folder) {
+    const std::string frame = (folder / "frame.png").string();
+    return runToFrameFile({VORLUND_INSTRUMENT_PROGRAM, "--headless", "--bundle",
+                           std::string(VORLUND_BUNDLES_DIR) + "/" + product, "--source",
+                           "simulated", "--seconds", "0.001", "--output", frame},
+                          frame);
+}
+
+ProgramRun runMinimalProgram(const std::filesystem::path &folder) {
+    const std::string frame = (folder / "minimal.png").string();
+    return runToFrameFile({VORLUND_MINIMAL_FRAME_PROGRAM, frame}, frame);
+}
+
 // A product's XDG folders, made at its first use with the installation's run in them.
 struct InstalledProduct {
     explicit InstalledProduct(const std::string &product) {
@@ -135,18 +142,28 @@ void BM_StartToFirstFrame(benchmark::State &state, const std::string &product) {
         return;
     }
     const testsupport::ScopedEnvironment xdg = folders.environment();
-    double cpuSeconds = 0;
+    double seconds = 0, cpuSeconds = 0, peerSeconds = 0, peerCpuSeconds = 0;
     for (auto _ : state) {
+        const ProgramRun peer = runMinimalProgram(folders.folder.path());
         const ProgramRun run = runToFirstFrame(product, folders.folder.path());
-        if (!run.framed) {
-            state.SkipWithError(run.error.c_str());
-            return;
+        for (const ProgramRun *failed : {&peer, &run}) {
+            if (!failed->framed) {
+                state.SkipWithError(failed->error.c_str());
+                return;
+            }
         }
         state.SetIterationTime(run.secondsToFrame);
+        seconds += run.secondsToFrame;
         cpuSeconds += run.cpuSeconds;
+        peerSeconds += peer.secondsToFrame;
+        peerCpuSeconds += peer.cpuSeconds;
     }
-    state.counters["process_cpu_ms"] =
-        benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
+    const auto average = benchmark::Counter::kAvgIterations;
+    state.counters["process_cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, average);
+    state.counters["peer_ms"] = benchmark::Counter(peerSeconds * 1e3, average);
+    state.counters["peer_cpu_ms"] = benchmark::Counter(peerCpuSeconds * 1e3, average);
+    state.counters["times_peer"] = seconds / peerSeconds;
+    state.counters["cpu_times_peer"] = cpuSeconds / peerCpuSeconds;
 }
 
 // One launch an iteration, repeated for the median.

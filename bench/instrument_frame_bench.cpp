@@ -2,8 +2,10 @@
 // from the bundle's skins and fonts (two lit needles, the read-out, the hint, the head-up
 // displays, the background), against the empty frame (clear only) of a window without
 // viewports in the same run; the same frame with only the background, and without it, to show
-// where the time goes; and the time from an application's start, fonts and skins read, to its
-// first drawn frame. Each frame ends with glFinish, as a presentation waits for it.
+// where the time goes; the whole frame again with every component blended, as frames were drawn
+// before opaque textures were drawn with blending off (the same picture); and the time from an
+// application's start, fonts and skins read, to its first drawn frame. Each frame ends with
+// glFinish, as a presentation waits for it.
 #include "app/instrument/ZelvoraApplication.h"
 #include "bench/support/UprightSensors.h"
 #include "platform/bundle/Bundle.h"
@@ -77,8 +79,9 @@ void startDrawing(Drawing &target, OpenGLDeviceContextMetaData &metaData) {
     resetCachedState();
 }
 
-// What a frame holds of the application's three viewports.
-enum class Layers { none, all, backgroundOnly, withoutBackground };
+// What a frame holds of the application's three viewports; allBlended: everything, with no
+// texture taken as opaque.
+enum class Layers { none, all, backgroundOnly, withoutBackground, allBlended };
 
 // Takes the viewports out that the frame is not to draw: the widgets go with theirs, and the
 // application stays while its window does.
@@ -109,13 +112,16 @@ void frames(benchmark::State &state, Layers layers) {
     if (layers != Layers::none) {
         (new ZelvoraApplication(context, window))->start();
         sensors.feed();
-        if (layers != Layers::all) {
+        if (layers != Layers::all && layers != Layers::allBlended) {
             keepOnly(gl, window, layers);
         }
     }
     OpenGLDeviceContextMetaData metaData;
     startDrawing(target, metaData);
     drawFrame(gl.device(), metaData, window); // textures uploaded once
+    if (layers == Layers::allBlended) {
+        metaData.opaqueTextures = {};
+    }
     for (auto _ : state) {
         drawFrame(gl.device(), metaData, window);
     }
@@ -127,6 +133,9 @@ void BM_EmptyFrame(benchmark::State &state) {
 }
 void BM_InstrumentFrame(benchmark::State &state) {
     frames(state, Layers::all);
+}
+void BM_InstrumentFrameAllBlended(benchmark::State &state) {
+    frames(state, Layers::allBlended);
 }
 void BM_BackgroundOnlyFrame(benchmark::State &state) {
     frames(state, Layers::backgroundOnly);
@@ -163,6 +172,7 @@ void BM_StartToFirstFrame(benchmark::State &state) {
 
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_InstrumentFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_InstrumentFrameAllBlended)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BackgroundOnlyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_InstrumentWithoutBackgroundFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -31,6 +31,17 @@ public:
     MSimpleVector(std::initializer_list<T> elements)
         : MSimpleVector(elements.begin(), elements.end()) {}
 
+    // A vector of length value-initialised elements (zero for numbers), of capacity
+    // max(length, 4): room that a producer writes into in place, with no copy afterwards.
+    static MSimpleVector withLength(uint32_t length) {
+        MSimpleVector made;
+        made.reserveExactly(length < 4 ? 4 : length);
+        for (; made._length < length; ++made._length) {
+            new (made._data + made._length) T();
+        }
+        return made;
+    }
+
     MSimpleVector(const MSimpleVector &other) {
         if (other._length > 0) {
             reserveExactly(other._capacity);

@@ -19,4 +19,18 @@ std::optional<RgbaImage> readBundleImage(const Bundle &bundle, std::string_view 
     return std::move(image).value();
 }
 
+bool readBundleImage(const Bundle &bundle, std::string_view name, PixelLayout layout,
+                     const PngFile::Destination &destination) {
+    const std::optional<std::filesystem::path> path = bundle.pathForResource(name);
+    if (!path) {
+        return false;
+    }
+    const Outcome<void> read = PngFile::read(path->string(), layout, destination);
+    if (!read) {
+        systemLog(LogLevel::error, "%s", read.error().c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace platform

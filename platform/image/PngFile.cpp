@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace platform {
@@ -53,12 +54,7 @@ void logPngWarning(const char *action, const std::string &path, const png_image 
     }
 }
 
-// Rounds to nearest; 255 is odd, so an exact half never occurs.
-std::uint8_t premultiply(std::uint8_t colour, std::uint8_t alpha) {
-    return static_cast<std::uint8_t>((colour * alpha + 127) / 255);
-}
-
-// The inverse of premultiply for every value premultiply can produce, so a premultiplied
+// The inverse of the reader's premultiplication for every value it can produce, so a premultiplied
 // picture survives a write and a read unchanged. Colours above alpha are not premultiplied
 // values at all; they are clamped rather than allowed to wrap.
 std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
@@ -69,8 +65,12 @@ std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
     return static_cast<std::uint8_t>(straight > 255 ? 255 : straight);
 }
 
-// The pixels of a picture whose header has been read, premultiplied.
-Outcome<RgbaImage> finishRead(png_image &image, const std::string &path) {
+// The pixels of a picture whose header has been read, decoded into the layout at the memory the
+// destination gives. Premultiplied RGBA is decoded where it is to stay and then premultiplied in
+// place where the file can hold transparency; the packed layouts are made from one decoded copy
+// in a single pass.
+Outcome<void> finishRead(png_image &image, const std::string &path, PixelLayout layout,
+                         const PngFile::Destination &destination) {
     if (image.width > static_cast<png_uint_32>(PngFile::maximumSide) ||
         image.height > static_cast<png_uint_32>(PngFile::maximumSide)) {
         return pngFailure("read", path,
@@ -78,22 +78,69 @@ Outcome<RgbaImage> finishRead(png_image &image, const std::string &path) {
                               " pixels is larger than " + std::to_string(PngFile::maximumSide) +
                               " on a side");
     }
+    // Set by the header for an alpha channel and for a transparency chunk alike.
+    const bool mayHaveAlpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_RGBA;
-    RgbaImage result(static_cast<int>(image.width), static_cast<int>(image.height));
-    if (png_image_finish_read(&image, nullptr, result.bytes(),
-                              static_cast<png_int_32>(result.rowBytes()), nullptr) == 0) {
+    const auto width = static_cast<int>(image.width);
+    const auto height = static_cast<int>(image.height);
+    const std::size_t pixelCount = std::size_t{image.width} * std::size_t{image.height};
+    const auto rowBytes = static_cast<png_int_32>(std::size_t{image.width} * 4);
+
+    std::unique_ptr<std::uint8_t[]> straight;
+    std::uint8_t *decoded = nullptr;
+    std::uint8_t *target = nullptr;
+    if (layout == PixelLayout::premultipliedRgba) {
+        decoded = target = destination(width, height, 4 * pixelCount);
+    } else {
+        // Not zeroed: libpng writes every byte.
+        straight.reset(new (std::nothrow) std::uint8_t[4 * pixelCount]);
+        decoded = straight.get();
+    }
+    if (decoded == nullptr) {
+        return pngFailure("read", path, "there is no memory for the pixels");
+    }
+    if (png_image_finish_read(&image, nullptr, decoded, rowBytes, nullptr) == 0) {
         return pngFailure("read", path, image);
     }
     logPngWarning("reading", path, image);
-
-    std::uint8_t *pixel = result.bytes();
-    for (std::size_t index = 0; index < result.byteCount(); index += RgbaImage::bytesPerPixel) {
-        std::uint8_t alpha = pixel[index + 3];
-        for (int channel = 0; channel < 3; ++channel) {
-            pixel[index + channel] = premultiply(pixel[index + channel], alpha);
+    if (target == nullptr) {
+        target = destination(width, height, bytesPerPixel(layout) * pixelCount);
+        if (target == nullptr) {
+            return pngFailure("read", path, "there is no memory for the pixels");
         }
     }
+    convertStraightRgba(decoded, pixelCount, layout, mayHaveAlpha, target);
+    return {};
+}
+
+// Into a new RgbaImage.
+Outcome<RgbaImage> finishReadRgba(png_image &image, const std::string &path) {
+    RgbaImage result;
+    const Outcome<void> read = finishRead(image, path, PixelLayout::premultipliedRgba,
+                                          [&result](int width, int height, std::size_t) {
+                                              result = RgbaImage(width, height);
+                                              return result.bytes();
+                                          });
+    if (!read) {
+        return Failure{read.error()};
+    }
     return result;
+}
+
+// The file opened, its signature checked and its header read; a failure says why.
+Outcome<void> beginRead(PngImageGuard &guard, std::FILE *file, const std::string &path) {
+    // libpng would only say "Read Error" for an empty or foreign file.
+    png_byte signature[8] = {};
+    std::size_t signatureBytes = std::fread(signature, 1, sizeof signature, file);
+    if (png_sig_cmp(signature, 0, signatureBytes) != 0 || signatureBytes < sizeof signature) {
+        return pngFailure("read", path,
+                          signatureBytes == 0 ? "the file is empty" : "the file is not a PNG");
+    }
+    std::rewind(file);
+    if (png_image_begin_read_from_stdio(&guard.image, file) == 0) {
+        return pngFailure("read", path, guard.image);
+    }
+    return {};
 }
 
 } // namespace
@@ -103,20 +150,24 @@ Outcome<RgbaImage> PngFile::read(const std::string &path) {
     if (!file) {
         return pngFailure("read", path, std::strerror(errno));
     }
-    // libpng would only say "Read Error" for an empty or foreign file.
-    png_byte signature[8] = {};
-    std::size_t signatureBytes = std::fread(signature, 1, sizeof signature, file.get());
-    if (png_sig_cmp(signature, 0, signatureBytes) != 0 || signatureBytes < sizeof signature) {
-        return pngFailure("read", path,
-                          signatureBytes == 0 ? "the file is empty" : "the file is not a PNG");
-    }
-    std::rewind(file.get());
-
     PngImageGuard guard;
-    if (png_image_begin_read_from_stdio(&guard.image, file.get()) == 0) {
-        return pngFailure("read", path, guard.image);
+    if (Outcome<void> begun = beginRead(guard, file.get(), path); !begun) {
+        return Failure{begun.error()};
     }
-    return finishRead(guard.image, path);
+    return finishReadRgba(guard.image, path);
+}
+
+Outcome<void> PngFile::read(const std::string &path, PixelLayout layout,
+                            const Destination &destination) {
+    FileHandle file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        return pngFailure("read", path, std::strerror(errno));
+    }
+    PngImageGuard guard;
+    if (Outcome<void> begun = beginRead(guard, file.get(), path); !begun) {
+        return begun;
+    }
+    return finishRead(guard.image, path, layout, destination);
 }
 
 Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &name) {
@@ -131,7 +182,7 @@ Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &na
     if (png_image_begin_read_from_memory(&guard.image, bytes.data(), bytes.size()) == 0) {
         return pngFailure("read", name, guard.image);
     }
-    return finishRead(guard.image, name);
+    return finishReadRgba(guard.image, name);
 }
 
 Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {

@@ -3,8 +3,12 @@
 #pragma once
 
 #include "platform/Outcome.h"
+#include "platform/image/PixelLayout.h"
 #include "platform/image/RgbaImage.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +25,15 @@ public:
     // The same from a PNG file's bytes in memory (such as a download); name says in failures
     // where they came from.
     static Outcome<RgbaImage> decode(std::string_view bytes, const std::string &name);
+
+    // Where read puts the pixels: called once, when the size is known, with the width, the
+    // height and the number of bytes they take; returns memory for that many bytes (nullptr
+    // fails the read). Whatever it holds after a failed read is no picture.
+    using Destination = std::function<std::uint8_t *(int width, int height, std::size_t byteCount)>;
+    // The same straight into the layout the caller wants, rows from the top without padding:
+    // a caller that keeps the pixels in memory of its own saves a copy and a repacking pass.
+    static Outcome<void> read(const std::string &path, PixelLayout layout,
+                              const Destination &destination);
 
     // Writes 8-bit RGBA with straight alpha. A file left half-written by a failure is removed.
     static Outcome<void> write(const std::string &path, const RgbaImage &image);

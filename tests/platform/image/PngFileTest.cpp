@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using platform::Outcome;
+using platform::PixelLayout;
 using platform::PngFile;
 using platform::RgbaImage;
 
@@ -97,6 +99,199 @@ TEST_F(PngFileTest, ReadsEveryColourTypeAsPremultipliedRgba) {
                 EXPECT_EQ(image.value().pixel(x, 0), testCase.expected[x]) << "pixel " << x;
             }
         }
+    }
+}
+
+// A PNG of 8-bit samples in the colour type, rows unfiltered, the image data in stored
+// deflate blocks: fixtures whose pixels are known exactly, in every colour type, made without
+// the code under test.
+Bytes encodePng(int width, int height, std::uint8_t colourType, const Bytes &samples,
+                const Bytes &palette = {}, const Bytes &transparency = {}) {
+    auto bigEndian = [](Bytes &out, std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+        }
+    };
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char *type, const Bytes &data) {
+        bigEndian(file, static_cast<std::uint32_t>(data.size()));
+        Bytes typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        std::uint32_t crc = 0xffffffffu;
+        for (std::uint8_t byte : typed) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+            }
+        }
+        file.insert(file.end(), typed.begin(), typed.end());
+        bigEndian(file, crc ^ 0xffffffffu);
+    };
+    Bytes header;
+    bigEndian(header, static_cast<std::uint32_t>(width));
+    bigEndian(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(), {8, colourType, 0, 0, 0});
+    chunk("IHDR", header);
+    if (!palette.empty()) {
+        chunk("PLTE", palette);
+    }
+    if (!transparency.empty()) {
+        chunk("tRNS", transparency);
+    }
+    Bytes raw; // each row after its filter byte, 0: none
+    const std::size_t rowBytes = samples.size() / static_cast<std::size_t>(height);
+    for (std::size_t row = 0; row < static_cast<std::size_t>(height); ++row) {
+        raw.push_back(0);
+        raw.insert(raw.end(), samples.begin() + static_cast<std::ptrdiff_t>(row * rowBytes),
+                   samples.begin() + static_cast<std::ptrdiff_t>((row + 1) * rowBytes));
+    }
+    assert(raw.size() < 0x10000 && "one stored block");
+    const auto length = static_cast<std::uint16_t>(raw.size());
+    Bytes deflated = {0x78,
+                      0x01,
+                      1,
+                      static_cast<std::uint8_t>(length),
+                      static_cast<std::uint8_t>(length >> 8),
+                      static_cast<std::uint8_t>(~length),
+                      static_cast<std::uint8_t>(~length >> 8)};
+    deflated.insert(deflated.end(), raw.begin(), raw.end());
+    std::uint32_t sum = 1, sumOfSums = 0;
+    for (std::uint8_t byte : raw) {
+        sum = (sum + byte) % 65521;
+        sumOfSums = (sumOfSums + sum) % 65521;
+    }
+    bigEndian(deflated, (sumOfSums << 16) | sum);
+    chunk("IDAT", deflated);
+    chunk("IEND", {});
+    return file;
+}
+
+// What textures were made of before the reader delivered layouts: the straight pixels
+// premultiplied one by one, then packed; luminance computed in single precision from the
+// premultiplied colours and truncated.
+Bytes formerTextureBytes(const std::vector<RgbaImage::Pixel> &straight, PixelLayout layout) {
+    Bytes bytes;
+    for (const RgbaImage::Pixel &pixel : straight) {
+        auto premultiplied = [&](std::uint8_t colour) {
+            return static_cast<std::uint8_t>((colour * pixel.alpha + 127) / 255);
+        };
+        const std::uint8_t red = premultiplied(pixel.red);
+        const std::uint8_t green = premultiplied(pixel.green);
+        const std::uint8_t blue = premultiplied(pixel.blue);
+        const float level =
+            (static_cast<float>(red) * 0.299f + static_cast<float>(green) * 0.587f) +
+            static_cast<float>(blue) * 0.114f;
+        const auto luminance = static_cast<std::uint8_t>(level);
+        switch (layout) {
+        case PixelLayout::premultipliedRgba:
+            bytes.insert(bytes.end(), {red, green, blue, pixel.alpha});
+            break;
+        case PixelLayout::luminanceAlpha:
+            bytes.insert(bytes.end(), {luminance, pixel.alpha});
+            break;
+        case PixelLayout::luminance:
+            bytes.push_back(luminance);
+            break;
+        case PixelLayout::alpha:
+            bytes.push_back(pixel.alpha);
+            break;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(PngFileTest, EveryLayoutHoldsTheBytesTexturesWereMadeOf) {
+    // 5 x 3 pixels: an odd count, so that pixels taken in pairs leave one over. The
+    // half-transparent picture pairs opaque pixels with transparent ones both ways round.
+    constexpr int width = 5, height = 3;
+    std::vector<RgbaImage::Pixel> opaque, halfTransparent, grey, greyAlpha;
+    for (int index = 0; index < width * height; ++index) {
+        auto level = [&](int factor) { return static_cast<std::uint8_t>(index * factor + 7); };
+        constexpr std::uint8_t alphas[] = {255, 128, 0, 255, 1, 254, 255, 255, 64, 200};
+        opaque.push_back({level(17), level(41), level(73), 255});
+        halfTransparent.push_back({level(29), level(5), level(97), alphas[index % 10]});
+        grey.push_back({level(13), level(13), level(13), 255});
+        greyAlpha.push_back({level(19), level(19), level(19), alphas[(index + 3) % 10]});
+    }
+    auto samples = [](const std::vector<RgbaImage::Pixel> &pixels, bool colour, bool alpha) {
+        Bytes bytes;
+        for (const RgbaImage::Pixel &pixel : pixels) {
+            bytes.push_back(pixel.red);
+            if (colour) {
+                bytes.insert(bytes.end(), {pixel.green, pixel.blue});
+            }
+            if (alpha) {
+                bytes.push_back(pixel.alpha);
+            }
+        }
+        return bytes;
+    };
+    // Three entries, the last without a transparency entry: opaque.
+    const Bytes palette = {250, 10, 20, 30, 200, 100, 0, 0, 255};
+    const Bytes paletteAlphas = {100, 0};
+    const Bytes indices = {0, 1, 2, 2, 1, 0, 1, 2, 0, 0, 2, 2, 1, 1, 0};
+    std::vector<RgbaImage::Pixel> paletted, palettedOpaque;
+    for (std::uint8_t index : indices) {
+        const Bytes::const_iterator entry = palette.begin() + 3 * index;
+        const std::uint8_t alpha = index < paletteAlphas.size() ? paletteAlphas[index] : 255;
+        paletted.push_back({entry[0], entry[1], entry[2], alpha});
+        palettedOpaque.push_back({entry[0], entry[1], entry[2], 255});
+    }
+
+    const struct Case {
+        const char *name;
+        Bytes file;
+        const std::vector<RgbaImage::Pixel> &pixels;
+    } cases[] = {
+        {"opaque, no alpha channel", encodePng(width, height, 2, samples(opaque, true, false)),
+         opaque},
+        {"opaque, every alpha 255", encodePng(width, height, 6, samples(opaque, true, true)),
+         opaque},
+        {"half-transparent", encodePng(width, height, 6, samples(halfTransparent, true, true)),
+         halfTransparent},
+        {"palette with transparency", encodePng(width, height, 3, indices, palette, paletteAlphas),
+         paletted},
+        {"palette without transparency", encodePng(width, height, 3, indices, palette),
+         palettedOpaque},
+        {"grey", encodePng(width, height, 0, samples(grey, false, false)), grey},
+        {"grey and alpha", encodePng(width, height, 4, samples(greyAlpha, false, true)), greyAlpha},
+    };
+    const PixelLayout layouts[] = {PixelLayout::premultipliedRgba, PixelLayout::luminanceAlpha,
+                                   PixelLayout::luminance, PixelLayout::alpha};
+    for (const Case &testCase : cases) {
+        const std::string file = writeBytes("fixture.png", testCase.file);
+        for (const PixelLayout layout : layouts) {
+            SCOPED_TRACE(std::string(testCase.name) + ", layout " +
+                         std::to_string(static_cast<int>(layout)));
+            Bytes decoded;
+            int decodedWidth = 0, decodedHeight = 0;
+            const Outcome<void> read = PngFile::read(
+                file, layout, [&](int readWidth, int readHeight, std::size_t byteCount) {
+                    decodedWidth = readWidth;
+                    decodedHeight = readHeight;
+                    decoded.assign(byteCount, 0x5a); // not zero: every byte must be written
+                    return decoded.data();
+                });
+            ASSERT_TRUE(read) << read.error();
+            EXPECT_EQ(decodedWidth, width);
+            EXPECT_EQ(decodedHeight, height);
+            EXPECT_EQ(decoded, formerTextureBytes(testCase.pixels, layout));
+        }
+        const Outcome<RgbaImage> image = PngFile::read(file);
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(Bytes(image.value().bytes(), image.value().bytes() + image.value().byteCount()),
+                  formerTextureBytes(testCase.pixels, PixelLayout::premultipliedRgba))
+            << testCase.name << " as a picture";
+    }
+}
+
+TEST_F(PngFileTest, AReadWithoutRoomForThePixelsFails) {
+    const std::string file = writeBytes("fixture.png", rgbaFile);
+    for (const PixelLayout layout : {PixelLayout::premultipliedRgba, PixelLayout::alpha}) {
+        const Outcome<void> read = PngFile::read(
+            file, layout, [](int, int, std::size_t) -> std::uint8_t * { return nullptr; });
+        ASSERT_FALSE(read);
+        EXPECT_NE(read.error().find("no memory"), std::string::npos) << read.error();
     }
 }
 

@@ -247,9 +247,12 @@ private:
     static MSimpleVector<T> takeList(MThreadMutex &mutex, Registry<T> &registry, MUniqueId key);
 
     void probeCapabilities();
-    // Colour (premultiplied by the effective alpha) and blend function of a component.
+    // Colour (premultiplied by the effective alpha) and blend function of a component. What
+    // the component draws is opaque when it shows an opaque texture without colours per vertex:
+    // then at full effective alpha, with the premultiplied blend function, blending would leave
+    // only the component's own colours, and it is drawn with blending off.
     void applyColorAndBlend(OpenGLDeviceContextMetaData &metaData, const GLComponent &component,
-                            float alpha);
+                            float alpha, bool drawsOpaque);
     // Uploads a texture into `name` (made when it is noTextureName), padded to the GL size when
     // `padded`; false, with nothing uploaded, when the texture has no image or its bytes do not
     // hold width x height pixels.

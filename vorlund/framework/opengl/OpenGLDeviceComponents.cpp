@@ -167,7 +167,7 @@ void OpenGLDevice::drawComponent(const MSimpleSharedPointer<MApplicationContext>
 }
 
 void OpenGLDevice::applyColorAndBlend(OpenGLDeviceContextMetaData &metaData,
-                                      const GLComponent &component, float alpha) {
+                                      const GLComponent &component, float alpha, bool drawsOpaque) {
     // The component's own alpha counts twice: in the opacity passed down and here.
     const float effective = alpha / 255.0f * static_cast<float>(component.color & 0xff);
     const auto alphaByte = static_cast<int64_t>(effective * 255.0f);
@@ -192,6 +192,14 @@ void OpenGLDevice::applyColorAndBlend(OpenGLDeviceContextMetaData &metaData,
             glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
             metaData._glCurrentBlendFunc = 1;
         }
+    }
+
+    // With source alpha 1, (1, 1 - source alpha) keeps the source alone; the other function
+    // would keep the destination, so it blends whatever the alpha.
+    const bool blending = !(drawsOpaque && effective >= 1.0f && component.blendFunc == 0);
+    if (blending != metaData._glCurrentBlending) {
+        blending ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        metaData._glCurrentBlending = blending;
     }
 }
 
@@ -224,7 +232,11 @@ bool OpenGLDevice::applyPrimitiveState(const MSimpleSharedPointer<MApplicationCo
     }
     setEnableState(metaData, OpenGLDeviceContextMetaData::textureBit, textured);
 
-    applyColorAndBlend(metaData, primitive, alpha);
+    const MBytesCRef colours = getDataBytes(primitive.colors);
+    const bool hasColours = holds(colours, vertexCount, bytesPerColour) && colours->size() > 0;
+    const bool opaqueTexture =
+        textured && metaData.opaqueTextures.findValue(primitive.texture) != nullptr;
+    applyColorAndBlend(metaData, primitive, alpha, opaqueTexture && !hasColours);
 
     const MBytesCRef vertices = getDataBytes(primitive.vertices);
     bool hasVertices = holds(vertices, vertexCount, bytesPerVertex) && vertices->size() > 0;
@@ -243,8 +255,6 @@ bool OpenGLDevice::applyPrimitiveState(const MSimpleSharedPointer<MApplicationCo
     }
     setEnableState(metaData, OpenGLDeviceContextMetaData::normalArrayBit, hasNormals);
 
-    const MBytesCRef colours = getDataBytes(primitive.colors);
-    const bool hasColours = holds(colours, vertexCount, bytesPerColour) && colours->size() > 0;
     if (hasColours) {
         glColorPointer(4, GL_FLOAT, 0, colours->data());
     }

@@ -58,11 +58,16 @@ public:
     unsigned int viewFramebuffer = 0;
     unsigned int depthRenderbuffer = 0;
     int _glCurrentBlendFunc = 0;
+    // Whether GL_BLEND is on: each viewport switches it on, an opaque component off.
+    bool _glCurrentBlending = true;
     // The extension entry points of this context, looked up by whoever made it.
     GLExtensionFunctions glExtensions;
     // The used part (width and height fractions) of each texture padded to powers of two, whose
     // coordinates every primitive must scale, also one that first shows it after its upload.
     MSimpleHashtable<Reference, MPos> paddedTextures;
+    // The textures uploaded without a transparent pixel, in GL as in their bytes (not padded):
+    // those a component may draw with blending off.
+    MSimpleHashtable<Reference, bool> opaqueTextures;
 };
 
 } // namespace vorlund::opengl

@@ -172,6 +172,7 @@ void OpenGLDevice::drawViewport(const MSimpleSharedPointer<MApplicationContext> 
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
     metaData._glCurrentBlendFunc = 0;
+    metaData._glCurrentBlending = true;
 
     // A size below 1 is relative to the parent: 0 fills it, -10 leaves 10 pixels.
     const int32_t parentX = parent ? parent->x : 0;

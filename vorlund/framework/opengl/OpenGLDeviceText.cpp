@@ -57,7 +57,7 @@ void OpenGLDevice::drawText(const MSimpleSharedPointer<MApplicationContext> &con
         return;
     }
     const PushedMatrix pushed;
-    applyColorAndBlend(metaData, text, alpha);
+    applyColorAndBlend(metaData, text, alpha, false);
 
     const MBytesCRef vertices = getDataBytes(font->vertices);
     if (vertices->empty()) {

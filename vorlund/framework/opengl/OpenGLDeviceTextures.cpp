@@ -25,6 +25,7 @@
 #include "vorlund/framework/opengl/GLTexture.h"
 #include "vorlund/framework/opengl/GLViewport.h"
 #include "vorlund/framework/opengl/GLWindow.h"
+#include "vorlund/framework/opengl/TextureOpacity.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
 
@@ -183,6 +184,15 @@ bool OpenGLDevice::uploadTexture(const MSimpleSharedPointer<MApplicationContext>
                         GL_UNSIGNED_BYTE, texture.data->data());
     }
     metaData.textureRef2Id[texture.getReference()] = name;
+    // Padding is transparent, and filtering mixes it into the image's edge.
+    const bool unpadded = size == TextureSize{texture.width, texture.height};
+    if (unpadded && everyPixelOpaque(texture.pixelFormat, texture.data->data(),
+                                     static_cast<size_t>(texture.width) *
+                                         static_cast<size_t>(texture.height))) {
+        metaData.opaqueTextures[texture.getReference()] = true;
+    } else {
+        metaData.opaqueTextures.remove(texture.getReference());
+    }
     generateMipmaps(metaData, texture);
     return true;
 }

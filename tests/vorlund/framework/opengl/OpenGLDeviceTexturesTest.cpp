@@ -4,6 +4,8 @@
 // reference picture and probed texel by texel. Broken textures from a file count as absent.
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 
+#include "vorlund/framework/opengl/GLColors.h"
+#include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLGenTexture.h"
 #include "vorlund/framework/opengl/GLTexCoords.h"
 #include "vorlund/framework/opengl/GLTexture.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,147 @@ TEST_F(OpenGLDeviceTexturesTest, TexturesShowTheirTexelsWhereTheirCoordinatesPut
     EXPECT_EQ(context->loads, 1);
     drawFrame(context);
     EXPECT_EQ(context->loads, 1) << "an image is loaded once";
+}
+
+// Blending is switched off only where it cannot change a pixel: a texture without a transparent
+// texel, at full alpha, with the premultiplied blend function and no colours per vertex. Each
+// case is the only component drawn, so GL's blend switch after the frame is its own.
+TEST_F(OpenGLDeviceTexturesTest, OnlyOpaqueTexturesAtFullAlphaAreDrawnWithoutBlending) {
+    // Four texels: no padding to a power of two, whatever GL takes.
+    const std::vector<uint8_t> opaqueTexels(sixTexels.begin(), sixTexels.begin() + 16);
+    const std::vector<uint8_t> fiveOpaqueTexels(sixTexels.begin(), sixTexels.end() - 4);
+    std::vector<uint8_t> lastTransparent = opaqueTexels;
+    lastTransparent.back() = 254;
+    const std::vector<uint8_t> opaqueLuminanceAlpha = {0, 255, 90, 255, 255, 255, 30, 255};
+    const std::vector<uint8_t> halfLuminanceAlpha = {0, 255, 90, 128, 255, 255, 30, 255};
+    const auto context = MSimpleSharedPointer<testsupport::ImageApplicationContext>(
+        new testsupport::ImageApplicationContext);
+    context->images[L"opaque.png"] = {4, 1, opaqueTexels};
+    // Padding is transparent: where GL needs it, five texels are no longer opaque.
+    const bool fivePadded =
+        OpenGLDevice::glTextureSize(5, 1, GLTexture(), device.getCapabilities()).width != 5;
+    constexpr uint32_t halfWhite = 0xffffff80;
+    const Reference view = addPixelView();
+    const Reference white4 = scene.addData<GLColors>(std::vector<float>(16, 1.0f));
+    const struct Case {
+        const char *what;
+        std::function<Reference()> add; // the component, under the view
+        bool blending;
+    } cases[] = {
+        {"opaque texels",
+         [&] {
+             return addTexturedQuad(view, scene.addTexture(0, 4, 1, opaqueTexels), 0, 0, 40, 10);
+         },
+         false},
+        {"opaque bundle image",
+         [&] {
+             const Reference image =
+                 scene
+                     .add<GLTexture>(scene.contextReference,
+                                     [](GLTexture &t) { t.url = L"opaque.png"; })
+                     .getReference();
+             return addTexturedQuad(view, image, 0, 0, 40, 10);
+         },
+         false},
+        {"five opaque texels, padded or not",
+         [&] {
+             return addTexturedQuad(view, scene.addTexture(0, 5, 1, fiveOpaqueTexels), 0, 0, 50,
+                                    10);
+         },
+         fivePadded},
+        {"luminance, which has no alpha",
+         [&] {
+             return addTexturedQuad(view, scene.addTexture(2, 4, 1, {0, 90, 255, 30}), 0, 0, 40,
+                                    10);
+         },
+         false},
+        {"opaque luminance and alpha",
+         [&] {
+             return addTexturedQuad(view, scene.addTexture(1, 4, 1, opaqueLuminanceAlpha), 0, 0, 40,
+                                    10);
+         },
+         false},
+        {"one texel at alpha 254",
+         [&] {
+             return addTexturedQuad(view, scene.addTexture(0, 4, 1, lastTransparent), 0, 0, 40, 10);
+         },
+         true},
+        {"a half-transparent luminance texel",
+         [&] {
+             return addTexturedQuad(view, scene.addTexture(1, 4, 1, halfLuminanceAlpha), 0, 0, 40,
+                                    10);
+         },
+         true},
+        {"opaque texels, the component at alpha 254",
+         [&] {
+             return addTexturedQuad(view, scene.addTexture(0, 4, 1, opaqueTexels), 0, 0, 40, 10,
+                                    0xfffffffe);
+         },
+         true},
+        {"opaque texels in a half-transparent container",
+         [&] {
+             const Reference container =
+                 scene.add<GLContainer>(view, [](GLContainer &c) { c.color = halfWhite; })
+                     .getReference();
+             addTexturedQuad(container, scene.addTexture(0, 4, 1, opaqueTexels), 0, 0, 40, 10);
+             return container;
+         },
+         true},
+        {"opaque texels, the blend function that keeps the destination",
+         [&] {
+             const Reference quad =
+                 addTexturedQuad(view, scene.addTexture(0, 4, 1, opaqueTexels), 0, 0, 40, 10);
+             scene.change<GLDrawArrays>(quad, [](GLDrawArrays &p) { p.blendFunc = 1; });
+             return quad;
+         },
+         true},
+        {"opaque texels with colours per vertex",
+         [&] {
+             const Reference quad =
+                 addTexturedQuad(view, scene.addTexture(0, 4, 1, opaqueTexels), 0, 0, 40, 10);
+             scene.change<GLDrawArrays>(quad, [&](GLDrawArrays &p) { p.colors = white4; });
+             return quad;
+         },
+         true},
+        {"no texture", [&] { return addStrip(view, addQuad(0, 0, 50, 10), white, 0); }, true},
+    };
+    for (const Case &test : cases) {
+        const Reference component = test.add();
+        drawFrame(context);
+        EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, test.blending) << test.what;
+        scene.store->remove(component);
+    }
+}
+
+// Whatever follows an opaque component is blended as before, and the opaque one shows exactly
+// its texels: the same picture as with blending on everywhere.
+TEST_F(OpenGLDeviceTexturesTest, ComponentsAfterAnOpaqueOneAreBlendedAgain) {
+    const Reference view = addPixelView();
+    const std::vector<uint8_t> opaqueTexels(sixTexels.begin(), sixTexels.begin() + 16);
+    // Red, green, blue and white texels, then a half-transparent red quad over the last two
+    // and the window beside them.
+    addTexturedQuad(view, scene.addTexture(0, 4, 1, opaqueTexels), 10, 10, 90, 50);
+    addStrip(view, addQuad(50, 10, 150, 50), 0xff000080, 1);
+    const RgbaImage frame = drawFrame();
+    const RgbaImage::Pixel background = pixelOf(windowColor);
+    auto halfRedOver = [](RgbaImage::Pixel under) {
+        // A component's own alpha counts twice: red at alpha (128/255)^2 premultiplied, plus
+        // what is under it weighed by the rest.
+        constexpr double alpha = (128.0 / 255.0) * (128.0 / 255.0);
+        auto channel = [&](double source, std::uint8_t under) {
+            return static_cast<std::uint8_t>(source * alpha * 255.0 + under * (1.0 - alpha) + 0.5);
+        };
+        return RgbaImage::Pixel{channel(1.0, under.red), channel(0.0, under.green),
+                                channel(0.0, under.blue), 255};
+    };
+    probes = {
+        {"first texel, red", 15, 30, {255, 0, 0, 255}},
+        {"second texel, green", 35, 30, {0, 255, 0, 255}},
+        {"third texel, blue", 60, 30, halfRedOver({0, 0, 255, 255})},
+        {"fourth texel, white", 80, 30, halfRedOver({255, 255, 255, 255})},
+        {"the window", 130, 30, halfRedOver(background)},
+    };
+    expectPixels(frame, "");
 }
 
 TEST(OpenGLDeviceTextureSizeTest, SidesArePaddedToPowersOfTwoUnlessTheImplementationTakesThem) {

@@ -13,6 +13,7 @@
 #include "platform/foundation/PrivateTemporaryFolder.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Uuid.h"
+#include "platform/image/PixelLayout.h"
 #include "platform/log/SystemLog.h"
 #include "platform/motion/ChosenSensorSources.h"
 #include "vorlund/MBufferedOutputStreamProviderSTL.h"
@@ -29,11 +30,11 @@
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 #include "vorlund/models/MetaModelBuilder.h"
 
-#include <cassert>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vorlund {
 namespace {
@@ -49,57 +50,38 @@ constexpr const char *source = "vorlund/framework/environment/iphone";
 // Texture pixel formats (the GLTexture pixelFormat values).
 enum PixelFormat : int32_t { rgba = 0, luminanceAlpha = 1, luminance = 2, alpha = 3 };
 
-// Premultiplied colour bytes in, in single precision as the renderer's textures were made.
-std::uint8_t luminanceOf(const std::uint8_t *pixel) {
-    const float value =
-        (static_cast<float>(pixel[0]) * 0.299f + static_cast<float>(pixel[1]) * 0.587f) +
-        static_cast<float>(pixel[2]) * 0.114f;
-    return static_cast<std::uint8_t>(value);
-}
-
-// Packs the RGBA pixels in place into the format, front to back: every packed pixel lands at or
-// before the pixel it is made from, so no source is overwritten before it is read. Returns the
-// bytes per packed pixel; throws for an unknown format.
-std::size_t packPixels(int32_t pixelFormat, std::uint8_t *bytes, std::size_t pixelCount) {
+// The layout of a pixel format; nothing for an unknown one.
+std::optional<platform::PixelLayout> layoutOf(int32_t pixelFormat) {
     switch (pixelFormat) {
     case rgba:
-        return 4;
+        return platform::PixelLayout::premultipliedRgba;
     case luminanceAlpha:
-        for (std::size_t index = 0; index < pixelCount; ++index) {
-            const std::uint8_t *pixel = bytes + 4 * index;
-            const std::uint8_t pixelAlpha = pixel[3];
-            bytes[2 * index] = luminanceOf(pixel);
-            bytes[2 * index + 1] = pixelAlpha;
-        }
-        return 2;
+        return platform::PixelLayout::luminanceAlpha;
     case luminance:
-        for (std::size_t index = 0; index < pixelCount; ++index) {
-            bytes[index] = luminanceOf(bytes + 4 * index);
-        }
-        return 1;
+        return platform::PixelLayout::luminance;
     case alpha:
-        for (std::size_t index = 0; index < pixelCount; ++index) {
-            bytes[index] = bytes[4 * index + 3];
-        }
-        return 1;
+        return platform::PixelLayout::alpha;
     default:
-        throw MetaStoreException(MStringCRef("unknown pixel format"), source, 717);
+        return std::nullopt;
     }
 }
 
-std::optional<platform::RgbaImage> readImage(const std::string &name, bool pad) {
+// The bundle image of the name (its "-pad" variant first on a pad) decoded into the layout at
+// the memory the destination gives; false when neither file is a readable image.
+bool readImage(const std::string &name, bool pad, platform::PixelLayout layout,
+               const platform::PngFile::Destination &destination) {
     const platform::Bundle *bundle = platform::Bundle::main();
     if (!bundle) {
-        return std::nullopt;
+        return false;
     }
     if (pad && name.size() >= padSuffixPlace) {
         std::string padName = name;
         padName.insert(name.size() - padSuffixPlace, padInfix);
-        if (auto image = platform::readBundleImage(*bundle, padName)) {
-            return image;
+        if (platform::readBundleImage(*bundle, padName, layout, destination)) {
+            return true;
         }
     }
-    return platform::readBundleImage(*bundle, name);
+    return platform::readBundleImage(*bundle, name, layout, destination);
 }
 
 } // namespace
@@ -247,19 +229,28 @@ IPhoneApplicationContext::openResource(const MStringCRef &name) {
 
 MBytesCRef IPhoneApplicationContext::loadImage(int32_t pixelFormat, const MStringCRef &name,
                                                int32_t &width, int32_t &height, float, float) {
-    std::optional<platform::RgbaImage> image =
-        readImage(name.toUtf8(), getDeviceType() == MStringCRef(L"Pad"));
-    if (!image) {
+    // An unknown format is refused only for an image that exists, so that one is decoded first.
+    const std::optional<platform::PixelLayout> layout = layoutOf(pixelFormat);
+    MSimpleVector<char> pixels;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    // The pixels are decoded into the vector the bytes then hold, in the layout asked for.
+    const auto destination = [&](int decodedWidth, int decodedHeight, std::size_t byteCount) {
+        imageWidth = decodedWidth;
+        imageHeight = decodedHeight;
+        pixels = MSimpleVector<char>::withLength(static_cast<uint32_t>(byteCount));
+        return reinterpret_cast<std::uint8_t *>(pixels.data());
+    };
+    if (!readImage(name.toUtf8(), getDeviceType() == MStringCRef(L"Pad"),
+                   layout.value_or(platform::PixelLayout::premultipliedRgba), destination)) {
         return {};
     }
-    width = image->width();
-    height = image->height();
-    const std::size_t pixelCount =
-        static_cast<std::size_t>(image->width()) * static_cast<std::size_t>(image->height());
-    assert(image->byteCount() == pixelCount * platform::RgbaImage::bytesPerPixel);
-    const std::size_t bytesPerPixel = packPixels(pixelFormat, image->bytes(), pixelCount);
-    const auto *packed = reinterpret_cast<const char *>(image->bytes());
-    return MBytesCRef(packed, pixelCount * bytesPerPixel);
+    if (!layout) {
+        throw MetaStoreException(MStringCRef("unknown pixel format"), source, 717);
+    }
+    width = imageWidth;
+    height = imageHeight;
+    return MBytesCRef(std::move(pixels));
 }
 
 } // namespace vorlund
