@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,14 @@ std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
 }
 
 // The pixels of a picture whose header has been read, premultiplied.
-Outcome<RgbaImage> finishRead(png_image &image, const std::string &path) {
+Outcome<RgbaImage> finishRead(png_image &image, const std::string &path,
+                              std::uint64_t maximumPixels) {
+    if (std::uint64_t{image.width} * image.height > maximumPixels) {
+        return pngFailure("read", path,
+                          std::to_string(image.width) + "x" + std::to_string(image.height) +
+                              " pixels is more than the " + std::to_string(maximumPixels) +
+                              " allowed");
+    }
     if (image.width > static_cast<png_uint_32>(PngFile::maximumSide) ||
         image.height > static_cast<png_uint_32>(PngFile::maximumSide)) {
         return pngFailure("read", path,
@@ -116,10 +124,11 @@ Outcome<RgbaImage> PngFile::read(const std::string &path) {
     if (png_image_begin_read_from_stdio(&guard.image, file.get()) == 0) {
         return pngFailure("read", path, guard.image);
     }
-    return finishRead(guard.image, path);
+    return finishRead(guard.image, path, std::numeric_limits<std::uint64_t>::max());
 }
 
-Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &name) {
+Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &name,
+                                   std::uint64_t maximumPixels) {
     if (bytes.empty()) {
         return pngFailure("read", name, "there are no bytes");
     }
@@ -131,7 +140,7 @@ Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &na
     if (png_image_begin_read_from_memory(&guard.image, bytes.data(), bytes.size()) == 0) {
         return pngFailure("read", name, guard.image);
     }
-    return finishRead(guard.image, name);
+    return finishRead(guard.image, name, maximumPixels);
 }
 
 Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {

@@ -5,6 +5,8 @@
 #include "platform/Outcome.h"
 #include "platform/image/RgbaImage.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -19,8 +21,11 @@ public:
     // Any PNG colour type and bit depth, interlaced or not, becomes 8-bit premultiplied RGBA.
     static Outcome<RgbaImage> read(const std::string &path);
     // The same from a PNG file's bytes in memory (such as a download); name says in failures
-    // where they came from.
-    static Outcome<RgbaImage> decode(std::string_view bytes, const std::string &name);
+    // where they came from. A picture of more pixels than maximumPixels fails, also before any
+    // pixel memory is taken.
+    static Outcome<RgbaImage>
+    decode(std::string_view bytes, const std::string &name,
+           std::uint64_t maximumPixels = std::numeric_limits<std::uint64_t>::max());
 
     // Writes 8-bit RGBA with straight alpha. A file left half-written by a failure is removed.
     static Outcome<void> write(const std::string &path, const RgbaImage &image);
