@@ -212,6 +212,10 @@ public:
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_CDATA:
         case GUMBO_NODE_WHITESPACE:
+            // litehtml makes an element of every word and every space between words.
+            if (!count(pieces(node.v.text.text))) {
+                return false;
+            }
             writeText(node.v.text.text, false);
             return true;
         default:
@@ -256,8 +260,7 @@ private:
             why = "its elements nest deeper than " + std::to_string(_limits.maximumDepth);
             return false;
         }
-        if (++_elements > _limits.maximumElements) {
-            why = "it has more than " + std::to_string(_limits.maximumElements) + " elements";
+        if (!count(1)) {
             return false;
         }
         const std::string name = tagName(element);
@@ -318,6 +321,30 @@ private:
                 output += c;
             }
         }
+    }
+
+    bool count(std::size_t elements) {
+        _elements += elements;
+        if (_elements > _limits.maximumElements) {
+            why = "it has more than " + std::to_string(_limits.maximumElements) +
+                  " elements and words";
+            return false;
+        }
+        return true;
+    }
+
+    // The runs of white space and of other characters in the text.
+    static std::size_t pieces(std::string_view text) {
+        std::size_t runs = 0;
+        bool inSpace = false;
+        for (std::size_t index = 0; index < text.size(); ++index) {
+            const bool space = std::isspace(static_cast<unsigned char>(text[index])) != 0;
+            if (index == 0 || space != inSpace) {
+                ++runs;
+            }
+            inSpace = space;
+        }
+        return runs;
     }
 
     const WebPageLimits &_limits;

@@ -19,7 +19,9 @@ struct WebPageLimits {
     std::size_t maximumPageBytes = std::size_t{1} << 20;
     // How deep elements may nest, html and body included; browsers stop at about as deep.
     int maximumDepth = 512;
-    std::size_t maximumElements = 100'000;
+    // Elements, and words and the spaces between them, each of which litehtml makes an element
+    // of (some kilobytes each, with its style).
+    std::size_t maximumElements = 50'000;
     // colspan and rowspan above this are read as this, as browsers do for colspan.
     int maximumSpan = 1000;
     // The pixels of the pictures one page may decode; pictures beyond are left out.

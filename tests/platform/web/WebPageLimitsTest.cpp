@@ -39,9 +39,14 @@ TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
         {"5,000 paragraphs left open", repeated("<p>text", 5'000), {}, ""},
         {"rows and cells left open", "<table>" + repeated("<tr><td>a<td>b", 2'000), {}, ""},
         {"a page above 1 MiB", std::string((1 << 20) + 1, 'a'), {}, "larger than 1048576 bytes"},
-        {"51 elements", repeated("<span></span>", 48), fewElements, "more than 50 elements"},
+        {"51 elements", repeated("<span></span>", 48), fewElements,
+         "more than 50 elements and words"},
         // The three the parser adds (html, head, body) count as well.
         {"50 elements", repeated("<span></span>", 47), fewElements, ""},
+        // Each word and each space between words.
+        {"48 elements and words", "<p>" + repeated("a ", 22) + "</p>", fewElements, ""},
+        {"52 elements and words", "<p>" + repeated("a ", 24) + "</p>", fewElements,
+         "more than 50 elements and words"},
     };
     for (const auto &c : cases) {
         const platform::Outcome<std::string> page = pageWithinLimits(c.page, c.limits);
