@@ -233,6 +233,18 @@ void WebView::pageFailed(const std::string &why, bool reportLater) {
     });
 }
 
+bool WebView::survives(const std::function<void()> &step, bool reportLater) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception &exception) {
+        pageFailed(exception.what(), reportLater);
+    } catch (...) {
+        pageFailed("litehtml failed", reportLater);
+    }
+    return false;
+}
+
 void WebView::wantResource(const std::string &url, ResourceKind kind) {
     if (!_loading || _pending.contains(url)) {
         return;
@@ -313,15 +325,13 @@ void WebView::buildDocument() {
                             static_cast<int>(bounds().size.height));
     _page->document.reset();
     _laidOutWidth = -1;
-    try {
-        // The first build names the style sheets; until they are in, nothing is laid out.
-        _page->document =
-            litehtml::document::createFromString(_html.c_str(), &container, &sharedContext());
-    } catch (const std::exception &exception) {
-        pageFailed(exception.what(), false);
-        return;
-    } catch (...) {
-        pageFailed("the layout failed", false);
+    // The first build names the style sheets; until they are in, nothing is laid out.
+    if (!survives(
+            [&] {
+                _page->document = litehtml::document::createFromString(_html.c_str(), &container,
+                                                                       &sharedContext());
+            },
+            false)) {
         return;
     }
     if (_pendingStyleSheets == 0) {
@@ -337,13 +347,7 @@ void WebView::layOut(bool reportLater) {
     const int width = std::max(1, static_cast<int>(bounds().size.width));
     const int height = static_cast<int>(bounds().size.height);
     _page->container.setClientSize(width, height);
-    try {
-        _page->document->render(width);
-    } catch (const std::exception &exception) {
-        pageFailed(exception.what(), reportLater);
-        return;
-    } catch (...) {
-        pageFailed("the layout failed", reportLater);
+    if (!survives([&] { _page->document->render(width); }, reportLater)) {
         return;
     }
     _laidOutWidth = width;
@@ -390,19 +394,14 @@ void WebView::draw(ui::Canvas &canvas, const ui::Rect &frameInWindow, float alph
                                   static_cast<int>(frameInWindow.size.height));
     canvas.pushClip(frameInWindow);
     _page->container.beginDrawing(canvas, alpha);
-    std::string failure;
-    try {
-        _page->document->draw(0, left, top - static_cast<int>(std::lround(_contentOffset)), &clip);
-    } catch (const std::exception &exception) {
-        failure = exception.what();
-    } catch (...) {
-        failure = "the drawing failed";
-    }
+    survives(
+        [&] {
+            _page->document->draw(0, left, top - static_cast<int>(std::lround(_contentOffset)),
+                                  &clip);
+        },
+        true);
     _page->container.endDrawing();
     canvas.popClip();
-    if (!failure.empty()) {
-        pageFailed(failure, true);
-    }
 }
 
 // --- touches
@@ -437,16 +436,15 @@ void WebView::touchesEnded(const ui::TouchList &touches) {
     _clickedLink.clear();
     // The link is followed once litehtml is done with the click: following it may replace
     // the document.
-    try {
-        _page->document->on_lbutton_down(x, y, static_cast<int>(location.x),
-                                         static_cast<int>(location.y), redraw);
-        _page->document->on_lbutton_up(x, y, static_cast<int>(location.x),
-                                       static_cast<int>(location.y), redraw);
-    } catch (const std::exception &exception) {
-        pageFailed(exception.what(), false);
-        return;
-    } catch (...) {
-        pageFailed("the page failed to take a tap", false);
+    const bool took = survives(
+        [&] {
+            _page->document->on_lbutton_down(x, y, static_cast<int>(location.x),
+                                             static_cast<int>(location.y), redraw);
+            _page->document->on_lbutton_up(x, y, static_cast<int>(location.x),
+                                           static_cast<int>(location.y), redraw);
+        },
+        false);
+    if (!took) {
         return;
     }
     if (!_clickedLink.empty()) {

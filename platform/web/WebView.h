@@ -101,6 +101,8 @@ private:
     // The page cannot be shown: it is dropped and the delegate told, at once or, while the
     // window draws or lays out, from the run loop.
     void pageFailed(const std::string &why, bool reportLater);
+    // Runs a step of litehtml's; whatever it throws ends the page (pageFailed). False then.
+    bool survives(const std::function<void()> &step, bool reportLater);
     void wantResource(const std::string &url, ResourceKind kind);
     void resourceArrived(const std::string &url, ResourceKind kind, const WebResource *resource);
     void finishIfComplete();
