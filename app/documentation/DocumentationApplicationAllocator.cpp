@@ -2,6 +2,7 @@
 #include "app/documentation/DocumentationApplicationAllocator.h"
 
 #include "app/documentation/WebAddress.h"
+#include "app/resources/BundleNames.h"
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/log/SystemLog.h"
@@ -100,8 +101,18 @@ void DocumentationApplicationAllocator::webViewDidFailLoadWithError(WebView &vie
             window = application->keyWindow();
         }
     }
+    // A link no program of the desktop took: the alert the other screens show for it.
+    const bool noBrowser = error.code == WebError::desktopCannotOpen;
+    const auto text = [this](const char *key) {
+        return _services.mainBundle ? _services.mainBundle->localizedString(key, "", "")
+                                    : std::string(key);
+    };
     auto alert = std::make_shared<platform::ui::AlertView>(
-        alertTitle, error.localizedDescription, nullptr, "OK", std::vector<std::string>{});
+        noBrowser ? text(BundleNames::Text::browserNotConfigured) : std::string(alertTitle),
+        noBrowser ? text(BundleNames::Text::browserNotConfiguredMessage)
+                  : error.localizedDescription,
+        nullptr, noBrowser ? text(BundleNames::Text::ok) : std::string("OK"),
+        std::vector<std::string>{});
     if (window) {
         alert->show(*window);
     } else {

@@ -4,10 +4,11 @@
 #include "app/localization/SLLocalizationViewController.h"
 #include "app/resources/BundleNames.h"
 #include "platform/bundle/Bundle.h"
+#include "platform/desktop/DesktopHandOff.h"
 #include "platform/desktop/MailComposer.h"
-#include "platform/desktop/ProcessLauncher.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/AutoresizingMask.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -19,16 +20,6 @@ namespace {
 constexpr const char *buttonReuseIdentifier = "Button";
 constexpr Colour sendColour{0, 140 / 255.0f, 0, 1};
 constexpr Colour deleteColour{200 / 255.0f, 0, 0, 1};
-
-// Mail through xdg-email; its result is not looked at, so nothing waits for it.
-void handToMailProgram(const platform::MailMessage &message) {
-    static platform::ProcessLauncher *const launcher =
-        new platform::ProcessLauncher([](std::function<void()>) {});
-    static platform::MailComposer *const composer = new platform::MailComposer(
-        *launcher,
-        platform::MailComposer::attachmentFolderForApplication(platform::Bundle::mainIdentifier()));
-    composer->compose(message, [](bool) {});
-}
 
 std::shared_ptr<TableViewCell> styledButtonCell() {
     auto cell = std::make_shared<TableViewCell>(buttonReuseIdentifier);
@@ -42,13 +33,14 @@ std::shared_ptr<TableViewCell> styledButtonCell() {
 } // namespace
 
 SLLocalizationSectionsViewController::SLLocalizationSectionsViewController()
-    : SLLocalizationSectionsViewController(Services{
-          SLLocalization::shared(), platform::Bundle::main(),
-          platform::NotificationCenterImpl::defaultCenter(),
-          platform::MailComposer::attachmentFolderForApplication(
-              platform::Bundle::mainIdentifier()),
-          platform::MailComposer::canSendMail() ? MailHandOff(handToMailProgram) : MailHandOff(),
-          [] { return std::time(nullptr); }}) {}
+    : SLLocalizationSectionsViewController(
+          Services{SLLocalization::shared(), platform::Bundle::main(),
+                   platform::NotificationCenterImpl::defaultCenter(),
+                   platform::MailComposer::attachmentFolderForApplication(
+                       platform::Bundle::mainIdentifier()),
+                   platform::MailComposer::canSendMail() ? MailHandOff(platform::mailOnDesktop)
+                                                         : MailHandOff(),
+                   [] { return std::time(nullptr); }}) {}
 
 SLLocalizationSectionsViewController::SLLocalizationSectionsViewController(Services services)
     : TableViewController(TableViewStyle::grouped), _services(std::move(services)),
@@ -161,8 +153,26 @@ void SLLocalizationSectionsViewController::send() {
         return;
     }
     if (std::optional<platform::MailMessage> message = _mail.prepare(_services.now())) {
-        _services.handOff(*message);
+        // xdg-email was found but no mail program took the mail: the user hears why.
+        _services.handOff(*message, [screen = weak_from_this()](bool sent) {
+            const std::shared_ptr<platform::ui::ViewController> alive = screen.lock();
+            if (sent || !alive) {
+                return;
+            }
+            auto &self = static_cast<SLLocalizationSectionsViewController &>(*alive);
+            self._alert = std::make_shared<AlertView>(
+                self.text(BundleNames::Text::mailNotConfigured),
+                self.text(BundleNames::Text::mailNotConfiguredMessage), nullptr,
+                self.text(BundleNames::Text::ok), std::vector<std::string>{});
+            if (Window *window = self.isViewLoaded() ? self.view()->window() : nullptr) {
+                self._alert->show(*window);
+            }
+        });
     }
+}
+
+AlertView *SLLocalizationSectionsViewController::currentAlert() const {
+    return _alert && _alert->isVisible() ? _alert.get() : nullptr;
 }
 
 void SLLocalizationSectionsViewController::confirmDelete() {

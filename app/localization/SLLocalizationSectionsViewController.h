@@ -14,14 +14,17 @@
 
 namespace platform::ui {
 class ActionSheet;
-}
+class AlertView;
+} // namespace platform::ui
 
 class SLLocalizationSectionsViewController : public platform::ui::TableViewController {
 public:
     static constexpr const char *className = BundleNames::Screen::localizationSections;
 
-    // Hands a mail to the user's mail program; empty when no mail can be sent.
-    using MailHandOff = std::function<void(const platform::MailMessage &)>;
+    // Hands a mail to the user's mail program, which tells whether it took the mail; empty when
+    // no mail can be sent.
+    using MailHandOff =
+        std::function<void(const platform::MailMessage &, std::function<void(bool sent)>)>;
 
     struct Services {
         SLLocalization &localization;
@@ -39,6 +42,8 @@ public:
 
     // The delete confirmation while it is shown.
     platform::ui::ActionSheet *currentActionSheet() const { return _currentActionSheet.get(); }
+    // The alert of a mail the mail program did not take, while it is shown.
+    platform::ui::AlertView *currentAlert() const;
 
     int numberOfSectionsInTableView(platform::ui::TableView &) override { return 3; }
     int numberOfRowsInSection(platform::ui::TableView &, int section) override;
@@ -64,4 +69,5 @@ private:
     Services _services;
     LocalizationMail _mail;
     std::shared_ptr<platform::ui::ActionSheet> _currentActionSheet;
+    std::shared_ptr<platform::ui::AlertView> _alert;
 };

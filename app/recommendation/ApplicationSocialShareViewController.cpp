@@ -68,7 +68,9 @@ ApplicationSocialShareViewController::ApplicationSocialShareViewController()
                        finished(false);
                    },
                    platform::MailComposer::canSendMail, platform::mailOnDesktop,
-                   [](const std::string &url) { platform::openOnDesktop(url); },
+                   [](const std::string &url, std::function<void(bool)> finished) {
+                       platform::openOnDesktop(url, std::move(finished));
+                   },
                    [] { return platform::AnalyticsClient::shared().defaultTracker(); }}) {}
 
 ApplicationSocialShareViewController::ApplicationSocialShareViewController(Services services)
@@ -147,7 +149,14 @@ void ApplicationSocialShareViewController::didSelectRowAtIndexPath(TableView &ta
     switch (roles[static_cast<std::size_t>(path.row)]) {
     case Role::appStore:
         table.deselectRowAtIndexPath(path, true);
-        _services.openUrl(storePageAddress());
+        _services.openUrl(storePageAddress(),
+                          [self = std::static_pointer_cast<ApplicationSocialShareViewController>(
+                               shared_from_this())](bool opened) {
+                              if (!opened) {
+                                  self->showAlert(BundleNames::Text::browserNotConfigured,
+                                                  BundleNames::Text::browserNotConfiguredMessage);
+                              }
+                          });
         break;
     case Role::facebook:
         share(socialServiceFacebook, "Share Facebook");
@@ -185,13 +194,8 @@ void ApplicationSocialShareViewController::mail() {
                                         true,
                                         std::nullopt};
     } else {
-        _alert =
-            std::make_shared<AlertView>(text(BundleNames::Text::mailNotConfigured),
-                                        text(BundleNames::Text::mailNotConfiguredMessage), this,
-                                        text(BundleNames::Text::ok), std::vector<std::string>{});
-        if (Window *window = isViewLoaded() ? view()->window() : nullptr) {
-            _alert->show(*window);
-        }
+        showAlert(BundleNames::Text::mailNotConfigured,
+                  BundleNames::Text::mailNotConfiguredMessage);
     }
     sendEvent("Share Email", 0);
     if (message) {
@@ -200,9 +204,21 @@ void ApplicationSocialShareViewController::mail() {
                                 shared_from_this())](bool sent) {
                                if (sent) {
                                    self->sendEvent("Share Email", 1);
+                                   self->deselectSelectedRow();
+                               } else {
+                                   // Found but failed: no mail program is set up.
+                                   self->showAlert(BundleNames::Text::mailNotConfigured,
+                                                   BundleNames::Text::mailNotConfiguredMessage);
                                }
-                               self->deselectSelectedRow();
                            });
+    }
+}
+
+void ApplicationSocialShareViewController::showAlert(const char *titleKey, const char *messageKey) {
+    _alert = std::make_shared<AlertView>(text(titleKey), text(messageKey), this,
+                                         text(BundleNames::Text::ok), std::vector<std::string>{});
+    if (Window *window = isViewLoaded() ? view()->window() : nullptr) {
+        _alert->show(*window);
     }
 }
 

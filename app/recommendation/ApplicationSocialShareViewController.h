@@ -49,7 +49,9 @@ public:
         std::function<void(const platform::MailMessage &message,
                            std::function<void(bool sent)> finished)>
             sendMail;
-        std::function<void(const std::string &url)> openUrl;
+        // Hands the address to the desktop; opened tells whether a program took it.
+        std::function<void(const std::string &url, std::function<void(bool opened)> finished)>
+            openUrl;
         // The usage-analytics tracker, or null when none is configured.
         std::function<platform::AnalyticsTracker *()> tracker;
     };
@@ -91,6 +93,9 @@ private:
     void share(const char *service, const char *label);
     void mail();
     void deselectSelectedRow();
+    // The alert of the keys' texts, with this screen as its delegate: the row stays selected
+    // until it is dismissed.
+    void showAlert(const char *titleKey, const char *messageKey);
 
     Services _services;
     std::shared_ptr<platform::ui::AlertView> _alert;

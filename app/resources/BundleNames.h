@@ -117,6 +117,11 @@ struct BundleNames {
             "This device is not configured for sending Email. Please configure the Mail settings "
             "in the "
             "Settings app.";
+        // When the desktop has no program for a web page.
+        static constexpr const char *browserNotConfigured = "Browser not configured";
+        static constexpr const char *browserNotConfiguredMessage =
+            "This device has no program for web pages. Please set up a web browser of the "
+            "desktop and try again.";
         // The localisation sections screen.
         static constexpr const char *sectionsHeader = "Localization Sections";
         static constexpr const char *sectionsIntroduction =
@@ -149,6 +154,8 @@ struct BundleNames {
             shareFacebook,
             mailNotConfigured,
             mailNotConfiguredMessage,
+            browserNotConfigured,
+            browserNotConfiguredMessage,
             sectionsHeader,
             sectionsIntroduction,
             sectionsFooter,

@@ -5,7 +5,6 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/desktop/UrlOpener.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/log/SystemLog.h"
 
 namespace platform {
 namespace {
@@ -20,10 +19,8 @@ ProcessLauncher &launcher() {
 
 void openOnDesktop(const std::string &address, ProcessLauncher::Completion completion) {
     static UrlOpener *const opener = new UrlOpener(launcher());
-    opener->open(address, [address, completion = std::move(completion)](bool succeeded) {
-        if (!succeeded) {
-            systemLog(LogLevel::warning, "the desktop did not open %s", address.c_str());
-        }
+    // The launcher or the opener has logged a failure already.
+    opener->open(address, [completion = std::move(completion)](bool succeeded) {
         if (completion) {
             completion(succeeded);
         }

@@ -9,7 +9,7 @@
 
 namespace platform {
 
-// Opens the address with xdg-open; a refusal is logged.
+// Opens the address with xdg-open; a refusal or failure is logged once.
 void openOnDesktop(const std::string &address, ProcessLauncher::Completion completion = {});
 // Hands the mail to xdg-email, attachments under the main bundle's cache folder.
 void mailOnDesktop(const MailMessage &message, ProcessLauncher::Completion completion);

@@ -2,6 +2,7 @@
 // then the recipients. Each text is one argument, whatever it holds.
 #include "platform/desktop/MailComposer.h"
 
+#include "platform/desktop/HtmlPlainText.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
@@ -39,8 +40,10 @@ void MailComposer::compose(const MailMessage &message, ProcessLauncher::Completi
     if (!message.subject.empty()) {
         arguments.insert(arguments.end(), {"--subject", message.subject});
     }
-    if (!message.body.empty()) {
-        arguments.insert(arguments.end(), {"--body", message.body});
+    // The attachment keeps its bytes as they are, HTML or not.
+    const std::string body = message.bodyIsHtml ? plainTextOfHtml(message.body) : message.body;
+    if (!body.empty()) {
+        arguments.insert(arguments.end(), {"--body", body});
     }
     if (message.attachment) {
         if (!isPlainFileName(message.attachment->fileName)) {

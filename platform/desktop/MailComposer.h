@@ -22,7 +22,8 @@ struct MailMessage {
     std::vector<std::string> recipients;
     std::string subject;
     std::string body;
-    // xdg-email takes only plain text: an HTML body is handed over as its text.
+    // xdg-email takes only plain text: an HTML body is handed over as its readable text
+    // (plainTextOfHtml).
     bool bodyIsHtml = false;
     std::optional<MailAttachment> attachment;
 };

@@ -55,9 +55,16 @@ void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completi
                 waited = waitpid(child, &status, 0);
             } while (waited < 0 && errno == EINTR);
             const bool succeeded = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            if (!succeeded) {
-                systemLog(LogLevel::warning, "%s did not finish its work (status %d)",
-                          program.c_str(), status);
+            // The one line that says why a hand-off failed; the caller tells the user.
+            if (waited != child) {
+                systemLog(LogLevel::warning, "%s: cannot wait for it: %s", program.c_str(),
+                          std::strerror(errno));
+            } else if (WIFSIGNALED(status)) {
+                systemLog(LogLevel::warning, "%s ended by signal %d", program.c_str(),
+                          WTERMSIG(status));
+            } else if (!succeeded) {
+                systemLog(LogLevel::warning, "%s ended with exit status %d", program.c_str(),
+                          WEXITSTATUS(status));
             }
             _post([completion, succeeded] { completion(succeeded); });
         });

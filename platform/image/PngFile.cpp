@@ -170,7 +170,8 @@ Outcome<void> PngFile::read(const std::string &path, PixelLayout layout,
     return finishRead(guard.image, path, layout, destination);
 }
 
-Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &name) {
+Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &name,
+                                   std::uint64_t maximumPixels) {
     if (bytes.empty()) {
         return pngFailure("read", name, "there are no bytes");
     }
@@ -181,6 +182,12 @@ Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &na
     PngImageGuard guard;
     if (png_image_begin_read_from_memory(&guard.image, bytes.data(), bytes.size()) == 0) {
         return pngFailure("read", name, guard.image);
+    }
+    if (std::uint64_t{guard.image.width} * guard.image.height > maximumPixels) {
+        return pngFailure("read", name,
+                          std::to_string(guard.image.width) + "x" +
+                              std::to_string(guard.image.height) + " pixels is more than the " +
+                              std::to_string(maximumPixels) + " allowed");
     }
     return finishReadRgba(guard.image, name);
 }

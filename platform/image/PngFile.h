@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,11 @@ public:
     // Any PNG colour type and bit depth, interlaced or not, becomes 8-bit premultiplied RGBA.
     static Outcome<RgbaImage> read(const std::string &path);
     // The same from a PNG file's bytes in memory (such as a download); name says in failures
-    // where they came from.
-    static Outcome<RgbaImage> decode(std::string_view bytes, const std::string &name);
+    // where they came from. A picture of more pixels than maximumPixels fails, also before any
+    // pixel memory is taken.
+    static Outcome<RgbaImage>
+    decode(std::string_view bytes, const std::string &name,
+           std::uint64_t maximumPixels = std::numeric_limits<std::uint64_t>::max());
 
     // Where read puts the pixels: called once, when the size is known, with the width, the
     // height and the number of bytes they take; returns memory for that many bytes (nullptr

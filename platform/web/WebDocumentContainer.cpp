@@ -104,8 +104,25 @@ void WebDocumentContainer::setStyleSheet(const std::string &url, std::string tex
     _styleSheets[url] = std::move(text);
 }
 
+namespace {
+
+std::uint64_t pixelsOf(const ui::Image &image) {
+    return std::uint64_t(image.pixels().width()) * std::uint64_t(image.pixels().height());
+}
+
+} // namespace
+
 void WebDocumentContainer::setImage(const std::string &url, ui::Image image) {
+    if (const auto held = _images.find(url); held != _images.end()) {
+        _imagePixels -= pixelsOf(held->second);
+    }
+    _imagePixels += pixelsOf(image);
     _images.insert_or_assign(url, std::move(image));
+}
+
+void WebDocumentContainer::forgetImages() {
+    _images.clear();
+    _imagePixels = 0;
 }
 
 void WebDocumentContainer::setFailed(const std::string &url) {

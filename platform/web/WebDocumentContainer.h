@@ -10,6 +10,7 @@
 
 #include <litehtml/litehtml.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,9 @@ public:
     bool holds(const std::string &url) const;
     void setStyleSheet(const std::string &url, std::string text);
     void setImage(const std::string &url, ui::Image image);
+    // The pixels of the pictures held, and letting them all go.
+    std::uint64_t imagePixels() const { return _imagePixels; }
+    void forgetImages();
     // A style sheet that failed counts as empty, a picture that failed is left out, until
     // forgetFailures, when the next page may try them again.
     void setFailed(const std::string &url);
@@ -114,6 +118,7 @@ private:
     std::vector<std::unique_ptr<Font>> _fonts;
     std::map<std::string, std::string> _styleSheets;
     std::map<std::string, ui::Image> _images;
+    std::uint64_t _imagePixels = 0;
     std::set<std::string> _failed;
     ui::Canvas *_canvas = nullptr;
     float _alpha = 1;

@@ -2,12 +2,18 @@
 // callback stops a request whose generation has been cancelled.
 #include "platform/web/WebResourceFetcher.h"
 
+#include "platform/bundle/Bundle.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/NetworkSettings.h"
 
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace platform::web {
 namespace {
@@ -61,9 +67,20 @@ WebResourceFetcher::~WebResourceFetcher() {
 }
 
 void WebResourceFetcher::fetch(const std::string &url, Completion completion) {
+    enqueue(Request{url, std::move(completion), 0, std::nullopt, {}});
+}
+
+void WebResourceFetcher::fetchFile(const std::filesystem::path &folder,
+                                   const std::string &relativePath, const std::string &url,
+                                   Completion completion) {
+    enqueue(Request{url, std::move(completion), 0, folder, relativePath});
+}
+
+void WebResourceFetcher::enqueue(Request request) {
     {
         std::lock_guard lock(_mutex);
-        _requests.push_back(Request{url, std::move(completion), _generation->load()});
+        request.generation = _generation->load();
+        _requests.push_back(std::move(request));
     }
     _queued.notify_all();
 }
@@ -86,8 +103,47 @@ void WebResourceFetcher::work() {
             request = std::move(_requests.front());
             _requests.pop_front();
         }
-        perform(request);
+        if (request.folder) {
+            readFile(request);
+        } else {
+            perform(request);
+        }
     }
+}
+
+void WebResourceFetcher::readFile(const Request &request) {
+    const auto fail = [&](CURLcode code, const std::string &why) {
+        deliver(request, nullptr,
+                std::make_shared<WebFetchFailure>(
+                    WebFetchFailure{code, std::string(curl_easy_strerror(code)) + ": " + why}));
+    };
+    const FileDescriptor folder(::open(request.folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor file(folder.valid() ? openBeneath(folder.get(), request.relativePath)
+                                             : -1);
+    if (!file.valid()) {
+        return fail(CURLE_FILE_COULDNT_READ_FILE,
+                    request.relativePath + ": " + std::strerror(errno));
+    }
+    std::string body;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            return fail(CURLE_READ_ERROR, request.relativePath + ": " + std::strerror(errno));
+        }
+        if (count == 0) {
+            break;
+        }
+        if (body.size() + static_cast<std::size_t>(count) > _limits.maximumBodyBytes) {
+            return fail(CURLE_FILESIZE_EXCEEDED, request.relativePath);
+        }
+        body.append(buffer, static_cast<std::size_t>(count));
+    }
+    deliver(request, std::make_shared<WebResource>(WebResource{request.url, std::move(body)}),
+            nullptr);
 }
 
 void WebResourceFetcher::perform(const Request &request) {
@@ -99,8 +155,8 @@ void WebResourceFetcher::perform(const Request &request) {
     if (easy) {
         CURL *handle = easy.get();
         curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https,file");
-        // A page from the network never leads to a local file.
+        // Local files are read beneath their folder (readFile), never through libcurl.
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(handle, CURLOPT_MAXREDIRS, _limits.maximumRedirects);
@@ -141,6 +197,11 @@ void WebResourceFetcher::perform(const Request &request) {
         }
         failure = std::make_shared<WebFetchFailure>(WebFetchFailure{reported, std::move(message)});
     }
+    deliver(request, std::move(resource), std::move(failure));
+}
+
+void WebResourceFetcher::deliver(const Request &request, std::shared_ptr<WebResource> resource,
+                                 std::shared_ptr<WebFetchFailure> failure) {
     _post([generation = _generation, asked = request.generation, completion = request.completion,
            resource, failure] {
         if (generation->load() == asked) {

@@ -1,9 +1,11 @@
 // Fetches what a web view shows (pages, style sheets, pictures) into memory with libcurl, one
 // after the other on a worker thread of the fetcher's own, so the main thread never waits for
-// the network. Schemes http, https and file; redirects only between http and https, and at
-// most five of them; a connect and a total time-out; bodies above 8 MiB fail; a response with
-// an HTTP error status fails. Each result reaches its completion through the poster (the main
-// run loop); a cancelled fetch reports nothing at all.
+// the network. Addresses of http and https through libcurl, redirects only between the two and
+// at most five of them, a connect and a total time-out, a response with an HTTP error status
+// fails; local files only beneath a folder the caller names, opened without blocking and only
+// when they are regular files (a FIFO or a device fails at once). Bodies above 8 MiB fail. Each
+// result reaches its completion through the poster (the main run loop); a cancelled fetch
+// reports nothing at all.
 #pragma once
 
 #include "platform/Outcome.h"
@@ -13,9 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -56,8 +60,12 @@ public:
     WebResourceFetcher(const WebResourceFetcher &) = delete;
     WebResourceFetcher &operator=(const WebResourceFetcher &) = delete;
 
-    // Queues the fetch of an absolute address.
+    // Queues the fetch of an absolute http or https address; any other fails.
     void fetch(const std::string &url, Completion completion);
+    // Queues the read of the file at the relative path beneath the folder (a path that leaves
+    // the folder fails); url is the address the result carries.
+    void fetchFile(const std::filesystem::path &folder, const std::string &relativePath,
+                   const std::string &url, Completion completion);
     // Every fetch asked for so far reports nothing: queued ones are dropped, the running one is
     // stopped, and results already posted are ignored when they run.
     void cancelAll();
@@ -67,10 +75,17 @@ private:
         std::string url;
         Completion completion;
         std::uint64_t generation;
+        // Set for a file: the folder and the path beneath it.
+        std::optional<std::filesystem::path> folder;
+        std::string relativePath;
     };
 
+    void enqueue(Request request);
     void work();
     void perform(const Request &request);
+    void readFile(const Request &request);
+    void deliver(const Request &request, std::shared_ptr<WebResource> resource,
+                 std::shared_ptr<WebFetchFailure> failure);
 
     Poster _post;
     const WebFetchLimits _limits;

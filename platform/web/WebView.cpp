@@ -7,9 +7,11 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebDocumentContainer.h"
+#include "platform/web/WebLoadPolicy.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace platform::web {
 namespace {
@@ -43,7 +45,10 @@ public:
 
 WebView::Services WebView::defaultServices() {
     return Services{[](std::function<void()> block) { RunLoop::postToMain(std::move(block)); },
-                    [](const std::string &url) { openOnDesktop(url); },
+                    [](const std::string &url, std::function<void(bool)> finished) {
+                        openOnDesktop(url, std::move(finished));
+                    },
+                    {},
                     {}};
 }
 
@@ -86,10 +91,28 @@ void WebView::navigate(const std::string &url, WebNavigationType type) {
         return;
     }
     if (type == WebNavigationType::other) {
-        _scope = url.substr(0, url.rfind('/') + 1);
-    } else if (!url.starts_with(_scope)) {
-        _services.openExternally(url);
-        return;
+        const std::optional<NormalisedAddress> address = NormalisedAddress::of(url);
+        _scope = address ? std::optional(address->folder()) : std::nullopt;
+    } else {
+        switch (targetOfLink(url, _scope)) {
+        case LinkTarget::view:
+            break;
+        case LinkTarget::desktop:
+            _services.openExternally(
+                url, [view = std::weak_ptr<View>(weak_from_this()), url](bool opened) {
+                    const std::shared_ptr<View> alive = view.lock();
+                    auto *webView = static_cast<WebView *>(alive.get());
+                    if (!opened && webView && webView->_delegate) {
+                        webView->_delegate->webViewDidFailLoadWithError(
+                            *webView, WebError{WebError::desktopCannotOpen,
+                                               "No program of the desktop opens " + url + "."});
+                    }
+                });
+            return;
+        case LinkTarget::nowhere:
+            systemLog(LogLevel::warning, "a link to %s is not followed", url.c_str());
+            return;
+        }
     }
     startLoad(url);
 }
@@ -98,8 +121,8 @@ void WebView::startLoad(const std::string &url) {
     abandonLoad();
     _loading = true;
     _requestUrl = url;
-    _fetcher.fetch(url, forThisView([](WebView &view, const WebResource *resource,
-                                       const WebFetchFailure *failure) {
+    fetch(url, forThisView(
+                   [](WebView &view, const WebResource *resource, const WebFetchFailure *failure) {
                        if (resource) {
                            view.pageArrived(*resource);
                        } else {
@@ -111,12 +134,25 @@ void WebView::startLoad(const std::string &url) {
     }
 }
 
+void WebView::fetch(const std::string &url, WebResourceFetcher::Completion completion) {
+    // A local address is read beneath the scope's folder; one outside it reaches libcurl, which
+    // refuses every scheme but http and https.
+    if (const std::optional<NormalisedAddress> address = NormalisedAddress::of(url);
+        address && address->scheme == "file" && _scope && address->isUnder(*_scope)) {
+        _fetcher.fetchFile(_scope->path, address->path.substr(_scope->path.size()), url,
+                           std::move(completion));
+    } else {
+        _fetcher.fetch(url, std::move(completion));
+    }
+}
+
 bool WebView::abandonLoad() {
     if (!_loading) {
         return false;
     }
     _fetcher.cancelAll();
     _pending.clear();
+    _pendingStyleSheets = 0;
     _loading = false;
     if (_delegate) {
         _delegate->webViewDidFailLoadWithError(
@@ -137,10 +173,21 @@ WebResourceFetcher::Completion WebView::forThisView(
 
 void WebView::pageArrived(const WebResource &resource) {
     _pageUrl = resource.url;
-    _html = resource.body;
     _contentOffset = 0;
-    _page->container.setPageUrl(_pageUrl);
-    _page->container.forgetFailures();
+    Outcome<std::string> page = pageWithinLimits(resource.body, _services.pageLimits);
+    if (!page) {
+        pageFailed(page.error(), false);
+        return;
+    }
+    _html = std::move(page).value();
+    WebDocumentContainer &container = _page->container;
+    container.setPageUrl(_pageUrl);
+    container.forgetFailures();
+    // Pictures of earlier pages stay while they fit this page's budget too.
+    _picturePixels = 0;
+    if (container.imagePixels() > _services.pageLimits.maximumPicturePixels) {
+        container.forgetImages();
+    }
     buildDocument();
     finishIfComplete();
 }
@@ -148,6 +195,7 @@ void WebView::pageArrived(const WebResource &resource) {
 void WebView::loadFailed(const WebFetchFailure &failure) {
     _loading = false;
     _pending.clear();
+    _pendingStyleSheets = 0;
     systemLog(LogLevel::warning, "cannot load %s: %s", _requestUrl.c_str(),
               failure.message.c_str());
     if (_delegate) {
@@ -155,35 +203,100 @@ void WebView::loadFailed(const WebFetchFailure &failure) {
     }
 }
 
-void WebView::wantResource(const std::string &url, ResourceKind kind) {
-    if (!_loading || !_pending.insert(url).second) {
+void WebView::pageFailed(const std::string &why, bool reportLater) {
+    _page->document.reset();
+    _laidOutWidth = -1;
+    _needsLayout = false;
+    if (_loading) {
+        _fetcher.cancelAll();
+        _pending.clear();
+        _pendingStyleSheets = 0;
+        _loading = false;
+    }
+    systemLog(LogLevel::warning, "cannot show %s: %s", _pageUrl.c_str(), why.c_str());
+    setNeedsDisplay();
+    const WebError error{WebError::pageNotShown, why};
+    if (!reportLater) {
+        if (_delegate) {
+            _delegate->webViewDidFailLoadWithError(*this, error);
+        }
         return;
     }
-    _fetcher.fetch(url, forThisView([url, kind](WebView &view, const WebResource *resource,
-                                                const WebFetchFailure *) {
-                       view.resourceArrived(url, kind, resource);
-                   }));
+    // Not while the window draws or lays out its views: the delegate may show an alert.
+    _services.post([view = std::weak_ptr<View>(weak_from_this()), error] {
+        if (const std::shared_ptr<View> alive = view.lock()) {
+            auto &webView = static_cast<WebView &>(*alive);
+            if (webView._delegate) {
+                webView._delegate->webViewDidFailLoadWithError(webView, error);
+            }
+        }
+    });
+}
+
+bool WebView::survives(const std::function<void()> &step, bool reportLater) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception &exception) {
+        pageFailed(exception.what(), reportLater);
+    } catch (...) {
+        pageFailed("litehtml failed", reportLater);
+    }
+    return false;
+}
+
+void WebView::wantResource(const std::string &url, ResourceKind kind) {
+    if (!_loading || _pending.contains(url)) {
+        return;
+    }
+    const std::optional<NormalisedAddress> page = NormalisedAddress::of(_pageUrl);
+    if (!page || !mayLoadResource(*page, url, _scope)) {
+        systemLog(LogLevel::warning, "%s may not load %s", _pageUrl.c_str(), url.c_str());
+        _page->container.setFailed(url);
+        return;
+    }
+    _pending.insert(url);
+    if (kind == ResourceKind::styleSheet) {
+        ++_pendingStyleSheets;
+    }
+    fetch(url, forThisView([url, kind](WebView &view, const WebResource *resource,
+                                       const WebFetchFailure *) {
+              view.resourceArrived(url, kind, resource);
+          }));
 }
 
 void WebView::resourceArrived(const std::string &url, ResourceKind kind,
                               const WebResource *resource) {
     _pending.erase(url);
     WebDocumentContainer &container = _page->container;
-    if (!resource) {
-        container.setFailed(url);
-    } else if (kind == ResourceKind::styleSheet) {
-        container.setStyleSheet(url, resource->body);
-    } else if (Outcome<RgbaImage> pixels = PngFile::decode(resource->body, url); pixels) {
-        container.setImage(url, ui::Image(std::move(pixels).value(), 1.0));
-    } else {
-        systemLog(LogLevel::warning, "%s", pixels.error().c_str());
-        container.setFailed(url);
-    }
-    // Style sheets change what the page is made of; pictures only its layout.
     if (kind == ResourceKind::styleSheet) {
-        buildDocument();
+        --_pendingStyleSheets;
+        if (resource) {
+            container.setStyleSheet(url, resource->body);
+        } else {
+            container.setFailed(url);
+        }
+        // The document is built again once, when the last of its style sheets is in.
+        if (_pendingStyleSheets == 0) {
+            buildDocument();
+        }
     } else {
-        layOut();
+        const std::uint64_t budget = _services.pageLimits.maximumPicturePixels;
+        Outcome<RgbaImage> pixels =
+            resource ? PngFile::decode(resource->body, url, budget - _picturePixels)
+                     : Outcome<RgbaImage>(Failure{});
+        if (pixels) {
+            _picturePixels += std::uint64_t(pixels.value().width()) * pixels.value().height();
+            container.setImage(url, ui::Image(std::move(pixels).value(), 1.0));
+        } else {
+            if (resource) {
+                systemLog(LogLevel::warning, "%s", pixels.error().c_str());
+            }
+            container.setFailed(url);
+        }
+        // Laid out again when the window next draws, not once for every picture.
+        _needsLayout = true;
+        setNeedsDisplay();
     }
     finishIfComplete();
 }
@@ -191,6 +304,12 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
 void WebView::finishIfComplete() {
     if (!_loading || !_pending.empty()) {
         return;
+    }
+    if (_needsLayout) {
+        layOut();
+    }
+    if (!_loading) {
+        return; // the layout failed
     }
     _loading = false;
     if (_delegate) {
@@ -202,24 +321,35 @@ void WebView::finishIfComplete() {
 
 void WebView::buildDocument() {
     WebDocumentContainer &container = _page->container;
-    // The first build asks for the style sheets; the document is built again as each arrives.
     container.setClientSize(static_cast<int>(bounds().size.width),
                             static_cast<int>(bounds().size.height));
     _page->document.reset();
-    _page->document =
-        litehtml::document::createFromString(_html.c_str(), &container, &sharedContext());
     _laidOutWidth = -1;
-    layOut();
+    // The first build names the style sheets; until they are in, nothing is laid out.
+    if (!survives(
+            [&] {
+                _page->document = litehtml::document::createFromString(_html.c_str(), &container,
+                                                                       &sharedContext());
+            },
+            false)) {
+        return;
+    }
+    if (_pendingStyleSheets == 0) {
+        layOut();
+    }
 }
 
-void WebView::layOut() {
-    if (!_page->document) {
+void WebView::layOut(bool reportLater) {
+    _needsLayout = false;
+    if (!_page->document || _pendingStyleSheets > 0) {
         return;
     }
     const int width = std::max(1, static_cast<int>(bounds().size.width));
     const int height = static_cast<int>(bounds().size.height);
     _page->container.setClientSize(width, height);
-    _page->document->render(width);
+    if (!survives([&] { _page->document->render(width); }, reportLater)) {
+        return;
+    }
     _laidOutWidth = width;
     _laidOutHeight = height;
     setContentOffset(_contentOffset);
@@ -230,12 +360,12 @@ void WebView::layoutSubviews() {
     View::layoutSubviews();
     if (_page->document && (static_cast<int>(bounds().size.width) != _laidOutWidth ||
                             static_cast<int>(bounds().size.height) != _laidOutHeight)) {
-        layOut();
+        layOut(true);
     }
 }
 
 double WebView::contentHeight() const {
-    return _page->document ? _page->document->height() : 0;
+    return _page->document && _laidOutWidth >= 0 ? _page->document->height() : 0;
 }
 
 void WebView::setContentOffset(double offset) {
@@ -252,7 +382,10 @@ void WebView::setNeedsDisplay() {
 
 void WebView::draw(ui::Canvas &canvas, const ui::Rect &frameInWindow, float alpha) {
     View::draw(canvas, frameInWindow, alpha);
-    if (!_page->document) {
+    if (_needsLayout) {
+        layOut(true);
+    }
+    if (!_page->document || _laidOutWidth < 0) {
         return;
     }
     const int left = static_cast<int>(std::lround(frameInWindow.origin.x));
@@ -261,7 +394,12 @@ void WebView::draw(ui::Canvas &canvas, const ui::Rect &frameInWindow, float alph
                                   static_cast<int>(frameInWindow.size.height));
     canvas.pushClip(frameInWindow);
     _page->container.beginDrawing(canvas, alpha);
-    _page->document->draw(0, left, top - static_cast<int>(std::lround(_contentOffset)), &clip);
+    survives(
+        [&] {
+            _page->document->draw(0, left, top - static_cast<int>(std::lround(_contentOffset)),
+                                  &clip);
+        },
+        true);
     _page->container.endDrawing();
     canvas.popClip();
 }
@@ -287,7 +425,7 @@ void WebView::touchesMoved(const ui::TouchList &touches) {
 }
 
 void WebView::touchesEnded(const ui::TouchList &touches) {
-    if (_dragging || !_page->document) {
+    if (_dragging || !_page->document || _laidOutWidth < 0) {
         _dragging = false;
         return;
     }
@@ -298,10 +436,17 @@ void WebView::touchesEnded(const ui::TouchList &touches) {
     _clickedLink.clear();
     // The link is followed once litehtml is done with the click: following it may replace
     // the document.
-    _page->document->on_lbutton_down(x, y, static_cast<int>(location.x),
-                                     static_cast<int>(location.y), redraw);
-    _page->document->on_lbutton_up(x, y, static_cast<int>(location.x), static_cast<int>(location.y),
-                                   redraw);
+    const bool took = survives(
+        [&] {
+            _page->document->on_lbutton_down(x, y, static_cast<int>(location.x),
+                                             static_cast<int>(location.y), redraw);
+            _page->document->on_lbutton_up(x, y, static_cast<int>(location.x),
+                                           static_cast<int>(location.y), redraw);
+        },
+        false);
+    if (!took) {
+        return;
+    }
     if (!_clickedLink.empty()) {
         followLink(std::exchange(_clickedLink, std::string()));
     }

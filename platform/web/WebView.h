@@ -1,9 +1,13 @@
 // A view that shows a web page: fetched (WebResourceFetcher) with its style sheets and
 // pictures, laid out by litehtml at the view's width, drawn into the window's draw list, and
 // scrolled by the wheel and by dragging. A tap on a link under the folder of the address last
-// given to loadRequest loads it in the view; a link elsewhere goes to the desktop's browser.
-// Style sheets and pictures are kept for the life of the view, so pages that share them fetch
-// them once; pages themselves are fetched at every load. No scripts run.
+// given to loadRequest (compared in one normalised form) loads it in the view; an http, https or
+// mailto link elsewhere goes to the desktop, any other is not followed. A page loads resources
+// only of its own kind (WebLoadPolicy). Every page passes the page limits before litehtml sees
+// it (WebPageLimits), its pictures share one budget of pixels, and whatever litehtml throws
+// ends the page as a failure. Style sheets and pictures are kept for the life of the view (the
+// pictures while they fit the budget), so pages that share them fetch them once; pages
+// themselves are fetched at every load. No scripts run.
 //
 // The delegate hears of each load: it starts, then finishes once the page and everything it
 // names has arrived (a picture that fails is left out), or fails with libcurl's code and
@@ -12,11 +16,14 @@
 #pragma once
 
 #include "platform/ui/View.h"
+#include "platform/web/NormalisedAddress.h"
+#include "platform/web/WebPageLimits.h"
 #include "platform/web/WebResourceFetcher.h"
 #include "platform/web/WebViewDelegate.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,9 +35,11 @@ public:
     struct Services {
         // Where fetch results are delivered: the main run loop.
         WebResourceFetcher::Poster post;
-        // Shows an address in the desktop's browser.
-        std::function<void(const std::string &url)> openExternally;
+        // Shows an address in the desktop's program for it; opened tells whether one took it.
+        std::function<void(const std::string &url, std::function<void(bool opened)> finished)>
+            openExternally;
         WebFetchLimits limits;
+        WebPageLimits pageLimits;
     };
 
     // Results on the main run loop, outside links through xdg-open.
@@ -83,15 +92,22 @@ private:
 
     void navigate(const std::string &url, WebNavigationType type);
     void startLoad(const std::string &url);
+    // A page or a resource: files beneath the scope's folder, the network through libcurl.
+    void fetch(const std::string &url, WebResourceFetcher::Completion completion);
     // Ends a running load as cancelled; true when there was one.
     bool abandonLoad();
     void pageArrived(const WebResource &resource);
     void loadFailed(const WebFetchFailure &failure);
+    // The page cannot be shown: it is dropped and the delegate told, at once or, while the
+    // window draws or lays out, from the run loop.
+    void pageFailed(const std::string &why, bool reportLater);
+    // Runs a step of litehtml's; whatever it throws ends the page (pageFailed). False then.
+    bool survives(const std::function<void()> &step, bool reportLater);
     void wantResource(const std::string &url, ResourceKind kind);
     void resourceArrived(const std::string &url, ResourceKind kind, const WebResource *resource);
     void finishIfComplete();
     void buildDocument();
-    void layOut();
+    void layOut(bool reportLater = false);
     void followLink(const std::string &url);
     bool scrollToFragment(const std::string &url);
     void setNeedsDisplay();
@@ -106,8 +122,13 @@ private:
     std::string _requestUrl;
     std::string _pageUrl;
     std::string _html;
-    std::string _scope;
+    // The folder of the last loadRequest's address.
+    std::optional<NormalisedAddress> _scope;
     std::set<std::string> _pending;
+    int _pendingStyleSheets = 0;
+    // The pixels of the pictures this page has decoded.
+    std::uint64_t _picturePixels = 0;
+    bool _needsLayout = false;
     bool _loading = false;
     bool _scalesPageToFit = false;
     double _contentOffset = 0;

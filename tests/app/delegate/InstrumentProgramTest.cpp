@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RecordingDesktopPrograms.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -186,6 +187,64 @@ TEST_F(InstrumentProgramTest, ATranslationTypedJustBeforeTheBackgroundIsKept) {
     const int before = titleWidth(screenshot("tabs.png"), 1);
     EXPECT_LT(titleWidth(screenshot("restarted.png"), 1), before * 0.6)
         << "\"Accel\" instead of \"Acceleration\" (" << before << " columns)";
+}
+
+// The manual's own link and the hand-offs of the recommendation screen, on a desktop whose
+// xdg-open and xdg-email are there but find no program (exit status 3): the manual's next page
+// shows in its tab, and each refused hand-off shows its alert.
+TEST_F(InstrumentProgramTest, TheManualsLinksStayInItsTabAndRefusedHandOffsShowAnAlert) {
+    testsupport::RecordingDesktopPrograms programs{folder.path()};
+    programs.setExitStatus("3");
+    const std::string script = "wait 1\n"
+                               "tap 60 425\n" // "Modes and touches", at the foot of the manual
+                               "wait 1\n"
+                               "screenshot " +
+                               shot("modes.png") +
+                               "\n"
+                               "tap 53 456\n" // the first tab
+                               "wait 0.5\n"
+                               "tap 40 42\n" // its settings
+                               "wait 1\n"
+                               "drag 160 400 160 100 0.5\n"
+                               "wait 1\n"
+                               "tap 90 396\n" // "Recommend this app"
+                               "wait 1\n"
+                               "tap 60 148\n" // "Email"
+                               "wait 1\n"
+                               "screenshot " +
+                               shot("mail.png") +
+                               "\n"
+                               "tap 160 286\n" // the alert's "OK"
+                               "wait 0.5\n"
+                               "tap 60 104\n" // "AppStore"
+                               "wait 1\n"
+                               "screenshot " +
+                               shot("store.png") + "\n";
+    ASSERT_EQ(run(script, {"--tab", "2"}).status, 0);
+
+    // The page of modes with its dark picture of the head-up display, where the first page has
+    // text and its light picture of the needle.
+    const auto isNavy = [](RgbaImage::Pixel pixel) {
+        return pixel.blue > 40 && pixel.blue < 120 && pixel.red < 40 && pixel.green < 50;
+    };
+    EXPECT_GT(count(screenshot("modes.png"), 12, 305, 110, 400, isNavy), 3000);
+    // Only the store page went to the desktop.
+    EXPECT_EQ(programs.recorded("xdg-open"),
+              std::vector<std::string>{"http://apps.store.example/app/id100000001"});
+
+    // The alert's title in dark type in its panel, the screen dimmed around it.
+    const auto isDark = [](RgbaImage::Pixel pixel) {
+        return std::max({pixel.red, pixel.green, pixel.blue}) < 60;
+    };
+    const auto isDimmed = [](RgbaImage::Pixel pixel) {
+        return std::max({pixel.red, pixel.green, pixel.blue}) < 180;
+    };
+    for (const char *picture : {"mail.png", "store.png"}) {
+        SCOPED_TRACE(picture);
+        const RgbaImage image = screenshot(picture);
+        EXPECT_GT(count(image, 60, 185, 260, 205, isDark), 100) << "the title";
+        EXPECT_EQ(count(image, 0, 400, 320, 430, isDimmed), 320 * 30) << "the dimmed screen";
+    }
 }
 
 } // namespace

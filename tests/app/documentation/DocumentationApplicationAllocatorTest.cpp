@@ -43,7 +43,10 @@ protected:
             DocumentationApplicationAllocator::Services{
                 bundle.get(),
                 {[this](std::function<void()> block) { loop.post(std::move(block)); },
-                 [this](const std::string &url) { opener.open(url, [](bool) {}); },
+                 [this](const std::string &url, std::function<void(bool)> finished) {
+                     opener.open(url, std::move(finished));
+                 },
+                 {},
                  {}},
                 [this](bool visible) {
                     indicator = visible;

@@ -33,7 +33,7 @@ public:
 std::shared_ptr<UILocalCachingWebView> makeView() {
     return std::make_shared<UILocalCachingWebView>(
         platform::ui::Rect{{0, 0}, {200, 100}},
-        WebView::Services{[](std::function<void()>) {}, [](const std::string &) {}, {}});
+        WebView::Services{[](std::function<void()>) {}, [](const std::string &, auto) {}, {}, {}});
 }
 
 TEST(UILocalCachingWebViewTest, TheWebViewFillsItAndItsCallsReachTheDelegateLogged) {

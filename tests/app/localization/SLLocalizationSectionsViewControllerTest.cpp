@@ -4,6 +4,7 @@
 
 #include "app/localization/SLLocalizationViewController.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ChoicePanel.h"
 #include "platform/ui/NavigationController.h"
@@ -23,7 +24,11 @@ protected:
         localization = load();
         SLLocalizationSectionsViewController::MailHandOff handOff;
         if (canSendMail) {
-            handOff = [this](const platform::MailMessage &message) { mails.push_back(message); };
+            handOff = [this](const platform::MailMessage &message,
+                             std::function<void(bool)> finished) {
+                mails.push_back(message);
+                finished(mailProgramTakesMail);
+            };
         }
         screen = std::make_shared<SLLocalizationSectionsViewController>(
             SLLocalizationSectionsViewController::Services{*localization, mainBundle.get(), center,
@@ -44,6 +49,7 @@ protected:
     std::shared_ptr<SLLocalizationSectionsViewController> screen;
     std::shared_ptr<NavigationController> navigation;
     std::vector<platform::MailMessage> mails;
+    bool mailProgramTakesMail = true;
     Window window{{320, 480}, 1, nullptr};
 };
 
@@ -88,6 +94,13 @@ TEST_F(SLLocalizationSectionsViewControllerTest, SendHandsTheArchiveOffOnlyWhenM
     ASSERT_TRUE(mails[0].attachment);
     EXPECT_EQ(mails[0].subject, "Localization for  (de)");
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "cache" / mails[0].attachment->fileName));
+    EXPECT_EQ(screen->currentAlert(), nullptr);
+
+    // xdg-email is there, but no mail program took the mail.
+    mailProgramTakesMail = false;
+    select(1, 0);
+    ASSERT_NE(screen->currentAlert(), nullptr);
+    EXPECT_EQ(screen->currentAlert()->title(), "Mail not configured");
 }
 
 TEST_F(SLLocalizationSectionsViewControllerTest, TheDeleteSheetRemovesEveryUserFileOrNothing) {

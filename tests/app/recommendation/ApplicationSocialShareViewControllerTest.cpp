@@ -43,7 +43,9 @@ protected:
             [this](const platform::MailMessage &message, std::function<void(bool)> finished) {
                 mailer.compose(message, std::move(finished));
             },
-            [this](const std::string &url) { opener.open(url, [](bool) {}); },
+            [this](const std::string &url, std::function<void(bool)> finished) {
+                opener.open(url, std::move(finished));
+            },
             [this] { return tracker; }};
         auto screen = std::make_shared<ApplicationSocialShareViewController>(made);
         window.setRootViewController(screen);
@@ -140,20 +142,38 @@ TEST_F(ApplicationSocialShareViewControllerTest, AMailHandedOverIsCountedTwice) 
     choose(*screen, 1);
     ASSERT_TRUE(waitFor([&] { return !screen->tableView().indexPathForSelectedRow(); }));
     const std::string page = "http://apps.store.example/app/id100000001";
+    // The mail program gets the template's text, not its HTML.
     EXPECT_EQ(programs.recorded("xdg-email"),
               (std::vector<std::string>{"--utf8", "--subject", "The field instrument", "--body",
-                                        "<small>Hi<br><br>try out this app in the <a href=\"" +
-                                            page + "\">App Store</a>:<br/><br/>" + page +
-                                            "<br/><br/>Best regards<br/></small>"}));
+                                        "Hi\n\ntry out this app in the App Store <" + page +
+                                            ">:\n\n" + page + "\n\nBest regards"}));
     EXPECT_EQ(events(), (std::vector<std::string>{"Share Email 0", "Share Email 1"}));
 }
 
-TEST_F(ApplicationSocialShareViewControllerTest, AMailTheProgramRefusedIsCountedOnce) {
-    programs.setExitStatus("1");
-    auto screen = makeScreen();
-    choose(*screen, 1);
-    ASSERT_TRUE(waitFor([&] { return !screen->tableView().indexPathForSelectedRow(); }));
-    EXPECT_EQ(events(), std::vector<std::string>{"Share Email 0"});
+// xdg-email or xdg-open is there but finds no program for the mail or the page: the user is
+// told with the alert for a missing program, and the mail counts once.
+TEST_F(ApplicationSocialShareViewControllerTest, AHandOffTheDesktopRefusedShowsAnAlert) {
+    programs.setExitStatus("3");
+    const struct {
+        int row;
+        const char *title;
+        std::vector<std::string> events;
+    } cases[] = {
+        // The usage events add up over the cases.
+        {0, "Browser not configured", {}},
+        {1, "Mail not configured", {"Share Email 0"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        auto screen = makeScreen();
+        choose(*screen, c.row);
+        ASSERT_TRUE(waitFor([&] { return screen->currentAlert() != nullptr; }));
+        EXPECT_EQ(screen->currentAlert()->title(), c.title);
+        EXPECT_TRUE(screen->currentAlert()->isVisible());
+        EXPECT_EQ(events(), c.events);
+        screen->currentAlert()->dismissWithClickedButtonIndex(0);
+        EXPECT_FALSE(screen->tableView().indexPathForSelectedRow());
+    }
 }
 
 TEST_F(ApplicationSocialShareViewControllerTest, WithoutAMailProgramAnAlertSaysSo) {

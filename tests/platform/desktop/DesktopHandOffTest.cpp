@@ -102,14 +102,51 @@ TEST_F(DesktopHandOffTest, EveryTextReachesXdgEmailAsOneArgumentIntact) {
         MailMessage message;
         message.recipients = {"translations@example.org", "second@example.org"};
         message.subject = text;
-        message.body = std::string("<p>") + text + "</p>";
-        message.bodyIsHtml = true;
+        message.body = text;
         ASSERT_EQ(compose(message), true) << text;
         EXPECT_EQ(recorded("xdg-email"),
                   (std::vector<std::string>{"--utf8", "--subject", text, "--body", message.body,
                                             "translations@example.org", "second@example.org"}))
             << text;
     }
+}
+
+// xdg-email's body is plain text: an HTML body goes as what a reader of the page would read.
+TEST_F(DesktopHandOffTest, AnHtmlBodyReachesXdgEmailAsReadableText) {
+    const struct {
+        const char *html;
+        const char *text;
+    } cases[] = {
+        // The recommendation's template as the screen fills it.
+        {"<small>Hi<br><br>try out this app in the <a href=\"http://s.example/app/id1\">App "
+         "Store</a>:<br/><br/>http://s.example/app/id1<br/><br/>Best regards<br/></small>",
+         "Hi\n\ntry out this app in the App Store <http://s.example/app/id1>:\n\n"
+         "http://s.example/app/id1\n\nBest regards"},
+        {"<p>One</p><p>Two &amp; three</p><div>Four&nbsp;&lt;5&gt;</div>",
+         "One\nTwo & three\nFour\u00a0<5>"},
+        {"<ul><li>a</li><li>b</li></ul>after", "a\nb\nafter"},
+        {"spread\n   over   lines <b>bold</b> <i>and</i>", "spread over lines bold and"},
+        {"<pre>kept\n  as is</pre>", "kept\n  as is"},
+        {"<style>p { color: red }</style><script>run()</script>shown", "shown"},
+        // A link whose text is its address is not written twice.
+        {"<a href=\"http://a.example/\">http://a.example/</a>", "http://a.example/"},
+    };
+    for (const auto &c : cases) {
+        MailMessage message;
+        message.body = c.html;
+        message.bodyIsHtml = true;
+        ASSERT_EQ(compose(message), true) << c.html;
+        EXPECT_EQ(recorded("xdg-email"), (std::vector<std::string>{"--utf8", "--body", c.text}))
+            << c.html;
+    }
+
+    // The attachment goes as it is.
+    MailMessage withPage;
+    withPage.body = "<p>See the page.</p>";
+    withPage.bodyIsHtml = true;
+    withPage.attachment = platform::MailAttachment{"page.html", {'<', 'b', '>', 'x'}};
+    ASSERT_EQ(compose(withPage), true);
+    EXPECT_EQ(readFile(folder.path() / "cache" / "page.html"), "<b>x");
 }
 
 TEST_F(DesktopHandOffTest, TheAttachmentIsWrittenFirstAndNamedToXdgEmail) {
@@ -147,8 +184,14 @@ TEST_F(DesktopHandOffTest, AddressesGoToXdgOpenAlone) {
     platform::UrlOpener opener(launcher);
     const std::pair<const char *, bool> addresses[] = {
         {"https://example.org/manual?a=1&b=two words", true},
+        {"HTTP://example.org/", true},
+        {"mailto:someone@example.org", true},
         {"-e", false},
         {"", false},
+        // Whatever claims another scheme would run, and a local file would open.
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"x-scheme-handler-of-anything:run", false},
     };
     for (const auto &[name, handedOver] : addresses) {
         const std::string address = name; // a lambda cannot capture a structured binding

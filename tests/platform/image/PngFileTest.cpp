@@ -312,6 +312,16 @@ TEST_F(PngFileTest, DamagedBytesInMemoryGiveAnErrorNamingWhereTheyCameFrom) {
     }
 }
 
+TEST_F(PngFileTest, ABudgetOfPixelsRefusesLargerPicturesFromTheirHeader) {
+    const std::string_view palette(reinterpret_cast<const char *>(paletteFile.data()),
+                                   paletteFile.size());
+    EXPECT_TRUE(PngFile::decode(palette, "two pixels", 2));
+    const Outcome<RgbaImage> refused = PngFile::decode(palette, "two pixels", 1);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("2x1 pixels is more than the 1 allowed"), std::string::npos)
+        << refused.error();
+}
+
 // Every premultiplied value, that is every colour level not above its alpha, comes back from
 // a write and a read exactly as it went in. With the reader checked against hand-made files
 // above, this also shows that the file holds straight alpha: premultiplied colours stored as

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace platform::web;
 using platform::RgbaImage;
@@ -21,6 +22,20 @@ using testsupport::closeTo;
 using testsupport::pixelOf;
 
 namespace {
+
+std::string repeated(std::string_view part, int times) {
+    std::string text;
+    for (int index = 0; index < times; ++index) {
+        text += part;
+    }
+    return text;
+}
+
+// A link at a place of its own, so that a tap finds it.
+std::string placedLink(const std::string &address, int top) {
+    return "<a style=\"position:absolute;left:10px;top:" + std::to_string(top) + "px\" href=\"" +
+           address + "\">Link</a>";
+}
 
 const std::filesystem::path pagesFolder = VORLUND_SOURCE_DIR "/tests/platform/web/pages";
 const std::filesystem::path referenceFolder = VORLUND_SOURCE_DIR "/tests/platform/web/reference";
@@ -57,12 +72,14 @@ protected:
         window->rootView()->addSubview(view);
     }
 
-    std::shared_ptr<WebView> makeView(WebFetchLimits limits) {
+    std::shared_ptr<WebView> makeView(WebFetchLimits limits, WebPageLimits pageLimits = {}) {
         auto made = std::make_shared<WebView>(
             platform::ui::Rect{{0, 0}, {320, 240}},
             WebView::Services{[this](std::function<void()> block) { loop.post(std::move(block)); },
-                              [this](const std::string &url) { openedElsewhere.push_back(url); },
-                              limits});
+                              [this](const std::string &url, std::function<void(bool)>) {
+                                  openedElsewhere.push_back(url);
+                              },
+                              limits, pageLimits});
         made->setDelegate(&delegate);
         return made;
     }
@@ -81,6 +98,14 @@ protected:
     std::vector<std::string> requests() const { return testsupport::loggedRequests(log); }
 
     void tap(platform::ui::Point point) { testsupport::tap(*window, point); }
+
+    // A page of the served folder, written by the test.
+    void writePage(const std::string &name, const std::string &html) {
+        std::ofstream(pages / name) << html;
+    }
+    std::string fileAddress(const std::filesystem::path &file) const {
+        return "file://" + file.string();
+    }
 
     // A copy of the pages, served.
     static std::filesystem::path copyOfPages(const testsupport::TemporaryFolder &into) {
@@ -214,6 +239,116 @@ TEST_F(WebViewTest, LoadsLocalFiles) {
     EXPECT_EQ(delegate.calls.back(), "finish");
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
+}
+
+// litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
+// is the same address as the folder's "file:///.../", so it loads in the view.
+TEST_F(WebViewTest, ALocalPagesLinksIntoItsFolderLoadInTheViewWhateverTheirSpelling) {
+    view->loadRequest(fileAddress(pages / "index.html"));
+    waitForLoad(*view);
+    delegate.calls.clear();
+    tap({20, 150 + 8});
+    waitForLoad(*view);
+    EXPECT_TRUE(openedElsewhere.empty());
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(NormalisedAddress::of(view->pageUrl()),
+              NormalisedAddress::of(fileAddress(pages / "second.html")));
+}
+
+TEST_F(WebViewTest, APageLoadsOnlyResourcesOfItsOwnKindAndLinksLeaveOnlyForTheDesktop) {
+    // A FIFO no one writes: opening it to read would wait for ever.
+    ASSERT_EQ(::mkfifo((pages / "fifo.png").c_str(), 0600), 0);
+    std::ofstream(folder.path() / "outside.css") << "body { background: #ff0000 }";
+    const std::string page = std::string("<html><head><link rel=\"stylesheet\" href=\"") +
+                             "%s\"></head><body style=\"margin:0\"><img src=\"%s\">"
+                             "<img src=\"%s\">" +
+                             placedLink("javascript:alert(1)", 100) +
+                             placedLink(fileAddress(folder.path() / "outside.css"), 140) +
+                             "</body></html>";
+    const auto pageWith = [&page](std::initializer_list<std::string> addresses) {
+        std::string result = page;
+        for (const std::string &address : addresses) {
+            result.replace(result.find("%s"), 2, address);
+        }
+        return result;
+    };
+    // A page from the network naming local files: neither is read, its own picture is.
+    writePage("network.html", pageWith({fileAddress(folder.path() / "outside.css"),
+                                        fileAddress(pages / "fifo.png"), "picture.png"}));
+    load("/network.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(requests(),
+              (std::vector<std::string>{"GET /network.html 200", "GET /picture.png 200"}));
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(300, 220), pixelOf(0xffffffff)))
+        << "the local style sheet is not applied";
+
+    // A local page: files beneath its folder only, and the FIFO there fails at once.
+    writePage("local.html", pageWith({"../outside.css", "fifo.png", server->url("/picture.png")}));
+    delegate.calls.clear();
+    view->loadRequest(fileAddress(pages / "local.html"));
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(requests().size(), 2u) << "nothing from the network";
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(300, 220), pixelOf(0xffffffff)));
+
+    // Neither a script nor a local file goes to the desktop.
+    tap({20, 100 + 8});
+    tap({20, 140 + 8});
+    EXPECT_TRUE(openedElsewhere.empty());
+    EXPECT_FALSE(view->isLoading());
+
+    // The fetches go on.
+    load("/second.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+}
+
+TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
+    std::string styleSheets;
+    for (int sheet = 0; sheet < 200; ++sheet) {
+        styleSheets += "<link rel=\"stylesheet\" href=\"style.css?" + std::to_string(sheet) + "\">";
+    }
+    const struct {
+        const char *name;
+        std::string html;
+        const char *ending;
+    } cases[] = {
+        {"a cell 2^31-1 columns wide",
+         "<table><tr><td colspan=\"2147483647\">a</td><td>b</td></tr></table>", "finish"},
+        {"a cell 2^31-1 rows high",
+         "<table><tr><td rowspan=2147483647>a</td></tr><tr><td>b</td></tr></table>", "finish"},
+        {"20,000 nested tables", repeated("<table><tr><td>", 20'000), "fail -1016"},
+        {"50,000 nested lists", repeated("<ul><li>", 50'000), "fail -1016"},
+        {"16,000 nested divisions", repeated("<div>", 16'000), "fail -1016"},
+        {"200 style sheets", styleSheets + "<h1>Styled</h1>", "finish"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writePage("hostile.html", c.html);
+        delegate.calls.clear();
+        load("/hostile.html");
+        EXPECT_EQ(delegate.calls.back(), c.ending);
+        testsupport::drawnFrame(*window);
+    }
+    // Still the same view, still working.
+    delegate.calls.clear();
+    load("/index.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                              "web-page.png"));
+}
+
+TEST_F(WebViewTest, PicturesBeyondThePagesBudgetOfPixelsAreLeftOut) {
+    // picture.png has 40 x 30 pixels; the probe lies in its yellow part.
+    for (const std::uint64_t budget : {40 * 30, 40 * 30 - 1}) {
+        SCOPED_TRACE(budget);
+        view->removeFromSuperview();
+        view = makeView({}, WebPageLimits{.maximumPicturePixels = budget});
+        window->rootView()->addSubview(view);
+        load("/index.html");
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        EXPECT_EQ(closeTo(testsupport::drawnFrame(*window).pixel(245, 65), pixelOf(0xf0c800ff)),
+                  budget == 40 * 30);
+    }
 }
 
 TEST_F(WebViewTest, ScrollsByWheelAndDragWithinThePage) {
