@@ -71,6 +71,21 @@ void RunLoop::post(Block block) {
         std::lock_guard lock(_postedMutex);
         _posted.push_back(std::move(block));
     }
+    wake();
+}
+
+void RunLoop::callAtEndOfTurn(Block block) {
+    assert(block);
+    {
+        std::lock_guard lock(_postedMutex);
+        _endOfTurn.push_back(std::move(block));
+    }
+    if (!isLoopThread()) {
+        wake();
+    }
+}
+
+void RunLoop::wake() {
     // One wake event is enough however many blocks arrive before the loop takes them.
     if (!_wakePending.exchange(true) && _wakeEventType != static_cast<std::uint32_t>(-1)) {
         SDL_Event wake{};
@@ -91,6 +106,22 @@ bool RunLoop::postToMain(Block block) {
         return false;
     }
     mainLoop->post(std::move(block));
+    return true;
+}
+
+bool RunLoop::callOnMain(double delay, Block block) {
+    std::lock_guard lock(mainLoopMutex);
+    if (!mainLoop) {
+        return false;
+    }
+    if (delay <= 0) {
+        mainLoop->callAtEndOfTurn(std::move(block));
+    } else {
+        // Timers belong to the loop's thread; the loop outlives the blocks posted to it.
+        mainLoop->post([loop = mainLoop, delay, block = std::move(block)]() mutable {
+            loop->callAfter(delay, std::move(block));
+        });
+    }
     return true;
 }
 
@@ -171,6 +202,19 @@ bool RunLoop::runPostedBlocks() {
     return !blocks.empty();
 }
 
+bool RunLoop::runEndOfTurnBlocks() {
+    // Blocks queued while these run wait for the end of the next turn.
+    std::vector<Block> blocks;
+    {
+        std::lock_guard lock(_postedMutex);
+        blocks.swap(_endOfTurn);
+    }
+    for (Block &block : blocks) {
+        block();
+    }
+    return !blocks.empty();
+}
+
 void RunLoop::fireDueTimers() {
     const double time = now();
     // Timers set while this pass runs wait for the next turn, even when due at once.
@@ -226,6 +270,7 @@ void RunLoop::runOnce(double maximumWait) {
     bool busy = runPostedBlocks();
     fireDueTimers();
     busy = callTurnCallbacks() || busy;
+    busy = runEndOfTurnBlocks() || busy;
     if (!busy) {
         wait(maximumWait);
     }
