@@ -191,23 +191,19 @@ void RunLoop::pumpEvents() {
 
 bool RunLoop::runPostedBlocks() {
     _wakePending = false;
-    std::vector<Block> blocks;
-    {
-        std::lock_guard lock(_postedMutex);
-        blocks.swap(_posted);
-    }
-    for (Block &block : blocks) {
-        block();
-    }
-    return !blocks.empty();
+    return runQueuedBlocks(_posted);
 }
 
 bool RunLoop::runEndOfTurnBlocks() {
-    // Blocks queued while these run wait for the end of the next turn.
+    return runQueuedBlocks(_endOfTurn);
+}
+
+bool RunLoop::runQueuedBlocks(std::vector<Block> &queue) {
+    // Blocks queued while these run wait for the next pass.
     std::vector<Block> blocks;
     {
         std::lock_guard lock(_postedMutex);
-        blocks.swap(_endOfTurn);
+        blocks.swap(queue);
     }
     for (Block &block : blocks) {
         block();

@@ -106,6 +106,8 @@ private:
     void pumpEvents();
     bool runPostedBlocks();
     bool runEndOfTurnBlocks();
+    // Runs the blocks of the queue (guarded by the posted mutex) that are in it now.
+    bool runQueuedBlocks(std::vector<Block> &queue);
     void wake();
     void fireDueTimers();
     bool callTurnCallbacks();

@@ -71,6 +71,42 @@ void finishesInTime(const std::function<void()> &action, const std::function<voi
     done.get();
 }
 
+// Runs each body in a process of its own. A body prepares, then calls its release, which waits
+// until every process has prepared, so that what follows runs in all of them together; its
+// answer is its exit status. Fails unless every process ends with status 0.
+using ReleasedTogether = std::function<int(const std::function<bool()> &release)>;
+void runInProcessesReleasedTogether(const std::vector<ReleasedTogether> &bodies) {
+    int ready[2], start[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const ReleasedTogether &body : bodies) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            _exit(body([&] {
+                char byte = 0;
+                return write(ready[1], &byte, 1) == 1 && read(start[0], &byte, 1) == 1;
+            }));
+        }
+        children.push_back(child);
+    }
+    for (size_t prepared = 0; prepared < bodies.size(); ++prepared) {
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    }
+    const std::string release(bodies.size(), 'r');
+    ASSERT_EQ(write(start[1], release.data(), release.size()), ssize_t(release.size()));
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int end : {ready[0], ready[1], start[0], start[1]}) {
+        close(end);
+    }
+}
+
 // Stands for the main run loop: the saves a store asks for wait until the test ends the turn,
 // or lets the time of a retry pass.
 class ManualTurns {
@@ -333,45 +369,27 @@ TEST_F(PlistUserDefaultsTest, TwoProcessesSavingTogetherKeepEachOthersKeys) {
         defaults.setString("removed by a", "yes");
     }
     constexpr int writes = 100;
-    int ready[2], start[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(start), 0);
-    std::vector<pid_t> writers;
-    for (const char *prefix : {"a", "b"}) {
-        const pid_t writer = fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
+    std::vector<ReleasedTogether> writers;
+    for (const std::string prefix : {"a", "b"}) {
+        writers.push_back([&, prefix](const std::function<bool()> &release) {
             // Both load before either saves, so neither has seen the other's keys.
             PlistUserDefaults defaults(file);
-            char byte = 0;
-            if (write(ready[1], &byte, 1) != 1 || read(start[0], &byte, 1) != 1) {
-                _exit(3);
+            if (!release()) {
+                return 3;
             }
-            if (std::string(prefix) == "a") {
+            if (prefix == "a") {
                 defaults.removeObject("removed by a");
             }
             for (int index = 0; index < writes; ++index) {
                 defaults.setInteger(prefix + std::to_string(index), index);
                 if (!defaults.synchronize()) {
-                    _exit(2);
+                    return 2;
                 }
             }
-            _exit(0);
-        }
-        writers.push_back(writer);
+            return 0;
+        });
     }
-    char bytes[2] = {};
-    ASSERT_EQ(read(ready[0], bytes, 1), 1);
-    ASSERT_EQ(read(ready[0], bytes + 1, 1), 1);
-    ASSERT_EQ(write(start[1], bytes, 2), 2);
-    for (const pid_t writer : writers) {
-        int status = 0;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    for (int end : {ready[0], ready[1], start[0], start[1]}) {
-        close(end);
-    }
+    runInProcessesReleasedTogether(writers);
     PlistUserDefaults merged(file);
     for (const char *prefix : {"a", "b"}) {
         for (int index = 0; index < writes; ++index) {
@@ -646,40 +664,16 @@ TEST_F(PlistUserDefaultsTest, AFailedSaveIsToldOnceAndTriedAgainAfterGrowingPaus
 // launch is lost, because each increment applies to the file's count under the save lock.
 TEST_F(PlistUserDefaultsTest, CountersOfTwoProcessesLoseNoIncrement) {
     constexpr int rounds = 5;
+    const ReleasedTogether launch = [&](const std::function<bool()> &release) {
+        PlistUserDefaults defaults(file);
+        if (!release()) {
+            return 3;
+        }
+        defaults.updateInteger("launches", [](int64_t count) { return count + 1; });
+        return defaults.synchronize() ? 0 : 2;
+    };
     for (int round = 0; round < rounds; ++round) {
-        int ready[2], start[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(start), 0);
-        std::vector<pid_t> launches;
-        for (int launch = 0; launch < 2; ++launch) {
-            const pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                PlistUserDefaults defaults(file);
-                char byte = 0;
-                if (write(ready[1], &byte, 1) != 1 || read(start[0], &byte, 1) != 1) {
-                    _exit(3);
-                }
-                defaults.updateInteger("launches", [](int64_t count) { return count + 1; });
-                if (!defaults.synchronize()) {
-                    _exit(2);
-                }
-                _exit(0);
-            }
-            launches.push_back(child);
-        }
-        char bytes[2] = {};
-        ASSERT_EQ(read(ready[0], bytes, 1), 1);
-        ASSERT_EQ(read(ready[0], bytes + 1, 1), 1);
-        ASSERT_EQ(write(start[1], bytes, 2), 2);
-        for (const pid_t child : launches) {
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
-        for (int end : {ready[0], ready[1], start[0], start[1]}) {
-            close(end);
-        }
+        runInProcessesReleasedTogether({launch, launch});
     }
     EXPECT_EQ(PlistUserDefaults(file).integerForKey("launches"), 2 * rounds);
 }
