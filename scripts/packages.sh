@@ -10,7 +10,7 @@ VORLUND_PACKAGES=(
     python3
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    # peers of the XML parser benchmark
+    # peers of the XML parser benchmark; expat also reads the string tables
     libexpat1-dev libpugixml-dev
     # the object store of the persistence stand-in (and the peer of the store benchmark); the
     # command-line tool reads the stores back in its tests

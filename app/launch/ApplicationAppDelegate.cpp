@@ -7,7 +7,9 @@
 #include "platform/analytics/AnalyticsClient.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/crash/CrashReporter.h"
+#include "platform/desktop/MailComposer.h"
 #include "platform/device/SystemVersion.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DecimalSeparator.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "vorlund/framework/PreferencesDevice.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 
 #include <chrono>
 #include <cstdint>
@@ -65,6 +68,10 @@ void ApplicationAppDelegate::applicationDidFinishLaunching(platform::ui::Applica
         platform::decimalSeparatorOfLanguage(languages.empty() ? "" : languages.front()));
     setCommonSettings();
     countLaunch();
+    // A writer killed in the middle of a mail attachment or a localization archive leaves its
+    // new file in the cache folder, where nothing else would ever remove it.
+    platform::removeAbandonedTemporaryFilesIn(
+        platform::MailComposer::attachmentFolderForApplication(platform::Bundle::mainIdentifier()));
 
     const char *lowMemory = std::getenv("MSIMULATELOWMEMORY");
     if (lowMemory && std::strcmp(lowMemory, "YES") == 0) {
@@ -95,13 +102,17 @@ void ApplicationAppDelegate::countLaunch() {
     const vorlund::MSimpleSharedPointer<vorlund::MApplicationContext> context(
         new vorlund::IPhoneApplicationContext);
     const auto preferences = context->getPreferencesDevice();
-    const int64_t stored =
-        _storedNumbers
-            .read(*preferences, ShellPreferences::launchCounter, vorlund::MValue(int64_t{0}))
-            .getLong();
-    // The count lives in the low 32 bits; it wraps there instead of overflowing.
-    const auto next = static_cast<int32_t>(static_cast<uint32_t>(stored) + 1u);
-    preferences->setPreference(ShellPreferences::launchCounter, vorlund::MValue(int64_t{next}));
+    // Read for its one report of a damaged count, which then counts on from its leading number.
+    _storedNumbers.read(*preferences, ShellPreferences::launchCounter, vorlund::MValue(int64_t{0}));
+    // Counted against the count in the file when it is saved, under the save lock: two programs
+    // started together each add their launch.
+    platform::PlistUserDefaults::standard().updateInteger(
+        vorlund::preferences::OSXPreferencesDevice::keyFor(ShellPreferences::launchCounter),
+        [](int64_t stored) {
+            // The count lives in the low 32 bits; it wraps there instead of overflowing.
+            return int64_t{static_cast<int32_t>(static_cast<uint32_t>(stored) + 1u)};
+        });
+    preferences->firePreferenceChanged(ShellPreferences::launchCounter);
 }
 
 void ApplicationAppDelegate::detectInstallAndUpdate() {
@@ -124,7 +135,6 @@ void ApplicationAppDelegate::detectInstallAndUpdate() {
     defaults.setString(
         ShellDefaultsKeys::copyright,
         bundleSetting(BundleNames::Setting::applicationCopyright).value_or(defaultCopyright));
-    defaults.synchronize();
 }
 
 void ApplicationAppDelegate::startReportingHooks(const std::string &trackingId) {

@@ -59,7 +59,6 @@ void ApplicationAppDelegate::applicationDidBecomeActive(platform::ui::Applicatio
     platform::UserDefaults &defaults = platform::PlistUserDefaults::standard();
     if (!defaults.hasObject(ShellDefaultsKeys::orientationLock)) {
         defaults.setBool(ShellDefaultsKeys::orientationLock, !isPad());
-        defaults.synchronize();
     }
     sendPage("/foreground");
 
@@ -113,7 +112,11 @@ void ApplicationAppDelegate::applicationDidEnterBackground(platform::ui::Applica
     if (_coldStart) {
         applicationWillTerminate(application);
         _services.endProcess();
+        return;
     }
+    // A program in the background may be ended without another word: nothing waits for the
+    // end of the turn.
+    platform::PlistUserDefaults::standard().synchronize();
 }
 
 void ApplicationAppDelegate::applicationWillTerminate(platform::ui::Application &) {
@@ -137,6 +140,7 @@ void ApplicationAppDelegate::applicationWillTerminate(platform::ui::Application 
         _launchObserver.reset();
     }
     sendPage("/terminate");
+    platform::PlistUserDefaults::standard().synchronize();
 }
 
 // --- the settings screen

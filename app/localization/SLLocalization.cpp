@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PreferredLanguages.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/StringDictionaryFile.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Application.h"
@@ -23,6 +24,9 @@ namespace {
 constexpr const char *sectionsSetting = BundleNames::Setting::localizedBundles;
 constexpr const char *mainBundleKey = ".";
 constexpr const char *englishLocalization = "en";
+// Far more than a person's translations of the program's texts can reach; a larger file is
+// not read (one log line), so that it cannot hold up every start.
+constexpr std::uintmax_t maximumUserFileSize = 8u << 20;
 
 // One entry of a folder: the names that can be joined to a folder without leaving it.
 bool isPlainName(std::string_view name) {
@@ -112,6 +116,8 @@ SLLocalization::SLLocalization(const platform::Bundle *mainBundle,
     : _mainBundle(mainBundle),
       _mainFolder(mainBundle ? normalisedFolder(mainBundle->directory()) : std::string()),
       _documentsFolder(std::move(documentsFolder)), _center(center) {
+    // A store killed mid-way leaves its new file beside the table; nothing else removes it.
+    platform::removeAbandonedTemporaryFilesIn(_documentsFolder);
     if (!_mainBundle) {
         return;
     }
@@ -149,10 +155,10 @@ SLLocalization::SLLocalization(const platform::Bundle *mainBundle,
         _defaultTables[bundleKey].insert_or_assign(tableName, std::move(defaults));
 
         const std::filesystem::path userFile = userLocalizationPathForSection(section);
-        platform::PropertyListReading reading = platform::readPropertyListDictionary(userFile);
+        platform::StringDictionaryReading reading =
+            platform::readStringDictionaryFile(userFile, maximumUserFileSize);
         if (reading.outcome == platform::PropertyListReading::Outcome::read) {
-            _userTables[bundleKey].insert_or_assign(
-                tableName, platform::propertyListStringEntries(reading.root.get()));
+            _userTables[bundleKey].insert_or_assign(tableName, std::move(reading.texts));
         } else if (reading.outcome != platform::PropertyListReading::Outcome::missing) {
             platform::systemLog(platform::LogLevel::warning, "user localization %s not read (%s)",
                                 userFile.c_str(), reading.problem.c_str());

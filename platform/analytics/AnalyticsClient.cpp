@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <ctime>
 #include <exception>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -69,6 +72,55 @@ bool writeAll(int descriptor, const std::string &bytes) {
             return false;
         }
         written += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// The position just past the file's last line end: the end of its last whole record.
+off_t endOfLastWholeLine(int descriptor, off_t size) {
+    char buffer[4096];
+    for (off_t end = size; end > 0;) {
+        const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buffer));
+        const ssize_t count = ::pread(descriptor, buffer, static_cast<size_t>(end - start), start);
+        if (count <= 0) {
+            return -1;
+        }
+        for (ssize_t index = count; index > 0; --index) {
+            if (buffer[index - 1] == '\n') {
+                return start + index;
+            }
+        }
+        end = start;
+    }
+    return 0;
+}
+
+// Appends whole lines under an exclusive lock on the file, so that every line stays one whole
+// record: a record an earlier writer left cut (killed, or out of space part-way) is cut back
+// first, and a write that fails part-way is cut back again. False with errno set on failure.
+bool appendWholeLines(int descriptor, const std::string &bytes) {
+    while (::flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0) {
+        return false;
+    }
+    off_t end = status.st_size;
+    char last = '\n';
+    if (end > 0 && ::pread(descriptor, &last, 1, end - 1) == 1 && last != '\n') {
+        end = endOfLastWholeLine(descriptor, end);
+        if (end < 0 || ::ftruncate(descriptor, end) != 0) {
+            return false;
+        }
+    }
+    if (!writeAll(descriptor, bytes)) {
+        const int error = errno;
+        (void)!::ftruncate(descriptor, end);
+        errno = error;
+        return false;
     }
     return true;
 }
@@ -226,9 +278,8 @@ void AnalyticsClient::write(std::vector<std::string> lines) {
     if (std::filesystem::create_directories(_file.parent_path(), code)) {
         std::filesystem::permissions(_file.parent_path(), std::filesystem::perms::owner_all, code);
     }
-    const FileDescriptor file(
-        ::open(_file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    if (!file.valid() || !writeAll(file.get(), bytes)) {
+    const FileDescriptor file(::open(_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+    if (!file.valid() || !appendWholeLines(file.get(), bytes)) {
         systemLog(LogLevel::warning, "usage records not written to %s: %s", _file.c_str(),
                   std::strerror(errno));
     }

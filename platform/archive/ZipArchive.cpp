@@ -3,6 +3,7 @@
 
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/FileReplacement.h"
 
 #include <minizip/zip.h>
 
@@ -107,8 +108,14 @@ Outcome<void> writeZipArchive(const std::filesystem::path &archive,
     if (!createPrivateFolder(archive.parent_path(), error)) {
         return Failure{error};
     }
-    const std::filesystem::path partial =
-        archive.string() + ".partial-" + std::to_string(::getpid());
+    // The archive is written into the replacement's new file (named as every atomic write's,
+    // so that the sweep of a dead writer's files at start finds it), which is flushed to disk
+    // before it is renamed into place; not committed, it is removed.
+    Outcome<FileReplacement> replacement = FileReplacement::begin(archive);
+    if (!replacement) {
+        return Failure{replacement.error()};
+    }
+    const std::filesystem::path partial = replacement.value().temporaryPath();
     Outcome<void> written;
     {
         ZipWriter zip(zipOpen64(partial.c_str(), APPEND_STATUS_CREATE));
@@ -124,15 +131,8 @@ Outcome<void> writeZipArchive(const std::filesystem::path &archive,
             written = Failure{"cannot finish the archive " + partial.string()};
         }
     }
-    std::error_code code;
     if (written) {
-        std::filesystem::rename(partial, archive, code);
-        if (code) {
-            written = Failure{"cannot move the archive into place: " + code.message()};
-        }
-    }
-    if (!written) {
-        std::filesystem::remove(partial, code);
+        written = replacement.value().commit();
     }
     return written;
 }

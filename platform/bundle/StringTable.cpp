@@ -1,14 +1,14 @@
-// String tables through the shared property-list reader.
+// String tables through the linear string-dictionary reader.
 #include "platform/bundle/StringTable.h"
 
-#include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/StringDictionaryFile.h"
 #include "platform/log/SystemLog.h"
 
 namespace platform {
 
 StringTable StringTable::read(const std::filesystem::path &file) {
     StringTable table;
-    PropertyListReading reading = readPropertyListDictionary(file);
+    StringDictionaryReading reading = readStringDictionaryFile(file, maximumPropertyListFileSize);
     if (reading.outcome != PropertyListReading::Outcome::read) {
         if (reading.outcome != PropertyListReading::Outcome::missing) {
             systemLog(LogLevel::warning, "string table %s not read (%s)", file.c_str(),
@@ -16,7 +16,7 @@ StringTable StringTable::read(const std::filesystem::path &file) {
         }
         return table;
     }
-    table._texts = propertyListStringEntries(reading.root.get());
+    table._texts = std::move(reading.texts);
     return table;
 }
 

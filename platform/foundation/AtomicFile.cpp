@@ -216,27 +216,62 @@ Outcome<void> FileReplacement::commit() {
     return {};
 }
 
-void removeAbandonedTemporaryFiles(const std::filesystem::path &file) {
-    const std::string prefix = temporaryPrefix(file);
+namespace {
+
+// The writer of a temporary file named ".<name>.<pid>.<sequence>.tmp", or 0 for another name.
+pid_t temporaryFileWriter(std::string_view name) {
+    if (!name.starts_with('.') || !name.ends_with(temporarySuffix)) {
+        return 0;
+    }
+    name.remove_suffix(temporarySuffix.size());
+    const auto isDigits = [](std::string_view digits) {
+        return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const size_t sequenceDot = name.rfind('.');
+    if (sequenceDot == std::string_view::npos || !isDigits(name.substr(sequenceDot + 1))) {
+        return 0;
+    }
+    name = name.substr(0, sequenceDot);
+    const size_t pidDot = name.rfind('.');
+    // At least one character of the file's own name before the process id.
+    if (pidDot == std::string_view::npos || pidDot < 2) {
+        return 0;
+    }
+    pid_t writer = 0;
+    const std::string_view digits = name.substr(pidDot + 1);
+    const auto [end, failure] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), writer);
+    return isDigits(digits) && failure == std::errc() && end == digits.data() + digits.size()
+               ? writer
+               : 0;
+}
+
+// Removes the temporary files of the folder whose name starts as given (empty: any) and whose
+// writer has ended.
+void removeAbandoned(const std::filesystem::path &folder, std::string_view prefix) {
     std::error_code code;
-    std::filesystem::directory_iterator entries(
-        file.parent_path().empty() ? "." : file.parent_path(), code);
+    std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, code);
     for (; !code && entries != std::filesystem::directory_iterator(); entries.increment(code)) {
         const std::string name = entries->path().filename().string();
-        if (name.size() <= prefix.size() + temporarySuffix.size() || !name.starts_with(prefix) ||
-            !name.ends_with(temporarySuffix)) {
+        if (!name.starts_with(prefix)) {
             continue;
         }
-        const std::string_view rest = std::string_view(name).substr(prefix.size());
-        pid_t owner = 0;
-        const auto [end, failure] = std::from_chars(rest.data(), rest.data() + rest.size(), owner);
-        if (failure != std::errc() || *end != '.' || owner <= 0) {
-            continue;
-        }
-        if (::kill(owner, 0) != 0 && errno == ESRCH) {
-            std::filesystem::remove(entries->path(), code);
+        const pid_t writer = temporaryFileWriter(name);
+        if (writer > 0 && ::kill(writer, 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove(entries->path(), ignored);
         }
     }
+}
+
+} // namespace
+
+void removeAbandonedTemporaryFiles(const std::filesystem::path &file) {
+    removeAbandoned(file.parent_path(), temporaryPrefix(file));
+}
+
+void removeAbandonedTemporaryFilesIn(const std::filesystem::path &folder) {
+    removeAbandoned(folder, {});
 }
 
 std::optional<std::filesystem::path> moveAside(const std::filesystem::path &file,

@@ -22,9 +22,13 @@ bool replaceFileAtomically(const std::filesystem::path &file, std::string_view c
 // not a folder, the description says which.
 bool createPrivateFolder(const std::filesystem::path &folder, std::string &error);
 
-// Removes temporary files that replaceFileAtomically left beside the file when its process died
-// in the middle of a write. Files of processes still running are left alone.
+// Removes temporary files that replaceFileAtomically (or a FileReplacement) left beside the file
+// when its process died in the middle of a write. Files of processes still running are left
+// alone.
 void removeAbandonedTemporaryFiles(const std::filesystem::path &file);
+// The same for every file of the folder: for folders whose files' names change (one per
+// language and table, one per attachment).
+void removeAbandonedTemporaryFilesIn(const std::filesystem::path &folder);
 
 // Renames the file to "<name>.damaged-<UTC time stamp>" (with "-2", "-3"... when that exists)
 // without ever replacing another file. Returns the new path, or nothing with error set.

@@ -1,15 +1,17 @@
 // The user-defaults store over libplist: a dictionary in memory, saved as XML with an atomic
-// file replacement whenever it changed since the last save.
+// file replacement once per batch of changes.
 #include "platform/foundation/PlistUserDefaults.h"
 
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 
 #include "platform/foundation/FileDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -19,15 +21,25 @@
 #include <limits>
 #include <map>
 #include <sys/file.h>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
-// A key this process changed since its last save: the new value, or null for a removal, and the
-// count of changes when it was made.
+// A read-modify-write of a whole number, with the count of changes when it was made.
+struct Update {
+    uint64_t generation = 0;
+    std::function<int64_t(int64_t)> next;
+};
+
+// A key this process changed since its last save, with the count of changes at its last change:
+// either the new value (null for a removal) or, when updates is not empty, the updates to apply
+// in order to whatever the file holds when it is saved.
 struct Change {
     PropertyList value;
+    std::vector<Update> updates;
     uint64_t generation = 0;
 };
 using Changes = std::map<std::string, Change, std::less<>>;
@@ -108,11 +120,27 @@ bool booleanOf(plist_t node) {
 }
 
 std::string stringOf(plist_t node) {
-    char *text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string result = text ? text : "";
-    std::free(text);
-    return result;
+    return propertyListString(node).value_or("");
+}
+
+int64_t clampToInteger(double value);
+double leadingNumber(std::string_view text);
+std::string stringOf(plist_t node);
+
+// A whole number as integerForKey reads it.
+int64_t integerValueOf(plist_t node) {
+    switch (kindOf(node)) {
+    case PLIST_UINT:
+        return integerOf(node);
+    case PLIST_REAL:
+        return clampToInteger(realOf(node));
+    case PLIST_BOOLEAN:
+        return booleanOf(node) ? 1 : 0;
+    case PLIST_STRING:
+        return clampToInteger(leadingNumber(stringOf(node)));
+    default:
+        return 0;
+    }
 }
 
 int64_t clampToInteger(double value) {
@@ -135,7 +163,13 @@ bool holdsNul(std::string_view text) {
 // Puts the changes over the dictionary.
 void applyChanges(plist_t root, const Changes &changes) {
     for (const auto &[key, change] : changes) {
-        if (change.value) {
+        if (!change.updates.empty()) {
+            int64_t value = integerValueOf(plist_dict_get_item(root, key.c_str()));
+            for (const Update &update : change.updates) {
+                value = update.next(value);
+            }
+            plist_dict_set_item(root, key.c_str(), plist_new_uint(static_cast<uint64_t>(value)));
+        } else if (change.value) {
             plist_dict_set_item(root, key.c_str(), plist_copy(change.value.get()));
         } else {
             plist_dict_remove_item(root, key.c_str());
@@ -148,7 +182,7 @@ Changes copyOf(const Changes &changes) {
     for (const auto &[key, change] : changes) {
         copy.emplace(key,
                      Change{PropertyList(change.value ? plist_copy(change.value.get()) : nullptr),
-                            change.generation});
+                            change.updates, change.generation});
     }
     return copy;
 }
@@ -189,6 +223,23 @@ struct PlistUserDefaults::Values {
     Changes changes;
     // Set when an existing file could neither be read nor moved aside: saving would replace it.
     bool savingRefused = false;
+    PlistUserDefaults::SaveScheduler scheduler = &RunLoop::callOnMain;
+    // A batch save is asked for and has not run yet.
+    bool saveScheduled = false;
+    // Saves fail since the last one that succeeded (logged once), and a retry is asked for.
+    bool failing = false;
+    bool retryPending = false;
+    double retryDelay = PlistUserDefaults::firstRetryDelay;
+
+    // Notes a change; true when a batch save must be asked for. Under the mutex.
+    bool noteChange() {
+        ++generation;
+        if (saveScheduled || (failing && retryPending)) {
+            return false;
+        }
+        saveScheduled = true;
+        return true;
+    }
 };
 
 namespace {
@@ -232,12 +283,72 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
 } // namespace
 
 PlistUserDefaults::PlistUserDefaults(std::filesystem::path file)
-    : _file(std::move(file)), _values(std::make_unique<Values>()) {
+    : _file(std::move(file)), _values(std::make_unique<Values>()),
+      _lifetime(std::make_shared<Lifetime>()) {
+    _lifetime->store = this;
     load();
 }
 
 PlistUserDefaults::~PlistUserDefaults() {
+    {
+        std::lock_guard lock(_lifetime->mutex);
+        _lifetime->store = nullptr;
+    }
     synchronize();
+}
+
+void PlistUserDefaults::setSaveScheduler(SaveScheduler scheduler) {
+    std::lock_guard lock(_mutex);
+    _values->scheduler = std::move(scheduler);
+}
+
+void PlistUserDefaults::scheduleSave(double delay) {
+    const bool retry = delay > 0;
+    std::function<void()> save = [lifetime = std::weak_ptr<Lifetime>(_lifetime), retry] {
+        if (const std::shared_ptr<Lifetime> living = lifetime.lock()) {
+            std::lock_guard lock(living->mutex);
+            if (living->store) {
+                living->store->saveBatch(retry);
+            }
+        }
+    };
+    SaveScheduler scheduler;
+    {
+        std::lock_guard lock(_mutex);
+        scheduler = _values->scheduler;
+    }
+    if (scheduler && scheduler(delay, std::move(save))) {
+        return;
+    }
+    if (!retry) {
+        // No run loop to end a turn: every change is its own batch.
+        saveBatch(false);
+        return;
+    }
+    // Without a loop there is no retry; the next change or synchronize tries again.
+    std::lock_guard lock(_mutex);
+    _values->retryPending = false;
+}
+
+void PlistUserDefaults::saveBatch(bool retry) {
+    {
+        std::lock_guard lock(_mutex);
+        (retry ? _values->retryPending : _values->saveScheduled) = false;
+    }
+    if (synchronize()) {
+        return;
+    }
+    double delay = 0;
+    {
+        std::lock_guard lock(_mutex);
+        if (_values->retryPending) {
+            return;
+        }
+        _values->retryPending = true;
+        delay = _values->retryDelay;
+        _values->retryDelay = std::min(2 * delay, longestRetryDelay);
+    }
+    scheduleSave(delay);
 }
 
 std::filesystem::path PlistUserDefaults::fileForApplication(std::string_view applicationName) {
@@ -324,19 +435,7 @@ bool PlistUserDefaults::boolForKey(std::string_view key) const {
 
 int64_t PlistUserDefaults::integerForKey(std::string_view key) const {
     std::lock_guard lock(_mutex);
-    plist_t node = findNode(_values->root.get(), key);
-    switch (kindOf(node)) {
-    case PLIST_UINT:
-        return integerOf(node);
-    case PLIST_REAL:
-        return clampToInteger(realOf(node));
-    case PLIST_BOOLEAN:
-        return booleanOf(node) ? 1 : 0;
-    case PLIST_STRING:
-        return clampToInteger(leadingNumber(stringOf(node)));
-    default:
-        return 0;
-    }
+    return integerValueOf(findNode(_values->root.get(), key));
 }
 
 double PlistUserDefaults::doubleForKey(std::string_view key) const {
@@ -363,15 +462,59 @@ bool PlistUserDefaults::change(std::string_view key, MakeValue &&makeValue) {
         return false;
     }
     PropertyList value(makeValue());
-    std::lock_guard lock(_mutex);
-    const std::string keyString = keyText(key);
-    if (value) {
-        plist_dict_set_item(_values->root.get(), keyString.c_str(), plist_copy(value.get()));
-    } else {
-        plist_dict_remove_item(_values->root.get(), keyString.c_str());
+    bool askForSave = false;
+    {
+        std::lock_guard lock(_mutex);
+        const std::string keyString = keyText(key);
+        plist_t stored = plist_dict_get_item(_values->root.get(), keyString.c_str());
+        if (value ? stored && kindOf(stored) == kindOf(value.get()) &&
+                        plist_compare_node_value(stored, value.get())
+                  : !stored) {
+            return true;
+        }
+        if (value) {
+            plist_dict_set_item(_values->root.get(), keyString.c_str(), plist_copy(value.get()));
+        } else {
+            plist_dict_remove_item(_values->root.get(), keyString.c_str());
+        }
+        askForSave = _values->noteChange();
+        _values->changes[keyString] = Change{std::move(value), {}, _values->generation};
     }
-    ++_values->generation;
-    _values->changes[keyString] = Change{std::move(value), _values->generation};
+    if (askForSave) {
+        scheduleSave(0);
+    }
+    return true;
+}
+
+bool PlistUserDefaults::updateInteger(std::string_view key,
+                                      const std::function<int64_t(int64_t)> &next) {
+    if (holdsNul(key)) {
+        systemLog(LogLevel::error, "user defaults: a key holding a NUL character is refused");
+        return false;
+    }
+    bool askForSave = false;
+    {
+        std::lock_guard lock(_mutex);
+        const std::string keyString = keyText(key);
+        const int64_t value = next(integerValueOf(findNode(_values->root.get(), key)));
+        plist_dict_set_item(_values->root.get(), keyString.c_str(),
+                            plist_new_uint(static_cast<uint64_t>(value)));
+        askForSave = _values->noteChange();
+        const auto found = _values->changes.find(keyString);
+        if (found != _values->changes.end() && found->second.updates.empty()) {
+            // After a plain write of this process the value is known: it stays a plain write.
+            found->second.value.reset(plist_new_uint(static_cast<uint64_t>(value)));
+            found->second.generation = _values->generation;
+        } else {
+            Change &change =
+                found != _values->changes.end() ? found->second : _values->changes[keyString];
+            change.updates.push_back(Update{_values->generation, next});
+            change.generation = _values->generation;
+        }
+    }
+    if (askForSave) {
+        scheduleSave(0);
+    }
     return true;
 }
 
@@ -417,10 +560,12 @@ bool PlistUserDefaults::synchronize() {
             return true;
         }
         if (_values->savingRefused) {
-            systemLog(LogLevel::error,
-                      "user defaults %s not saved: the unusable file is still "
-                      "in the way",
-                      _file.c_str());
+            if (!std::exchange(_values->failing, true)) {
+                systemLog(LogLevel::error,
+                          "user defaults %s not saved: the unusable file is still "
+                          "in the way",
+                          _file.c_str());
+            }
             return false;
         }
         changes = copyOf(_values->changes);
@@ -429,14 +574,29 @@ bool PlistUserDefaults::synchronize() {
     PropertyList merged;
     std::string error;
     if (!saveMerged(_file, changes, merged, error)) {
-        systemLog(LogLevel::error, "user defaults %s not saved: %s", _file.c_str(), error.c_str());
+        // Once for a run of failures (a full disk fails every retry the same way).
+        std::lock_guard lock(_mutex);
+        if (!std::exchange(_values->failing, true)) {
+            systemLog(LogLevel::error, "user defaults %s not saved: %s; trying again later",
+                      _file.c_str(), error.c_str());
+        }
         return false;
     }
     std::lock_guard lock(_mutex);
-    // Changes made while this save ran stay pending and on top of what the file now holds.
+    if (std::exchange(_values->failing, false)) {
+        systemLog(LogLevel::info, "user defaults %s saved again", _file.c_str());
+    }
+    _values->retryDelay = firstRetryDelay;
+    // Changes made while this save ran stay pending and on top of what the file now holds; of
+    // the updates of a key, only those not in the save.
     for (auto change = _values->changes.begin(); change != _values->changes.end();) {
-        change = change->second.generation <= generation ? _values->changes.erase(change)
-                                                         : std::next(change);
+        if (change->second.generation <= generation) {
+            change = _values->changes.erase(change);
+            continue;
+        }
+        std::erase_if(change->second.updates,
+                      [&](const Update &update) { return update.generation <= generation; });
+        ++change;
     }
     applyChanges(merged.get(), _values->changes);
     _values->root = std::move(merged);

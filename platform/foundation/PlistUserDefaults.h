@@ -2,11 +2,17 @@
 // $XDG_CONFIG_HOME/<application>/UserDefaults.plist. Every save replaces the file atomically,
 // merging this process's changes into what other processes saved meanwhile; a file that cannot
 // be read is moved aside (never deleted), logged, and the store starts empty.
+//
+// Changes are saved in batches: the first change after a save asks for a save at the end of the
+// main run loop's turn, which takes every change of that turn (each save flushes the disk twice,
+// and a launch makes dozens of changes). synchronize() saves at once. A failed batch save is
+// logged once and tried again after a growing pause, not at every change, until one succeeds.
 #pragma once
 
 #include "platform/foundation/UserDefaults.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -40,16 +46,37 @@ public:
     bool setDouble(std::string_view key, double value) override;
     bool setString(std::string_view key, std::string_view value) override;
     bool removeObject(std::string_view key) override;
+    // Under the save lock, next applies to the value the file holds then.
+    bool updateInteger(std::string_view key, const std::function<int64_t(int64_t)> &next) override;
 
     // Under an exclusive lock on "<file>.lock" beside the file: reads the file again, puts this
     // process's changes over it, replaces it atomically; the values in memory become the merged
     // ones (with changes made meanwhile still on top).
     bool synchronize() override;
 
+    // Runs a batch's save: at the end of the main run loop's current turn when delay is 0, else
+    // delay seconds later (a retry). False when nothing will run it; the store then saves at
+    // once. RunLoop::callOnMain unless set otherwise.
+    using SaveScheduler = std::function<bool(double delay, std::function<void()> save)>;
+    void setSaveScheduler(SaveScheduler scheduler);
+
+    // The pause before the first retry of a failed batch save, and the longest pause.
+    static constexpr double firstRetryDelay = 1;
+    static constexpr double longestRetryDelay = 64;
+
 private:
     struct Values;
+    // Lets a scheduled save reach the store only while it lives.
+    struct Lifetime {
+        std::mutex mutex;
+        PlistUserDefaults *store = nullptr;
+    };
 
     void load();
+    // Asks the scheduler for a batch save; saves at once when it cannot.
+    void scheduleSave(double delay);
+    // A batch's save (or a retry's), and a retry after a longer pause when it fails.
+    void saveBatch(bool retry);
     // Stores the value that makeValue makes (a null one removes the key) and records the change
     // for the next save; refuses a key with a NUL.
     template <class MakeValue> bool change(std::string_view key, MakeValue &&makeValue);
@@ -60,6 +87,7 @@ private:
     mutable std::mutex _mutex;
     std::mutex _saveMutex;
     std::unique_ptr<Values> _values;
+    std::shared_ptr<Lifetime> _lifetime;
 };
 
 } // namespace platform

@@ -75,6 +75,11 @@ bool nestsDeeperThan(std::string_view text, int limit) {
 
 PropertyListReading parsePropertyListDictionary(std::string_view contents) {
     using Outcome = PropertyListReading::Outcome;
+    // XML allows no NUL character, but the library's parser keeps one inside a text, and its
+    // string getters then abort on their own length check: such a file is damaged.
+    if (contents.find('\0') != std::string_view::npos) {
+        return failure(Outcome::damaged, "holds a NUL character");
+    }
     if (nestsDeeperThan(contents, maximumPropertyListDepth)) {
         return failure(Outcome::damaged, "nested deeper than any property list of this program");
     }
@@ -95,26 +100,34 @@ PropertyListReading parsePropertyListDictionary(std::string_view contents) {
     return reading;
 }
 
-PropertyListReading readPropertyListDictionary(const std::filesystem::path &file) {
+BoundedFileReading readBoundedFile(const std::filesystem::path &file, std::uintmax_t maximumSize,
+                                   const std::string &tooLarge) {
     using Outcome = PropertyListReading::Outcome;
+    const auto failed = [](Outcome outcome, std::string problem) {
+        BoundedFileReading reading;
+        reading.outcome = outcome;
+        reading.problem = std::move(problem);
+        return reading;
+    };
     // Not blocking: a FIFO put in the file's place would otherwise hold the start for good. The
     // regular-file check is made on what was opened, so nothing can be swapped in between.
     FileDescriptor descriptor(
         ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
     if (!descriptor.valid()) {
         return errno == ENOENT || errno == ENOTDIR
-                   ? failure(Outcome::missing, {})
-                   : failure(Outcome::unreadable, errno == ELOOP ? "a link" : std::strerror(errno));
+                   ? failed(Outcome::missing, {})
+                   : failed(Outcome::unreadable, errno == ELOOP ? "a link" : std::strerror(errno));
     }
     struct stat status;
     if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return failure(Outcome::unreadable, "not a regular file");
+        return failed(Outcome::unreadable, "not a regular file");
     }
-    const std::string tooLarge = "larger than any property list of this program";
-    if (static_cast<std::uintmax_t>(status.st_size) > maximumPropertyListFileSize) {
-        return failure(Outcome::damaged, tooLarge);
+    if (static_cast<std::uintmax_t>(status.st_size) > maximumSize) {
+        return failed(Outcome::damaged, tooLarge);
     }
-    std::string contents;
+    BoundedFileReading reading;
+    reading.outcome = Outcome::read;
+    reading.contents.reserve(static_cast<size_t>(status.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t count = ::read(descriptor.get(), buffer, sizeof buffer);
@@ -122,29 +135,37 @@ PropertyListReading readPropertyListDictionary(const std::filesystem::path &file
             continue;
         }
         if (count < 0) {
-            return failure(Outcome::unreadable, std::strerror(errno));
+            return failed(Outcome::unreadable, std::strerror(errno));
         }
         if (count == 0) {
             break;
         }
-        contents.append(buffer, static_cast<size_t>(count));
+        reading.contents.append(buffer, static_cast<size_t>(count));
         // The file may have grown since fstat.
-        if (contents.size() > maximumPropertyListFileSize) {
-            return failure(Outcome::damaged, tooLarge);
+        if (reading.contents.size() > maximumSize) {
+            return failed(Outcome::damaged, tooLarge);
         }
     }
-    return parsePropertyListDictionary(contents);
+    return reading;
+}
+
+PropertyListReading readPropertyListDictionary(const std::filesystem::path &file) {
+    BoundedFileReading contents = readBoundedFile(file, maximumPropertyListFileSize,
+                                                  "larger than any property list of this program");
+    if (contents.outcome != PropertyListReading::Outcome::read) {
+        return failure(contents.outcome, std::move(contents.problem));
+    }
+    return parsePropertyListDictionary(contents.contents);
 }
 
 std::optional<std::string> propertyListString(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) {
         return std::nullopt;
     }
-    char *text = nullptr;
-    plist_get_string_val(node, &text);
-    std::string result = text ? text : "";
-    std::free(text);
-    return result;
+    // With its length: the library's copying getter aborts on a text holding a NUL.
+    uint64_t length = 0;
+    const char *text = plist_get_string_ptr(node, &length);
+    return text ? std::string(text, length) : std::string();
 }
 
 std::string propertyListXml(plist_t root) {
@@ -183,7 +204,13 @@ std::string stringDictionaryXml(const std::map<std::string, std::string, std::le
     for (const auto &[key, text] : texts) {
         plist_dict_set_item(root.get(), key.c_str(), plist_new_string(text.c_str()));
     }
-    return propertyListXml(root.get());
+    // The library writes a carriage return as it is, and XML readers turn it into a line feed;
+    // as a character reference it reads back as itself. The library's own layout has none.
+    std::string xml = propertyListXml(root.get());
+    for (size_t at = 0; (at = xml.find('\r', at)) != std::string::npos; at += 5) {
+        xml.replace(at, 1, "&#13;");
+    }
+    return xml;
 }
 
 } // namespace platform

@@ -45,7 +45,19 @@ constexpr int maximumPropertyListDepth = 256;
 // the library sees it. A missing folder on the way counts as a missing file.
 PropertyListReading readPropertyListDictionary(const std::filesystem::path &file);
 
-// Reads XML property-list text whose root must be a dictionary; outcome read or damaged.
+// A file's bytes, read as readPropertyListDictionary reads them; outcome read (contents set),
+// missing, unreadable, or damaged with the problem tooLarge when the file holds more than
+// maximumSize bytes.
+struct BoundedFileReading {
+    PropertyListReading::Outcome outcome = PropertyListReading::Outcome::missing;
+    std::string contents;
+    std::string problem;
+};
+BoundedFileReading readBoundedFile(const std::filesystem::path &file, std::uintmax_t maximumSize,
+                                   const std::string &tooLarge);
+
+// Reads XML property-list text whose root must be a dictionary; outcome read or damaged (a NUL
+// character anywhere included: XML allows none).
 PropertyListReading parsePropertyListDictionary(std::string_view text);
 
 // Whether XML text nests elements deeper than the limit (counting open tags that are not

@@ -71,6 +71,21 @@ void RunLoop::post(Block block) {
         std::lock_guard lock(_postedMutex);
         _posted.push_back(std::move(block));
     }
+    wake();
+}
+
+void RunLoop::callAtEndOfTurn(Block block) {
+    assert(block);
+    {
+        std::lock_guard lock(_postedMutex);
+        _endOfTurn.push_back(std::move(block));
+    }
+    if (!isLoopThread()) {
+        wake();
+    }
+}
+
+void RunLoop::wake() {
     // One wake event is enough however many blocks arrive before the loop takes them.
     if (!_wakePending.exchange(true) && _wakeEventType != static_cast<std::uint32_t>(-1)) {
         SDL_Event wake{};
@@ -91,6 +106,22 @@ bool RunLoop::postToMain(Block block) {
         return false;
     }
     mainLoop->post(std::move(block));
+    return true;
+}
+
+bool RunLoop::callOnMain(double delay, Block block) {
+    std::lock_guard lock(mainLoopMutex);
+    if (!mainLoop) {
+        return false;
+    }
+    if (delay <= 0) {
+        mainLoop->callAtEndOfTurn(std::move(block));
+    } else {
+        // Timers belong to the loop's thread; the loop outlives the blocks posted to it.
+        mainLoop->post([loop = mainLoop, delay, block = std::move(block)]() mutable {
+            loop->callAfter(delay, std::move(block));
+        });
+    }
     return true;
 }
 
@@ -160,10 +191,19 @@ void RunLoop::pumpEvents() {
 
 bool RunLoop::runPostedBlocks() {
     _wakePending = false;
+    return runQueuedBlocks(_posted);
+}
+
+bool RunLoop::runEndOfTurnBlocks() {
+    return runQueuedBlocks(_endOfTurn);
+}
+
+bool RunLoop::runQueuedBlocks(std::vector<Block> &queue) {
+    // Blocks queued while these run wait for the next pass.
     std::vector<Block> blocks;
     {
         std::lock_guard lock(_postedMutex);
-        blocks.swap(_posted);
+        blocks.swap(queue);
     }
     for (Block &block : blocks) {
         block();
@@ -226,6 +266,7 @@ void RunLoop::runOnce(double maximumWait) {
     bool busy = runPostedBlocks();
     fireDueTimers();
     busy = callTurnCallbacks() || busy;
+    busy = runEndOfTurnBlocks() || busy;
     if (!busy) {
         wait(maximumWait);
     }

@@ -52,6 +52,14 @@ public:
     // From any thread: posts the block to the main run loop and answers true; answers false and
     // drops the block while there is none (before the program's loop is made or after it ends).
     static bool postToMain(Block block);
+    // From any thread: the block runs at the end of the current turn, after the turn callbacks
+    // (from another thread, or between turns: at the end of the next turn), so that what many
+    // steps of one turn ask for, such as a save, is done once for all of them.
+    void callAtEndOfTurn(Block block);
+    // From any thread: on the main run loop, at the end of its current turn when delay is zero or
+    // less, else delay seconds later on its time source. False (the block dropped) while there
+    // is no main run loop.
+    static bool callOnMain(double delay, Block block);
     // Whether the caller runs on the process's main thread.
     static bool isMainThread();
 
@@ -97,6 +105,10 @@ private:
     TimerId schedule(double fireTime, double interval, Block block);
     void pumpEvents();
     bool runPostedBlocks();
+    bool runEndOfTurnBlocks();
+    // Runs the blocks of the queue (guarded by the posted mutex) that are in it now.
+    bool runQueuedBlocks(std::vector<Block> &queue);
+    void wake();
     void fireDueTimers();
     bool callTurnCallbacks();
     void wait(double maximumWait);
@@ -107,6 +119,7 @@ private:
 
     std::mutex _postedMutex;
     std::vector<Block> _posted;
+    std::vector<Block> _endOfTurn;
     std::atomic<bool> _wakePending{false};
 
     std::map<TimerKey, Timer> _timers;

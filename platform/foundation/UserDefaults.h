@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,8 @@ public:
     virtual double doubleForKey(std::string_view key) const = 0;
 
     // The writes refuse (change nothing, log it and answer false) a key or a text holding a NUL
-    // character, which the file cannot keep: it would store a shorter key or text instead.
+    // character, which the file cannot keep: it would store a shorter key or text instead. A
+    // write that leaves the stored value as it is changes nothing and saves nothing.
     virtual bool setBool(std::string_view key, bool value) = 0;
     virtual bool setInteger(std::string_view key, int64_t value) = 0;
     // Kept as the number with the float's shortest decimal text, so that the stored text reads
@@ -39,6 +41,14 @@ public:
     // UTF-8 text.
     virtual bool setString(std::string_view key, std::string_view value) = 0;
     virtual bool removeObject(std::string_view key) = 0;
+    // A read-modify-write of a whole number, such as a counter: stores next(current), where
+    // current is read as integerForKey reads it. A store that other processes share applies
+    // next to the value the store holds when it saves, so that no increment of another process
+    // is lost; the value read here afterwards is next of the value read here before. This
+    // plain form, for stores of one process, reads and writes.
+    virtual bool updateInteger(std::string_view key, const std::function<int64_t(int64_t)> &next) {
+        return setInteger(key, next(integerForKey(key)));
+    }
 
     // Makes every change so far persistent. Another process may share the store: only the keys
     // this process changed or removed since its last save are written over what the store

@@ -7,6 +7,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/log/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -191,9 +192,26 @@ TEST_F(SLLocalizationTest, OnlyUserFilesOfTheLanguageAtLoadAreRead) {
 }
 
 TEST_F(SLLocalizationTest, DamagedUserFileLeavesTheSectionWithoutUserTable) {
+    using namespace std::string_literals;
+    const std::string damages[] = {
+        "<plist><dict><key>",
+        // The library's parser keeps the NUL, and its text getter aborts on it.
+        "<plist><dict><key>beta</key><string>Ma\0beta</string></dict></plist>"s,
+        // Well formed, but larger than a person's translations can be.
+        "<plist><dict><key>beta</key><string>" + std::string(8 << 20, 'x') +
+            "</string></dict></plist>",
+    };
     std::filesystem::create_directories(documents);
-    std::ofstream(documents / "user_de_Strings.plist") << "<plist><dict><key>";
-    EXPECT_EQ(load()->userLocalizationForSection("./Strings"), std::nullopt);
+    for (const std::string &damage : damages) {
+        std::ofstream(documents / "user_de_Strings.plist", std::ios::binary) << damage;
+        std::vector<std::string> lines;
+        platform::setLogObserver(
+            [&](platform::LogLevel, const std::string &line) { lines.push_back(line); });
+        EXPECT_EQ(load()->userLocalizationForSection("./Strings"), std::nullopt);
+        platform::setLogObserver({});
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("user_de_Strings.plist not read"), std::string::npos) << lines[0];
+    }
 }
 
 TEST_F(SLLocalizationTest, WithoutSectionsEveryLookupReachesTheBundlesOwn) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -145,6 +147,73 @@ TEST_F(AnalyticsClientTest, AnUncaughtExceptionIsRecordedAndPassedToTheEarlierHa
     EXPECT_EQ(lines[0]["path"], "/before");
     EXPECT_EQ(lines[1]["type"], "exception");
     EXPECT_EQ(lines[1]["description"], "sensor queue broke");
+}
+
+} // namespace
+
+namespace {
+
+std::string contentsOf(const std::filesystem::path &file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+// A record cut in the middle (a writer killed, a disk full part-way) is cut back before the next
+// append, so the next record does not glue onto it and every line stays one whole record.
+TEST_F(AnalyticsClientTest, ARecordLeftCutIsCutBackBeforeTheNextAppend) {
+    const std::string whole = R"({"type":"view","path":"/before"})"
+                              "\n";
+    const struct {
+        const char *name;
+        std::string before;
+        std::string kept;
+    } cases[] = {
+        {"whole lines", whole + whole, whole + whole},
+        {"a cut record after whole ones", whole + R"({"type":"ev)", whole},
+        {"only a cut record", R"({"type":"view","pa)", ""},
+        {"a cut record longer than one read", whole + std::string(10000, 'x'), whole},
+        {"empty", "", ""},
+    };
+    for (const auto &[name, before, kept] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << before;
+        {
+            AnalyticsClient client(file);
+            client.trackerWithTrackingId("UA-1").sendView("/after");
+        }
+        const std::string after = contentsOf(file);
+        ASSERT_TRUE(after.starts_with(kept)) << after;
+        const std::vector<json> lines = readLines(file);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back()["path"], "/after");
+        EXPECT_EQ(after.find('\n', kept.size()), after.size() - 1) << "one line appended";
+    }
+}
+
+// A disk that fills part-way through an append (here the file-size limit of the writing
+// process) leaves the file as it was before the append.
+TEST_F(AnalyticsClientTest, AnAppendCutShortByAFullDiskLeavesNoCutRecord) {
+    const std::string whole = R"({"type":"view","path":"/before"})"
+                              "\n";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << whole;
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        const rlimit limit{whole.size() + 20, whole.size() + 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        {
+            AnalyticsClient client(file);
+            client.trackerWithTrackingId("UA-1").sendView("/a page with a long enough name");
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(contentsOf(file), whole);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,108 @@ void finishesInTime(const std::function<void()> &action, const std::function<voi
     }
     done.get();
 }
+
+// Runs each body in a process of its own. A body prepares, then calls its release, which waits
+// until every process has prepared, so that what follows runs in all of them together; its
+// answer is its exit status. Fails unless every process ends with status 0.
+using ReleasedTogether = std::function<int(const std::function<bool()> &release)>;
+void runInProcessesReleasedTogether(const std::vector<ReleasedTogether> &bodies) {
+    int ready[2], start[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const ReleasedTogether &body : bodies) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            _exit(body([&] {
+                char byte = 0;
+                return write(ready[1], &byte, 1) == 1 && read(start[0], &byte, 1) == 1;
+            }));
+        }
+        children.push_back(child);
+    }
+    for (size_t prepared = 0; prepared < bodies.size(); ++prepared) {
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    }
+    const std::string release(bodies.size(), 'r');
+    ASSERT_EQ(write(start[1], release.data(), release.size()), ssize_t(release.size()));
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    for (int end : {ready[0], ready[1], start[0], start[1]}) {
+        close(end);
+    }
+}
+
+// Stands for the main run loop: the saves a store asks for wait until the test ends the turn,
+// or lets the time of a retry pass.
+class ManualTurns {
+public:
+    explicit ManualTurns(PlistUserDefaults &defaults) {
+        defaults.setSaveScheduler([this](double delay, std::function<void()> save) {
+            _asked.emplace_back(delay, std::move(save));
+            return true;
+        });
+    }
+    // The pauses of the saves asked for and not yet run (0 for the end of the turn).
+    std::vector<double> asked() const {
+        std::vector<double> delays;
+        for (const auto &entry : _asked) {
+            delays.push_back(entry.first);
+        }
+        return delays;
+    }
+    // Runs the saves asked for with at most the pause given; answers how many ran.
+    int end(double pause = 0) {
+        std::vector<std::pair<double, std::function<void()>>> due;
+        std::erase_if(_asked, [&](auto &entry) {
+            if (entry.first > pause) {
+                return false;
+            }
+            due.push_back(std::move(entry));
+            return true;
+        });
+        for (auto &entry : due) {
+            entry.second();
+        }
+        return static_cast<int>(due.size());
+    }
+
+private:
+    std::vector<std::pair<double, std::function<void()>>> _asked;
+};
+
+// Counts the times a file is renamed into place in its folder: each save is one.
+class SaveCounter {
+public:
+    explicit SaveCounter(const std::filesystem::path &file)
+        : _name(file.filename().string()), _descriptor(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        std::filesystem::create_directories(file.parent_path());
+        inotify_add_watch(_descriptor, file.parent_path().c_str(), IN_MOVED_TO);
+    }
+    ~SaveCounter() { close(_descriptor); }
+    // The saves since the last call; the kernel queues each event before the rename returns.
+    int saves() {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(_descriptor, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                count += event->len > 0 && _name == event->name;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    std::string _name;
+    int _descriptor;
+};
 
 class PlistUserDefaultsTest : public ::testing::Test {
 protected:
@@ -178,6 +281,7 @@ TEST_F(PlistUserDefaultsTest, FileLivesUnderTheXdgConfigurationFolder) {
 }
 
 TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+    using namespace std::string_literals;
     const std::pair<const char *, std::string> cases[] = {
         {"garbage", "this is not a property list"},
         {"empty", ""},
@@ -189,6 +293,11 @@ TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         // Nesting that the library would take (and free, and write) one call per level.
         {"nested past the limit", nested("<dict><key>a</key>", "</dict>", 300)},
         {"array nested 200,000 deep", nested("<array>", "</array>", 200000)},
+        // The library keeps a raw NUL inside a text, then aborts when the text is asked for.
+        {"NUL in a text", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>"
+                          "<string>x\0y</string></dict></plist>"s},
+        {"NUL in a key", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a\0b</key>"
+                         "<string>x</string></dict></plist>"s},
     };
     for (const auto &[name, contents] : cases) {
         SCOPED_TRACE(name);
@@ -260,45 +369,27 @@ TEST_F(PlistUserDefaultsTest, TwoProcessesSavingTogetherKeepEachOthersKeys) {
         defaults.setString("removed by a", "yes");
     }
     constexpr int writes = 100;
-    int ready[2], start[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(start), 0);
-    std::vector<pid_t> writers;
-    for (const char *prefix : {"a", "b"}) {
-        const pid_t writer = fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
+    std::vector<ReleasedTogether> writers;
+    for (const std::string prefix : {"a", "b"}) {
+        writers.push_back([&, prefix](const std::function<bool()> &release) {
             // Both load before either saves, so neither has seen the other's keys.
             PlistUserDefaults defaults(file);
-            char byte = 0;
-            if (write(ready[1], &byte, 1) != 1 || read(start[0], &byte, 1) != 1) {
-                _exit(3);
+            if (!release()) {
+                return 3;
             }
-            if (std::string(prefix) == "a") {
+            if (prefix == "a") {
                 defaults.removeObject("removed by a");
             }
             for (int index = 0; index < writes; ++index) {
                 defaults.setInteger(prefix + std::to_string(index), index);
                 if (!defaults.synchronize()) {
-                    _exit(2);
+                    return 2;
                 }
             }
-            _exit(0);
-        }
-        writers.push_back(writer);
+            return 0;
+        });
     }
-    char bytes[2] = {};
-    ASSERT_EQ(read(ready[0], bytes, 1), 1);
-    ASSERT_EQ(read(ready[0], bytes + 1, 1), 1);
-    ASSERT_EQ(write(start[1], bytes, 2), 2);
-    for (const pid_t writer : writers) {
-        int status = 0;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    for (int end : {ready[0], ready[1], start[0], start[1]}) {
-        close(end);
-    }
+    runInProcessesReleasedTogether(writers);
     PlistUserDefaults merged(file);
     for (const char *prefix : {"a", "b"}) {
         for (int index = 0; index < writes; ++index) {
@@ -365,8 +456,9 @@ TEST_F(PlistUserDefaultsTest, TemporaryFilesOfDeadWritersAreCleanedUp) {
     EXPECT_TRUE(std::filesystem::exists(unrelated));
 }
 
-// A writer killed at any moment leaves a file that parses and holds either the value it had
-// last saved or the one it was saving, with the second key of that save beside it.
+// A writer killed at any moment during a stream of batches leaves a file that parses and holds
+// either the value it had last saved or the one it was saving, with the second key of that
+// batch beside it.
 TEST_F(PlistUserDefaultsTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     {
         PlistUserDefaults defaults(file);
@@ -385,15 +477,17 @@ TEST_F(PlistUserDefaultsTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         if (writer == 0) {
             close(pipeEnds[0]);
             PlistUserDefaults defaults(file);
+            ManualTurns turns(defaults);
             int64_t counter = defaults.integerForKey("counter");
             // Padding makes each save take a while, widening the window for the kill.
             const std::string padding(20000, 'p');
             for (int save = 0; save < 100000; ++save) {
+                // A batch of a turn: the three writes are saved together at its end.
                 ++counter;
                 defaults.setInteger("counter", counter);
                 defaults.setString("copy", std::to_string(counter));
                 defaults.setString("padding", padding);
-                if (!defaults.synchronize()) {
+                if (turns.end() != 1) {
                     _exit(2);
                 }
                 // Tells the parent the save is complete; 8 bytes are written at once.
@@ -444,6 +538,169 @@ TEST_F(PlistUserDefaultsTest, AWriterKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
     // Every writer died mid-way; the last load above removed their temporary files.
     PlistUserDefaults last(file);
     EXPECT_EQ(filesIn(file.parent_path()), (std::vector{file, lockFile}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlistUserDefaultsTest, TheWritesOfATurnAreSavedOnceAtItsEnd) {
+    SaveCounter counter(file);
+    PlistUserDefaults defaults(file);
+    ManualTurns turns(defaults);
+    for (int index = 0; index < 60; ++index) {
+        defaults.setInteger("key " + std::to_string(index), index);
+    }
+    EXPECT_EQ(turns.asked(), std::vector<double>{0}) << "one save, at the end of the turn";
+    EXPECT_EQ(counter.saves(), 0);
+    EXPECT_EQ(turns.end(), 1);
+    EXPECT_EQ(counter.saves(), 1);
+    PlistUserDefaults reread(file);
+    for (int index = 0; index < 60; ++index) {
+        EXPECT_EQ(reread.integerForKey("key " + std::to_string(index)), index);
+    }
+    // The next turn's writes are the next batch.
+    defaults.setBool("later", true);
+    EXPECT_EQ(turns.end(), 1);
+    EXPECT_EQ(counter.saves(), 1);
+    // An explicit save does not wait for the turn.
+    defaults.setBool("later", false);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(counter.saves(), 1);
+    EXPECT_EQ(turns.end(), 1) << "the save asked for finds nothing left";
+    EXPECT_EQ(counter.saves(), 0);
+}
+
+TEST_F(PlistUserDefaultsTest, AWriteThatLeavesTheValueAsItIsSavesNothing) {
+    using Write = std::function<void(PlistUserDefaults &)>;
+    const auto stored = [](PlistUserDefaults &defaults) {
+        defaults.setBool("boolean", true);
+        defaults.setInteger("integer", -3);
+        defaults.setDouble("double", 0.25);
+        defaults.setFloat("float", 0.1f);
+        defaults.setString("string", "text");
+    };
+    const struct {
+        const char *name;
+        Write write;
+        bool saves;
+    } cases[] = {
+        {"same Boolean", [](auto &d) { d.setBool("boolean", true); }, false},
+        {"same integer", [](auto &d) { d.setInteger("integer", -3); }, false},
+        {"same double", [](auto &d) { d.setDouble("double", 0.25); }, false},
+        {"same float", [](auto &d) { d.setFloat("float", 0.1f); }, false},
+        {"same text", [](auto &d) { d.setString("string", "text"); }, false},
+        {"removal of an absent key", [](auto &d) { d.removeObject("absent"); }, false},
+        {"everything again", stored, false},
+        // Same text form, another kind: what a reader of the file gets changes.
+        {"integer where a Boolean was", [](auto &d) { d.setInteger("boolean", 1); }, true},
+        {"text where an integer was", [](auto &d) { d.setString("integer", "-3"); }, true},
+        {"other text", [](auto &d) { d.setString("string", "Text"); }, true},
+        {"removal", [](auto &d) { d.removeObject("string"); }, true},
+    };
+    for (const auto &[name, write, saves] : cases) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(file.parent_path());
+        {
+            PlistUserDefaults first(file);
+            stored(first);
+        }
+        SaveCounter counter(file);
+        PlistUserDefaults defaults(file);
+        ManualTurns turns(defaults);
+        write(defaults);
+        EXPECT_EQ(turns.end(), saves ? 1 : 0);
+        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_EQ(counter.saves(), saves ? 1 : 0);
+    }
+}
+
+// A save that fails (here a file where the folder belongs, as a full disk fails every save the
+// same way) is told once and tried again after growing pauses, not at every later change; once
+// the cause is gone, the next try saves everything.
+TEST_F(PlistUserDefaultsTest, AFailedSaveIsToldOnceAndTriedAgainAfterGrowingPauses) {
+    std::vector<std::string> lines;
+    platform::setLogObserver(
+        [&](platform::LogLevel, const std::string &line) { lines.push_back(line); });
+    writeFile(file.parent_path(), "in the way");
+    {
+        PlistUserDefaults defaults(file);
+        ManualTurns turns(defaults);
+        defaults.setInteger("a", 1);
+        EXPECT_EQ(turns.end(), 1);
+        EXPECT_EQ(turns.asked(), std::vector<double>{PlistUserDefaults::firstRetryDelay});
+        for (int frame = 0; frame < 60; ++frame) {
+            defaults.setInteger("frame", frame);
+            EXPECT_EQ(turns.end(), 0) << "no save at the end of a turn while a retry waits";
+        }
+        std::vector<double> pauses;
+        for (int retry = 0; retry < 8; ++retry) {
+            ASSERT_EQ(turns.asked().size(), 1u);
+            pauses.push_back(turns.asked()[0]);
+            EXPECT_EQ(turns.end(pauses.back()), 1);
+        }
+        EXPECT_EQ(pauses, (std::vector<double>{1, 2, 4, 8, 16, 32, 64, 64}));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("not saved"), std::string::npos) << lines[0];
+
+        std::filesystem::remove(file.parent_path());
+        EXPECT_EQ(turns.end(PlistUserDefaults::longestRetryDelay), 1);
+        EXPECT_TRUE(turns.asked().empty());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[1].find("saved again"), std::string::npos) << lines[1];
+        // Saving works as before: the next change is saved at the end of its turn.
+        defaults.setInteger("b", 2);
+        EXPECT_EQ(turns.asked(), std::vector<double>{0});
+        EXPECT_EQ(turns.end(), 1);
+        platform::setLogObserver({});
+    }
+    PlistUserDefaults reread(file);
+    EXPECT_EQ(reread.integerForKey("a"), 1);
+    EXPECT_EQ(reread.integerForKey("frame"), 59);
+    EXPECT_EQ(reread.integerForKey("b"), 2);
+}
+
+// Two programs started together, each counting its launch: both load the same count, yet no
+// launch is lost, because each increment applies to the file's count under the save lock.
+TEST_F(PlistUserDefaultsTest, CountersOfTwoProcessesLoseNoIncrement) {
+    constexpr int rounds = 5;
+    const ReleasedTogether launch = [&](const std::function<bool()> &release) {
+        PlistUserDefaults defaults(file);
+        if (!release()) {
+            return 3;
+        }
+        defaults.updateInteger("launches", [](int64_t count) { return count + 1; });
+        return defaults.synchronize() ? 0 : 2;
+    };
+    for (int round = 0; round < rounds; ++round) {
+        runInProcessesReleasedTogether({launch, launch});
+    }
+    EXPECT_EQ(PlistUserDefaults(file).integerForKey("launches"), 2 * rounds);
+}
+
+// Updates made while another process saved, and a plain write after them, in the order made.
+TEST_F(PlistUserDefaultsTest, UpdatesApplyToTheFilesValueUntilAPlainWrite) {
+    PlistUserDefaults mine(file);
+    ManualTurns turns(mine);
+    mine.updateInteger("count", [](int64_t count) { return count + 1; });
+    mine.updateInteger("count", [](int64_t count) { return count * 10; });
+    {
+        PlistUserDefaults other(file);
+        other.setInteger("count", 5);
+        other.setString("plain", "theirs");
+    }
+    EXPECT_EQ(mine.integerForKey("count"), 10) << "from 0 as this process knew it";
+    EXPECT_EQ(turns.end(), 1);
+    EXPECT_EQ(mine.integerForKey("count"), 60) << "(5 + 1) * 10";
+    mine.setString("plain", "mine");
+    mine.updateInteger("plain", [](int64_t count) { return count + 7; });
+    {
+        PlistUserDefaults other(file);
+        other.setInteger("plain", 100);
+    }
+    EXPECT_EQ(turns.end(), 1);
+    EXPECT_EQ(PlistUserDefaults(file).integerForKey("plain"), 7) << "the plain write won";
+    EXPECT_EQ(PlistUserDefaults(file).integerForKey("count"), 60);
 }
 
 } // namespace

@@ -188,6 +188,42 @@ TEST_F(DrivenRunLoopTest, TimersSetWhileTimersFireWaitForTheNextTurn) {
     EXPECT_EQ(_fired.size(), 2u);
 }
 
+// What a turn's steps ask to run at its end runs once they are all done, within the same turn;
+// what the end-of-turn work asks for waits for the end of the next turn.
+TEST_F(DrivenRunLoopTest, EndOfTurnBlocksRunAfterTheTurnsStepsInTheSameTurn) {
+    _loop.post([&] {
+        _fired.push_back("posted");
+        _loop.callAtEndOfTurn([&] {
+            _fired.push_back("end of turn");
+            _loop.callAtEndOfTurn([&] { _fired.push_back("end of the next turn"); });
+        });
+    });
+    _loop.callAfter(0, [&] { _fired.push_back("timer"); });
+    _loop.addTurnCallback([&] {
+        _fired.push_back("frame");
+        return false;
+    });
+    advanceTo(100);
+    EXPECT_EQ(_fired, (std::vector<std::string>{"posted", "timer", "frame", "end of turn"}));
+    advanceTo(100);
+    EXPECT_EQ(_fired.back(), "end of the next turn");
+}
+
+// From another thread, on the main loop: at the end of a turn, or a timer of the loop's clock.
+TEST_F(DrivenRunLoopTest, CallOnMainRunsAtTheEndOfATurnOrAfterTheDelay) {
+    std::thread caller([&] {
+        EXPECT_TRUE(RunLoop::callOnMain(0, [&] { _fired.push_back("end of turn"); }));
+        EXPECT_TRUE(RunLoop::callOnMain(2, [&] { _fired.push_back("two seconds later"); }));
+    });
+    caller.join();
+    advanceTo(100);
+    EXPECT_EQ(_fired, std::vector<std::string>{"end of turn"});
+    advanceTo(101.9);
+    EXPECT_EQ(_fired.size(), 1u);
+    advanceTo(102);
+    EXPECT_EQ(_fired.back(), "two seconds later");
+}
+
 TEST_F(DrivenRunLoopTest, RunForAndRunUntilMeasureTheLoopsOwnClock) {
     // Each turn moves the driven clock on by 0.25 s, as a frame would.
     _loop.addTurnCallback([&] {

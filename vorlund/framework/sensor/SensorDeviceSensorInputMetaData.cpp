@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace vorlund::sensor {
 namespace {
@@ -118,15 +119,24 @@ SensorDeviceSensorInputMetaData::calibrationPreferences() {
 void SensorDeviceSensorInputMetaData::loadInputCalibration(
     const MSimpleSharedPointer<MApplicationContext> &context) {
     const auto preferences = preferencesOf(context);
-    for (const auto &entry : calibrationPreferences()) {
+    const auto &table = calibrationPreferences();
+    std::vector<float> loaded(table.size());
+    for (size_t index = 0; index < table.size(); ++index) {
+        const auto &entry = table[index];
         const MValue stored =
             preferences->getPreference(entry.id, MValue(entry.scale ? 1.0f : 0.0f));
-        (this->*entry.field)[entry.direction] = static_cast<float>(stored.getDouble());
+        loaded[index] = static_cast<float>(stored.getDouble());
+        (this->*entry.field)[entry.direction] = loaded[index];
     }
     clampCalibration();
-    // Stored back so that the settings show what the processing uses.
-    for (const auto &entry : calibrationPreferences()) {
-        preferences->setPreference(entry.id, MValue((this->*entry.field)[entry.direction]));
+    // A value the clamping changed is stored back, so that the settings show what the
+    // processing uses; the others are left alone, since every write costs a save.
+    for (size_t index = 0; index < table.size(); ++index) {
+        const auto &entry = table[index];
+        const float used = (this->*entry.field)[entry.direction];
+        if (!(used == loaded[index])) { // NaN is never equal: stored back as the clamped value
+            preferences->setPreference(entry.id, MValue(used));
+        }
     }
 }
 

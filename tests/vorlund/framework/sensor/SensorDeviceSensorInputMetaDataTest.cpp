@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -33,6 +34,8 @@ constexpr MUniqueId offsetZ5 = static_cast<MUniqueId>(0xeefb5dfcab2ae1f5ull);
 constexpr MUniqueId scaleX4 = static_cast<MUniqueId>(0x9672fbcc6ddb7326ull);
 constexpr MUniqueId scaleY2 = static_cast<MUniqueId>(0xb0042ce79a394e44ull);
 constexpr MUniqueId scaleZ1 = static_cast<MUniqueId>(0xce451a8e31bbb184ull);
+constexpr MUniqueId offsetX1 = static_cast<MUniqueId>(0xfe5a7d5b136f2539ull);
+constexpr MUniqueId scaleZ0 = static_cast<MUniqueId>(0xecde35959619f434ull);
 
 class SensorDeviceSensorInputMetaDataTest : public testsupport::SensorStoreFixture {
 protected:
@@ -65,32 +68,48 @@ protected:
         EXPECT_FLOAT_EQ(value[2], ez);                                                             \
     } while (false)
 
-TEST_F(SensorDeviceSensorInputMetaDataTest, LoadingClampsEveryValueAndWritesItBack) {
-    loadCalibration({{offsetX0, 0.5f},
-                     {offsetY4, -0.5f},
-                     {offsetZ5, nan},
-                     {scaleX4, 0.2f},
-                     {scaleY2, 1.5f},
-                     {scaleZ1, nan}});
+TEST_F(SensorDeviceSensorInputMetaDataTest, LoadingClampsEveryValueAndWritesBackTheChanged) {
+    for (const auto &[id, value] : std::vector<std::pair<MUniqueId, float>>{{offsetX0, 0.5f},
+                                                                            {offsetY4, -0.5f},
+                                                                            {offsetZ5, nan},
+                                                                            {scaleX4, 0.2f},
+                                                                            {scaleY2, 1.5f},
+                                                                            {scaleZ1, nan},
+                                                                            {offsetX1, 0.1f},
+                                                                            {scaleZ0, 0.9f}}) {
+        setPreference(id, MValue(value));
+    }
+    // From here on the device records what the load writes.
+    auto &device = dynamic_cast<testsupport::InMemoryPreferencesDevice &>(preferences());
+    device.stored.clear();
+    record->loadInputCalibration(context);
+    const std::set<MUniqueId> writtenBack = device.stored;
     const struct {
         MUniqueId id;
         float field;
         float expected;
+        bool writtenBack;
     } cases[] = {
-        {offsetX0, record->getOffsetX()[0], 0.3f},
-        {offsetY4, record->getOffsetY()[4], -0.3f},
-        {offsetZ5, record->getOffsetZ()[5], 0.0f},
-        {scaleX4, record->getScaleX()[4], 0.7f},
-        {scaleY2, record->getScaleY()[2], 1.3f},
-        {scaleZ1, record->getScaleZ()[1], 1.0f},
-        // Never stored: the defaults, written back.
-        {static_cast<MUniqueId>(0xc04d7bffae996b56ull), record->getScaleX()[5], 1.0f},
-        {static_cast<MUniqueId>(0x882b9dacc7444efeull), record->getOffsetX()[3], 0.0f},
+        {offsetX0, record->getOffsetX()[0], 0.3f, true},
+        {offsetY4, record->getOffsetY()[4], -0.3f, true},
+        {offsetZ5, record->getOffsetZ()[5], 0.0f, true},
+        {scaleX4, record->getScaleX()[4], 0.7f, true},
+        {scaleY2, record->getScaleY()[2], 1.3f, true},
+        {scaleZ1, record->getScaleZ()[1], 1.0f, true},
+        // Within the bounds: stored already, nothing to write.
+        {offsetX1, record->getOffsetX()[1], 0.1f, false},
+        {scaleZ0, record->getScaleZ()[0], 0.9f, false},
+        // Never stored: the defaults, not written.
+        {static_cast<MUniqueId>(0xc04d7bffae996b56ull), record->getScaleX()[5], 1.0f, false},
+        {static_cast<MUniqueId>(0x882b9dacc7444efeull), record->getOffsetX()[3], 0.0f, false},
     };
     for (const auto &c : cases) {
         EXPECT_FLOAT_EQ(c.field, c.expected) << std::hex << c.id;
-        EXPECT_FLOAT_EQ(preferences().getPreference(c.id, MValue()).getFloat(), c.expected)
-            << std::hex << c.id;
+        EXPECT_EQ(writtenBack.count(c.id), c.writtenBack ? 1u : 0u) << std::hex << c.id;
+        if (c.writtenBack) {
+            EXPECT_FLOAT_EQ(preferences().getPreference(c.id, MValue()).getFloat(), c.expected)
+                << std::hex << c.id;
+        }
     }
     // Fields no preference loads keep their defaults.
     EXPECT_FLOAT_EQ(record->getScaleX()[0], 1.0f);

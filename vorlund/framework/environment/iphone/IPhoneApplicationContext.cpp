@@ -174,7 +174,6 @@ MStringCRef IPhoneApplicationContext::getUniqueIdentifier() {
     }
     const std::string identifier = platform::makeRandomUuidText();
     defaults.setString(uniqueIdentifierKey, identifier);
-    defaults.synchronize();
     return MStringCRef::fromUtf8(identifier);
 }
 

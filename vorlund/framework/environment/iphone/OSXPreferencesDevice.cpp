@@ -90,9 +90,9 @@ void OSXPreferencesDevice::setPreference(MUniqueId id, const MValue &value) {
         }
         updateCachedValue(id, value);
     }
-    // Saving flushes to disk and observers are outside code: neither runs under the mutex that
-    // sensor threads wait on for every reading.
-    _userDefaults.synchronize();
+    // The user defaults save the change with the others of this turn of the run loop. Observers
+    // are outside code: they do not run under the mutex that sensor threads wait on for every
+    // reading.
     _notificationCenter.post({preferenceChangedNotification, key, {{"key", key}}});
 }
 
