@@ -4,7 +4,6 @@
 
 #include "platform/bundle/LocalizedStringLookup.h"
 #include "platform/bundle/StringTable.h"
-#include "platform/foundation/CommandLineOption.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/PreferredLanguages.h"
 #include "platform/foundation/PropertyListFile.h"
@@ -325,15 +324,6 @@ int Bundle::openResource(std::string_view name) const {
         return -1;
     }
     return openBeneath(_directoryDescriptor, name);
-}
-
-std::optional<std::filesystem::path> Bundle::directoryFromArguments(int argc,
-                                                                    const char *const *argv) {
-    const std::optional<std::string_view> value = commandLineOption(argc, argv, "--bundle");
-    if (!value) {
-        return std::nullopt;
-    }
-    return std::filesystem::path(*value);
 }
 
 void Bundle::setMainDirectory(std::filesystem::path directory) {

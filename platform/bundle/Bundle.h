@@ -73,9 +73,6 @@ public:
     // errno set (ENOENT for a name pathForResource would refuse).
     int openResource(std::string_view name) const;
 
-    // The value of "--bundle DIR" or "--bundle=DIR" among a program's arguments.
-    static std::optional<std::filesystem::path> directoryFromArguments(int argc,
-                                                                       const char *const *argv);
     // Chooses the main bundle; call at start-up, before the first use of main().
     static void setMainDirectory(std::filesystem::path directory);
     // The main bundle, chosen on first use: the folder set by setMainDirectory, else "bundle"

@@ -4,7 +4,6 @@
 #include "platform/camera/TestPatternDevice.h"
 #include "platform/camera/V4l2CaptureDevice.h"
 #include "platform/device/HardwareFacts.h"
-#include "platform/foundation/CommandLineOption.h"
 #include "platform/log/SystemLog.h"
 
 #include <filesystem>
@@ -94,19 +93,6 @@ std::shared_ptr<CameraSource> cameraSource() {
 void setCameraSource(std::shared_ptr<CameraSource> source) {
     std::lock_guard lock(chosenMutex);
     chosen() = std::move(source);
-}
-
-Outcome<void> setCameraSourceFromArguments(int argc, const char *const *argv) {
-    const std::optional<std::string_view> name = commandLineOption(argc, argv, "--camera");
-    if (!name) {
-        return {};
-    }
-    Outcome<std::shared_ptr<CameraSource>> source = openCameraSource(std::string(*name));
-    if (!source) {
-        return Failure{source.error()};
-    }
-    setCameraSource(std::move(source).value());
-    return {};
 }
 
 } // namespace platform::camera

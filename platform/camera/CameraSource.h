@@ -29,8 +29,5 @@ Outcome<std::shared_ptr<CameraSource>> openCameraSource(const std::string &name)
 // The program's source: "v4l2" until set. Any thread.
 std::shared_ptr<CameraSource> cameraSource();
 void setCameraSource(std::shared_ptr<CameraSource> source);
-// Sets the source named by "--camera <name>" among the program's arguments, when the option
-// is there; fails on a name openCameraSource does not know.
-Outcome<void> setCameraSourceFromArguments(int argc, const char *const *argv);
 
 } // namespace platform::camera

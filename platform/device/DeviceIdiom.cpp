@@ -1,7 +1,5 @@
-// The idiom setting and its command-line option.
+// The idiom setting.
 #include "platform/device/DeviceIdiom.h"
-
-#include "platform/foundation/CommandLineOption.h"
 
 #include <atomic>
 
@@ -18,17 +16,6 @@ DeviceIdiom deviceIdiom() {
 
 void setDeviceIdiom(DeviceIdiom idiom) {
     currentIdiom.store(idiom, std::memory_order_relaxed);
-}
-
-std::optional<DeviceIdiom> deviceIdiomFromArguments(int argc, const char *const *argv) {
-    const std::optional<std::string_view> value = commandLineOption(argc, argv, "--idiom");
-    if (value == "pad") {
-        return DeviceIdiom::pad;
-    }
-    if (value == "phone") {
-        return DeviceIdiom::phone;
-    }
-    return std::nullopt;
 }
 
 } // namespace platform

@@ -2,8 +2,6 @@
 // own, so it is a setting: phone unless the command line (or a test) says otherwise.
 #pragma once
 
-#include <optional>
-
 namespace platform {
 
 enum class DeviceIdiom { phone, pad };
@@ -12,9 +10,5 @@ enum class DeviceIdiom { phone, pad };
 DeviceIdiom deviceIdiom();
 // Call at start-up, before other threads ask (tests may switch it between cases).
 void setDeviceIdiom(DeviceIdiom idiom);
-
-// The value of "--idiom phone|pad" or "--idiom=phone|pad" among a program's arguments; nothing
-// when the option is absent or its value is neither word.
-std::optional<DeviceIdiom> deviceIdiomFromArguments(int argc, const char *const *argv);
 
 } // namespace platform

@@ -1,8 +1,6 @@
 // uname(2), with the settings kept under a lock because any thread may ask.
 #include "platform/device/SystemVersion.h"
 
-#include "platform/foundation/CommandLineOption.h"
-
 #include <charconv>
 #include <limits>
 #include <mutex>
@@ -49,14 +47,6 @@ void setSystemVersion(std::optional<std::string> name, std::optional<std::string
     std::lock_guard lock(settingMutex);
     setName = std::move(name);
     setVersion = std::move(version);
-}
-
-void setSystemVersionFromArguments(int argc, const char *const *argv) {
-    const auto text = [](std::optional<std::string_view> value) {
-        return value ? std::optional<std::string>(*value) : std::nullopt;
-    };
-    setSystemVersion(text(commandLineOption(argc, argv, "--system-name")),
-                     text(commandLineOption(argc, argv, "--system-version")));
 }
 
 } // namespace platform

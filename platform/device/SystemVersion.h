@@ -24,7 +24,4 @@ void setSystemVersion(std::optional<std::string> name, std::optional<std::string
 // The machine's own kernel release is never read here, since it counts in other units.
 double systemVersionNumber();
 
-// Applies "--system-name NAME" and "--system-version VERSION" from a program's arguments.
-void setSystemVersionFromArguments(int argc, const char *const *argv);
-
 } // namespace platform

@@ -4,9 +4,9 @@
 // a device orientation that follows the window's shape (a wide window is held on its side)
 // unless an option, a script or a test sets one.
 //
-// Options: "--screen-size WIDTHxHEIGHT" (points), "--scale N", "--device-orientation N" (the
-// calling code's numbers: 1 portrait, 2 upside down, 3 landscape left, 4 landscape right, 5
-// face up, 6 face down).
+// The program's options "--screen-size WIDTHxHEIGHT" (points), "--scale N" and
+// "--device-orientation N" (the calling code's numbers: 1 portrait, 2 upside down, 3 landscape
+// left, 4 landscape right, 5 face up, 6 face down) set these settings.
 #pragma once
 
 #include "platform/ui/InterfaceOrientation.h"
@@ -39,14 +39,12 @@ public:
     static constexpr const char *deviceOrientationDidChangeNotification =
         "UIDeviceOrientationDidChangeNotification";
 
-    // The settings from a program's arguments over the given defaults; a malformed option is
-    // refused (nothing) so that the program can say so.
+    // What a program sets over the given defaults.
     struct Settings {
         std::optional<Size> size;
         std::optional<double> scale;
         std::optional<DeviceOrientation> deviceOrientation;
     };
-    static std::optional<Settings> settingsFromArguments(int argc, const char *const *argv);
 
     Screen(Size size, double scale) : _size(size), _scale(scale) {}
 

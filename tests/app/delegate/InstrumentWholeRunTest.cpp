@@ -256,6 +256,7 @@ TEST_F(InstrumentOptionsTest, BadValuesEndTheRunWithAMessage) {
          "--screen-size needs WxH, each a whole number from 1 to 4096, not \"0x0\""},
         {{"--device-orientation", "9"},
          "--device-orientation needs a whole number from 1 to 6, not \"9\""},
+        {{"--camera", "webcam"}, "unknown camera source \"webcam\""},
         // Recordings that hold nothing to play, or a line without end.
         {{"--bundle", magnetometer, "--source", "replay:/dev/zero"},
          "/dev/zero:1: a line is longer than the longest sample line"},

@@ -152,6 +152,23 @@ TEST_F(DocumentationApplicationAllocatorTest, ManualLinksStayInTheViewOthersGoTo
     EXPECT_EQ(alertsShown(), 0);
 }
 
+// xdg-open is there but finds no browser: the alert says so, as the other screens do.
+TEST_F(DocumentationApplicationAllocatorTest, AnOutsideLinkNoProgramTookShowsTheBrowserAlert) {
+    programs.setExitStatus("3");
+    std::ofstream(served.path() / "manual" / "out.html")
+        << "<html><body style=\"margin:0\"><a style=\"position:absolute;left:10px;top:10px\" "
+           "href=\"http://elsewhere.invalid/more.html\">More</a></body></html>";
+    show();
+    waitForLoad();
+    webView().loadRequest(served.url("/manual/out.html"));
+    waitForLoad();
+    tap({20, 18});
+    ASSERT_TRUE(loop.runUntil([&] { return allocator->currentAlert() != nullptr; }, 20));
+    EXPECT_EQ(allocator->currentAlert()->title(), "Browser not configured");
+    EXPECT_EQ(alertsShown(), 1);
+    EXPECT_EQ(webView().pageUrl(), served.url("/manual/out.html"));
+}
+
 TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplacedLoadNone) {
     show();
     waitForLoad();

@@ -174,25 +174,6 @@ TEST_F(BundleTest, AFifoOrADeeplyNestedInfoPlistLeavesTheSettingsEmpty) {
     }
 }
 
-TEST(BundleArgumentsTest, TheBundleOptionTakesTheNextArgumentOrItsValue) {
-    struct Case {
-        std::vector<const char *> arguments;
-        std::optional<std::filesystem::path> expected;
-    };
-    const Case cases[] = {
-        {{"instrument", "--bundle", "/opt/b"}, "/opt/b"},
-        {{"instrument", "--headless", "--bundle=rel/b"}, "rel/b"},
-        {{"instrument", "--bundle"}, std::nullopt},
-        {{"instrument", "--bundles=x"}, std::nullopt},
-        {{"instrument"}, std::nullopt},
-    };
-    for (const Case &item : cases) {
-        EXPECT_EQ(Bundle::directoryFromArguments(static_cast<int>(item.arguments.size()),
-                                                 item.arguments.data()),
-                  item.expected);
-    }
-}
-
 // A bundle with string tables in several localizations; the preferred languages are set for
 // each case, since a bundle chooses its localization on its first lookup.
 class BundleStringsTest : public ::testing::Test {

@@ -41,23 +41,4 @@ TEST(CameraSourceTest, ThePatternSourceHasOneDevice) {
     first->releaseInput(&other);
 }
 
-TEST(CameraSourceTest, TheCommandLineSetsTheProgramsSource) {
-    const std::shared_ptr<CameraSource> before = cameraSource();
-    EXPECT_STREQ(before->name(), "v4l2") << "the default";
-    const char *none[] = {"instrument", "--headless"};
-    ASSERT_TRUE(setCameraSourceFromArguments(2, none));
-    EXPECT_EQ(cameraSource(), before) << "no option leaves the source";
-
-    const char *pattern[] = {"instrument", "--camera", "pattern"};
-    ASSERT_TRUE(setCameraSourceFromArguments(3, pattern));
-    EXPECT_STREQ(cameraSource()->name(), "pattern");
-
-    const char *unknown[] = {"instrument", "--camera=webcam"};
-    const auto refused = setCameraSourceFromArguments(2, unknown);
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("webcam"), std::string::npos);
-    EXPECT_STREQ(cameraSource()->name(), "pattern") << "a refused name changes nothing";
-    setCameraSource(before);
-}
-
 } // namespace

@@ -10,19 +10,17 @@
 
 namespace {
 
-TEST(SystemVersionTest, TheKernelsNameAndReleaseUnlessAnOptionSetsThem) {
+TEST(SystemVersionTest, TheKernelsNameAndReleaseUnlessTheyAreSet) {
     utsname machine{};
     ASSERT_EQ(uname(&machine), 0);
     EXPECT_EQ(platform::systemVersion().name, machine.sysname);
     EXPECT_EQ(platform::systemVersion().version, machine.release);
 
-    const char *arguments[] = {"instrument", "--system-name", "iPhone OS", "--system-version=7.1"};
-    platform::setSystemVersionFromArguments(4, arguments);
+    platform::setSystemVersion("iPhone OS", "7.1");
     EXPECT_EQ(platform::systemVersion().name, "iPhone OS");
     EXPECT_EQ(platform::systemVersion().version, "7.1");
 
-    const char *versionOnly[] = {"instrument", "--system-version", "9"};
-    platform::setSystemVersionFromArguments(3, versionOnly);
+    platform::setSystemVersion(std::nullopt, "9");
     EXPECT_EQ(platform::systemVersion().name, machine.sysname);
     EXPECT_EQ(platform::systemVersion().version, "9");
 

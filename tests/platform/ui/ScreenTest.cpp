@@ -2,44 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 using namespace platform::ui;
 
 namespace {
 
-TEST(ScreenTest, OptionsSetSizeScaleAndDeviceOrientation) {
+TEST(ScreenTest, SettingsSetSizeScaleAndDeviceOrientation) {
     const struct {
-        std::vector<const char *> arguments;
-        bool accepted;
+        const char *what;
+        Screen::Settings settings;
         Size bounds;
         double scale;
         DeviceOrientation orientation; // in a tall window
     } cases[] = {
-        {{}, true, {320, 480}, 1, DeviceOrientation::portrait},
-        {{"--screen-size", "768x1024", "--scale=2"},
-         true,
-         {768, 1024},
-         2,
-         DeviceOrientation::portrait},
-        {{"--device-orientation", "5"}, true, {320, 480}, 1, DeviceOrientation::faceUp},
-        {{"--screen-size", "768"}, false, {}, 0, {}},
-        {{"--screen-size", "0x10"}, false, {}, 0, {}},
-        {{"--scale", "two"}, false, {}, 0, {}},
-        {{"--device-orientation", "7"}, false, {}, 0, {}},
+        {"none", {}, {320, 480}, 1, DeviceOrientation::portrait},
+        {"size and scale", {Size{768, 1024}, 2, {}}, {768, 1024}, 2, DeviceOrientation::portrait},
+        {"orientation",
+         {{}, {}, DeviceOrientation::faceUp},
+         {320, 480},
+         1,
+         DeviceOrientation::faceUp},
     };
     for (const auto &testCase : cases) {
-        std::vector<const char *> argv{"instrument"};
-        argv.insert(argv.end(), testCase.arguments.begin(), testCase.arguments.end());
-        SCOPED_TRACE(argv.size() > 1 ? argv[1] : "none");
-        const std::optional<Screen::Settings> settings =
-            Screen::settingsFromArguments(static_cast<int>(argv.size()), argv.data());
-        ASSERT_EQ(settings.has_value(), testCase.accepted);
-        if (!settings) {
-            continue;
-        }
+        SCOPED_TRACE(testCase.what);
         Screen screen({320, 480}, 1);
-        screen.apply(*settings);
+        screen.apply(testCase.settings);
         EXPECT_EQ(screen.bounds(), testCase.bounds);
         EXPECT_EQ(screen.scale(), testCase.scale);
         EXPECT_EQ(screen.nativeBounds(), (Size{testCase.bounds.width * testCase.scale,
