@@ -4,7 +4,9 @@
 // the framework-clock times --frames lists and writes each as a PNG file; with a display it runs
 // its frame loop in a window until the window is closed (or --seconds have passed), saying
 // "running" once the loop has started, and writes the window's frames at the --frames times, when
-// that option is given, counted from the loop's start (the window may be resized meanwhile). At
+// that option is given, counted from the loop's start (the window may be resized meanwhile; with
+// --frames-at-size a frame waits until the window has that size), and ends once the last is
+// written. At
 // the end it prints the instrument's stored mode and sub-mode. The devices are made as at
 // start-up: preferences, then OpenGL, then sensors.
 #include "FrameCapturingSurface.h"
@@ -47,6 +49,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,9 @@ struct Options {
     std::string replay;
     std::vector<double> frames{1.0};
     bool framesGiven = false; // with a display, frames are written only when asked for
+    // With a display: a frame waits for the window to have this pixel size (one the window is
+    // given from outside), so that it does not depend on how soon that happens.
+    std::optional<platform::PixelSize> framesAtSize;
     std::string output = "instrument-frame";
     std::string bundle;
     int mode = -1; // -1: the stored one
@@ -84,6 +90,8 @@ void printUsage(std::FILE *stream) {
         "  --sub-mode N       and in this sub-mode (stored the same way)\n"
         "  --frames T1,T2,..  write frames at these clock times in seconds (headless default:\n"
         "                     1; with a display: none, times counted from the loop's start)\n"
+        "  --frames-at-size WxH  with a display: each frame waits for the window to have\n"
+        "                     this pixel size; the run ends once the last one is written\n"
         "  --output PREFIX    frames go to PREFIX-1.png, PREFIX-2.png, ...\n"
         "  --bundle DIR       the product bundle (default: the build's bundle of the app)\n"
         "  --headless         render offscreen even with a display\n"
@@ -155,6 +163,12 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
          [&](std::string_view v) {
              options.framesGiven = true;
              return store(options.frames, frameTimes(v));
+         }},
+        {"--frames-at-size", true,
+         [&](std::string_view v) {
+             return platform::applyValue(
+                 platform::sizeValue(v, 8192),
+                 [&](platform::PixelSize size) { options.framesAtSize = size; });
          }},
         {"--output", true,
          [&](std::string_view v) { return store(options.output, platform::nonEmptyValue(v)); }},
@@ -352,16 +366,28 @@ int main(int argc, char **argv) {
             if (stepped) {
                 stepped->advanceTo(elapsed);
             }
-            if (written < options.frames.size() && elapsed >= options.frames[written]) {
+            const bool sizeReached =
+                !options.framesAtSize ||
+                (std::lround(window.size().width * window.scale()) == options.framesAtSize->width &&
+                 std::lround(window.size().height * window.scale()) ==
+                     options.framesAtSize->height);
+            if (written < options.frames.size() && elapsed >= options.frames[written] &&
+                sizeReached) {
                 // This frame is composited once the links have run, and written before it is
                 // presented.
                 const std::string path = options.output + "-" + std::to_string(++written) + ".png";
-                frameSurface.captureNextFrame([&status, path](platform::GLSurface &composited) {
-                    if (!platform::ProgramSurface::writeFrame("instrument-frame", composited,
-                                                              path)) {
-                        status = 1;
-                    }
-                });
+                const bool last = written == options.frames.size();
+                frameSurface.captureNextFrame(
+                    [&status, &loop, path, last](platform::GLSurface &composited) {
+                        if (!platform::ProgramSurface::writeFrame("instrument-frame", composited,
+                                                                  path)) {
+                            status = 1;
+                        }
+                        // Whoever asked for the frames has what they wait for.
+                        if (last) {
+                            loop.stop();
+                        }
+                    });
             }
             if (options.seconds > 0 && elapsed >= options.seconds) {
                 loop.stop();

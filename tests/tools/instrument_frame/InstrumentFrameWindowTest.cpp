@@ -96,10 +96,11 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
 }
 
 // The recording played in a 320 x 480 window that the X server halves soon after it comes
-// up: the frame at 8 s (time enough for the resize also in a slow build), long after the
-// recording has ended and the needle has come to rest, shows the instrument as a headless
-// run at 320 x 480 shows it at 4 s, at half the size from the instrument's top-left corner, where
-// the layout puts it in the smaller window.
+// up: the frame at 8 s, or the first one after it at the halved size however late the resize
+// comes, long after the recording has ended and the needle has come to rest, shows the
+// instrument as a headless run at 320 x 480 shows it at 4 s, at half the size from the
+// instrument's top-left corner, where the layout puts it in the smaller window. The program ends
+// once it has written the frame; --seconds only bounds a run that never sees the resize.
 TEST(InstrumentFrameResizeTest, AResizedWindowLaysTheInstrumentOutAgain) {
     const std::string xdotool = xdotoolOnDisplay();
     if (xdotool.empty()) {
@@ -116,8 +117,8 @@ TEST(InstrumentFrameResizeTest, AResizedWindowLaysTheInstrumentOutAgain) {
     const std::string printed = (output.path() / "printed.txt").string();
     const std::string script =
         std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --replay '" +
-        uprightRecording + "' --frames 8 --seconds 9 --output '" + resized + "' > '" + printed +
-        "' & for i in $(seq 300); do grep -q running '" + printed +
+        uprightRecording + "' --frames 8 --frames-at-size 160x240 --seconds 120 --output '" +
+        resized + "' > '" + printed + "' & for i in $(seq 300); do grep -q running '" + printed +
         "' && break; sleep 0.1; done; '" + xdotool +
         "' search --sync --onlyvisible --name '^instrument$' windowsize %1 160 240; wait $!";
     ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 0);
