@@ -43,9 +43,10 @@ int main(int argc, char **argv) {
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGBA;
-    // GL's rows run bottom up: a negative stride writes them top down.
-    const int written = png_image_write_to_file(
-        &image, argv[1], 0, pixels.data() + (height - 1) * width * 4, -width * 4, nullptr);
+    // GL's rows run bottom up: a negative stride tells libpng so (it starts at the last row of
+    // the buffer itself).
+    const int written =
+        png_image_write_to_file(&image, argv[1], 0, pixels.data(), -width * 4, nullptr);
     if (written == 0) {
         std::fprintf(stderr, "libpng: %s\n", image.message);
         return 1;
