@@ -124,12 +124,7 @@ constexpr double longestRun = 86400;
 std::vector<platform::ProgramOption> optionTable(Options &options) {
     using platform::Outcome;
     using platform::store;
-    const auto flag = [](bool &target) {
-        return [&target](std::string_view) {
-            target = true;
-            return Outcome<void>();
-        };
-    };
+    const auto flag = platform::setFlag;
     const auto text = [](auto &target) {
         return [&target](std::string_view value) {
             return store(target, platform::nonEmptyValue(value));

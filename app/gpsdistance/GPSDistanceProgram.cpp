@@ -51,12 +51,7 @@ void printUsage(std::FILE *stream) {
 // The options, each read into `options` (see platform/foundation/ProgramOptions.h); the
 // instrument program has read "--gps-distance" to come here.
 std::vector<platform::ProgramOption> optionTable(Options &options) {
-    const auto flag = [](bool &target) {
-        return [&target](std::string_view) {
-            target = true;
-            return platform::Outcome<void>();
-        };
-    };
+    const auto flag = platform::setFlag;
     return {
         {"--help", false, flag(options.help)},
         {"--gps-distance", false, [](std::string_view) { return platform::Outcome<void>(); }},

@@ -61,16 +61,8 @@ void printUsage(std::FILE *stream) {
 std::vector<platform::ProgramOption> optionTable(Options &options) {
     using platform::store;
     return {
-        {"--help", false,
-         [&](std::string_view) {
-             options.help = true;
-             return platform::Outcome<void>();
-         }},
-        {"--headless", false,
-         [&](std::string_view) {
-             options.headless = true;
-             return platform::Outcome<void>();
-         }},
+        {"--help", false, platform::setFlag(options.help)},
+        {"--headless", false, platform::setFlag(options.headless)},
         {"--frames", true,
          [&](std::string_view v) {
              return store(options.frames, platform::wholeNumberValue(v, 1, 100000));

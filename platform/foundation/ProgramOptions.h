@@ -65,6 +65,14 @@ template <class Value, class Apply> Outcome<void> applyValue(Outcome<Value> read
     return {};
 }
 
+// The reader of an option without a value: its presence sets `target`.
+inline std::function<Outcome<void>(std::string_view)> setFlag(bool &target) {
+    return [&target](std::string_view) {
+        target = true;
+        return Outcome<void>();
+    };
+}
+
 // The same, storing the value into `target`.
 template <class Target, class Value> Outcome<void> store(Target &target, Outcome<Value> read) {
     return applyValue(std::move(read),

@@ -121,16 +121,8 @@ platform::Outcome<std::vector<double>> frameTimes(std::string_view text) {
 std::vector<platform::ProgramOption> optionTable(Options &options) {
     using platform::store;
     return {
-        {"--help", false,
-         [&](std::string_view) {
-             options.help = true;
-             return platform::Outcome<void>();
-         }},
-        {"--headless", false,
-         [&](std::string_view) {
-             options.headless = true;
-             return platform::Outcome<void>();
-         }},
+        {"--help", false, platform::setFlag(options.help)},
+        {"--headless", false, platform::setFlag(options.headless)},
         {"--app", true,
          [&](std::string_view v) {
              return platform::applyValue(
