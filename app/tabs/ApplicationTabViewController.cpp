@@ -69,7 +69,7 @@ ApplicationTabViewController::~ApplicationTabViewController() {
 void ApplicationTabViewController::loadView() {
     const ApplicationTabEnvironment &environment = ApplicationTabEnvironment::current();
     auto parent = std::make_shared<InternalParentView>(
-        _parentWindow ? _parentWindow->rootView()->frame() : Rect{});
+        _parentWindow ? _parentWindow->rootView()->bounds() : Rect{});
     parent->setTabViewController(
         std::static_pointer_cast<ApplicationTabViewController>(shared_from_this()));
     _contentParentView.set(parent);
@@ -97,7 +97,7 @@ void ApplicationTabViewController::loadView() {
     if (_globalView && _parentWindow) {
         _parentWindow->rootView()->insertSubview(parent, 0);
         auto responder =
-            std::make_shared<DelegateResponderView>(_parentWindow->rootView()->frame());
+            std::make_shared<DelegateResponderView>(_parentWindow->rootView()->bounds());
         responder->setAlpha(0);
         responder->setDelegateResponder(parent);
         setView(responder);

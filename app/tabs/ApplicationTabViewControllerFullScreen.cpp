@@ -230,7 +230,7 @@ void ApplicationTabViewController::toggleFullScreenAnimated(bool animated) {
         std::function<void()> moves;
         if (_globalView) {
             moves = [&] {
-                parent->setFrame(windowRoot->frame());
+                parent->setFrame(windowRoot->bounds());
                 windowRoot->addSubview(parent);
             };
         } else {
@@ -246,7 +246,7 @@ void ApplicationTabViewController::toggleFullScreenAnimated(bool animated) {
             }
             moves = [&, orientation] {
                 if (orientation >= 1 && orientation <= 4) {
-                    setCoveredFrame(*parent, windowRoot->frame());
+                    setCoveredFrame(*parent, windowRoot->bounds());
                 }
             };
         }

@@ -74,12 +74,15 @@ void NavigationController::loadView() {
 
 double NavigationController::barTop() {
     // A bar that reaches up into the window's status bar starts below it.
-    // Measured in the window's root view, which turns with the status bar.
+    // Measured in the turned interface, along whose top the status bar lies.
     Window *window = view()->window();
     if (window == nullptr) {
         return 0;
     }
-    const double top = view()->convertPointTo({0, 0}, window->rootView().get()).y;
+    const View *interface = window->rootViewController() != nullptr && !Window::windowsTurn()
+                                ? window->rootViewController()->view().get()
+                                : window->rootView().get();
+    const double top = view()->convertPointTo({0, 0}, interface).y;
     return std::max(0.0, window->statusBarInset() - top);
 }
 

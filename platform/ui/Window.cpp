@@ -1,6 +1,7 @@
 // Window: root view, layers, touch tracking and delivery, frames and their pacing.
 #include "platform/ui/Window.h"
 
+#include "platform/device/SystemVersion.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/ContainerView.h"
@@ -86,7 +87,7 @@ void Window::setStatusBar(std::shared_ptr<StatusBar> bar) {
     }
     _statusBar = std::move(bar);
     if (_statusBar) {
-        _statusBar->setFrame({{0, 0}, {_rootView->bounds().size.width, StatusBar::height}});
+        placeStatusBar();
         _rootView->addSubview(_statusBar);
     }
     statusBarDidChange();
@@ -211,25 +212,65 @@ InterfaceOrientation Window::wantedOrientation() const {
     return interfaceOrientationFor(device).value_or(_interfaceOrientation);
 }
 
+bool Window::windowsTurn() {
+    return systemVersionNumber() >= windowsTurnFromVersion;
+}
+
 void Window::placeInterface() {
     const InterfaceOrientation held = heldOrientation();
     const Size shown = isLandscape(held) == isLandscape(_interfaceOrientation)
                            ? _size
                            : Size{_size.height, _size.width};
-    _rootView->setFrame(
-        {{(_size.width - shown.width) / 2, (_size.height - shown.height) / 2}, shown});
-    const double turn = angleOf(_interfaceOrientation) - angleOf(held);
-    _rootView->setTransform(turn == 0 ? Transform{} : Transform::rotation(turn));
-    if (_rootViewController) {
-        _rootViewController->view()->setFrame(_rootView->bounds());
+    const Rect turnedFrame{{(_size.width - shown.width) / 2, (_size.height - shown.height) / 2},
+                           shown};
+    const double angle = angleOf(_interfaceOrientation) - angleOf(held);
+    const Transform turn = angle == 0 ? Transform{} : Transform::rotation(angle);
+    View *controllerView = _rootViewController ? _rootViewController->view().get() : nullptr;
+    if (windowsTurn()) {
+        _rootView->setFrame(turnedFrame);
+        _rootView->setTransform(turn);
+        if (controllerView != nullptr) {
+            controllerView->setFrame(_rootView->bounds());
+            controllerView->setTransform({});
+        }
+    } else {
+        // The window stays as it is; the root controller's view turns in it.
+        _rootView->setFrame({{0, 0}, _size});
+        _rootView->setTransform({});
+        if (controllerView != nullptr) {
+            controllerView->setFrame(turnedFrame);
+            controllerView->setTransform(turn);
+        }
     }
-    // The windows shown in this one's frames turn with it.
+    placeStatusBar();
+    // The windows shown in this one's frames turn with it where windows turn.
     for (Window *layer : _layers) {
-        if (layer != this) {
+        if (layer != this && windowsTurn()) {
             layer->_interfaceOrientation = _interfaceOrientation;
             layer->placeInterface();
         }
     }
+}
+
+void Window::placeStatusBar() {
+    if (!_statusBar) {
+        return;
+    }
+    if (windowsTurn()) {
+        _statusBar->setFrame({{0, 0}, {_rootView->bounds().size.width, StatusBar::height}});
+        _statusBar->setTransform({});
+        return;
+    }
+    // Along the top of the turned interface: the strip turns about its centre, which lies
+    // where the interface's turn takes the middle of its top.
+    const View *interface =
+        _rootViewController ? _rootViewController->view().get() : _rootView.get();
+    const Size shown = interface->frame().size;
+    const Point centre =
+        interface->convertPointTo({shown.width / 2, StatusBar::height / 2}, _rootView.get());
+    _statusBar->setFrame({{centre.x - shown.width / 2, centre.y - StatusBar::height / 2},
+                          {shown.width, StatusBar::height}});
+    _statusBar->setTransform(interface->transform());
 }
 
 void Window::attemptRotationToDeviceOrientation() {

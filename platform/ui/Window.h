@@ -91,6 +91,10 @@ public:
     void statusBarDidChange();
 
     // --- orientation
+    // From this system version on, windows turn with the interface (below); before it only the
+    // root controller's view turns in the window, with the status bar along its top.
+    static constexpr double windowsTurnFromVersion = 8;
+    static bool windowsTurn();
     // The window's shape shows the device upright: a tall window portrait, a wide one on its
     // side with the output turned to match, so that either landscape shows upright in it. The
     // interface takes the orientation of the device (the screen's setting, else the window's
@@ -98,7 +102,8 @@ public:
     // controller allows). An interface the window's shape does not show upright (a landscape
     // in a tall window, upside down) turns within the window as a whole: the root view, with
     // the status bar, the root controller's view and what it presents, fills the window
-    // turned, and the windows shown as layers of this one turn with it.
+    // turned, and the windows shown as layers of this one turn with it. Before the version
+    // that turns windows, the root controller's view and the status bar turn instead.
     InterfaceOrientation interfaceOrientation() const { return _interfaceOrientation; }
     // Where the device orientation comes from; none: from the window's shape alone.
     void setScreen(const Screen *screen) { _screen = screen; }
@@ -175,9 +180,11 @@ private:
     InterfaceOrientation heldOrientation() const;
     // The interface orientation of the device as held.
     InterfaceOrientation wantedOrientation() const;
-    // Sizes and turns the root view for the interface orientation, and the layers' with it;
-    // the root controller's view fills it.
+    // Sizes and turns the root view for the interface orientation, and the layers' with it,
+    // the root controller's view filling it; or, where windows do not turn, that view alone.
     void placeInterface();
+    // The status bar along the top of the interface, turned as it is.
+    void placeStatusBar();
     void addDisplayLink(DisplayLink *link) { _displayLinks.push_back(link); }
     void removeDisplayLink(DisplayLink *link);
 

@@ -159,7 +159,9 @@ TEST_F(FullScreenTest, WithItsOwnWindowTheContentCoversItAndReturnsBehindTheTabs
     EXPECT_FALSE(navigation->isNavigationBarHidden());
 }
 
+// The computations serve the turn by hand, before windows turn themselves.
 TEST_F(FullScreenTest, ThePositionComputationsFollowTheInterfaceOrientation) {
+    platform::setSystemVersion(std::nullopt, "7.1");
     showTab();
     // A view at (30, 40), 100 by 50, directly in the unturned window: its window points are
     // its own plus (30, 40).
