@@ -128,10 +128,9 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
     expectThreeTabs(acceleration, 1);
     expectNavigationBarBelowStatusBar(acceleration, isBright);
     expectReadableStatusBar(acceleration, false);
-    // The red needle, fading in just then, shows no pale sheen: green and blue well above the
-    // dark background could only come from its white highlights at more than its alpha.
-    auto pale = [](RgbaImage::Pixel pixel) { return std::min(pixel.green, pixel.blue) > 90; };
-    EXPECT_EQ(count(acceleration, 100, 100, 220, 280, pale), 0) << "the needle's sheen";
+    // (How far the needle has faded in here, and how it stands, follow the real clock and the
+    // simulated readings: its highlights at its alpha are checked where both are fixed, in the
+    // pointer's drawing test of a half-faded needle.)
 
     // Full screen: no bars; the overlay's sign in its 100-point square at the top left.
     const RgbaImage overlay = screenshot("overlay.png");
