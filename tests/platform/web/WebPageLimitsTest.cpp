@@ -2,22 +2,16 @@
 // litehtml is given (spans clamped, strays gone, text and attributes as they were) or which
 // limit refuses the page.
 #include "platform/web/WebPageLimits.h"
+#include "tests/support/RepeatedText.h"
 
 #include <gtest/gtest.h>
 
 using platform::web::pageWithinLimits;
 using platform::web::WebPageLimits;
 
-namespace {
+using testsupport::repeated;
 
-std::string repeated(std::string_view part, int times) {
-    std::string text;
-    text.reserve(part.size() * static_cast<std::size_t>(times));
-    for (int index = 0; index < times; ++index) {
-        text += part;
-    }
-    return text;
-}
+namespace {
 
 TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
     WebPageLimits fewElements;

@@ -5,6 +5,7 @@
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,9 @@ using platform::ui::Touch;
 using testsupport::closeTo;
 using testsupport::pixelOf;
 
-namespace {
+using testsupport::repeated;
 
-std::string repeated(std::string_view part, int times) {
-    std::string text;
-    for (int index = 0; index < times; ++index) {
-        text += part;
-    }
-    return text;
-}
+namespace {
 
 // A link at a place of its own, so that a tap finds it.
 std::string placedLink(const std::string &address, int top) {
