@@ -167,6 +167,9 @@ TEST_F(DocumentationApplicationAllocatorTest, AnOutsideLinkNoProgramTookShowsThe
     EXPECT_EQ(allocator->currentAlert()->title(), "Browser not configured");
     EXPECT_EQ(alertsShown(), 1);
     EXPECT_EQ(webView().pageUrl(), served.url("/manual/out.html"));
+    // A shown alert keeps itself until dismissed.
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(alertsShown(), 0);
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplacedLoadNone) {

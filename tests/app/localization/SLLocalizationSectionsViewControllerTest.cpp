@@ -101,6 +101,8 @@ TEST_F(SLLocalizationSectionsViewControllerTest, SendHandsTheArchiveOffOnlyWhenM
     select(1, 0);
     ASSERT_NE(screen->currentAlert(), nullptr);
     EXPECT_EQ(screen->currentAlert()->title(), "Mail not configured");
+    // A shown alert keeps itself until dismissed.
+    screen->currentAlert()->dismissWithClickedButtonIndex(0);
 }
 
 TEST_F(SLLocalizationSectionsViewControllerTest, TheDeleteSheetRemovesEveryUserFileOrNothing) {

@@ -6,6 +6,7 @@
 #include "app/localization/SLLocalizationTableViewCell.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ChoicePanel.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -120,7 +121,12 @@ TEST_F(SLLocalizationViewControllerTest, LeavingTheForegroundStoresTheEditsOrSay
         center.post({c.move, {}, {}});
         if (c.documentsBlocked) {
             ASSERT_EQ(alerts().size(), 1u) << "one alert for the two failed stores";
-            EXPECT_EQ(alerts().front()->buttons().size(), 1u) << "OK";
+            ASSERT_EQ(alerts().front()->buttons().size(), 1u) << "OK";
+            window.rootView()->layoutIfNeeded();
+            const Point ok = alerts().front()->buttons().front()->frameInWindow().centre();
+            window.handleTouches(Touch::Phase::began, {{1, ok}}, 0);
+            window.handleTouches(Touch::Phase::ended, {{1, ok}}, 0.1);
+            EXPECT_TRUE(alerts().empty()) << "OK takes the alert away";
             continue;
         }
         EXPECT_TRUE(alerts().empty());
