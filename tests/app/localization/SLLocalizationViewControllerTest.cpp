@@ -127,6 +127,8 @@ TEST_F(SLLocalizationViewControllerTest, LeavingTheForegroundStoresTheEditsOrSay
             window.handleTouches(Touch::Phase::began, {{1, ok}}, 0);
             window.handleTouches(Touch::Phase::ended, {{1, ok}}, 0.1);
             EXPECT_TRUE(alerts().empty()) << "OK takes the alert away";
+            // Room again for the store the editor makes when it leaves at the end.
+            std::filesystem::remove(documents);
             continue;
         }
         EXPECT_TRUE(alerts().empty());
