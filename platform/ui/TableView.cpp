@@ -113,6 +113,7 @@ TableView::Section TableView::measureSection(int section, double top) const {
 void TableView::measure() {
     _sections.clear();
     _measured = true;
+    _measuredWidth = frame().size.width;
     if (_dataSource == nullptr) {
         return;
     }
@@ -244,7 +245,9 @@ void TableView::giveBackAll() {
 }
 
 void TableView::layoutSubviews() {
-    if (!_measured) {
+    // Footers wrap to the width: a table measured before it reached its width (a screen's
+    // table usually is) measures again once it has it.
+    if (!_measured || frame().size.width != _measuredWidth) {
         measure();
     }
     const double top = contentOffset().y;

@@ -187,6 +187,7 @@ private:
     TableViewDelegate *_delegate = nullptr;
     std::vector<Section> _sections;
     bool _measured = false;
+    double _measuredWidth = 0; // the frame's width the sections were measured at
     std::map<IndexPath, std::shared_ptr<TableViewCell>> _visible;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> _reusable;
     std::map<std::pair<int, bool>, std::shared_ptr<Label>> _sectionTitles; // (section, footer)

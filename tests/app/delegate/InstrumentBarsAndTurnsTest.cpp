@@ -13,6 +13,7 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextMetrics.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,16 @@ RgbaImage withoutLiveParts(RgbaImage image, std::initializer_list<Box> boxes) {
         }
     }
     return image;
+}
+
+// Where a grouped table's white rows are, in the column left of the rows' text: the first
+// line at or below y whose whiteness is `white` (the picture's height when there is none).
+int firstLineAt(const RgbaImage &image, int y, bool white) {
+    while (y < image.height() &&
+           testsupport::closeTo(image.pixel(5, y), {255, 255, 255, 255}) != white) {
+        ++y;
+    }
+    return y;
 }
 
 bool barGround(RgbaImage::Pixel pixel) {
@@ -175,6 +186,13 @@ TEST_F(InstrumentBarsAndTurnsTest, GermanTextStaysInsideItsPlaces) {
     ASSERT_GT(valueLeft, 0);
     EXPECT_LT(titleRight, valueLeft);
     EXPECT_GT(valueRight - valueLeft, 60) << "the value shows";
+    // Under that row its section's footer, two lines of 13-point text in 8-point margins, then
+    // the next section's 38-point header: the next row's white begins right after them.
+    const int rowEnd = firstLineAt(settings, row.top, false);
+    const int footerLines = 2;
+    const double gap =
+        footerLines * platform::ui::lineHeight(13, platform::ui::FontWeight::regular) + 16 + 38;
+    EXPECT_NEAR(firstLineAt(settings, rowEnd, true), rowEnd + gap, 1);
 }
 
 // At 240 x 320 the tab titles shrink into their thirds; the manual's navigation bar shows the

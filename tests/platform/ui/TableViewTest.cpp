@@ -288,6 +288,28 @@ TEST_F(TableViewTest, AnUpdateThatDoesNotMatchTheDataSourceShowsWhatItSays) {
     EXPECT_EQ(_table->visibleCells().size(), 7u);
 }
 
+// A table laid out before its final width (as a screen's table is before the screen is
+// placed) measures its footers again at the width it is shown with.
+TEST_F(TableViewTest, FootersAreMeasuredAtTheWidthTheTableEndsWith) {
+    const std::string footer = "Device motion separates gravity from the movement of the device.";
+    show({2, 1}, TableViewStyle::grouped);
+    _rows->footers = {footer, std::nullopt};
+    _table->reloadData();
+    _table->layoutIfNeeded();
+    const Rect wide = _table->rectForFooterInSection(0);
+
+    _table->setFrame({{0, 0}, {40, 480}});
+    _table->reloadData();
+    _table->layoutIfNeeded();
+    ASSERT_GT(_table->rectForFooterInSection(0).size.height, wide.size.height);
+
+    _table->setFrame({{0, 0}, {320, 480}});
+    _table->layoutIfNeeded();
+    EXPECT_EQ(_table->rectForFooterInSection(0), wide);
+    EXPECT_EQ(_table->rectForRowAtIndexPath({1, 0}).top(),
+              wide.bottom() + 18); // the next section's header follows at once
+}
+
 // A grouped table in a 320 x 400 window: a titled section of three rows with disclosure
 // indicators and a footer of two lines, then an untitled section of one row.
 TEST(TableViewPictureTest, DrawsAGroupedTableWithHeadersFootersAndDisclosures) {
