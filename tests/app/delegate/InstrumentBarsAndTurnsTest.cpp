@@ -101,13 +101,8 @@ std::pair<int, int> inkColumns(const RgbaImage &image, Box box, bool (*test)(Rgb
 
 class InstrumentBarsAndTurnsTest : public InstrumentProgramFixture {
 protected:
-    int run(const std::string &script, std::vector<std::string> options) {
-        std::vector<std::string> arguments{
-            INSTRUMENT_PROGRAM, "--headless",
-            "--bundle",         std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
-            "--script",         scriptFile("script", script)};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        return testsupport::runProgram(arguments);
+    int run(const std::string &script, const std::vector<std::string> &options) {
+        return testsupport::runProgram(headlessArguments(script, options));
     }
 
     // The tab bar of a window width wide and height high with three tabs, the one selected in
@@ -145,14 +140,10 @@ protected:
 // the row, each shortened; the navigation bar's "Einstellungen" starts inside the bar.
 TEST_F(InstrumentBarsAndTurnsTest, GermanTextStaysInsideItsPlaces) {
     testsupport::ScopedEnvironment german{{"LANGUAGE", "de"}, {"LANG", "de_DE.UTF-8"}};
-    ASSERT_EQ(run("wait 0.5\n"
-                  "screenshot " +
-                      shot("tabs.png") +
-                      "\n"
+    ASSERT_EQ(run("wait 0.5\n" + screenshotLine("tabs.png") +
                       "tap 40 42\n"
-                      "wait 1\n"
-                      "screenshot " +
-                      shot("settings.png") + "\n",
+                      "wait 1\n" +
+                      screenshotLine("settings.png"),
                   {"--source", "simulated"}),
               0);
 
@@ -198,9 +189,7 @@ TEST_F(InstrumentBarsAndTurnsTest, GermanTextStaysInsideItsPlaces) {
 // At 240 x 320 the tab titles shrink into their thirds; the manual's navigation bar shows the
 // refresh button's glyph at its right end.
 TEST_F(InstrumentBarsAndTurnsTest, ANarrowWindowKeepsTabTitlesApartAndShowsTheRefreshButton) {
-    ASSERT_EQ(run("wait 1\n"
-                  "screenshot " +
-                      shot("manual.png") + "\n",
+    ASSERT_EQ(run("wait 1\n" + screenshotLine("manual.png"),
                   {"--source", "simulated", "--size", "240x320", "--tab", "2"}),
               0);
     const RgbaImage manual = screenshot("manual.png");
@@ -231,19 +220,14 @@ TEST_F(InstrumentBarsAndTurnsTest, TurningTheDeviceTurnsTheWholeInterface) {
                   "tap 280 168\n"
                   "wait 0.5\n"
                   "tap 40 42\n"
-                  "wait 1\n"
-                  "screenshot " +
-                      shot("portrait.png") +
-                      "\n"
+                  "wait 1\n" +
+                      screenshotLine("portrait.png") +
                       "rotate landscape-left\n"
-                      "wait 1\n"
-                      "screenshot " +
-                      shot("landscape-left.png") +
-                      "\n"
+                      "wait 1\n" +
+                      screenshotLine("landscape-left.png") +
                       "rotate landscape-right\n"
-                      "wait 1\n"
-                      "screenshot " +
-                      shot("landscape-right.png") + "\n",
+                      "wait 1\n" +
+                      screenshotLine("landscape-right.png"),
                   {"--source", "replay:" VORLUND_SOURCE_DIR "/tests/data/held-then-turned.rec"}),
               0);
     // Where the layout puts each part in the 320 x 480 window.

@@ -45,6 +45,20 @@ protected:
     }
     // Where a screenshot of that name goes.
     std::string shot(const std::string &name) const { return (folder.path() / name).string(); }
+    // A script's line that takes a screenshot of that name.
+    std::string screenshotLine(const std::string &name) const {
+        return "screenshot " + shot(name) + "\n";
+    }
+    // A headless run of the magnetometer product that plays the script, with more options.
+    std::vector<std::string> headlessArguments(const std::string &script,
+                                               const std::vector<std::string> &more) {
+        std::vector<std::string> arguments{
+            INSTRUMENT_PROGRAM, "--headless",
+            "--bundle",         std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
+            "--script",         scriptFile("script", script)};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
     RgbaImage screenshot(const std::string &name) { return picture(shot(name)); }
     // What the runs so far left, the last one ending with the status.
     ProgramRun readRun(int status) {

@@ -28,20 +28,10 @@ constexpr int deviceMotionRowY = 148;
 
 class InstrumentProgramTest : public InstrumentProgramFixture {
 protected:
-    ProgramRun run(const std::string &script, const std::vector<std::string> &more = {}) {
-        std::vector<std::string> arguments{
-            INSTRUMENT_PROGRAM, "--headless",
-            "--bundle",         std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
-            "--source",         "simulated",
-            "--system-name",    "iPhone OS",
-            "--system-version", "7.1",
-            "--script",         scriptFile("script", script)};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        return readRun(testsupport::runProgram(arguments));
-    }
-    // A script's screenshot line.
-    std::string screenshotLine(const std::string &name) {
-        return "screenshot " + shot(name) + "\n";
+    ProgramRun run(const std::string &script, std::vector<std::string> more = {}) {
+        more.insert(more.begin(), {"--source", "simulated", "--system-name", "iPhone OS",
+                                   "--system-version", "7.1"});
+        return readRun(testsupport::runProgram(headlessArguments(script, more)));
     }
 
     // The pixels of the rectangle in which the two pictures differ clearly.
@@ -63,20 +53,13 @@ protected:
 };
 
 TEST_F(InstrumentProgramTest, TheSettingsButtonOpensTheSettingsWhoseSwitchWritesTheDefaults) {
-    ProgramRun result = run("wait 0.5\n"
-                            "screenshot " +
-                            shot("tabs.png") +
-                            "\n"
+    ProgramRun result = run("wait 0.5\n" + screenshotLine("tabs.png") +
                             "tap 40 42\n"
-                            "wait 1\n"
-                            "screenshot " +
-                            shot("settings.png") +
-                            "\n"
+                            "wait 1\n" +
+                            screenshotLine("settings.png") +
                             "tap 280 124\n"
-                            "wait 0.5\n"
-                            "screenshot " +
-                            shot("switched.png") +
-                            "\n"
+                            "wait 0.5\n" +
+                            screenshotLine("switched.png") +
                             "tap 40 42\n"
                             "wait 1\n");
     ASSERT_EQ(result.status, 0);
@@ -197,10 +180,8 @@ TEST_F(InstrumentProgramTest, TheManualsLinksStayInItsTabAndRefusedHandOffsShowA
     programs.setExitStatus("3");
     const std::string script = "wait 1\n"
                                "tap 60 425\n" // "Modes and touches", at the foot of the manual
-                               "wait 1\n"
-                               "screenshot " +
-                               shot("modes.png") +
-                               "\n"
+                               "wait 1\n" +
+                               screenshotLine("modes.png") +
                                "tap 53 456\n" // the first tab
                                "wait 0.5\n"
                                "tap 40 42\n" // its settings
@@ -210,16 +191,13 @@ TEST_F(InstrumentProgramTest, TheManualsLinksStayInItsTabAndRefusedHandOffsShowA
                                "tap 90 396\n" // "Recommend this app"
                                "wait 1\n"
                                "tap 60 148\n" // "Email"
-                               "wait 1\n"
-                               "screenshot " +
-                               shot("mail.png") +
-                               "\n"
+                               "wait 1\n" +
+                               screenshotLine("mail.png") +
                                "tap 160 286\n" // the alert's "OK"
                                "wait 0.5\n"
                                "tap 60 104\n" // "AppStore"
-                               "wait 1\n"
-                               "screenshot " +
-                               shot("store.png") + "\n";
+                               "wait 1\n" +
+                               screenshotLine("store.png");
     ASSERT_EQ(run(script, {"--tab", "2"}).status, 0);
 
     // The page of modes with its dark picture of the head-up display, where the first page has

@@ -60,31 +60,22 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
     // for it; the click comes from outside once that screenshot is there. The translation
     // editor's field loses the last seven letters of "Acceleration", and leaving the editor
     // keeps the change. The move to the background ends the program before the last line.
-    std::string script = "wait 0.5\n"
-                         "screenshot " +
-                         shot("tabs.png") +
-                         "\n"
+    std::string script = "wait 0.5\n" + screenshotLine("tabs.png") +
                          "wait 60 until tap\n"
-                         "wait 0.5\n"
-                         "screenshot " +
-                         shot("acceleration.png") +
-                         "\n"
+                         "wait 0.5\n" +
+                         screenshotLine("acceleration.png") +
                          "# full screen, a touch on the content, the overlay that leads back\n"
                          "tap 288 42\n"
                          "wait 0.8\n"
                          "tap 160 240\n"
-                         "wait 0.6\n"
-                         "screenshot " +
-                         shot("overlay.png") +
-                         "\n"
+                         "wait 0.6\n" +
+                         screenshotLine("overlay.png") +
                          "tap 50 50\n"
                          "wait 0.8\n"
                          "# the settings: keep the screen on\n"
                          "tap 40 42\n"
-                         "wait 0.8\n"
-                         "screenshot " +
-                         shot("settings.png") +
-                         "\n"
+                         "wait 0.8\n" +
+                         screenshotLine("settings.png") +
                          "tap 280 124\n"
                          "wait 0.3\n" +
                          shortenAccelerationTranslation();
@@ -97,14 +88,11 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
               "wait 0.8\n"
               "# the manual\n"
               "tap 266 456\n"
-              "wait 3\n"
-              "screenshot " +
-              shot("documentation.png") +
-              "\n"
+              "wait 3\n" +
+              screenshotLine("documentation.png") +
               "background\n"
-              "wait 0.5\n"
-              "screenshot " +
-              shot("after-background.png") + "\n";
+              "wait 0.5\n" +
+              screenshotLine("after-background.png");
     const std::string first = scriptFile("first", script);
     std::string command;
     for (const std::string &argument : arguments(first)) {
@@ -166,9 +154,7 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
                 testing::Contains(testing::Pair("Acceleration", "Accel")));
 
     // Started again: the user's shorter text in the second tab.
-    const std::string second = scriptFile("second", "wait 0.5\n"
-                                                    "screenshot " +
-                                                        shot("restarted.png") + "\n");
+    const std::string second = scriptFile("second", "wait 0.5\n" + screenshotLine("restarted.png"));
     const ProgramRun secondRun = readRun(testsupport::runProgram(arguments(second)));
     ASSERT_EQ(secondRun.status, 0);
     const int before = titleWidth(tabs, 1);
