@@ -17,6 +17,13 @@ if(VORLUND_SANITIZE)
     string(REPLACE ";" "," sanitizers "${VORLUND_SANITIZE}")
     add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${sanitizers})
+    if("address" IN_LIST VORLUND_SANITIZE)
+        # Linked into every program, not into libraries: the runtime asks the program for it.
+        add_library(vorlund_address_sanitizer_defaults OBJECT
+                    ${CMAKE_CURRENT_LIST_DIR}/AddressSanitizerDefaults.cpp)
+        link_libraries(
+            $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:vorlund_address_sanitizer_defaults>)
+    endif()
 endif()
 
 if(VORLUND_FUZZ)
