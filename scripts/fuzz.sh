@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target (fuzz/fuzz_<name>.cpp, built by the asan variant) for a bounded
-# number of runs, and at most a bounded time, from its seed corpus in fuzz/corpus/<name>/. Builds
+# number of runs, and at most a bounded time, from its seed corpus in fuzz/corpus/<name>/, as many
+# targets at once as there are processors this run may use (or VORLUND_JOBS). Builds
 # the asan variant first (nothing to do when scripts/test.sh asan has just built it). Length
 # control is off, so that inputs up to the maximum length come from the first runs on (with it, a
 # bounded run never gets past a few hundred bytes).
@@ -23,6 +24,37 @@ source "$root/scripts/build-env.sh"
 build=$(bash "$root/scripts/configure.sh" asan)
 cmake --build "$build" -j "$jobs"
 
+# The targets run side by side, as many at once as there are jobs; each one's output is shown
+# whole when it ends, so that the outputs do not interleave.
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+fuzz_one() {
+    local name=$1 program=$2 seeds=$3
+    local work="$logs/$name.corpus"
+    mkdir "$work"
+    local corpora=("$work")
+    [[ -d $seeds ]] && corpora+=("$seeds")
+    "$program" -runs="$runs" -max_total_time="$seconds" -max_len=4096 -len_control=0 -timeout=10 \
+        -rss_limit_mb=2048 -print_final_stats=1 "${corpora[@]}" >"$logs/$name.log" 2>&1
+}
+declare -A running=() # pid -> target name
+failed=()
+report() {
+    local pid=$1 status=$2
+    local name=${running[$pid]}
+    unset "running[$pid]"
+    echo "== $name: $runs runs or $seconds seconds, whichever ends first"
+    cat "$logs/$name.log"
+    if ((status != 0)); then
+        failed+=("$name")
+    fi
+}
+wait_for_one() {
+    local pid status=0
+    wait -n -p pid "${!running[@]}" || status=$?
+    report "$pid" "$status"
+}
+
 for source in "${targets[@]}"; do
     name=$(basename "$source" .cpp)
     program="$build/fuzz/$name"
@@ -30,14 +62,16 @@ for source in "${targets[@]}"; do
         echo "fuzz target $name was not built ($program)" >&2
         exit 1
     fi
-    seeds="$root/fuzz/corpus/${name#fuzz_}"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    echo "== $name: $runs runs or $seconds seconds, whichever ends first"
-    corpora=("$work")
-    [[ -d $seeds ]] && corpora+=("$seeds")
-    "$program" -runs="$runs" -max_total_time="$seconds" -max_len=4096 -len_control=0 -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 "${corpora[@]}"
-    rm -rf "$work"
-    trap - EXIT
+    while ((${#running[@]} >= jobs)); do
+        wait_for_one
+    done
+    fuzz_one "$name" "$program" "$root/fuzz/corpus/${name#fuzz_}" &
+    running[$!]=$name
 done
+while ((${#running[@]} > 0)); do
+    wait_for_one
+done
+if ((${#failed[@]} > 0)); then
+    echo "fuzzing found faults in: ${failed[*]}" >&2
+    exit 1
+fi
