@@ -24,7 +24,9 @@ esac
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLUND_WERROR=ON
       "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$optimisation -g1"
       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$optimisation -g1"
-      "-DCMAKE_UNITY_BUILD=${VORLUND_UNITY:-OFF}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
+      "-DCMAKE_UNITY_BUILD=${VORLUND_UNITY:-OFF}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=8
+      # LLVM's linker links the test programs several times faster than the default one.
+      -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 if command -v ccache >/dev/null; then
     args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

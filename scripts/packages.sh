@@ -3,7 +3,7 @@
 
 VORLUND_PACKAGES=(
     # toolchain
-    build-essential cmake ninja-build ccache clang libclang-rt-dev pkg-config
+    build-essential cmake ninja-build ccache clang libclang-rt-dev lld pkg-config
     # the format check (scripts/format-check.sh)
     clang-format git
     # build-time generators (tools/)
