@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using Context = platform::persistence::ManagedObjectContext;
@@ -19,13 +20,23 @@ using Context = platform::persistence::ManagedObjectContext;
 namespace {
 
 // The test bundle holds the models "Locations", "Notes" and "Broken"; the documents folder is
-// a temporary one.
+// a temporary one, the suite's own: the factories keep each model's coordinator, on its file in
+// the folder of the first call, for the rest of the process.
 class SLManagedObjectContextTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testsupport::useShellTestBundle(); }
+    static void SetUpTestSuite() {
+        testsupport::useShellTestBundle();
+        data.emplace();
+        environment.emplace(std::initializer_list<std::pair<const char *, const char *>>{
+            {"XDG_DATA_HOME", data->path().c_str()}});
+    }
+    static void TearDownTestSuite() {
+        environment.reset();
+        data.reset();
+    }
 
-    testsupport::TemporaryFolder data;
-    testsupport::ScopedEnvironment environment{{"XDG_DATA_HOME", data.path().c_str()}};
+    static inline std::optional<testsupport::TemporaryFolder> data;
+    static inline std::optional<testsupport::ScopedEnvironment> environment;
 };
 
 TEST_F(SLManagedObjectContextTest, TheSharedFactoryGivesAMainQueueThenPrivateQueueContexts) {
@@ -39,7 +50,7 @@ TEST_F(SLManagedObjectContextTest, TheSharedFactoryGivesAMainQueueThenPrivateQue
     EXPECT_EQ(first->coordinator(), third->coordinator());
     EXPECT_EQ(first->coordinator()->file(),
               SLManagedObjectContext::documentsFolder() / "Locations.sqlite");
-    EXPECT_EQ(SLManagedObjectContext::documentsFolder().string().rfind(data.path().string(), 0),
+    EXPECT_EQ(SLManagedObjectContext::documentsFolder().string().rfind(data->path().string(), 0),
               0u);
 }
 
