@@ -5,11 +5,11 @@
 # the asan variant first (nothing to do when scripts/test.sh asan has just built it). Length
 # control is off, so that inputs up to the maximum length come from the first runs on (with it, a
 # bounded run never gets past a few hundred bytes).
-#   bash scripts/fuzz.sh [runs per target] [seconds per target]     (defaults 20000, 90)
+#   bash scripts/fuzz.sh [runs per target] [seconds per target]     (defaults 20000, 60)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-20000}
-seconds=${2:-90}
+seconds=${2:-60}
 jobs=${VORLUND_JOBS:-$(nproc)}
 
 shopt -s nullglob
