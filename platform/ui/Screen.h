@@ -57,6 +57,9 @@ public:
     // The set orientation, else the one the window's shape gives: a wide window is held
     // landscape left, a tall one portrait.
     DeviceOrientation deviceOrientation(Size windowSize) const;
+    // The orientation set by an option, a script, a test or a window's change of shape; nothing
+    // while the device is held as the window shows the interface.
+    std::optional<DeviceOrientation> deviceOrientationSetting() const { return _deviceOrientation; }
     void setDeviceOrientation(std::optional<DeviceOrientation> orientation) {
         _deviceOrientation = orientation;
     }

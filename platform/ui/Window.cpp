@@ -10,11 +10,11 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WindowOrientation.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <numbers>
 
 namespace platform::ui {
 
@@ -22,7 +22,7 @@ Window::Window(Size size, double scale, std::unique_ptr<GLSurface> surface)
     : _scale(scale), _size(size), _rootView(std::make_shared<View>(Rect{{0, 0}, size})),
       _surface(std::move(surface)) {
     assert(scale > 0);
-    _interfaceOrientation = heldOrientation();
+    _interfaceOrientation = uprightOrientation(windowShapeOf(size), _interfaceOrientation);
     _rootView->setWindowOfRoot(this);
 }
 
@@ -56,8 +56,9 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
     if (_rootViewController) {
         const std::shared_ptr<View> &view = _rootViewController->view();
         view->setAutoresizingMask(autoresizingNone); // placed for the orientation instead
-        _interfaceOrientation =
-            allowedOrientation(*_rootViewController, heldOrientation(), _interfaceOrientation);
+        // The device's orientation holds from the start, as every later turn of it does.
+        _interfaceOrientation = uprightOrientation(windowShapeOf(_size), _interfaceOrientation);
+        _interfaceOrientation = deviceOrientationAllowed();
         placeInterface();
         _rootViewController->beginAppearanceTransition(true, false);
         addViewInFront(view);
@@ -115,18 +116,32 @@ void Window::statusBarDidChange() {
     layOutStatusBarFollowers(*_rootView);
 }
 
+void Window::setMinimumSize(Size size) {
+    _minimumSize = size;
+    if (_surface) {
+        _surface->setMinimumSize(static_cast<int>(std::ceil(size.width * _scale)),
+                                 static_cast<int>(std::ceil(size.height * _scale)));
+    }
+    if (_size.width < size.width || _size.height < size.height) {
+        setSize(_size);
+    }
+}
+
 void Window::setSize(Size size) {
+    size = {std::max(size.width, _minimumSize.width), std::max(size.height, _minimumSize.height)};
     for (Window *layer : _layers) {
         if (layer != this) {
             layer->setSize(size);
         }
     }
+    const bool reshaped = windowShapeOf(size) != windowShapeOf(_size);
     _size = size;
     if (!_rootViewController) {
         // Nobody to ask: the interface is the window's shape (a host turns its layers after).
-        _interfaceOrientation = heldOrientation();
+        _interfaceOrientation = uprightOrientation(windowShapeOf(_size), _interfaceOrientation);
+    } else if (reshaped) {
+        followShapeChange();
     }
-    attemptRotationToDeviceOrientation();
     placeInterface();
     _needsDisplay = true;
     if (_surface) {
@@ -141,75 +156,28 @@ void Window::setSize(Size size) {
 
 // --- orientation
 
-namespace {
-
-constexpr InterfaceOrientation allOrientations[] = {
-    InterfaceOrientation::portrait, InterfaceOrientation::landscapeRight,
-    InterfaceOrientation::landscapeLeft, InterfaceOrientation::portraitUpsideDown};
-
-bool allows(unsigned mask, InterfaceOrientation orientation) {
-    return (mask & (1u << static_cast<unsigned>(orientation))) != 0;
+InterfaceOrientation Window::deviceOrientationAllowed() const {
+    const std::optional<DeviceOrientation> device =
+        _screen != nullptr ? _screen->deviceOrientationSetting() : std::nullopt;
+    return orientationForDevice(device, windowShapeOf(_size),
+                                _rootViewController->supportedInterfaceOrientations(),
+                                _interfaceOrientation);
 }
 
-bool isLandscape(InterfaceOrientation orientation) {
-    return orientation == InterfaceOrientation::landscapeLeft ||
-           orientation == InterfaceOrientation::landscapeRight;
-}
-
-// How far the content of an orientation is turned from the device's portrait.
-double angleOf(InterfaceOrientation orientation) {
-    switch (orientation) {
-    case InterfaceOrientation::portrait:
-        return 0;
-    case InterfaceOrientation::landscapeRight:
-        return std::numbers::pi / 2;
-    case InterfaceOrientation::landscapeLeft:
-        return -std::numbers::pi / 2;
-    case InterfaceOrientation::portraitUpsideDown:
-        return std::numbers::pi;
-    }
-    return 0;
-}
-
-} // namespace
-
-InterfaceOrientation Window::allowedOrientation(const ViewController &controller,
-                                                InterfaceOrientation wanted,
-                                                InterfaceOrientation current) {
-    const unsigned mask = controller.supportedInterfaceOrientations();
-    if (allows(mask, wanted)) {
-        return wanted;
-    }
-    if (allows(mask, current)) {
-        return current;
-    }
-    for (InterfaceOrientation orientation : allOrientations) {
-        if (allows(mask, orientation)) {
-            return orientation;
+void Window::followShapeChange() {
+    const InterfaceOrientation upright =
+        uprightOrientation(windowShapeOf(_size), _interfaceOrientation);
+    // A window made wide is no device turned on its side: the device is held as the window
+    // now shows the interface, so that the next question to the device keeps it so. A device
+    // lying flat stays flat.
+    if (_screen != nullptr) {
+        const std::optional<DeviceOrientation> device = _screen->deviceOrientationSetting();
+        if (device && interfaceOrientationFor(*device)) {
+            _screen->setDeviceOrientation(static_cast<DeviceOrientation>(upright));
         }
     }
-    return current;
-}
-
-InterfaceOrientation Window::heldOrientation() const {
-    if (_size.width <= _size.height) {
-        return InterfaceOrientation::portrait;
-    }
-    // A wide window is a device on its side whose output is turned already (a phone's
-    // compositor turns it, a desktop window is made wide): either landscape shows upright in
-    // it, so that a turned output is never turned a second time inside the window.
-    return isLandscape(_interfaceOrientation) ? _interfaceOrientation
-                                              : InterfaceOrientation::landscapeRight;
-}
-
-InterfaceOrientation Window::wantedOrientation() const {
-    const DeviceOrientation device = _screen != nullptr
-                                         ? _screen->deviceOrientation(size())
-                                         : (heldOrientation() == InterfaceOrientation::portrait
-                                                ? DeviceOrientation::portrait
-                                                : DeviceOrientation::landscapeLeft);
-    // Lying flat or unknown, the device keeps the interface as it is.
-    return interfaceOrientationFor(device).value_or(_interfaceOrientation);
+    // The window has its new size already: the interface is laid out for it at once.
+    rotateTo(upright, false);
 }
 
 bool Window::windowsTurn() {
@@ -217,13 +185,14 @@ bool Window::windowsTurn() {
 }
 
 void Window::placeInterface() {
-    const InterfaceOrientation held = heldOrientation();
-    const Size shown = isLandscape(held) == isLandscape(_interfaceOrientation)
+    const WindowShape shape = windowShapeOf(_size);
+    const InterfaceOrientation upright = uprightOrientation(shape, _interfaceOrientation);
+    const Size shown = isLandscape(upright) == isLandscape(_interfaceOrientation)
                            ? _size
                            : Size{_size.height, _size.width};
     const Rect turnedFrame{{(_size.width - shown.width) / 2, (_size.height - shown.height) / 2},
                            shown};
-    const double angle = angleOf(_interfaceOrientation) - angleOf(held);
+    const double angle = turnWithinWindow(shape, _interfaceOrientation);
     const Transform turn = angle == 0 ? Transform{} : Transform::rotation(angle);
     View *controllerView = _rootViewController ? _rootViewController->view().get() : nullptr;
     if (windowsTurn()) {
@@ -277,9 +246,11 @@ void Window::attemptRotationToDeviceOrientation() {
     if (!_rootViewController) {
         return;
     }
+    rotateTo(deviceOrientationAllowed(), true);
+}
+
+void Window::rotateTo(InterfaceOrientation target, bool animated) {
     const InterfaceOrientation previous = _interfaceOrientation;
-    const InterfaceOrientation target =
-        allowedOrientation(*_rootViewController, wantedOrientation(), previous);
     if (target == previous) {
         return;
     }
@@ -290,7 +261,7 @@ void Window::attemptRotationToDeviceOrientation() {
         placeInterface();
         root->tellWillAnimateRotation(target, rotationDuration);
     };
-    if (_animator == nullptr) {
+    if (_animator == nullptr || !animated) {
         turn();
         root->tellDidRotate(previous);
         return;

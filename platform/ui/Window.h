@@ -69,6 +69,10 @@ public:
     // The interface is laid out for the size (the root view's subviews follow by their masks),
     // never turned by it, and the surface follows in pixels.
     void setSize(Size size);
+    // The smallest size the interface can be laid out in: a smaller one asked for, by the
+    // user's resize of the window too, is held at it, and the window system is told.
+    void setMinimumSize(Size size);
+    Size minimumSize() const { return _minimumSize; }
     GLSurface *surface() const { return _surface.get(); }
 
     // The controller whose view fills the window. The new one appears, the one before
@@ -95,18 +99,20 @@ public:
     // root controller's view turns in the window, with the status bar along its top.
     static constexpr double windowsTurnFromVersion = 8;
     static bool windowsTurn();
-    // The window's shape shows the device upright: a tall window portrait, a wide one on its
-    // side with the output turned to match, so that either landscape shows upright in it. The
-    // interface takes the orientation of the device (the screen's setting, else the window's
-    // shape) when the root controller allows it, else keeps its own (or takes the first the
-    // controller allows). An interface the window's shape does not show upright (a landscape
-    // in a tall window, upside down) turns within the window as a whole: the root view, with
-    // the status bar, the root controller's view and what it presents, fills the window
-    // turned, and the windows shown as layers of this one turn with it. Before the version
-    // that turns windows, the root controller's view and the status bar turn instead.
+    // The window's shape decides the layout and only the device's turning turns the interface
+    // (WindowOrientation.h). The interface takes the device's orientation when the root
+    // controller allows it, from the moment the controller is set; a change of the window's
+    // shape makes it upright in the new shape whatever the controller allows, and holds the
+    // screen's device the way the window then shows it. An interface the window's shape does
+    // not show upright (a landscape in a tall window, upside down) turns within the window as
+    // a whole: the root view, with the status bar, the root controller's view and what it
+    // presents, fills the window turned, and the windows shown as layers of this one turn with
+    // it. Before the version that turns windows, the root controller's view and the status bar
+    // turn instead.
     InterfaceOrientation interfaceOrientation() const { return _interfaceOrientation; }
-    // Where the device orientation comes from; none: from the window's shape alone.
-    void setScreen(const Screen *screen) { _screen = screen; }
+    // Where the device orientation comes from; none: the device is held as the window shows
+    // the interface upright.
+    void setScreen(Screen *screen) { _screen = screen; }
     // Rotates the interface when the device's orientation or the root controller's answer
     // asks for another one: the root controller and those it shows hear will-rotate, then
     // will-animate inside the animation (on the window's animator, when it has one) and
@@ -171,15 +177,13 @@ private:
     // The topmost shown window whose root view shows (this one when none does).
     Window &topmostVisible();
     Window &keyTarget() { return _keyLayer != nullptr ? *_keyLayer : *this; }
-    // The wanted orientation when the controller allows it, else current when it does, else
-    // the first it allows.
-    static InterfaceOrientation allowedOrientation(const ViewController &controller,
-                                                   InterfaceOrientation wanted,
-                                                   InterfaceOrientation current);
-    // The interface orientation the window's shape shows upright.
-    InterfaceOrientation heldOrientation() const;
-    // The interface orientation of the device as held.
-    InterfaceOrientation wantedOrientation() const;
+    // The orientation the device asks for among those the root controller allows.
+    InterfaceOrientation deviceOrientationAllowed() const;
+    // Turns the interface to the target: the root controller hears the steps, animated when
+    // asked and the window has an animator.
+    void rotateTo(InterfaceOrientation target, bool animated);
+    // The window took another shape: the interface upright in it, the device held so.
+    void followShapeChange();
     // Sizes and turns the root view for the interface orientation, and the layers' with it,
     // the root controller's view filling it; or, where windows do not turn, that view alone.
     void placeInterface();
@@ -198,6 +202,7 @@ private:
 
     double _scale;
     Size _size;
+    Size _minimumSize;
     std::shared_ptr<View> _rootView;
     std::unique_ptr<GLSurface> _surface;
     std::shared_ptr<ViewController> _rootViewController;
@@ -210,7 +215,7 @@ private:
     ViewAnimator *_animator = nullptr;
     View *_firstResponder = nullptr;
     std::function<void(bool)> _onTextInput;
-    const Screen *_screen = nullptr;
+    Screen *_screen = nullptr;
     InterfaceOrientation _interfaceOrientation = InterfaceOrientation::portrait;
     std::vector<Window *> _layers;
     Window *_keyLayer = nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,28 @@ TEST(WindowTouchForwardingTest, UnhandledTouchesGoToTheSuperview) {
     EXPECT_EQ(log, std::vector<std::string>{"handler began (15,15 was 15,15)"});
 }
 
+// A window is never smaller than its interface can be laid out in: a smaller size, asked for by
+// the program or by the user's resize, is held at the minimum in the side that is too small.
+TEST(WindowSizeTest, ASizeBelowTheMinimumIsHeldAtIt) {
+    Window window({400, 600}, 1, nullptr);
+    window.setMinimumSize({320, 320});
+    const struct {
+        Size asked;
+        Size held;
+    } cases[] = {
+        {{100, 100}, {320, 320}},
+        {{1000, 200}, {1000, 320}},
+        {{330, 700}, {330, 700}},
+    };
+    for (const auto &testCase : cases) {
+        window.setSize(testCase.asked);
+        EXPECT_EQ(window.size(), testCase.held);
+        EXPECT_EQ(window.rootView()->bounds().size, testCase.held);
+    }
+    window.setMinimumSize({500, 800});
+    EXPECT_EQ(window.size(), (Size{500, 800}));
+}
+
 // A controller that logs the rotation steps it hears, allowing the orientations it is given.
 class RotatingController : public ViewController {
 public:
@@ -163,20 +186,74 @@ TEST_F(WindowRotationTest, AWideWindowRotatesAnInterfaceThatAllowsLandscape) {
     EXPECT_EQ(_controller->interfaceOrientation(), InterfaceOrientation::landscapeRight);
 }
 
-// A controller that allows portrait only stays portrait in a wide window: its view keeps the
-// tall shape, turned a quarter so that it fills the window, and touches find it there.
-TEST_F(WindowRotationTest, APortraitOnlyControllerStaysAndIsTurnedIntoTheWideWindow) {
-    show(orientationMaskPortrait);
-    _window.setSize({480, 320});
-    EXPECT_TRUE(_log.empty());
-    EXPECT_EQ(_window.interfaceOrientation(), InterfaceOrientation::portrait);
-    const View &view = *_controller->view();
-    EXPECT_EQ(view.frame().size, (Size{320, 480}));
-    EXPECT_EQ(view.frameInWindow(), (Rect{{0, 0}, {480, 320}}));
-    // The interface's top-left corner is at a short side of the window.
-    const Point corner = view.convertPointTo({0, 0}, nullptr);
-    EXPECT_TRUE((corner == Point{480, 0} || corner == Point{0, 320}))
-        << corner.x << ", " << corner.y;
+// The device's orientation at start (the program's option) turns the interface from the moment
+// the root controller is shown, as a later turn of the device does.
+TEST_F(WindowRotationTest, TheDeviceOrientationHoldsFromTheStart) {
+    const struct {
+        DeviceOrientation device;
+        InterfaceOrientation interface;
+    } cases[] = {
+        {DeviceOrientation::portraitUpsideDown, InterfaceOrientation::portraitUpsideDown},
+        {DeviceOrientation::landscapeLeft, InterfaceOrientation::landscapeRight},
+        {DeviceOrientation::landscapeRight, InterfaceOrientation::landscapeLeft},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(int(testCase.device));
+        Window window({320, 480}, 1, nullptr);
+        _screen.setDeviceOrientation(testCase.device);
+        window.setScreen(&_screen);
+        auto controller = std::make_shared<RotatingController>(_log, orientationMaskAll);
+        window.setRootViewController(controller);
+        EXPECT_EQ(window.interfaceOrientation(), testCase.interface);
+        EXPECT_FALSE(window.rootView()->transform().isIdentity());
+        const Size shown = controller->view()->bounds().size;
+        EXPECT_EQ(shown, (testCase.interface == InterfaceOrientation::portraitUpsideDown
+                              ? Size{320, 480}
+                              : Size{480, 320}));
+        window.setRootViewController(nullptr);
+    }
+}
+
+// The orientation lock as the tabs keep it: only the orientation of the last rotation.
+class LockedController : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() const override {
+        return 1u << static_cast<unsigned>(_recorded);
+    }
+    InterfaceOrientation _recorded = InterfaceOrientation::portrait;
+
+protected:
+    void willRotateToInterfaceOrientation(InterfaceOrientation target, double) override {
+        _recorded = target;
+    }
+};
+
+// A window the user makes wide is no phone held sideways: the interface stands upright in it and
+// is laid out for its shape whatever the lock says, and the device counts as held so from then
+// on, so that asking the device again changes nothing. Back to tall, it is portrait again.
+TEST_F(WindowRotationTest, AWindowMadeWideIsLaidOutWideAndUprightWhateverTheLock) {
+    for (const std::optional<DeviceOrientation> device :
+         {std::optional<DeviceOrientation>{}, std::optional(DeviceOrientation::portrait)}) {
+        SCOPED_TRACE(device ? "held portrait" : "held as the window");
+        Window window({320, 480}, 1, nullptr);
+        _screen.setDeviceOrientation(device);
+        window.setScreen(&_screen);
+        auto controller = std::make_shared<LockedController>();
+        window.setRootViewController(controller);
+        window.setSize({1000, 700});
+        EXPECT_EQ(window.interfaceOrientation(), InterfaceOrientation::landscapeRight);
+        EXPECT_TRUE(window.rootView()->transform().isIdentity());
+        EXPECT_EQ(controller->view()->frameInWindow(), (Rect{{0, 0}, {1000, 700}}));
+        EXPECT_EQ(controller->_recorded, InterfaceOrientation::landscapeRight);
+        window.attemptRotationToDeviceOrientation();
+        EXPECT_EQ(window.interfaceOrientation(), InterfaceOrientation::landscapeRight);
+
+        window.setSize({320, 480});
+        EXPECT_EQ(window.interfaceOrientation(), InterfaceOrientation::portrait);
+        EXPECT_TRUE(window.rootView()->transform().isIdentity());
+        EXPECT_EQ(controller->view()->frameInWindow(), (Rect{{0, 0}, {320, 480}}));
+        window.setRootViewController(nullptr);
+    }
 }
 
 TEST_F(WindowRotationTest, TheDeviceOrientationChoosesAmongTheAllowedOnes) {
