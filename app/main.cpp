@@ -34,6 +34,7 @@
 #include "platform/ui/InputScriptPlayer.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/WindowFit.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/StatusBar.h"
@@ -119,6 +120,10 @@ constexpr int largestSize = 4096;
 constexpr double largestScale = 4;
 constexpr long mostFrames = 100000;
 constexpr double longestRun = 86400;
+// The smallest window the interface is laid out in: the bars and the tabs take 320 points across
+// (a phone's width), and a phone on its side leaves 320 points for the status, navigation and
+// tab bars with the content between them.
+constexpr platform::ui::Size smallestInterface{320, 320};
 
 // The options, each read into `options` (see platform/foundation/ProgramOptions.h).
 std::vector<platform::ProgramOption> optionTable(Options &options) {
@@ -329,7 +334,7 @@ int main(int argc, char **argv) {
                                                           : 480.0};
     platform::ui::Screen screen(size, 1);
     screen.apply(options.screen);
-    const double scale = screen.scale();
+    double scale = screen.scale();
     bool headless =
         options.headless || options.frames > 0 ||
         (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr);
@@ -340,7 +345,13 @@ int main(int argc, char **argv) {
     if (!surface) {
         return 1;
     }
+    if (!headless) {
+        scale = platform::ui::fitOnDisplay(*surface, size, scale);
+    }
     platform::ui::Window window(size, scale, std::move(surface));
+    if (!headless) {
+        window.setMinimumSize(smallestInterface);
+    }
     window.setScreen(&screen);
     platform::ui::ViewAnimator animator([] { return vorlund::MClock::now(); });
     window.setAnimator(&animator);

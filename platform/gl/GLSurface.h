@@ -9,11 +9,17 @@
 #include "platform/image/RgbaImage.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
 
 struct FramebufferObjectFunctions;
+
+struct SurfaceSize {
+    int width = 0;
+    int height = 0;
+};
 
 class GLSurface {
 public:
@@ -33,6 +39,19 @@ public:
     // Follows a change of the window's size; a native window has changed already and only
     // reads its size back.
     virtual Outcome<void> resize(int pixelWidth, int pixelHeight) = 0;
+
+    // --- a window on a display (an offscreen surface has none: these do nothing)
+    // The largest size the surface may take for its window, decoration and all, to lie on the
+    // usable area of its display (without panels and docks); nothing without a display.
+    virtual std::optional<SurfaceSize> roomOnDisplay() { return std::nullopt; }
+    // Moves the window, decoration and all, onto the usable area of its display where it
+    // reaches beyond it.
+    virtual void keepOnDisplay() {}
+    // The window system keeps the user from making the window smaller.
+    virtual void setMinimumSize(int pixelWidth, int pixelHeight) {
+        (void)pixelWidth;
+        (void)pixelHeight;
+    }
 
     // Makes the window's framebuffer the drawing target, with a viewport over all of it.
     virtual void bind() = 0;

@@ -6,6 +6,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 namespace platform {
 
 NativeGLSurface::~NativeGLSurface() {
@@ -79,6 +81,68 @@ Outcome<void> NativeGLSurface::resize(int pixelWidth, int pixelHeight) {
         SDL_SetWindowSize(_window, pixelWidth, pixelHeight);
     }
     return {};
+}
+
+NativeGLSurface::Borders NativeGLSurface::borders() const {
+    Borders borders;
+    if (SDL_GetWindowBordersSize(_window, &borders.top, &borders.left, &borders.bottom,
+                                 &borders.right) != 0) {
+        return {};
+    }
+    return borders;
+}
+
+std::optional<SDL_Rect> NativeGLSurface::usableArea() const {
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    SDL_Rect area;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) {
+        systemLog(LogLevel::info, "the window's display has no known size: %s", SDL_GetError());
+        return std::nullopt;
+    }
+    return area;
+}
+
+std::optional<SurfaceSize> NativeGLSurface::roomOnDisplay() {
+    const std::optional<SDL_Rect> area = usableArea();
+    if (!area) {
+        return std::nullopt;
+    }
+    // A window manager decorates a new window a moment after it is shown; without one the
+    // window stays bare, which the short wait cannot tell apart.
+    constexpr Uint32 decorationWait = 300; // milliseconds
+    const Uint32 start = SDL_GetTicks();
+    Borders frame = borders();
+    while (frame.top == 0 && frame.left == 0 && SDL_GetTicks() - start < decorationWait) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+        frame = borders();
+    }
+    return SurfaceSize{area->w - frame.left - frame.right, area->h - frame.top - frame.bottom};
+}
+
+void NativeGLSurface::keepOnDisplay() {
+    const std::optional<SDL_Rect> area = usableArea();
+    if (!area) {
+        return;
+    }
+    const Borders frame = borders();
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(_window, &x, &y);
+    // SDL's position is the window's own top-left corner, inside the decoration.
+    auto within = [](int position, int start, int room, int before, int size, int after) {
+        const int last = start + room - after - size;
+        return std::max(start + before, std::min(position, last));
+    };
+    const int placedX = within(x, area->x, area->w, frame.left, pixelWidth(), frame.right);
+    const int placedY = within(y, area->y, area->h, frame.top, pixelHeight(), frame.bottom);
+    if (placedX != x || placedY != y) {
+        SDL_SetWindowPosition(_window, placedX, placedY);
+    }
+}
+
+void NativeGLSurface::setMinimumSize(int pixelWidth, int pixelHeight) {
+    SDL_SetWindowMinimumSize(_window, pixelWidth, pixelHeight);
 }
 
 void NativeGLSurface::bind() {

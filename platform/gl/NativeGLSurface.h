@@ -11,6 +11,7 @@
 #include <string>
 
 struct SDL_Window;
+struct SDL_Rect;
 
 namespace platform {
 
@@ -31,6 +32,9 @@ public:
     int pixelWidth() const override;
     int pixelHeight() const override;
     Outcome<void> resize(int pixelWidth, int pixelHeight) override;
+    std::optional<SurfaceSize> roomOnDisplay() override;
+    void keepOnDisplay() override;
+    void setMinimumSize(int pixelWidth, int pixelHeight) override;
     void bind() override;
     Outcome<void> present() override;
     // What the framebuffer holds now: a composited frame until it is presented.
@@ -40,6 +44,13 @@ public:
 
 private:
     NativeGLSurface() = default;
+    struct Borders {
+        int top = 0, left = 0, bottom = 0, right = 0;
+    };
+    // The window manager's decoration around the window (none without a window manager).
+    Borders borders() const;
+    // The usable area of the window's display, in the display's pixels.
+    std::optional<SDL_Rect> usableArea() const;
 
     SDL_Window *_window = nullptr;
     void *_context = nullptr;

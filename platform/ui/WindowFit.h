@@ -1,0 +1,19 @@
+// How large a program's window opens on a display: the interface keeps its size in points, at the
+// pixels per point asked for where the window, decoration and all, fits the display's usable
+// area (without panels and docks), else shrunk as a whole until it fits; and wholly on it.
+#pragma once
+
+#include "platform/gl/GLSurface.h"
+#include "platform/ui/Size.h"
+
+namespace platform::ui {
+
+// The pixels per point at which a window of `points` fits `room` pixels: `scale` where it fits
+// at that, else the largest that fits. A room of no size leaves `scale`.
+double scaleToFit(Size points, double scale, SurfaceSize room);
+
+// The surface's window takes the fitted size and a place wholly on its display; the scale it
+// takes is returned. A surface on no display keeps `scale`.
+double fitOnDisplay(GLSurface &surface, Size points, double scale);
+
+} // namespace platform::ui
