@@ -34,13 +34,13 @@
 #include "platform/ui/InputScriptPlayer.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/WindowFit.h"
 #include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/SdlWindowEvents.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/WindowFit.h"
 #include "vorlund/framework/MClock.h"
 
 #include <cstdio>

@@ -29,7 +29,8 @@ inline bool isRealWindowChild() {
 
 // In the parent: runs this test program again with only the current test suite, in the child
 // role, and expects it to succeed; skips the test when there is no display and no xvfb-run.
-inline void runSuiteWithDisplay() {
+// screen: the virtual X server's screen, WIDTHxHEIGHTxDEPTH.
+inline void runSuiteWithDisplay(const std::string &screen = "640x480x24") {
     const bool display = std::getenv("DISPLAY") != nullptr;
     const std::string xvfbRun = findOnPath("xvfb-run");
     if (!display && xvfbRun.empty()) {
@@ -45,7 +46,7 @@ inline void runSuiteWithDisplay() {
         ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + ".*";
     std::vector<std::string> arguments{self, filter};
     if (!display) {
-        arguments.insert(arguments.begin(), {xvfbRun, "-a", "-s", "-screen 0 640x480x24"});
+        arguments.insert(arguments.begin(), {xvfbRun, "-a", "-s", "-screen 0 " + screen});
     }
     setenv(realWindowChildVariable, "1", 1);
     // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.

@@ -27,10 +27,10 @@ TEST(WindowFitTest, AWindowShrinksAsAWholeToFitItsRoom) {
         SCOPED_TRACE(testCase.what);
         const double fitted = scaleToFit(testCase.points, testCase.scale, testCase.room);
         EXPECT_DOUBLE_EQ(fitted, testCase.expected);
-        EXPECT_LE(testCase.points.width * fitted, testCase.room.width > 0 ? testCase.room.width
-                                                                          : 1e9);
-        EXPECT_LE(testCase.points.height * fitted, testCase.room.height > 0 ? testCase.room.height
-                                                                            : 1e9);
+        EXPECT_LE(testCase.points.width * fitted,
+                  testCase.room.width > 0 ? testCase.room.width : 1e9);
+        EXPECT_LE(testCase.points.height * fitted,
+                  testCase.room.height > 0 ? testCase.room.height : 1e9);
     }
 }
 

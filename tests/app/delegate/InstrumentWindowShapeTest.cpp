@@ -1,0 +1,225 @@
+// The instrument program's window as a desktop user shapes it, on a 1280 x 1024 X server, read
+// back through the X server from outside the program: a window made wide keeps the interface
+// upright with the tab bar along the bottom; the device's orientation at start turns it; a pad's
+// window lies wholly on the screen under a window manager's decoration; and a window cannot be
+// made smaller than its interface.
+#include "tests/app/delegate/InstrumentRunFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/RealWindowChild.h"
+#include "tests/support/XWindowPixels.h"
+
+#include "app/launch/ShellSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace delegatetest {
+namespace {
+
+using platform::RgbaImage;
+using testsupport::XWindowPlace;
+
+// The tint of the selected tab; the tab bar is the only tinted thing near the window's edges.
+bool isTint(RgbaImage::Pixel pixel) {
+    return pixel.blue > 200 && pixel.red < 130;
+}
+
+enum class Edge { bottom, left, top, right };
+
+// The tint in the strip of a tab bar's depth along the edge.
+int tintAlong(const RgbaImage &image, Edge edge) {
+    constexpr int depth = 49;
+    const int w = image.width();
+    const int h = image.height();
+    int found = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool inStrip =
+                (edge == Edge::bottom && y >= h - depth) || (edge == Edge::top && y < depth) ||
+                (edge == Edge::left && x < depth) || (edge == Edge::right && x >= w - depth);
+            found += inStrip && isTint(image.pixel(x, y)) ? 1 : 0;
+        }
+    }
+    return found;
+}
+
+class InstrumentWindowShapeTest : public testing::Test, protected InstrumentRunFixture {
+protected:
+    // What the run showed once `done` held for the window's place and pixels, or the last seen.
+    struct Seen {
+        bool done = false;
+        std::optional<XWindowPlace> place;
+        RgbaImage pixels;
+    };
+
+    // Runs the magnetometer product with the arguments (the orientation lock off unless
+    // lockDefault), does the
+    // xdotool steps on its window ($window in them) once it shows, then watches it through the
+    // X server until `done` holds (at most 20 s) and ends it.
+    Seen watch(const std::vector<std::string> &more, const std::string &steps,
+               const std::function<bool(const XWindowPlace &, const RgbaImage &)> &done,
+               bool windowManager = false, bool lockDefault = false) {
+        const std::filesystem::path defaults = folder.path() / "config/org.example.zelvora";
+        std::filesystem::remove_all(folder.path() / "config");
+        std::filesystem::create_directories(defaults);
+        if (!lockDefault) {
+            std::ofstream(defaults / "UserDefaults.plist")
+                << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>"
+                << ShellDefaultsKeys::orientationLock << "</key><false/></dict></plist>\n";
+        }
+        const std::string ready = (folder.path() / "ready").string();
+        const std::string pidFile = (folder.path() / "pid").string();
+        std::string command;
+        if (windowManager) {
+            command += "openbox --sm-disable & manager=$!; ";
+        }
+        command += testsupport::shellQuoted(INSTRUMENT_PROGRAM);
+        for (const std::string &argument : std::vector<std::string>{
+                 "--bundle", std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", "--source",
+                 "simulated", "--seconds", "60"}) {
+            command += " " + testsupport::shellQuoted(argument);
+        }
+        for (const std::string &argument : more) {
+            command += " " + testsupport::shellQuoted(argument);
+        }
+        command +=
+            " & program=$!; echo $program > " + pidFile +
+            "; window=$(xdotool search --sync --onlyvisible --name '^Zelvora$' | head -1); " +
+            steps + "; echo $window > " + ready + "; wait $program; status=$?; " +
+            (windowManager ? "kill $manager; " : "") + "exit $status";
+        Seen seen;
+        testsupport::XDisplayReader reader;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const int status = testsupport::runProgram({"/bin/sh", "-c", command}, [&] {
+            if (seen.done) {
+                return;
+            }
+            std::ifstream readyFile(ready);
+            unsigned long window = 0;
+            if (!(readyFile >> window)) {
+                return;
+            }
+            seen.place = reader.place(window);
+            if (std::optional<RgbaImage> pixels = reader.pixels(window)) {
+                seen.pixels = std::move(*pixels);
+            }
+            seen.done = seen.place && done(*seen.place, seen.pixels);
+            if (seen.done || std::chrono::steady_clock::now() > deadline) {
+                std::ifstream pidStream(pidFile);
+                pid_t pid = 0;
+                if (pidStream >> pid) {
+                    kill(pid, SIGTERM);
+                }
+            }
+        });
+        EXPECT_EQ(status, 0);
+        return seen;
+    }
+
+    bool skipWithoutXdotool() {
+        if (testsupport::findOnPath("xdotool").empty()) {
+            std::cout << "NOT RUN: no xdotool\n";
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(InstrumentWindowShapeTest, TheWindowsShapeLaysOutAndTheDeviceTurns) {
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay("1280x1024x24");
+        return;
+    }
+    if (skipWithoutXdotool()) {
+        GTEST_SKIP() << "no xdotool";
+    }
+    const struct {
+        const char *what;
+        std::vector<std::string> options;
+        std::string steps;
+        Edge tabBar;
+    } cases[] = {
+        // Made wide by the user, the interface stays upright: with the lock in its default state,
+        // and with the device held upright by the option.
+        {"a window made wide",
+         {},
+         "xdotool windowmove $window 0 0 windowsize $window 1000 700",
+         Edge::bottom},
+        {"a window made wide, the device upright",
+         {"--device-orientation", "1"},
+         "xdotool windowmove $window 0 0 windowsize $window 1000 700",
+         Edge::bottom},
+        {"started upside down", {"--device-orientation", "2"}, "true", Edge::top},
+        {"started landscape left", {"--device-orientation", "3"}, "true", Edge::left},
+        {"started landscape right", {"--device-orientation", "4"}, "true", Edge::right},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const Seen seen = watch(
+            testCase.options, testCase.steps,
+            [&](const XWindowPlace &, const RgbaImage &pixels) {
+                return tintAlong(pixels, testCase.tabBar) > 20;
+            },
+            false, testCase.options.empty());
+        EXPECT_TRUE(seen.done) << "the tab bar along the expected edge";
+        ASSERT_TRUE(seen.place);
+        // Nothing of the tab bar at the opposite edge (the strips along the sides meet it in
+        // the corners).
+        const auto opposite = static_cast<Edge>((static_cast<int>(testCase.tabBar) + 2) % 4);
+        EXPECT_EQ(tintAlong(seen.pixels, opposite), 0);
+    }
+}
+
+// With a window manager's title bar a pad's 1024 points do not fit a 1024-pixel screen: the
+// window is shown smaller as a whole, wholly on the screen, its tab bar at its bottom. A user's
+// resize to 100 x 100 is held at the smallest size the interface is laid out in.
+TEST_F(InstrumentWindowShapeTest, TheWindowFitsTheScreenAndKeepsItsMinimumSize) {
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay("1280x1024x24");
+        return;
+    }
+    if (skipWithoutXdotool()) {
+        GTEST_SKIP() << "no xdotool";
+    }
+    const bool windowManager = !testsupport::findOnPath("openbox").empty();
+    if (!windowManager) {
+        std::cout << "NOT RUN (pad window): no window manager (openbox) to decorate the window\n";
+    } else {
+        const Seen pad = watch(
+            {"--idiom", "pad"}, "true",
+            [](const XWindowPlace &place, const RgbaImage &pixels) {
+                return place.height < 1024 && tintAlong(pixels, Edge::bottom) > 20;
+            },
+            true);
+        ASSERT_TRUE(pad.place);
+        EXPECT_TRUE(pad.done);
+        EXPECT_GE(pad.place->x, 0);
+        EXPECT_GE(pad.place->y, 0);
+        EXPECT_LE(pad.place->x + pad.place->width, pad.place->screenWidth);
+        EXPECT_LE(pad.place->y + pad.place->height, pad.place->screenHeight);
+        // Scaled as a whole: the pad's shape kept.
+        EXPECT_NEAR(double(pad.place->width) / pad.place->height, 768.0 / 1024, 0.01);
+    }
+
+    const Seen small = watch({}, "xdotool windowsize $window 100 100",
+                             [](const XWindowPlace &place, const RgbaImage &pixels) {
+                                 return place.width == 320 && place.height == 320 &&
+                                        tintAlong(pixels, Edge::bottom) > 20;
+                             });
+    ASSERT_TRUE(small.place);
+    EXPECT_TRUE(small.done) << small.place->width << "x" << small.place->height;
+    // The tab bar lies below the navigation bar (the bars take 20 + 44 points from the top).
+    EXPECT_EQ(count(small.pixels, 0, 0, 320, 64, isTint), 0);
+}
+
+} // namespace
+} // namespace delegatetest

@@ -1,0 +1,113 @@
+// What a window shows and where it lies, read from the X server as any other client reads them
+// (XGetImage, XGetWindowAttributes), never through the program's own capture of its frames.
+#pragma once
+
+#include "platform/image/RgbaImage.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+// A window's place on the screen: its own area (inside any decoration) in root coordinates.
+struct XWindowPlace {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+};
+
+// One connection to the display of DISPLAY for the life of the object.
+class XDisplayReader {
+public:
+    // A window that goes while it is read is an answer (nothing), not the end of the process
+    // that Xlib's default error handler makes of it.
+    XDisplayReader() : _display(XOpenDisplay(nullptr)) {
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    }
+    XDisplayReader(const XDisplayReader &) = delete;
+    XDisplayReader &operator=(const XDisplayReader &) = delete;
+    ~XDisplayReader() {
+        if (_display != nullptr) {
+            XCloseDisplay(_display);
+        }
+    }
+    bool isOpen() const { return _display != nullptr; }
+
+    // Where the window is, or nothing when it is gone or not viewable.
+    std::optional<XWindowPlace> place(unsigned long window) const {
+        XWindowAttributes attributes;
+        if (_display == nullptr || XGetWindowAttributes(_display, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            return std::nullopt;
+        }
+        XWindowPlace place;
+        Window child = 0;
+        XTranslateCoordinates(_display, window, attributes.root, 0, 0, &place.x, &place.y, &child);
+        place.width = attributes.width;
+        place.height = attributes.height;
+        place.screenWidth = WidthOfScreen(attributes.screen);
+        place.screenHeight = HeightOfScreen(attributes.screen);
+        return place;
+    }
+
+    // What the screen shows of the window, as the X server holds it: the part of the window
+    // on the screen (read from the root window, so that a window reaching past the screen's
+    // edge can be read too), or nothing when it cannot be read.
+    std::optional<platform::RgbaImage> pixels(unsigned long window) const {
+        const std::optional<XWindowPlace> where = place(window);
+        if (!where) {
+            return std::nullopt;
+        }
+        const int left = std::max(where->x, 0);
+        const int top = std::max(where->y, 0);
+        const int width = std::min(where->x + where->width, where->screenWidth) - left;
+        const int height = std::min(where->y + where->height, where->screenHeight) - top;
+        if (width <= 0 || height <= 0) {
+            return std::nullopt;
+        }
+        XImage *image = XGetImage(_display, DefaultRootWindow(_display), left, top,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return std::nullopt;
+        }
+        platform::RgbaImage result(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const unsigned long value = XGetPixel(image, x, y);
+                result.setPixel(x, y,
+                                {static_cast<std::uint8_t>((value & image->red_mask) >>
+                                                           shiftOf(image->red_mask)),
+                                 static_cast<std::uint8_t>((value & image->green_mask) >>
+                                                           shiftOf(image->green_mask)),
+                                 static_cast<std::uint8_t>((value & image->blue_mask) >>
+                                                           shiftOf(image->blue_mask)),
+                                 255});
+            }
+        }
+        XDestroyImage(image);
+        return result;
+    }
+
+private:
+    static int shiftOf(unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    }
+
+    Display *_display;
+};
+
+} // namespace testsupport
