@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace delegatetest {
@@ -64,7 +65,8 @@ protected:
     // Runs the magnetometer product with the arguments (the orientation lock off unless
     // lockDefault), does the
     // xdotool steps on its window ($window in them) once it shows, then watches it through the
-    // X server until `done` holds (at most 20 s) and ends it.
+    // X server until `done` holds (at most 60 s from then, the sanitizer builds being slow) and
+    // ends it.
     Seen watch(const std::vector<std::string> &more, const std::string &steps,
                const std::function<bool(const XWindowPlace &, const RgbaImage &)> &done,
                bool windowManager = false, bool lockDefault = false) {
@@ -98,8 +100,11 @@ protected:
             (windowManager ? "kill $manager; " : "") + "exit $status";
         Seen seen;
         testsupport::XDisplayReader reader;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::optional<std::chrono::steady_clock::time_point> deadline;
         const int status = testsupport::runProgram({"/bin/sh", "-c", command}, [&] {
+            // Each look a frame or so after the last: reading a whole window from the X server
+            // is work that the program under test, drawing in software, needs too.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
             if (seen.done) {
                 return;
             }
@@ -108,12 +113,15 @@ protected:
             if (!(readyFile >> window)) {
                 return;
             }
+            if (!deadline) {
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            }
             seen.place = reader.place(window);
             if (std::optional<RgbaImage> pixels = reader.pixels(window)) {
                 seen.pixels = std::move(*pixels);
             }
             seen.done = seen.place && done(*seen.place, seen.pixels);
-            if (seen.done || std::chrono::steady_clock::now() > deadline) {
+            if (seen.done || std::chrono::steady_clock::now() > *deadline) {
                 std::ifstream pidStream(pidFile);
                 pid_t pid = 0;
                 if (pidStream >> pid) {
