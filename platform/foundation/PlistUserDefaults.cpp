@@ -6,21 +6,16 @@
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SaveLock.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 
-#include "platform/foundation/FileDescriptor.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fcntl.h>
 #include <iterator>
 #include <limits>
 #include <map>
-#include <sys/file.h>
 #include <utility>
 #include <vector>
 
@@ -186,32 +181,6 @@ Changes copyOf(const Changes &changes) {
     }
     return copy;
 }
-
-// An exclusive lock on "<file>.lock", held until the holder goes; saves of every process that
-// shares the file take it, so that each one reads what the last one wrote.
-class SaveLock {
-public:
-    explicit SaveLock(const std::filesystem::path &file)
-        : _descriptor(::open((file.string() + ".lock").c_str(),
-                             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
-    // False with error set when the lock file cannot be opened or locked.
-    bool lock(std::string &error) {
-        if (!_descriptor.valid()) {
-            error = std::string("cannot open the lock file: ") + std::strerror(errno);
-            return false;
-        }
-        while (::flock(_descriptor.get(), LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error = std::string("cannot lock the lock file: ") + std::strerror(errno);
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    FileDescriptor _descriptor; // closing it releases the lock
-};
 
 } // namespace
 
