@@ -9,7 +9,9 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PreferredLanguages.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/SaveLock.h"
 #include "platform/foundation/StringDictionaryFile.h"
+#include "platform/foundation/StringDictionaryMerge.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Application.h"
@@ -158,6 +160,7 @@ SLLocalization::SLLocalization(const platform::Bundle *mainBundle,
         platform::StringDictionaryReading reading =
             platform::readStringDictionaryFile(userFile, maximumUserFileSize);
         if (reading.outcome == platform::PropertyListReading::Outcome::read) {
+            _fileContents.insert_or_assign(userFile, reading.texts);
             _userTables[bundleKey].insert_or_assign(tableName, std::move(reading.texts));
         } else if (reading.outcome != platform::PropertyListReading::Outcome::missing) {
             platform::systemLog(platform::LogLevel::warning, "user localization %s not read (%s)",
@@ -265,20 +268,26 @@ SLLocalization::userLocalizationPathForSection(std::string_view section) const {
 }
 
 bool SLLocalization::setUserLocalization(const LocalizationTable &table, std::string_view section) {
+    const std::filesystem::path file = userLocalizationPathForSection(section);
+    const auto read = _fileContents.find(file);
+    LocalizationTable merged;
+    std::string error;
+    const bool written = platform::saveMergedStringDictionary(
+        file, read != _fileContents.end() ? read->second : LocalizationTable{}, table,
+        maximumUserFileSize, merged, error);
+    if (written) {
+        _fileContents.insert_or_assign(file, merged);
+    } else {
+        platform::systemLog(platform::LogLevel::warning, "user localization %s not written: %s",
+                            file.c_str(), error.c_str());
+        merged = table;
+    }
     {
         std::unique_lock lock(_userTablesMutex);
         _userTables[bundlePathForSection(section)].insert_or_assign(tableNameForSection(section),
-                                                                    table);
+                                                                    merged);
     }
-    const std::filesystem::path file = userLocalizationPathForSection(section);
-    std::string error;
-    const bool written =
-        platform::replaceFileAtomically(file, platform::stringDictionaryXml(table), error);
-    if (!written) {
-        platform::systemLog(platform::LogLevel::warning, "user localization %s not written: %s",
-                            file.c_str(), error.c_str());
-    }
-    postChange(&table);
+    postChange(&merged);
     return written;
 }
 
@@ -290,8 +299,14 @@ void SLLocalization::removeUserLocalizationForSection(std::string_view section) 
             bundleTables->second.erase(tableNameForSection(section));
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove(userLocalizationPathForSection(section), ignored);
+    const std::filesystem::path file = userLocalizationPathForSection(section);
+    if (std::error_code ignored; std::filesystem::exists(file, ignored)) {
+        platform::SaveLock saveLock(file);
+        std::string notLocked;
+        saveLock.lock(notLocked);
+        std::filesystem::remove(file, ignored);
+    }
+    _fileContents.erase(file);
     postChange(nullptr);
 }
 

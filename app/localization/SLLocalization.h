@@ -6,6 +6,9 @@
 // A section names a table of a bundle as "<bundle key>/<table name>", where the bundle key is "."
 // for the main bundle and otherwise the bundle's path relative to the main bundle's folder.
 //
+// The user files may be saved by several processes at once (two windows of the program): each
+// store merges under a lock with what the others saved, as the user defaults do.
+//
 // Threads: the string lookup runs on any thread (the sensor queues look texts up) while the
 // editor stores and removes user tables on the main thread, so the user tables are guarded by a
 // reader-writer lock; the sections, titles and default tables never change after construction.
@@ -37,7 +40,7 @@ public:
     // with this sender, so that screens drop what they cached of the texts.
     static constexpr const char *applicationObject = "application";
     // Asked for by every change of the user's texts, so that the next launch builds every screen
-    // with them (the shell ends the process at its next move to the background).
+    // with them (the shell's cold start).
     static constexpr const char *enableColdStartNotification = "ENABLE_COLD_START";
 
     // Reads the sections of the main bundle's settings, their default tables and the user files
@@ -68,12 +71,16 @@ public:
     // The section's user file for the first preferred language of the moment ("en" without one).
     std::filesystem::path userLocalizationPathForSection(std::string_view section) const;
 
-    // Keeps a copy of the table as the section's user table, writes the user file atomically
-    // and posts the change and memory-warning notifications. A failed write is logged and
-    // answered false; the table in memory is changed all the same.
+    // Writes the table to the section's user file, merged with what another process (another
+    // window of the program) saved there since this one read or wrote the file: of the keys this
+    // process did not change since, the file's texts stay (platform/foundation/
+    // StringDictionaryMerge.h). The merged table becomes the section's user table; the change and
+    // memory-warning notifications follow. A failed write is logged and answered false; the
+    // given table becomes the user table all the same.
     bool setUserLocalization(const LocalizationTable &table, std::string_view section);
-    // Drops the section's user table and deletes its user file (a failure is ignored), then
-    // posts the change and memory-warning notifications.
+    // Drops the section's user table and deletes its user file (a failure is ignored; under the
+    // file's save lock, so that no other process's save is half-way), then posts the change and
+    // memory-warning notifications.
     void removeUserLocalizationForSection(std::string_view section);
 
     // The lookup of every bundle: the user's text, else the default table's, else the bundle's
@@ -103,4 +110,8 @@ private:
 
     mutable std::shared_mutex _userTablesMutex;
     std::map<std::string, BundleTables, std::less<>> _userTables;
+    // What each user file held when this process last read or wrote it: what the next save
+    // compares the table with to tell this process's changes from another's. Changed by the
+    // constructor and on the main thread only (stores and removals).
+    std::map<std::filesystem::path, LocalizationTable> _fileContents;
 };

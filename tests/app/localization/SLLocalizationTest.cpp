@@ -7,6 +7,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/StringDictionaryFile.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -178,6 +179,27 @@ TEST_F(SLLocalizationTest, StoreAndRemoveTakeEffectAtTheNextLookup) {
     EXPECT_EQ(posted[2].name, SLLocalization::didChangeNotification);
     EXPECT_TRUE(posted[2].userInfo.empty());
     EXPECT_EQ(posted[3].name, platform::ui::Application::didReceiveMemoryWarningNotification);
+}
+
+// Two processes (two windows of the program) read the same user file; each changes keys of its
+// own and stores its table, the second after the first.
+TEST_F(SLLocalizationTest, AStoreKeepsWhatAnotherProcessStoredMeanwhile) {
+    writeDictionary(documents / "user_de_Strings.plist",
+                    {{"Gamma", "Mein Gamma"}, {"alpha2", "Mein Alpha"}});
+    const auto first = load();
+    const auto second = load();
+    ASSERT_TRUE(first->setUserLocalization(
+        {{"Gamma", "Mein Gamma"}, {"alpha2", "Mein Alpha"}, {"beta", "Eins"}}, "./Strings"));
+    ASSERT_TRUE(second->setUserLocalization({{"alpha2", "Zwei"}}, "./Strings"));
+
+    const auto expected = ElementsAre(Pair("alpha2", "Zwei"), Pair("beta", "Eins"));
+    EXPECT_THAT(
+        platform::readStringDictionaryFile(documents / "user_de_Strings.plist", 1 << 20).texts,
+        expected);
+    // The second's lookups and its next editor start from what the file holds.
+    EXPECT_THAT(*second->userLocalizationForSection("./Strings"), expected);
+    EXPECT_EQ(second->localizedString(*mainBundle, "beta", "", "Strings"), "Eins");
+    EXPECT_THAT(posted.at(2).userInfo, expected);
 }
 
 TEST_F(SLLocalizationTest, OnlyUserFilesOfTheLanguageAtLoadAreRead) {
