@@ -198,10 +198,6 @@ void ApplicationAppDelegate::sendPage(const std::string &path) {
     }
 }
 
-void ApplicationAppDelegate::endProcessAfterColdStart() {
-    endProcessWithStatus(0);
-}
-
 void ApplicationAppDelegate::endProcessWithStatus(int status) {
     if (bundleSetting(BundleNames::Setting::trackingId)) {
         platform::AnalyticsClient::shared().flush();

@@ -1,8 +1,11 @@
 // The shell's application delegate base: what the program does at launch, when it becomes
-// active, resigns, moves to the background and back, and terminates; the cold start by which a
-// change of the user's translations ends the process at the next move to the background; the
-// in-app settings screen; and the two handlers of "kAppSettingChanged". The product's delegate
-// derives from it and runs applicationDidFinishLaunching first.
+// active, resigns, moves to the background and back, and terminates; the cold start, asked for
+// by a change of the user's translations, which apply from the next start (on a phone the
+// process ends at the next move to the background; on a desktop, where that move is a minimised
+// window the user still has, it ends when the window is closed); the in-app settings screen; and
+// the two handlers of "kAppSettingChanged". The usage pages "/foreground" and "/background"
+// alternate: one "/foreground" a stay in the foreground, however often the focus comes and goes.
+// The product's delegate derives from it and runs applicationDidFinishLaunching first.
 //
 // Launch (ApplicationAppDelegate.cpp): the terminate handler, the decimal separator, the name,
 // version and copyright lines and the install bookkeeping in the user defaults, the keep-screen-on
@@ -53,9 +56,6 @@ public:
         platform::ui::StatusBar *statusBar = nullptr;
         // The Wi-Fi watch of the reporting hooks.
         std::function<std::unique_ptr<WifiMonitor>()> makeWifiMonitor = &makeSystemWifiMonitor;
-        // Ends the process after a cold start's terminate step; the default flushes the usage
-        // records, the user defaults and the log and exits with status 0.
-        std::function<void()> endProcess = &endProcessAfterColdStart;
     };
 
     // The fixed copyright line kept when the bundle names none.
@@ -77,6 +77,7 @@ public:
     void applicationDidBecomeActive(platform::ui::Application &application) override;
     void applicationWillResignActive(platform::ui::Application &application) override;
     void applicationDidEnterBackground(platform::ui::Application &application) override;
+    void applicationWillEnterForeground(platform::ui::Application &application) override;
     void applicationWillTerminate(platform::ui::Application &application) override;
 
     // --- cold start and settings
@@ -114,8 +115,6 @@ public:
     WifiMonitor *localWifiReachability() const { return _localWifiReachability.get(); }
     bool crittercismStarted() const { return _crittercismStarted; }
 
-    // The default endProcess: endProcessWithStatus(0).
-    [[noreturn]] static void endProcessAfterColdStart();
     // Flushes the usage records, the user defaults and the log, then ends the process with the
     // status, without static destructors, which would race the threads still running (sensors,
     // the Wi-Fi watch).
@@ -139,6 +138,8 @@ private:
     // The Wi-Fi watch's one handler, for reachable and unreachable alike.
     void wifiChanged();
     void sendPage(const std::string &path);
+    // "/foreground", unless it was sent since the last "/background".
+    void sendForegroundPage();
     // The settings screen in its navigation controller; done is the "Done" button's action.
     std::shared_ptr<platform::ui::ViewController> makeSettingsScreen(std::function<void()> done);
     // Where the modal settings screen is presented from and dismissed again.
@@ -161,6 +162,7 @@ private:
     std::atomic<bool> _crittercismStarted{false};
     bool _analyticsStarted = false;
     bool _activatedBefore = false;
+    bool _foregroundPageSent = false;
 
     std::optional<platform::NotificationCenter::ObserverToken> _launchObserver;
     std::vector<platform::NotificationCenter::ObserverToken> _activationObservers;

@@ -20,6 +20,7 @@
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 
 #include <cassert>
+#include <utility>
 
 using platform::ui::InterfaceOrientationMask;
 
@@ -60,7 +61,7 @@ void ApplicationAppDelegate::applicationDidBecomeActive(platform::ui::Applicatio
     if (!defaults.hasObject(ShellDefaultsKeys::orientationLock)) {
         defaults.setBool(ShellDefaultsKeys::orientationLock, !isPad());
     }
-    sendPage("/foreground");
+    sendForegroundPage();
 
     platform::NotificationCenter &center = platform::NotificationCenterImpl::defaultCenter();
     _activationObservers.push_back(
@@ -106,17 +107,29 @@ void ApplicationAppDelegate::removeActivationObservers() {
     _activationObservers.clear();
 }
 
-void ApplicationAppDelegate::applicationDidEnterBackground(platform::ui::Application &application) {
+void ApplicationAppDelegate::applicationDidEnterBackground(platform::ui::Application &) {
     _initialInterfaceOrientation = -1;
     sendPage("/background");
-    if (_coldStart) {
-        applicationWillTerminate(application);
-        _services.endProcess();
-        return;
-    }
+    _foregroundPageSent = false;
+    // A cold start does not end the process here: on a desktop the move to the background is a
+    // minimised window, which the user means to bring back. The changed translations apply from
+    // the next start all the same, since the process ends when the window is closed.
     // A program in the background may be ended without another word: nothing waits for the
     // end of the turn.
     platform::PlistUserDefaults::standard().synchronize();
+}
+
+void ApplicationAppDelegate::applicationWillEnterForeground(platform::ui::Application &) {
+    // A window restored without the focus is in the foreground without becoming active.
+    sendForegroundPage();
+}
+
+void ApplicationAppDelegate::sendForegroundPage() {
+    // Once a stay in the foreground, so that each "/background" has its "/foreground": the
+    // focus comes and goes within one stay on a desktop, and may not come at all.
+    if (!std::exchange(_foregroundPageSent, true)) {
+        sendPage("/foreground");
+    }
 }
 
 void ApplicationAppDelegate::applicationWillTerminate(platform::ui::Application &) {

@@ -36,6 +36,6 @@ struct ShellDefaultsKeys {
 struct ShellNotifications {
     // A changed in-app setting; the object is the setting's key.
     static constexpr const char *settingChanged = "kAppSettingChanged";
-    // The next move to the background ends the process.
+    // The user's translations changed: they apply from the next start.
     static constexpr const char *enableColdStart = "ENABLE_COLD_START";
 };

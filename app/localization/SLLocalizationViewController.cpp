@@ -92,8 +92,8 @@ void SLLocalizationViewController::viewWillAppear(bool animated) {
 
 void SLLocalizationViewController::observeApplicationMoves() {
     stopObservingApplicationMoves();
-    // Resigning comes first, before the delegate may end the process for the cold start; the
-    // other two catch moves that arrive without it.
+    // Resigning comes first, before the delegate's terminate step; the other two catch moves
+    // that arrive without it.
     for (const char *move : {Application::willResignActiveNotification,
                              platform::ApplicationState::didEnterBackgroundNotification,
                              Application::willTerminateNotification}) {

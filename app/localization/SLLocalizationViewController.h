@@ -4,8 +4,8 @@
 // back its default when editing ends; the return key moves to the next key, and ends editing on
 // the last. The working copy is stored each time the screen has disappeared, and, while it is
 // shown, when the application resigns active, goes to the background or terminates with
-// changes not yet stored: an edit turns the cold start on, which ends the process at the next
-// move to the background. A store that fails is told to the user in an alert.
+// changes not yet stored: an edit turns the cold start on, and the process ends when the window
+// is closed, after the terminate step. A store that fails is told to the user in an alert.
 #pragma once
 
 #include "app/localization/LocalizationEditor.h"

@@ -1,10 +1,10 @@
 // The instrument program in a real window on an X server, with Mesa's software GL and the
 // simulated device's threads running: a user picks the acceleration tab with a real click
 // (xdotool), and the input script does the rest: full screen and back through the overlay, the
-// settings with a switch and the translation editor, the manual served over HTTP, and the move
-// to the background that ends the program after a changed translation (the cold start). Started
-// again, the program shows the user's text in its tab bar. Pixel probes on the screenshots and
-// the files the runs leave.
+// settings with a switch and the translation editor, the manual served over HTTP, and a move to
+// the background and back, which a changed translation (the cold start) does not end the program
+// at. Started again, the program shows the user's text in its tab bar. Pixel probes on the
+// screenshots and the files the runs leave.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
@@ -44,7 +44,7 @@ protected:
     std::unique_ptr<testsupport::ServedProductBundle> served;
 };
 
-TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsTheUsersText) {
+TEST_F(InstrumentProgramWindowTest, AScriptedRunWithAColdStartAndTheNextShowsTheUsersText) {
     if (!testsupport::isRealWindowChild()) {
         testsupport::runSuiteWithDisplay();
         return;
@@ -59,7 +59,7 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
     // The script takes its first screenshot once it listens for the user's click, and waits
     // for it; the click comes from outside once that screenshot is there. The translation
     // editor's field loses the last seven letters of "Acceleration", and leaving the editor
-    // keeps the change. The move to the background ends the program before the last line.
+    // keeps the change.
     std::string script = "wait 0.5\n" + screenshotLine("tabs.png") +
                          "wait 60 until tap\n"
                          "wait 0.5\n" +
@@ -91,6 +91,8 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
               "wait 3\n" +
               screenshotLine("documentation.png") +
               "background\n"
+              "wait 0.5\n"
+              "foreground\n"
               "wait 0.5\n" +
               screenshotLine("after-background.png");
     const std::string first = scriptFile("first", script);
@@ -104,10 +106,9 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
                std::to_string(tabWidth + tabWidth / 2) + " " + std::to_string(tabBarTop + 24) +
                " click 1; wait $!";
     const ProgramRun firstRun = readRun(testsupport::runProgram({"/bin/sh", "-c", command}));
-    ASSERT_EQ(firstRun.status, 0) << "the cold start ends the program with success";
-    EXPECT_FALSE(std::filesystem::exists(shot("after-background.png")));
+    ASSERT_EQ(firstRun.status, 0);
     EXPECT_THAT(firstRun.pages, testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground",
-                                                     "/background", "/terminate"));
+                                                     "/background", "/foreground", "/terminate"));
 
     // Three tabs, the first selected; the click selected the second. The bars at the top.
     const RgbaImage tabs = screenshot("tabs.png");
@@ -146,6 +147,9 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunEndsInAColdStartAndTheNextShowsT
     };
     EXPECT_GT(count(documentation, 0, 110, 320, tabBarTop, white), 320 * 320 * 0.5);
     EXPECT_THAT(served->requests(), testing::Contains("GET /manual/index.html 200"));
+    // Back from the background, the same page.
+    EXPECT_GT(count(screenshot("after-background.png"), 200, 66, 316, 100, titleBand),
+              116 * 34 * 0.9);
 
     const platform::PropertyListReading translations =
         platform::readPropertyListDictionary(userTranslations("Localizable"));

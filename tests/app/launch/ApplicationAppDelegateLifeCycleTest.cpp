@@ -306,36 +306,79 @@ TEST(ApplicationAppDelegateLifeCycleTest, TheStoredTabIsRestoredOnce) {
     }
 }
 
-// After the user's translations changed, the next move to the background stores the tab and the
-// full-screen state, reports the background and the termination, and ends the process with
-// status 0.
-TEST(ApplicationAppDelegateLifeCycleTest, AColdStartEndsTheProcessAtTheNextMoveToTheBackground) {
-    LaunchFolders folders;
-    folders.writeInfo({{"M_GOOGLE_TRACKING_ID", "UA-LOCAL-1"}});
-    ChildRun run = folders.run(
-        [](Child &child) {
-            const Screen screen = showTabs(child, 3);
-            child.delegate.applicationDidFinishLaunching(child.application);
-            child.delegate.applicationDidBecomeActive(child.application);
-            screen.tabs->setSelectedIndex(2);
-            platform::NotificationCenterImpl::defaultCenter().post(
-                {ShellNotifications::enableColdStart, "", {}});
-            child.record("coldStart", child.delegate.coldStart());
-            child.delegate.applicationDidEnterBackground(child.application);
-            child.record("after", "still running");
-        },
-        false,
-        [](ApplicationAppDelegate::Services services) {
-            return std::make_unique<FullScreenTabsDelegate>(std::move(services));
-        });
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.results["coldStart"], "1");
-    EXPECT_EQ(run.results.count("after"), 0u);
-    EXPECT_THAT(pages(folders), ElementsAre(testing::StartsWith("/launch/"), "/foreground",
-                                            "/background", "/terminate"));
-    const auto defaults = folders.userDefaults();
-    EXPECT_EQ(defaults->integerForKey("c827b9aa9cd55cf6"), 2);
-    EXPECT_TRUE(defaults->boolForKey("be4d3df8a84c943b"));
+// After the user's translations changed, the process goes on through every move to the
+// background and back (on a desktop they are a minimised window), and each stay in the
+// foreground sends one "/foreground" before its "/background", however the focus comes and
+// goes; the window's close ends it, storing the tab and the full-screen state.
+TEST(ApplicationAppDelegateLifeCycleTest, AColdStartOutlivesMovesToTheBackgroundAndPagesPairUp) {
+    enum class Move { focusIn, focusOut, background, foreground };
+    using enum Move;
+    const struct {
+        const char *what;
+        std::vector<Move> moves;
+        std::vector<std::string> pages; // between the launch's and "/terminate"
+    } cases[] = {
+        {"minimised and restored twice",
+         {background, foreground, background, foreground},
+         {"/foreground", "/background", "/foreground", "/background", "/foreground"}},
+        {"the focus going and coming", {focusOut, focusIn, focusOut, focusIn}, {"/foreground"}},
+        // A window manager that restores the window gives it the focus after the move back;
+        // without one the focus stays away.
+        {"restored without the focus",
+         {focusOut, background, foreground, background, foreground, focusIn},
+         {"/foreground", "/background", "/foreground", "/background", "/foreground"}},
+        {"restored, the focus later",
+         {background, focusOut, foreground, focusIn},
+         {"/foreground", "/background", "/foreground"}},
+    };
+    for (const auto &sequence : cases) {
+        SCOPED_TRACE(sequence.what);
+        LaunchFolders folders;
+        folders.writeInfo({{"M_GOOGLE_TRACKING_ID", "UA-LOCAL-1"}});
+        ChildRun run = folders.run(
+            [&sequence](Child &child) {
+                const Screen screen = showTabs(child, 3);
+                child.delegate.applicationDidFinishLaunching(child.application);
+                child.application.setDelegate(&child.delegate);
+                child.application.launch();
+                screen.tabs->setSelectedIndex(2);
+                platform::NotificationCenterImpl::defaultCenter().post(
+                    {ShellNotifications::enableColdStart, "", {}});
+                child.record("coldStart", child.delegate.coldStart());
+                for (const Move move : sequence.moves) {
+                    switch (move) {
+                    case focusIn:
+                    case focusOut:
+                        child.application.setHasFocus(move == focusIn);
+                        break;
+                    case background:
+                        child.application.enterBackground();
+                        break;
+                    case foreground:
+                        child.application.enterForeground();
+                        break;
+                    }
+                }
+                child.record("after", "still running");
+                child.application.terminate();
+            },
+            false,
+            [](ApplicationAppDelegate::Services services) {
+                return std::make_unique<FullScreenTabsDelegate>(std::move(services));
+            });
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.results["coldStart"], "1");
+        EXPECT_EQ(run.results["after"], "still running");
+        std::vector<std::string> expected{sequence.pages};
+        expected.push_back("/terminate");
+        std::vector<std::string> sent = pages(folders);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_THAT(sent.front(), testing::StartsWith("/launch/"));
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + 1, sent.end()), expected);
+        const auto defaults = folders.userDefaults();
+        EXPECT_EQ(defaults->integerForKey("c827b9aa9cd55cf6"), 2);
+        EXPECT_TRUE(defaults->boolForKey("be4d3df8a84c943b"));
+    }
 }
 
 } // namespace
