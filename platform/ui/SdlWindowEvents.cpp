@@ -22,6 +22,15 @@ constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
 constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
     {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
 
+// A click into a window gives it the keys. A window manager does that itself; without one (a
+// bare X server) the focus stays wherever it was, and typed keys never reach the window.
+void takeKeyboardFocus(std::uint32_t windowId) {
+    SDL_Window *native = SDL_GetWindowFromID(windowId);
+    if (native != nullptr && SDL_GetKeyboardFocus() != native) {
+        SDL_SetWindowInputFocus(native);
+    }
+}
+
 } // namespace
 
 SdlWindowEvents::SdlWindowEvents(RunLoop &loop, ApplicationState &application)
@@ -194,6 +203,7 @@ void SdlWindowEvents::handleMouse(const SDL_Event &event) {
     const std::vector<Window::TouchInput> input{
         {mouseSource, {x / window->scale(), y / window->scale()}}};
     if (event.type == SDL_MOUSEBUTTONDOWN) {
+        takeKeyboardFocus(event.button.windowID);
         _mouseDown = true;
         window->handleTouches(Touch::Phase::began, input, _loop.now());
     } else if (event.type == SDL_MOUSEBUTTONUP) {

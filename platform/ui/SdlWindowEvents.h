@@ -1,6 +1,6 @@
 // Turns SDL's events into what the windows and the application expect: the mouse (left button)
 // as one touch, touch-screen fingers as several, each at its window point and delivered
-// through the window's hit testing; size changes, exposure and focus loss of native windows;
+// through the window's hit testing, a press taking the keyboard focus; size changes, exposure and focus loss of native windows;
 // the mouse wheel for the view under the pointer; keys and composed text for the first
 // responder, with the input method on while one takes text; minimising every window, or the
 // system's request, as a move to the background, and restoring one as the move back. Given the
