@@ -19,8 +19,9 @@ VORLUND_PACKAGES=(
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # drawn controls and text: Dear ImGui's toolkit, the DejaVu faces
     libimgui-dev fonts-dejavu-core
-    # a real window for the window tests, on a virtual X server, and real X input into it
-    xvfb xauth xdotool
+    # a real window for the window tests, on a virtual X server, and real X input into it; a
+    # window manager that minimises and restores it, and Xlib to read it back from the server
+    xvfb xauth xdotool openbox libx11-dev
     # images
     libpng-dev
     # the font-atlas tool (tools/font_atlas): glyphs drawn from the DejaVu faces

@@ -1,0 +1,268 @@
+// A virtual X server of a test's own, for what a desktop does to the program's windows:
+// minimising, restoring, mapping and focus. Xvfb picks a free display number itself (so that
+// parallel tests never share one), and, when asked, openbox manages the windows on it; both
+// stop when the object goes. Programs started while the object lives see it as $DISPLAY.
+// windowImage reads a window's pixels back from the server, as the user sees them.
+//
+// When Xvfb, openbox or xdotool is missing, notRunReason() says so, for the test to skip with.
+#pragma once
+
+#include "platform/image/RgbaImage.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/ScopedEnvironment.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+// Waits until the condition holds, looking again every 50 ms, for at most the deadline; whether
+// it held.
+inline bool waitFor(const std::function<bool()> &condition, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A program started in the background, in a process group of its own; killed with the group
+// when the object goes while it still runs, and at once should the test's process die first (so
+// that no X server or program outlives a crashed test).
+class StartedProgram {
+public:
+    explicit StartedProgram(std::vector<std::string> arguments, bool quiet = false) {
+        const std::string path =
+            arguments[0].find('/') == std::string::npos ? findOnPath(arguments[0]) : arguments[0];
+        std::vector<char *> argv;
+        for (std::string &argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        const pid_t parent = getpid();
+        _pid = fork();
+        if (_pid == 0) {
+            // Only calls that are safe between fork and exec in a process with threads.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) {
+                _exit(127);
+            }
+            setpgid(0, 0);
+            if (quiet) {
+                const int nothing = open("/dev/null", O_WRONLY);
+                dup2(nothing, STDOUT_FILENO);
+                dup2(nothing, STDERR_FILENO);
+            }
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    StartedProgram(const StartedProgram &) = delete;
+    StartedProgram &operator=(const StartedProgram &) = delete;
+    ~StartedProgram() {
+        if (_pid > 0 && !_status) {
+            kill(-_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+
+    pid_t pid() const { return _pid; }
+    bool started() const { return _pid > 0; }
+    // Whether it still runs (an ended one is reaped here).
+    bool running() {
+        if (_pid <= 0 || _status) {
+            return false;
+        }
+        int status = 0;
+        if (waitpid(_pid, &status, WNOHANG) == _pid) {
+            _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        return true;
+    }
+    // Its exit code (128 + the signal that ended it) once it ended within the deadline.
+    std::optional<int> waitForEnd(std::chrono::seconds deadline) {
+        waitFor([this] { return !running(); }, deadline);
+        return _status;
+    }
+
+private:
+    pid_t _pid = -1;
+    std::optional<int> _status;
+};
+
+class VirtualDesktop {
+public:
+    enum class WindowManager { none, openbox };
+
+    explicit VirtualDesktop(WindowManager manager, const std::string &screen = "1024x768x24") {
+        for (const char *tool :
+             {"Xvfb", "xdotool", manager == WindowManager::openbox ? "openbox" : "Xvfb"}) {
+            if (findOnPath(tool).empty()) {
+                _notRunReason = std::string("no ") + tool + " (Debian's xvfb, xdotool, openbox)";
+                return;
+            }
+        }
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            _notRunReason = "no pipe for Xvfb's display number";
+            return;
+        }
+        _server = std::make_unique<StartedProgram>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen",
+                                     "0", screen, "-nolisten", "tcp"},
+            true);
+        close(pipeEnds[1]);
+        // Xvfb writes the number once it takes connections.
+        std::string number;
+        pollfd readable{pipeEnds[0], POLLIN, 0};
+        char character = 0;
+        while (poll(&readable, 1, 30000) == 1 && read(pipeEnds[0], &character, 1) == 1 &&
+               character != '\n') {
+            number += character;
+        }
+        close(pipeEnds[0]);
+        if (number.empty()) {
+            _notRunReason = "Xvfb did not start";
+            return;
+        }
+        _display = ":" + number;
+        _environment.set("DISPLAY", _display.c_str());
+        // A request about a window that is going or moving fails; the calls say so by their
+        // results instead of Xlib's default ending the process.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+        _connection = XOpenDisplay(_display.c_str());
+        if (_connection == nullptr) {
+            _notRunReason = "no connection to Xvfb";
+            return;
+        }
+        if (manager == WindowManager::openbox) {
+            _manager = std::make_unique<StartedProgram>(std::vector<std::string>{"openbox"}, true);
+            if (!waitFor([this] { return windowManagerRuns(); }, std::chrono::seconds(30))) {
+                _notRunReason = "openbox did not take over the display";
+            }
+        }
+    }
+    VirtualDesktop(const VirtualDesktop &) = delete;
+    VirtualDesktop &operator=(const VirtualDesktop &) = delete;
+    ~VirtualDesktop() {
+        if (_connection != nullptr) {
+            XCloseDisplay(_connection);
+        }
+    }
+
+    // Empty when the desktop runs.
+    const std::string &notRunReason() const { return _notRunReason; }
+    const std::string &display() const { return _display; }
+
+    // xdotool's output for the arguments (words for the shell), on this display.
+    std::string xdotool(const std::string &arguments) const {
+        return commandOutput("xdotool " + arguments);
+    }
+    // The program's window of that title once it is on screen; 0 when none came within the
+    // deadline.
+    unsigned long windowOf(pid_t pid, const std::string &title) const {
+        unsigned long window = 0;
+        waitFor(
+            [&] {
+                window = std::strtoul(xdotool("search --all --onlyvisible --pid " +
+                                              std::to_string(pid) + " --name '^" + title + "$'")
+                                          .c_str(),
+                                      nullptr, 10);
+                return window != 0;
+            },
+            std::chrono::seconds(60));
+        return window;
+    }
+    // The window that has the keyboard focus; 0 for none or the root.
+    unsigned long focusedWindow() const {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(_connection, &focus, &revert);
+        return focus == PointerRoot ? 0 : focus;
+    }
+    // Whether the window is mapped and all its ancestors too.
+    bool viewable(unsigned long window) const {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(_connection, window, &attributes) != 0 &&
+               attributes.map_state == IsViewable;
+    }
+    // The window's pixels as the server holds them; an empty picture when it is not viewable.
+    platform::RgbaImage windowImage(unsigned long window) const {
+        XWindowAttributes attributes{};
+        if (!viewable(window) || XGetWindowAttributes(_connection, window, &attributes) == 0) {
+            return {};
+        }
+        XImage *image = XGetImage(_connection, window, 0, 0, attributes.width, attributes.height,
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr) {
+            return {};
+        }
+        platform::RgbaImage picture(attributes.width, attributes.height);
+        const auto channel = [](unsigned long value, unsigned long mask) {
+            int shift = 0;
+            while (mask != 0 && (mask & 1) == 0) {
+                mask >>= 1;
+                ++shift;
+            }
+            return static_cast<std::uint8_t>((value >> shift) & 0xff);
+        };
+        for (int y = 0; y < attributes.height; ++y) {
+            for (int x = 0; x < attributes.width; ++x) {
+                const unsigned long value = XGetPixel(image, x, y);
+                picture.setPixel(x, y,
+                                 {channel(value, image->red_mask),
+                                  channel(value, image->green_mask),
+                                  channel(value, image->blue_mask), 255});
+            }
+        }
+        XDestroyImage(image);
+        return picture;
+    }
+
+private:
+    // A manager announces itself by a window named on the root's _NET_SUPPORTING_WM_CHECK.
+    bool windowManagerRuns() const {
+        const Atom check = XInternAtom(_connection, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool found =
+            XGetWindowProperty(_connection, DefaultRootWindow(_connection), check, 0, 1, False,
+                               XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+            items == 1;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    }
+
+    std::string _notRunReason;
+    std::string _display;
+    std::unique_ptr<StartedProgram> _server;
+    ScopedEnvironment _environment;
+    Display *_connection = nullptr;
+    std::unique_ptr<StartedProgram> _manager;
+};
+
+} // namespace testsupport
