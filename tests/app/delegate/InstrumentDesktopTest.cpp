@@ -205,7 +205,10 @@ TEST_F(InstrumentDesktopTest, TwoWindowsKeepEachOthersTranslations) {
         const char *text; // the key's text after the typing
     } windows[] = {{"first", 124, "-1", "Acceleration", "Acceleration-1"},
                    {"second", 324, "-2", "AccelerationMode", "Acceleration (g)-2"}};
+    // One after the other up to the editor: a window that shows up takes the focus on a bare X
+    // server, and a focus lost in the middle of a tap cancels it.
     std::vector<std::unique_ptr<StartedProgram>> programs;
+    std::vector<unsigned long> shown;
     for (const auto &each : windows) {
         const std::string script = openTranslationEditor() +
                                    screenshotLine(std::string(each.name) + ".png") +
@@ -216,15 +219,12 @@ TEST_F(InstrumentDesktopTest, TwoWindowsKeepEachOthersTranslations) {
         programs.push_back(
             std::make_unique<StartedProgram>(arguments(scriptFile(each.name, script))));
         ASSERT_TRUE(programs.back()->started());
-    }
-    // Side by side, so that each click reaches its own window.
-    std::vector<unsigned long> shown;
-    for (std::size_t index = 0; index < programs.size(); ++index) {
-        ASSERT_TRUE(waitForFile(std::string(windows[index].name) + ".png"));
-        shown.push_back(desktop.windowOf(programs[index]->pid(), windowTitle));
+        ASSERT_TRUE(waitForFile(std::string(each.name) + ".png"));
+        shown.push_back(desktop.windowOf(programs.back()->pid(), windowTitle));
         ASSERT_NE(shown.back(), 0u);
+        // Side by side, so that each click reaches its own window.
         desktop.xdotool("windowmove --sync " + std::to_string(shown.back()) + " " +
-                        std::to_string(index * 400) + " 0");
+                        std::to_string((shown.size() - 1) * 400) + " 0");
     }
     for (std::size_t index = 0; index < programs.size(); ++index) {
         SCOPED_TRACE(windows[index].name);

@@ -144,21 +144,23 @@ TEST_F(InstrumentProgramTest, TheFirstTabGoesFullScreenAndTheSettingsShowAChoice
     EXPECT_EQ(result.defaults->integerForKey("98efa5025cf8edc6"), 2);
 }
 
-// A translation typed, and the program sent to the background with the editor still open: the
-// cold start ends the program, and the edit was stored before. Started again, the tab bar shows
-// the user's shorter text.
+// A translation typed, and the program sent to the background with the editor still open and
+// brought back: the cold start lets it go on, and the edit is stored. Started again, the tab bar
+// shows the user's shorter text.
 TEST_F(InstrumentProgramTest, ATranslationTypedJustBeforeTheBackgroundIsKept) {
     const ProgramRun first = run("wait 0.5\n" + screenshotLine("tabs.png") +
                                  "tap 40 42\n"
                                  "wait 1\n" +
                                  shortenAccelerationTranslation() +
                                  "background\n"
+                                 "wait 0.5\n"
+                                 "foreground\n"
                                  "wait 0.5\n" +
                                  screenshotLine("after-background.png"));
-    ASSERT_EQ(first.status, 0) << "the cold start ends the program with success";
-    EXPECT_FALSE(std::filesystem::exists(shot("after-background.png")));
+    ASSERT_EQ(first.status, 0);
+    EXPECT_TRUE(std::filesystem::exists(shot("after-background.png")));
     EXPECT_THAT(first.pages, testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground",
-                                                  "/background", "/terminate"));
+                                                  "/background", "/foreground", "/terminate"));
     const platform::PropertyListReading translations =
         platform::readPropertyListDictionary(userTranslations("Localizable"));
     ASSERT_EQ(translations.outcome, platform::PropertyListReading::Outcome::read);
