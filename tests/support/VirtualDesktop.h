@@ -1,20 +1,17 @@
 // A virtual X server of a test's own, for what a desktop does to the program's windows:
 // minimising, restoring, mapping and focus. Xvfb picks a free display number itself (so that
 // parallel tests never share one), and, when asked, openbox manages the windows on it; both
-// stop when the object goes. Programs started while the object lives see it as $DISPLAY.
-// windowImage reads a window's pixels back from the server, as the user sees them.
+// stop when the object goes. Programs started while the object lives see it as $DISPLAY, and
+// reader() reads windows back from the server, as the user sees them.
 //
 // When Xvfb, openbox or xdotool is missing, notRunReason() says so, for the test to skip with.
 #pragma once
 
-#include "platform/image/RgbaImage.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/ScopedEnvironment.h"
+#include "tests/support/XWindowPixels.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -147,28 +144,22 @@ public:
         }
         _display = ":" + number;
         _environment.set("DISPLAY", _display.c_str());
-        // A request about a window that is going or moving fails; the calls say so by their
-        // results instead of Xlib's default ending the process.
-        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-        _connection = XOpenDisplay(_display.c_str());
-        if (_connection == nullptr) {
+        _reader = std::make_unique<XDisplayReader>();
+        if (!_reader->isOpen()) {
             _notRunReason = "no connection to Xvfb";
             return;
         }
         if (manager == WindowManager::openbox) {
             _manager = std::make_unique<StartedProgram>(std::vector<std::string>{"openbox"}, true);
-            if (!waitFor([this] { return windowManagerRuns(); }, std::chrono::seconds(30))) {
+            if (!waitFor([this] { return _reader->windowManagerRuns(); },
+                         std::chrono::seconds(30))) {
                 _notRunReason = "openbox did not take over the display";
             }
         }
     }
     VirtualDesktop(const VirtualDesktop &) = delete;
     VirtualDesktop &operator=(const VirtualDesktop &) = delete;
-    ~VirtualDesktop() {
-        if (_connection != nullptr) {
-            XCloseDisplay(_connection);
-        }
-    }
+    ~VirtualDesktop() { _reader.reset(); }
 
     // Empty when the desktop runs.
     const std::string &notRunReason() const { return _notRunReason; }
@@ -193,75 +184,15 @@ public:
             std::chrono::seconds(60));
         return window;
     }
-    // The window that has the keyboard focus; 0 for none or the root.
-    unsigned long focusedWindow() const {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(_connection, &focus, &revert);
-        return focus == PointerRoot ? 0 : focus;
-    }
-    // Whether the window is mapped and all its ancestors too.
-    bool viewable(unsigned long window) const {
-        XWindowAttributes attributes{};
-        return XGetWindowAttributes(_connection, window, &attributes) != 0 &&
-               attributes.map_state == IsViewable;
-    }
-    // The window's pixels as the server holds them; an empty picture when it is not viewable.
-    platform::RgbaImage windowImage(unsigned long window) const {
-        XWindowAttributes attributes{};
-        if (!viewable(window) || XGetWindowAttributes(_connection, window, &attributes) == 0) {
-            return {};
-        }
-        XImage *image = XGetImage(_connection, window, 0, 0, attributes.width, attributes.height,
-                                  AllPlanes, ZPixmap);
-        if (image == nullptr) {
-            return {};
-        }
-        platform::RgbaImage picture(attributes.width, attributes.height);
-        const auto channel = [](unsigned long value, unsigned long mask) {
-            int shift = 0;
-            while (mask != 0 && (mask & 1) == 0) {
-                mask >>= 1;
-                ++shift;
-            }
-            return static_cast<std::uint8_t>((value >> shift) & 0xff);
-        };
-        for (int y = 0; y < attributes.height; ++y) {
-            for (int x = 0; x < attributes.width; ++x) {
-                const unsigned long value = XGetPixel(image, x, y);
-                picture.setPixel(x, y,
-                                 {channel(value, image->red_mask),
-                                  channel(value, image->green_mask),
-                                  channel(value, image->blue_mask), 255});
-            }
-        }
-        XDestroyImage(image);
-        return picture;
-    }
+    // The X server's answers about windows: place, pixels, focus.
+    const XDisplayReader &reader() const { return *_reader; }
 
 private:
-    // A manager announces itself by a window named on the root's _NET_SUPPORTING_WM_CHECK.
-    bool windowManagerRuns() const {
-        const Atom check = XInternAtom(_connection, "_NET_SUPPORTING_WM_CHECK", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        const bool found =
-            XGetWindowProperty(_connection, DefaultRootWindow(_connection), check, 0, 1, False,
-                               XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
-            items == 1;
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return found;
-    }
-
     std::string _notRunReason;
     std::string _display;
     std::unique_ptr<StartedProgram> _server;
     ScopedEnvironment _environment;
-    Display *_connection = nullptr;
+    std::unique_ptr<XDisplayReader> _reader;
     std::unique_ptr<StartedProgram> _manager;
 };
 

@@ -4,6 +4,7 @@
 
 #include "platform/image/RgbaImage.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -40,6 +41,38 @@ public:
         }
     }
     bool isOpen() const { return _display != nullptr; }
+
+    // The window that has the keyboard focus; 0 for none or the pointer's root.
+    unsigned long focusedWindow() const {
+        Window focus = 0;
+        int revert = 0;
+        if (_display == nullptr) {
+            return 0;
+        }
+        XGetInputFocus(_display, &focus, &revert);
+        return focus == PointerRoot ? 0 : focus;
+    }
+
+    // Whether a window manager runs: one announces itself by a window named on the root's
+    // _NET_SUPPORTING_WM_CHECK.
+    bool windowManagerRuns() const {
+        if (_display == nullptr) {
+            return false;
+        }
+        const Atom check = XInternAtom(_display, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool found =
+            XGetWindowProperty(_display, DefaultRootWindow(_display), check, 0, 1, False, XA_WINDOW,
+                               &type, &format, &items, &after, &data) == Success &&
+            items == 1;
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    }
 
     // Where the window is, or nothing when it is gone or not viewable.
     std::optional<XWindowPlace> place(unsigned long window) const {

@@ -124,7 +124,7 @@ TEST_F(InstrumentDesktopTest, AMinimiseAfterATranslationEditLeavesTheWindowToBeR
         SCOPED_TRACE(round);
         desktop.xdotool("windowminimize --sync " + std::to_string(window));
         ASSERT_TRUE(waitForPages("/background", round));
-        EXPECT_FALSE(desktop.viewable(window));
+        EXPECT_FALSE(desktop.reader().place(window));
         desktop.xdotool("windowactivate --sync " + std::to_string(window));
         ASSERT_TRUE(waitForPages("/foreground", round + 1)) << "the program came back";
         ASSERT_TRUE(program.running());
@@ -132,7 +132,7 @@ TEST_F(InstrumentDesktopTest, AMinimiseAfterATranslationEditLeavesTheWindowToBeR
         platform::RgbaImage seen;
         EXPECT_TRUE(waitFor(
             [&] {
-                seen = desktop.windowImage(window);
+                seen = desktop.reader().pixels(window).value_or(platform::RgbaImage());
                 return count(seen, 0, tabBarTop, tabWidth, 480, isTint) > 20;
             },
             deadline));
@@ -175,10 +175,10 @@ TEST_F(InstrumentDesktopTest, OnABareXServerPagesPairUpAndAClickTakesTheKeys) {
         desktop.xdotool("windowmap --sync " + std::to_string(window));
         EXPECT_TRUE(waitForPages("/foreground", round + 1)) << "back without the focus";
     }
-    ASSERT_NE(desktop.focusedWindow(), window);
+    ASSERT_NE(desktop.reader().focusedWindow(), window);
 
     desktop.xdotool("mousemove --window " + std::to_string(window) + " 160 124 click 1");
-    EXPECT_TRUE(waitFor([&] { return desktop.focusedWindow() == window; }, deadline))
+    EXPECT_TRUE(waitFor([&] { return desktop.reader().focusedWindow() == window; }, deadline))
         << "the click gives the window the keys";
     desktop.xdotool("type --delay 50 XYZ");
     desktop.xdotool(neutralClick(window));
