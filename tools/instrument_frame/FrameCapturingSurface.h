@@ -29,6 +29,7 @@ public:
     }
     std::uint32_t sdlWindowId() const override { return _surface->sdlWindowId(); }
     bool presentWaitsForRefresh() const override { return _surface->presentWaitsForRefresh(); }
+    double displayRefreshRate() const override { return _surface->displayRefreshRate(); }
     int pixelWidth() const override { return _surface->pixelWidth(); }
     int pixelHeight() const override { return _surface->pixelHeight(); }
     platform::Outcome<void> resize(int pixelWidth, int pixelHeight) override {
