@@ -19,8 +19,9 @@ VORLUND_PACKAGES=(
     libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
     # drawn controls and text: Dear ImGui's toolkit, the DejaVu faces
     libimgui-dev fonts-dejavu-core
-    # a real window for the window tests, on a virtual X server, and real X input into it
-    xvfb xauth xdotool
+    # a real window for the window tests, on a virtual X server, real X input into it, and what
+    # the window shows read back through the X server (Xlib)
+    xvfb xauth xdotool libx11-dev
     # images
     libpng-dev
     # the font-atlas tool (tools/font_atlas): glyphs drawn from the DejaVu faces
