@@ -13,13 +13,13 @@
 // An idle window that draws its frames at a 60 Hz refresh and nothing more costs about the
 // second; one that draws as fast as it can costs many times more. The X server's own work (the
 // copies of the frames) is in neither.
+#include "bench/support/QuietProgram.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,53 +27,26 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-// The program's environment: XDG folders of the benchmark's own, so that the runs leave the
-// user's alone, and English.
-std::vector<std::string> programEnvironment(const std::filesystem::path &folder) {
-    std::vector<std::string> variables;
-    for (char **variable = environ; *variable != nullptr; ++variable) {
-        variables.emplace_back(*variable);
-    }
-    for (const char *name :
-         {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        variables.push_back(std::string(name) + "=" + (folder / name).string());
-    }
-    variables.emplace_back("LANGUAGE=en");
-    return variables;
-}
-
-// Starts the program with its output on /dev/null; 0 when it could not start.
-pid_t start(std::vector<std::string> arguments, std::vector<std::string> environment) {
-    arguments.insert(arguments.begin(), VORLUND_INSTRUMENT_PROGRAM);
-    std::vector<char *> argv, envp;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    for (std::string &variable : environment) {
-        envp.push_back(variable.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : 0;
+// The program over the magnetometer product with the simulated sensors, on its first tab, with
+// more options.
+pid_t startProgram(const std::vector<std::string> &more) {
+    std::vector<std::string> arguments{VORLUND_INSTRUMENT_PROGRAM,
+                                       "--bundle",
+                                       VORLUND_BUNDLES_DIR "/magnetometer",
+                                       "--source",
+                                       "simulated",
+                                       "--tab",
+                                       "0"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return benchsupport::startQuietly(std::move(arguments));
 }
 
 // The CPU time a running process has taken so far, all its threads.
@@ -94,9 +67,8 @@ double cpuSecondsOf(pid_t process) {
 }
 
 // Runs the program to its end; the CPU time it took, or -1 when it failed.
-double cpuSecondsOfRun(std::vector<std::string> arguments,
-                       const std::vector<std::string> &environment) {
-    const pid_t child = start(std::move(arguments), environment);
+double cpuSecondsOfRun(const std::vector<std::string> &more) {
+    const pid_t child = startProgram(more);
     if (child == 0) {
         return -1;
     }
@@ -112,16 +84,14 @@ double cpuSecondsOfRun(std::vector<std::string> arguments,
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-const std::vector<std::string> product{
-    "--bundle", VORLUND_BUNDLES_DIR "/magnetometer", "--source", "simulated", "--tab", "0"};
-
 void BM_IdleInstrumentWindow(benchmark::State &state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("needs an X display: run the benchmark under xvfb-run -a");
         return;
     }
     const testsupport::TemporaryFolder folder;
-    const pid_t program = start(product, programEnvironment(folder.path()));
+    const testsupport::ScopedEnvironment xdg = testsupport::xdgFoldersIn(folder.path());
+    const pid_t program = startProgram({});
     if (program == 0) {
         state.SkipWithError("the program did not start");
         return;
@@ -139,12 +109,10 @@ void BM_IdleInstrumentWindow(benchmark::State &state) {
 
 void BM_SixtyHeadlessFrames(benchmark::State &state) {
     const testsupport::TemporaryFolder folder;
-    const std::vector<std::string> environment = programEnvironment(folder.path());
+    const testsupport::ScopedEnvironment xdg = testsupport::xdgFoldersIn(folder.path());
     const auto run = [&](int frames) {
-        std::vector<std::string> arguments = product;
-        arguments.insert(arguments.end(), {"--frames", std::to_string(frames), "--output",
-                                           (folder.path() / "frame.png").string()});
-        return cpuSecondsOfRun(arguments, environment);
+        return cpuSecondsOfRun({"--frames", std::to_string(frames), "--output",
+                                (folder.path() / "frame.png").string()});
     };
     // The first run installs the product; the measured ones are ordinary launches.
     if (run(1) < 0) {

@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/gl/ForwardingGLSurface.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/ui/BarView.h"
 #include "platform/ui/Button.h"
@@ -37,42 +38,26 @@ namespace {
 
 // An offscreen surface that stands for a display's: it has a refresh rate, says whether its
 // present waits, and lets the test decide how long a present takes.
-class DisplaySurface final : public platform::GLSurface {
+class DisplaySurface final : public platform::ForwardingGLSurface {
 public:
     DisplaySurface(std::unique_ptr<platform::GLSurface> surface, double refreshRate,
                    bool saysItWaits, std::function<void()> presenting)
-        : _surface(std::move(surface)), _refreshRate(refreshRate), _saysItWaits(saysItWaits),
-          _presenting(std::move(presenting)) {}
+        : ForwardingGLSurface(std::move(surface)), _refreshRate(refreshRate),
+          _saysItWaits(saysItWaits), _presenting(std::move(presenting)) {}
 
     int presents() const { return _presents; }
 
-    platform::Outcome<void> makeCurrent() override { return _surface->makeCurrent(); }
-    const platform::FramebufferObjectFunctions &framebufferFunctions() const override {
-        return _surface->framebufferFunctions();
-    }
-    bool hasExtension(const std::string &name) const override {
-        return _surface->hasExtension(name);
-    }
-    std::uint32_t sdlWindowId() const override { return _surface->sdlWindowId(); }
     bool presentWaitsForRefresh() const override { return _saysItWaits; }
     double displayRefreshRate() const override { return _refreshRate; }
-    int pixelWidth() const override { return _surface->pixelWidth(); }
-    int pixelHeight() const override { return _surface->pixelHeight(); }
-    platform::Outcome<void> resize(int width, int height) override {
-        return _surface->resize(width, height);
-    }
-    void bind() override { _surface->bind(); }
     platform::Outcome<void> present() override {
         ++_presents;
         if (_presenting) {
             _presenting();
         }
-        return _surface->present();
+        return ForwardingGLSurface::present();
     }
-    platform::Outcome<platform::RgbaImage> readPixels() override { return _surface->readPixels(); }
 
 private:
-    std::unique_ptr<platform::GLSurface> _surface;
     double _refreshRate;
     bool _saysItWaits;
     std::function<void()> _presenting;
