@@ -81,7 +81,12 @@ private:
 // A top-level window of the display in $DISPLAY, found by its title.
 class XWindowOnScreen {
 public:
-    XWindowOnScreen() : _display(XOpenDisplay(nullptr), &XCloseDisplay) {}
+    XWindowOnScreen() : _display(XOpenDisplay(nullptr), &XCloseDisplay) {
+        // Windows come and go while the tree is searched (a program's start makes and drops
+        // some): a request about one that went fails, which is no reason to end the test,
+        // as Xlib's own handler would.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    }
 
     bool connected() const { return _display != nullptr; }
 
