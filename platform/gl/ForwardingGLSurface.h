@@ -30,6 +30,11 @@ public:
     Outcome<void> resize(int pixelWidth, int pixelHeight) override {
         return _surface->resize(pixelWidth, pixelHeight);
     }
+    std::optional<SurfaceSize> roomOnDisplay() override { return _surface->roomOnDisplay(); }
+    void keepOnDisplay() override { _surface->keepOnDisplay(); }
+    void setMinimumSize(int pixelWidth, int pixelHeight) override {
+        _surface->setMinimumSize(pixelWidth, pixelHeight);
+    }
     void bind() override { _surface->bind(); }
     Outcome<void> present() override { return _surface->present(); }
     Outcome<RgbaImage> readPixels() override { return _surface->readPixels(); }

@@ -6,11 +6,9 @@
 
 #include "platform/image/RgbaImage.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/XWindowPixels.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -78,17 +76,10 @@ private:
     bool _ended = false;
 };
 
-// A top-level window of the display in $DISPLAY, found by its title.
+// A window of the display in $DISPLAY, found by its title.
 class XWindowOnScreen {
 public:
-    XWindowOnScreen() : _display(XOpenDisplay(nullptr), &XCloseDisplay) {
-        // Windows come and go while the tree is searched (a program's start makes and drops
-        // some): a request about one that went fails, which is no reason to end the test,
-        // as Xlib's own handler would.
-        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    }
-
-    bool connected() const { return _display != nullptr; }
+    bool connected() const { return _reader.isOpen(); }
 
     // Waits until a viewable window with the title exists; false at the deadline or when the
     // program ends first.
@@ -96,7 +87,7 @@ public:
         const auto deadline = std::chrono::steady_clock::now() +
                               std::chrono::milliseconds(long(timeoutSeconds * 1000));
         while (std::chrono::steady_clock::now() < deadline && program.running()) {
-            if (std::optional<Window> found = search(DefaultRootWindow(_display.get()), title)) {
+            if (std::optional<unsigned long> found = _reader.findWindow(title)) {
                 _window = *found;
                 return true;
             }
@@ -105,33 +96,19 @@ public:
         return false;
     }
 
-    Window id() const { return _window; }
-
-    // The window's pixels as the server has them now (rows from the top, opaque).
+    // The window's pixels as the server has them now (an empty picture, with a failure, when
+    // they cannot be read).
     platform::RgbaImage capture() const {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(_display.get(), _window, &attributes);
-        XImage *image = XGetImage(_display.get(), _window, 0, 0, unsigned(attributes.width),
-                                  unsigned(attributes.height), AllPlanes, ZPixmap);
-        platform::RgbaImage pixels;
-        if (image == nullptr) {
-            ADD_FAILURE() << "XGetImage failed";
-            return pixels;
+        std::optional<platform::RgbaImage> pixels = _reader.pixels(_window);
+        if (!pixels) {
+            ADD_FAILURE() << "the window's pixels cannot be read";
+            return {};
         }
-        pixels = platform::RgbaImage(attributes.width, attributes.height);
-        for (int y = 0; y < attributes.height; ++y) {
-            for (int x = 0; x < attributes.width; ++x) {
-                const unsigned long value = XGetPixel(image, x, y);
-                pixels.setPixel(x, y,
-                                {channel(value, image->red_mask), channel(value, image->green_mask),
-                                 channel(value, image->blue_mask), 255});
-            }
-        }
-        XDestroyImage(image);
-        return pixels;
+        return std::move(*pixels);
     }
 
     // Captures until the test holds for a capture, or the deadline passes; the last capture.
+    // The captures are spaced, so that reading whole windows leaves the program its processor.
     platform::RgbaImage
     waitFor(double timeoutSeconds,
             const std::function<bool(const platform::RgbaImage &)> &holds) const {
@@ -139,7 +116,7 @@ public:
                               std::chrono::milliseconds(long(timeoutSeconds * 1000));
         platform::RgbaImage shown = capture();
         while (!holds(shown) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             shown = capture();
         }
         return shown;
@@ -169,52 +146,13 @@ public:
     }
 
 private:
-    static std::uint8_t channel(unsigned long value, unsigned long mask) {
-        if (mask == 0) {
-            return 0;
-        }
-        int shift = 0;
-        while (((mask >> shift) & 1) == 0) {
-            ++shift;
-        }
-        const unsigned long most = mask >> shift;
-        return static_cast<std::uint8_t>(((value & mask) >> shift) * 255 / most);
-    }
-
-    std::optional<Window> search(Window window, const std::string &title) const {
-        char *name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(_display.get(), window, &name) != 0 && name != nullptr) {
-            const bool named = title == name;
-            XFree(name);
-            if (named && XGetWindowAttributes(_display.get(), window, &attributes) != 0 &&
-                attributes.map_state == IsViewable) {
-                return window;
-            }
-        }
-        Window root = 0, parent = 0;
-        Window *children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(_display.get(), window, &root, &parent, &children, &count) == 0) {
-            return std::nullopt;
-        }
-        std::optional<Window> found;
-        for (unsigned int child = 0; child < count && !found; ++child) {
-            found = search(children[child], title);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
-    }
-
     static void xdotool(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), findOnPath("xdotool"));
         EXPECT_EQ(runProgram(arguments), 0) << "xdotool";
     }
 
-    std::unique_ptr<Display, int (*)(Display *)> _display;
-    Window _window = 0;
+    XDisplayReader _reader;
+    unsigned long _window = 0;
 };
 
 } // namespace testsupport
