@@ -4,20 +4,17 @@
 // runs share one set of XDG folders after a first run that is the installation, so that the
 // measured runs are ordinary launches; the installation's count is reported beside them.
 // Reported as counters: the flushes of a launch, and of them those of the user defaults.
+#include "bench/support/QuietProgram.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -43,21 +40,10 @@ Flushes launch(const std::filesystem::path &folder) {
                                        "1",
                                        "--output",
                                        (folder / "frame.png").string()};
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = benchsupport::startQuietly(std::move(arguments));
     Flushes flushes;
     int status = 0;
-    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+    if (child == 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
         return flushes;
     }

@@ -33,6 +33,9 @@ public:
     virtual std::uint32_t sdlWindowId() const = 0;
     // Whether present() waits for the display's refresh, so that presenting paces the frames.
     virtual bool presentWaitsForRefresh() const = 0;
+    // Frames a second of the display the surface shows on, whose refresh paces its frames; 0
+    // for a surface on no display (offscreen), whose frames come at a rate of their own.
+    virtual double displayRefreshRate() const { return 0; }
 
     virtual int pixelWidth() const = 0;
     virtual int pixelHeight() const = 0;

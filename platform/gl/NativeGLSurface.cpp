@@ -60,6 +60,16 @@ std::uint32_t NativeGLSurface::sdlWindowId() const {
     return SDL_GetWindowID(_window);
 }
 
+double NativeGLSurface::displayRefreshRate() const {
+    constexpr double unknown = 60;
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(_window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0 || mode.refresh_rate <= 0) {
+        return unknown;
+    }
+    return mode.refresh_rate;
+}
+
 int NativeGLSurface::pixelWidth() const {
     int width = 0;
     SDL_GL_GetDrawableSize(_window, &width, nullptr);

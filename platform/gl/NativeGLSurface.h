@@ -29,6 +29,8 @@ public:
     bool hasExtension(const std::string &name) const override;
     std::uint32_t sdlWindowId() const override;
     bool presentWaitsForRefresh() const override { return _waitsForRefresh; }
+    // SDL's current mode of the window's display; 60 where it gives none.
+    double displayRefreshRate() const override;
     int pixelWidth() const override;
     int pixelHeight() const override;
     Outcome<void> resize(int pixelWidth, int pixelHeight) override;

@@ -50,14 +50,17 @@ public:
 
     explicit BarView(const Rect &frame = {});
 
-    void setPlaces(std::vector<Place> places) { _places = std::move(places); }
+    void setPlaces(std::vector<Place> places) {
+        _places = std::move(places);
+        setNeedsDisplay();
+    }
     const std::vector<Place> &places() const { return _places; }
     // Where the place showing the item is, in the bar's coordinates.
     std::optional<Rect> rectOfItem(const BarButtonItem &item) const;
     // The colour of highlighted titles (a tint); others are light grey.
-    void setTint(const Colour &tint) { _tint = tint; }
+    void setTint(const Colour &tint) { setDrawn(_tint, tint); }
     // Pictures above titles (a tab bar), rather than in their stead.
-    void setStacksImages(bool stacks) { _stacksImages = stacks; }
+    void setStacksImages(bool stacks) { setDrawn(_stacksImages, stacks); }
     void setOnTap(std::function<void(std::size_t place)> onTap) { _onTap = std::move(onTap); }
 
     // The picture of the name at the window's scale (scale 1 outside a window), or none.

@@ -8,6 +8,7 @@ void Button::setImage(std::optional<Image> image, unsigned state) {
     } else {
         _images.erase(state);
     }
+    setNeedsDisplay();
 }
 
 unsigned Button::state() const {
@@ -80,13 +81,13 @@ void Button::touchesBegan(const TouchList &) {
     if (!_enabled) {
         return;
     }
-    _highlighted = true;
+    setDrawn(_highlighted, true);
     sendActions(touchDown);
 }
 
 void Button::touchesMoved(const TouchList &touches) {
     if (_enabled) {
-        _highlighted = isNear(*touches.front());
+        setDrawn(_highlighted, isNear(*touches.front()));
     }
 }
 
@@ -94,13 +95,13 @@ void Button::touchesEnded(const TouchList &touches) {
     if (!_enabled) {
         return;
     }
-    _highlighted = false;
+    setDrawn(_highlighted, false);
     sendActions(isNear(*touches.front()) ? touchUpInside : touchUpOutside);
 }
 
 void Button::touchesCancelled(const TouchList &) {
     if (_enabled) {
-        _highlighted = false;
+        setDrawn(_highlighted, false);
         sendActions(touchCancel);
     }
 }

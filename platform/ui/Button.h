@@ -34,18 +34,20 @@ public:
 
     using View::View;
 
-    void setTitle(std::string title, unsigned state = normal) { _titles[state] = std::move(title); }
+    void setTitle(std::string title, unsigned state = normal) {
+        setDrawn(_titles[state], std::move(title));
+    }
     void setImage(std::optional<Image> image, unsigned state = normal);
-    void setTitleColour(const Colour &colour) { _titleColour = colour; }
+    void setTitleColour(const Colour &colour) { setDrawn(_titleColour, colour); }
     // The title and image the button shows in its current state.
     const std::string &currentTitle() const;
     const Image *currentImage() const;
     unsigned state() const;
 
     bool isEnabled() const { return _enabled; }
-    void setEnabled(bool enabled) { _enabled = enabled; }
+    void setEnabled(bool enabled) { setDrawn(_enabled, enabled); }
     bool isSelected() const { return _selected; }
-    void setSelected(bool selected) { _selected = selected; }
+    void setSelected(bool selected) { setDrawn(_selected, selected); }
     bool isHighlighted() const { return _highlighted; }
 
     // action runs for each of the events (a mask of Event) while the button is enabled.

@@ -54,6 +54,7 @@ void GLView::destroyFramebuffer() {
     }
     _layer.reset();
     _presented = false;
+    setNeedsDisplay();
 }
 
 void GLView::bindFramebuffer() const {
@@ -67,6 +68,7 @@ Outcome<void> GLView::present() {
         return Failure{"the OpenGL view has no framebuffer to present"};
     }
     _presented = true;
+    setNeedsDisplay();
     return {};
 }
 

@@ -17,18 +17,18 @@ public:
     using View::View;
 
     const std::string &text() const { return _text; }
-    void setText(std::string text) { _text = std::move(text); }
+    void setText(std::string text) { setDrawn(_text, std::move(text)); }
     float fontSize() const { return _fontSize; }
-    void setFontSize(float size) { _fontSize = size; }
+    void setFontSize(float size) { setDrawn(_fontSize, size); }
     FontWeight fontWeight() const { return _fontWeight; }
-    void setFontWeight(FontWeight weight) { _fontWeight = weight; }
+    void setFontWeight(FontWeight weight) { setDrawn(_fontWeight, weight); }
     const Colour &textColour() const { return _textColour; }
-    void setTextColour(const Colour &colour) { _textColour = colour; }
+    void setTextColour(const Colour &colour) { setDrawn(_textColour, colour); }
     Alignment alignment() const { return _alignment; }
-    void setAlignment(Alignment alignment) { _alignment = alignment; }
+    void setAlignment(Alignment alignment) { setDrawn(_alignment, alignment); }
 
     int numberOfLines() const { return _numberOfLines; }
-    void setNumberOfLines(int lines) { _numberOfLines = lines; }
+    void setNumberOfLines(int lines) { setDrawn(_numberOfLines, lines); }
     // The lines the text takes within a width, and their size.
     std::vector<std::string> lines(double width) const;
     Size sizeThatFits(Size size) const;

@@ -1,5 +1,7 @@
+// The status bar: the strip, the clock and the activity indicator, and the clock's checks.
 #include "platform/ui/StatusBar.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
@@ -25,6 +27,28 @@ void StatusBar::setStatusBarHidden(bool hidden, bool animated) {
     animator->animate(options, [&] { setAlpha(hidden ? 0 : 1); });
 }
 
+void StatusBar::didMoveToWindow() {
+    if (window() != nullptr && !_checkingClock) {
+        checkClock();
+    }
+}
+
+void StatusBar::checkClock() {
+    _checkingClock = window() != nullptr;
+    if (!_checkingClock) {
+        return;
+    }
+    if (_time && _time() != _drawnTime) {
+        setNeedsDisplay();
+    }
+    const std::weak_ptr<View> self = weak_from_this();
+    _checkingClock = RunLoop::callOnMain(clockCheckInterval, [self] {
+        if (const std::shared_ptr<View> bar = self.lock()) {
+            static_cast<StatusBar &>(*bar).checkClock();
+        }
+    });
+}
+
 void StatusBar::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     View::draw(canvas, frameInWindow, alpha);
     // The strip carries its own ground, so that the text keeps its contrast whatever the window
@@ -33,11 +57,11 @@ void StatusBar::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     canvas.fillRect(frameInWindow, lightContent ? darkStrip : lightStrip, alpha);
     const Colour ink = lightContent ? Colour{1, 1, 1, 1} : Colour{0, 0, 0, 1};
     constexpr float textSize = 12;
-    const std::string time = _time ? _time() : std::string();
-    const Size extent = canvas.measureText(time, textSize, FontWeight::bold);
+    _drawnTime = _time ? _time() : std::string();
+    const Size extent = canvas.measureText(_drawnTime, textSize, FontWeight::bold);
     const Point centre = frameInWindow.centre();
-    canvas.drawText({centre.x - extent.width / 2, centre.y - extent.height / 2}, time, textSize,
-                    FontWeight::bold, ink, alpha);
+    canvas.drawText({centre.x - extent.width / 2, centre.y - extent.height / 2}, _drawnTime,
+                    textSize, FontWeight::bold, ink, alpha);
     if (_activity) {
         // The indicator: a small square of the text's colour at the left end.
         constexpr double side = 8;

@@ -7,6 +7,7 @@ void Switch::touchesEnded(const TouchList &touches) {
         return;
     }
     _on = !_on;
+    setNeedsDisplay();
     if (_onChange) {
         const std::function<void(bool)> handler = _onChange;
         handler(_on);

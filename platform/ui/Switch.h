@@ -14,7 +14,7 @@ public:
     explicit Switch(const Rect &frame = {{0, 0}, size}) : View(frame) {}
 
     bool isOn() const { return _on; }
-    void setOn(bool on) { _on = on; }
+    void setOn(bool on) { setDrawn(_on, on); }
     void setOnChange(std::function<void(bool on)> handler) { _onChange = std::move(handler); }
 
     void touchesBegan(const TouchList &) override {}

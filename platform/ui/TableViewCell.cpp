@@ -25,7 +25,7 @@ TableViewCell::TableViewCell(std::string reuseIdentifier)
 
 void TableViewCell::setAccessoryType(Accessory accessory) {
     _accessory = accessory;
-    setNeedsLayout();
+    setNeedsLayout(); // draws again too
 }
 
 void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> view) {

@@ -47,6 +47,7 @@ TextField::TextField(const Rect &frame) : View(frame) {
 void TextField::setText(std::string text) {
     _text = std::move(text);
     _cursor = _text.size();
+    setNeedsDisplay();
 }
 
 void TextField::changed() {
@@ -75,6 +76,7 @@ std::size_t TextField::nextCharacter(std::size_t offset) const {
 }
 
 void TextField::insertText(std::string_view text) {
+    setNeedsDisplay();
     // One line: line breaks typed or pasted are left out.
     std::string line(text);
     std::erase_if(line, [](char c) { return c == '\n' || c == '\r'; });
@@ -87,6 +89,7 @@ void TextField::insertText(std::string_view text) {
 }
 
 void TextField::keyDown(Key key) {
+    setNeedsDisplay(); // the text or the cursor moves
     switch (key) {
     case Key::enter:
         if (_delegate != nullptr) {
@@ -144,12 +147,14 @@ void TextField::touchesEnded(const TouchList &touches) {
 
 void TextField::didBecomeFirstResponder() {
     _cursor = _text.size();
+    setNeedsDisplay(); // the cursor shows
     if (_delegate != nullptr) {
         _delegate->textFieldDidBeginEditing(*this);
     }
 }
 
 void TextField::didResignFirstResponder() {
+    setNeedsDisplay();
     if (_delegate != nullptr) {
         _delegate->textFieldDidEndEditing(*this);
     }

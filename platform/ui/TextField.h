@@ -47,11 +47,11 @@ public:
     // Puts the cursor at the end; no notification.
     void setText(std::string text);
     const std::string &placeholder() const { return _placeholder; }
-    void setPlaceholder(std::string placeholder) { _placeholder = std::move(placeholder); }
+    void setPlaceholder(std::string placeholder) { setDrawn(_placeholder, std::move(placeholder)); }
     const Colour &textColour() const { return _textColour; }
-    void setTextColour(const Colour &colour) { _textColour = colour; }
+    void setTextColour(const Colour &colour) { setDrawn(_textColour, colour); }
     float fontSize() const { return _fontSize; }
-    void setFontSize(float size) { _fontSize = size; }
+    void setFontSize(float size) { setDrawn(_fontSize, size); }
     int tag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
     ReturnKeyType returnKeyType() const { return _returnKeyType; }

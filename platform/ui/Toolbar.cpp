@@ -28,6 +28,7 @@ void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items) {
     }
     _slots.clear();
     _pressed.reset();
+    setNeedsDisplay();
 }
 
 void Toolbar::placeItems(const Canvas &canvas) {

@@ -24,7 +24,7 @@ public:
     // Replaces the items; their views join the toolbar, the views of the items before leave.
     void setItems(std::vector<std::shared_ptr<BarButtonItem>> items);
     const std::vector<std::shared_ptr<BarButtonItem>> &items() const { return _items; }
-    void setTint(const Colour &tint) { _tint = tint; }
+    void setTint(const Colour &tint) { setDrawn(_tint, tint); }
     // Where each item sat when last drawn, in the toolbar's coordinates, in their order: an
     // item is as wide as its width, else as its view, image or title (measured in drawing).
     const std::vector<Rect> &itemSlots() const { return _slots; }

@@ -62,6 +62,10 @@ void View::attach(const std::shared_ptr<View> &view, std::size_t index) {
     if (changesWindow) {
         view->announceDidMove();
     }
+    if (oldWindow != nullptr && changesWindow) {
+        oldWindow->setNeedsDisplay();
+    }
+    view->setNeedsDisplay();
 }
 
 void View::removeFromSuperview() {
@@ -69,13 +73,14 @@ void View::removeFromSuperview() {
         return;
     }
     const std::shared_ptr<View> keep = shared_from_this();
-    const bool leavesWindow = window() != nullptr;
-    if (leavesWindow) {
+    Window *const oldWindow = window();
+    if (oldWindow != nullptr) {
         announceWillMove(nullptr);
     }
     detachFromSuperview();
-    if (leavesWindow) {
+    if (oldWindow != nullptr) {
         announceDidMove();
+        oldWindow->setNeedsDisplay();
     }
 }
 
@@ -140,8 +145,12 @@ void View::setFrame(const Rect &frame) {
         animator != nullptr && frame != _frame) {
         animator->willChangeFrame(*this);
     }
+    if (frame == _frame) {
+        return;
+    }
     const Size oldSize = _frame.size;
     _frame = frame;
+    setNeedsDisplay();
     if (oldSize != frame.size) {
         _needsLayout = true;
         if (_autoresizesSubviews) {
@@ -151,7 +160,7 @@ void View::setFrame(const Rect &frame) {
 }
 
 void View::setBoundsOrigin(Point origin) {
-    _boundsOrigin = origin;
+    setDrawn(_boundsOrigin, origin);
 }
 
 void View::setContentScaleFactor(double scale) {
@@ -159,6 +168,7 @@ void View::setContentScaleFactor(double scale) {
     if (scale != _contentScaleFactor) {
         _contentScaleFactor = scale;
         _needsLayout = true;
+        setNeedsDisplay();
     }
 }
 
@@ -167,7 +177,7 @@ void View::setTransform(const Transform &transform) {
         animator != nullptr && transform != _transform) {
         animator->willChangeTransform(*this);
     }
-    _transform = transform;
+    setDrawn(_transform, transform);
 }
 
 Transform View::toSuperview() const {
@@ -209,7 +219,7 @@ void View::setAlpha(float alpha) {
         animator != nullptr && alpha != _alpha) {
         animator->willChangeAlpha(*this);
     }
-    _alpha = alpha;
+    setDrawn(_alpha, alpha);
 }
 
 // --- layout
@@ -357,6 +367,12 @@ bool View::resignFirstResponder() {
 }
 
 // --- drawing
+
+void View::setNeedsDisplay() {
+    if (Window *window = this->window()) {
+        window->setNeedsDisplay();
+    }
+}
 
 void View::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     if (_backgroundColour) {

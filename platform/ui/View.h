@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -74,36 +75,40 @@ public:
 
     // --- appearance
     bool isHidden() const { return _hidden; }
-    void setHidden(bool hidden) { _hidden = hidden; }
+    void setHidden(bool hidden) { setDrawn(_hidden, hidden); }
     float alpha() const { return _alpha; }
     void setAlpha(float alpha);
     // No colour: the view draws no background.
     const std::optional<Colour> &backgroundColour() const { return _backgroundColour; }
-    void setBackgroundColour(std::optional<Colour> colour) { _backgroundColour = colour; }
+    void setBackgroundColour(std::optional<Colour> colour) { setDrawn(_backgroundColour, colour); }
     ContentMode contentMode() const { return _contentMode; }
     // What the window shows while a view animation runs (ViewAnimator): the frame, alpha and
     // transform
     // on their way to the values above, which are the targets at once. None: the values above.
     Rect presentedFrame() const { return _presentedFrame.value_or(_frame); }
     float presentedAlpha() const { return _presentedAlpha.value_or(_alpha); }
-    void setPresentedFrame(std::optional<Rect> frame) { _presentedFrame = frame; }
-    void setPresentedAlpha(std::optional<float> alpha) { _presentedAlpha = alpha; }
+    void setPresentedFrame(std::optional<Rect> frame) { setDrawn(_presentedFrame, frame); }
+    void setPresentedAlpha(std::optional<float> alpha) { setDrawn(_presentedAlpha, alpha); }
     Transform presentedTransform() const { return _presentedTransform.value_or(_transform); }
     void setPresentedTransform(std::optional<Transform> transform) {
-        _presentedTransform = transform;
+        setDrawn(_presentedTransform, transform);
     }
-    void setContentMode(ContentMode mode) { _contentMode = mode; }
+    void setContentMode(ContentMode mode) { setDrawn(_contentMode, mode); }
     // Whether subviews are cut off at the view's bounds when drawn.
     bool clipsToBounds() const { return _clipsToBounds; }
-    void setClipsToBounds(bool clips) { _clipsToBounds = clips; }
+    void setClipsToBounds(bool clips) { setDrawn(_clipsToBounds, clips); }
 
     // --- layout
     unsigned autoresizingMask() const { return _autoresizingMask; }
     void setAutoresizingMask(unsigned mask) { _autoresizingMask = mask; }
     bool autoresizesSubviews() const { return _autoresizesSubviews; }
     void setAutoresizesSubviews(bool autoresizes) { _autoresizesSubviews = autoresizes; }
-    // Asks for layoutSubviews before the next frame; a size change asks by itself.
-    void setNeedsLayout() { _needsLayout = true; }
+    // Asks for layoutSubviews before the next frame (and for that frame); a size change asks
+    // by itself.
+    void setNeedsLayout() {
+        _needsLayout = true;
+        setNeedsDisplay();
+    }
     bool needsLayout() const { return _needsLayout; }
     // Lays out this view, when it asked, and then its subviews: a superview places its
     // subviews before they lay out their own.
@@ -145,8 +150,20 @@ public:
     // Draws the view's own content (not its subviews) at its place in the window; alpha is the
     // product of the alphas from the root down to this view. The view draws its background.
     virtual void draw(Canvas &canvas, const Rect &frameInWindow, float alpha);
+    // Marks the window that shows the view for the next frame: whatever changes what a view
+    // draws calls it (the setters here by themselves, a subclass for its own content), so that
+    // a window draws only when something changed. A view in no window marks nothing.
+    void setNeedsDisplay();
 
 protected:
+    // Sets a member that what the view draws depends on; a new value marks the window.
+    template <typename Member, typename Value> void setDrawn(Member &member, Value &&value) {
+        if (member == value) {
+            return;
+        }
+        member = std::forward<Value>(value);
+        setNeedsDisplay();
+    }
     // Places subviews and anything else that depends on the view's size.
     virtual void layoutSubviews() {}
     // Before and after the view joins a window's tree, leaves it (window null) or moves

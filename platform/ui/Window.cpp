@@ -455,8 +455,18 @@ bool Window::hasRunningDisplayLink() const {
                        [](const DisplayLink *link) { return !link->isPaused(); });
 }
 
+bool Window::wantsFrame() const {
+    if (hasRunningDisplayLink()) {
+        return true;
+    }
+    const std::vector<Window *> shown = shownWindows();
+    return std::any_of(shown.begin(), shown.end(), [](const Window *window) {
+        return window->_needsDisplay ||
+               (window->_animator != nullptr && window->_animator->isAnimating());
+    });
+}
+
 void Window::renderFrame(double timestamp) {
-    _needsDisplay = false;
     ++_frameNumber;
     for (Window *window : shownWindows()) {
         if (window->_animator != nullptr) {
@@ -470,33 +480,56 @@ void Window::renderFrame(double timestamp) {
             link->frame(timestamp);
         }
     }
+    // What changed up to here is in this frame; what changes from here on asks for the next.
     for (Window *window : shownWindows()) {
         window->_rootView->layoutIfNeeded();
+        window->_needsDisplay = false;
     }
     if (_surface) {
         _compositor.composite(*this, *_surface);
+        _presentStart = _frameLoop != nullptr ? _frameLoop->now() : 0;
         if (Outcome<void> presented = _surface->present(); !presented) {
             systemLog(LogLevel::error, "a window frame was not presented: %s",
                       presented.error().c_str());
         }
+        _presentEnd = _frameLoop != nullptr ? _frameLoop->now() : 0;
     }
+}
+
+bool Window::frameTurn() {
+    if (!wantsFrame()) {
+        return false;
+    }
+    const double start = _frameLoop->now();
+    if (const std::optional<double> due = _pacer.nextFrame(); due && start < *due) {
+        wakeForFrameAt(*due);
+        return false;
+    }
+    renderFrame(start);
+    const double next =
+        _pacer.frameDone(start, _presentStart, _presentEnd, _surface->presentWaitsForRefresh());
+    if (next > _frameLoop->now()) {
+        if (wantsFrame()) {
+            wakeForFrameAt(next);
+        }
+        return false;
+    }
+    return wantsFrame();
+}
+
+void Window::wakeForFrameAt(double time) {
+    // The timer only ends the loop's wait; the turn it comes in draws the frame.
+    _frameLoop->cancel(_wakeTimer);
+    _wakeTimer = _frameLoop->callAfter(time - _frameLoop->now(), [] {});
 }
 
 void Window::startFrames(RunLoop &loop, double rate) {
     stopFrames();
     _frameLoop = &loop;
-    if (_surface && _surface->presentWaitsForRefresh()) {
-        _frameSource = loop.addTurnCallback([this] {
-            const std::vector<Window *> shown = shownWindows();
-            const bool animating = std::any_of(shown.begin(), shown.end(), [](Window *window) {
-                return window->_animator != nullptr && window->_animator->isAnimating();
-            });
-            if (!hasRunningDisplayLink() && !_needsDisplay && !animating) {
-                return false;
-            }
-            renderFrame(_frameLoop->now());
-            return true;
-        });
+    _framesOnTurns = _surface && _surface->displayRefreshRate() > 0;
+    if (_framesOnTurns) {
+        _pacer = FramePacer(_surface->displayRefreshRate());
+        _frameSource = loop.addTurnCallback([this] { return frameTurn(); });
     } else {
         assert(rate > 0);
         _frameSource = loop.callEvery(1 / rate, [this] { renderFrame(_frameLoop->now()); });
@@ -507,8 +540,9 @@ void Window::stopFrames() {
     if (_frameLoop == nullptr) {
         return;
     }
-    if (_surface && _surface->presentWaitsForRefresh()) {
+    if (_framesOnTurns) {
         _frameLoop->remove(_frameSource);
+        _frameLoop->cancel(_wakeTimer);
     } else {
         _frameLoop->cancel(_frameSource);
     }

@@ -4,8 +4,12 @@
 //
 // Each frame lays out what asked for layout, fires the display links (the views draw their
 // layers there), lays out again what they changed, composites the tree onto the surface and
-// presents it. A native surface paces the frames by its refresh; an offscreen one is driven by
-// the run loop at a fixed rate or stepped by tests.
+// presents it. A native surface draws a frame only when something asks for one: a view whose
+// drawing changed marks its window (View::setNeedsDisplay), and display links and view
+// animations want a frame at every refresh; a window where nothing changes draws nothing. Its
+// frames follow the display's refresh, held to the refresh rate when presenting does not wait
+// for it (FramePacer). An offscreen surface is driven by the run loop at a fixed rate or
+// stepped by tests.
 //
 // Touches arrive as window points from the input (SdlInput) or from tests. Each touch goes to
 // the view hit when it began, for its whole life, in batches grouped by view.
@@ -19,6 +23,7 @@
 
 #include "platform/gl/GLSurface.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/FramePacer.h"
 #include "platform/ui/InterfaceOrientation.h"
 #include "platform/ui/Size.h"
 #include "platform/ui/Touch.h"
@@ -160,10 +165,15 @@ public:
     void renderFrame(double timestamp);
     // Whether any display link is running.
     bool hasRunningDisplayLink() const;
-    // Asks for a frame even when no display link runs (the window was exposed or resized).
+    // Asks for a frame: something the window shows changed (views call it through
+    // View::setNeedsDisplay), or the window was exposed or resized. A window shown as a layer
+    // of another one asks that one's frames.
     void setNeedsDisplay() { _needsDisplay = true; }
-    // Frames from the run loop: at every turn with a display link running or a frame asked
-    // for, when the surface paces presentation; else rate times a second.
+    // Whether a frame is asked for, by a mark, a running display link or a view animation, in
+    // this window or the windows it shows.
+    bool wantsFrame() const;
+    // Frames from the run loop. On a surface with a display: at a turn where a frame is wanted
+    // and the pacing allows one. Offscreen: rate times a second.
     void startFrames(RunLoop &loop, double rate = 60);
     void stopFrames();
 
@@ -190,6 +200,11 @@ private:
     // The status bar along the top of the interface, turned as it is.
     void placeStatusBar();
     void addDisplayLink(DisplayLink *link) { _displayLinks.push_back(link); }
+    // The frame loop's turn on a surface with a display: a frame when one is wanted and due.
+    // True when another is due at once.
+    bool frameTurn();
+    // Wakes the frame loop when the pacing lets the next frame begin.
+    void wakeForFrameAt(double time);
     void removeDisplayLink(DisplayLink *link);
 
     struct TouchGroup {
@@ -221,6 +236,12 @@ private:
     Window *_keyLayer = nullptr;
     RunLoop *_frameLoop = nullptr;
     std::uint64_t _frameSource = 0; // the run loop's turn callback or timer
+    bool _framesOnTurns = false;    // a turn callback rather than a timer
+    FramePacer _pacer;
+    std::uint64_t _wakeTimer = 0;
+    // When the last frame's present began and ended, on the frame loop's clock.
+    double _presentStart = 0;
+    double _presentEnd = 0;
 };
 
 } // namespace platform::ui

@@ -370,14 +370,7 @@ double WebView::contentHeight() const {
 
 void WebView::setContentOffset(double offset) {
     const double largest = std::max(0.0, contentHeight() - bounds().size.height);
-    _contentOffset = std::clamp(offset, 0.0, largest);
-    setNeedsDisplay();
-}
-
-void WebView::setNeedsDisplay() {
-    if (ui::Window *window = this->window()) {
-        window->setNeedsDisplay();
-    }
+    setDrawn(_contentOffset, std::clamp(offset, 0.0, largest));
 }
 
 void WebView::draw(ui::Canvas &canvas, const ui::Rect &frameInWindow, float alpha) {

@@ -110,7 +110,6 @@ private:
     void layOut(bool reportLater = false);
     void followLink(const std::string &url);
     bool scrollToFragment(const std::string &url);
-    void setNeedsDisplay();
     // Runs a completion for this view when it still exists.
     WebResourceFetcher::Completion forThisView(
         std::function<void(WebView &, const WebResource *, const WebFetchFailure *)> handle);

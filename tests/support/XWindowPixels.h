@@ -74,6 +74,11 @@ public:
         return found;
     }
 
+    // The first viewable window with the title anywhere in the tree, or nothing.
+    std::optional<unsigned long> findWindow(const std::string &title) const {
+        return _display != nullptr ? search(DefaultRootWindow(_display), title) : std::nullopt;
+    }
+
     // Where the window is, or nothing when it is gone or not viewable.
     std::optional<XWindowPlace> place(unsigned long window) const {
         XWindowAttributes attributes;
@@ -131,6 +136,31 @@ public:
     }
 
 private:
+    std::optional<unsigned long> search(Window window, const std::string &title) const {
+        char *name = nullptr;
+        if (XFetchName(_display, window, &name) != 0 && name != nullptr) {
+            const bool named = title == name;
+            XFree(name);
+            if (named && place(window)) {
+                return window;
+            }
+        }
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(_display, window, &root, &parent, &children, &count) == 0) {
+            return std::nullopt;
+        }
+        std::optional<unsigned long> found;
+        for (unsigned int child = 0; child < count && !found; ++child) {
+            found = search(children[child], title);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        return found;
+    }
+
     static int shiftOf(unsigned long mask) {
         int shift = 0;
         while (mask != 0 && (mask & 1) == 0) {

@@ -3,47 +3,29 @@
 // that. Everything else goes to the surface it wraps.
 #pragma once
 
-#include "platform/gl/GLSurface.h"
+#include "platform/gl/ForwardingGLSurface.h"
 
 #include <functional>
 #include <memory>
 #include <utility>
 
-class FrameCapturingSurface : public platform::GLSurface {
+class FrameCapturingSurface : public platform::ForwardingGLSurface {
 public:
     // Called with the composited frame before it is presented.
     using Capture = std::function<void(platform::GLSurface &)>;
 
-    explicit FrameCapturingSurface(std::unique_ptr<platform::GLSurface> surface)
-        : _surface(std::move(surface)) {}
+    using ForwardingGLSurface::ForwardingGLSurface;
 
     // The next presented frame goes to `capture` first.
     void captureNextFrame(Capture capture) { _capture = std::move(capture); }
 
-    platform::Outcome<void> makeCurrent() override { return _surface->makeCurrent(); }
-    const platform::FramebufferObjectFunctions &framebufferFunctions() const override {
-        return _surface->framebufferFunctions();
-    }
-    bool hasExtension(const std::string &name) const override {
-        return _surface->hasExtension(name);
-    }
-    std::uint32_t sdlWindowId() const override { return _surface->sdlWindowId(); }
-    bool presentWaitsForRefresh() const override { return _surface->presentWaitsForRefresh(); }
-    int pixelWidth() const override { return _surface->pixelWidth(); }
-    int pixelHeight() const override { return _surface->pixelHeight(); }
-    platform::Outcome<void> resize(int pixelWidth, int pixelHeight) override {
-        return _surface->resize(pixelWidth, pixelHeight);
-    }
-    void bind() override { _surface->bind(); }
     platform::Outcome<void> present() override {
         if (_capture) {
-            std::exchange(_capture, nullptr)(*_surface);
+            std::exchange(_capture, nullptr)(wrapped());
         }
-        return _surface->present();
+        return ForwardingGLSurface::present();
     }
-    platform::Outcome<platform::RgbaImage> readPixels() override { return _surface->readPixels(); }
 
 private:
-    std::unique_ptr<platform::GLSurface> _surface;
     Capture _capture;
 };
