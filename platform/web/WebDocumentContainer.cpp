@@ -100,8 +100,14 @@ bool WebDocumentContainer::holds(const std::string &url) const {
     return _styleSheets.contains(url) || _images.contains(url) || _failed.contains(url);
 }
 
-void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text) {
-    _styleSheets[url] = std::move(text);
+void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text,
+                                         std::uint64_t selectorParts) {
+    _styleSheets[url] = StyleSheet{std::move(text), selectorParts};
+}
+
+void WebDocumentContainer::setStyleBudget(std::uint64_t selectorParts) {
+    _styleBudget = selectorParts;
+    _styleOverBudget = false;
 }
 
 namespace {
@@ -373,7 +379,12 @@ void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::t
     const std::string absolute = resolve(url.c_str(), baseurl.c_str());
     const auto found = _styleSheets.find(absolute);
     if (found != _styleSheets.end()) {
-        text = found->second;
+        if (found->second.selectorParts > _styleBudget) {
+            _styleOverBudget = true;
+        } else {
+            _styleBudget -= found->second.selectorParts;
+            text = found->second.text;
+        }
     } else if (!holds(absolute) && _hooks.wantStyleSheet) {
         _hooks.wantStyleSheet(absolute);
     }

@@ -43,7 +43,12 @@ public:
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
-    void setStyleSheet(const std::string &url, std::string text);
+    // A style sheet with the parts of its selectors.
+    void setStyleSheet(const std::string &url, std::string text, std::uint64_t selectorParts);
+    // The selector parts the next build may import in style sheets; a sheet beyond is imported
+    // empty, and the build then counts as over its budget.
+    void setStyleBudget(std::uint64_t selectorParts);
+    bool styleOverBudget() const { return _styleOverBudget; }
     void setImage(const std::string &url, ui::Image image);
     // The pixels of the pictures held, and letting them all go.
     std::uint64_t imagePixels() const { return _imagePixels; }
@@ -116,7 +121,13 @@ private:
     int _clientWidth = 0;
     int _clientHeight = 0;
     std::vector<std::unique_ptr<Font>> _fonts;
-    std::map<std::string, std::string> _styleSheets;
+    struct StyleSheet {
+        std::string text;
+        std::uint64_t selectorParts;
+    };
+    std::map<std::string, StyleSheet> _styleSheets;
+    std::uint64_t _styleBudget = 0;
+    bool _styleOverBudget = false;
     std::map<std::string, ui::Image> _images;
     std::uint64_t _imagePixels = 0;
     std::set<std::string> _failed;
