@@ -4,7 +4,12 @@
 # targets at once as there are processors this run may use (or VORLUND_JOBS). Builds
 # the asan variant first (nothing to do when scripts/test.sh asan has just built it). Length
 # control is off, so that inputs up to the maximum length come from the first runs on (with it, a
-# bounded run never gets past a few hundred bytes).
+# bounded run never gets past a few hundred bytes). An input that takes more than the RSS limit
+# or the time limit counts as a finding, as a crash does. A target may bring a dictionary,
+# fuzz/<name>.dict, and options of its own, fuzz/<name>.options (libFuzzer flags, one a line,
+# after the defaults so that they win). VORLUND_FUZZ_TARGETS (names without fuzz_, separated by
+# spaces) runs only those; runs -1 runs until the time is up. Findings go to VORLUND_FUZZ_FINDINGS
+# (default: the current folder).
 #   bash scripts/fuzz.sh [runs per target] [seconds per target]     (defaults 20000, 60)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -34,8 +39,14 @@ fuzz_one() {
     mkdir "$work"
     local corpora=("$work")
     [[ -d $seeds ]] && corpora+=("$seeds")
-    "$program" -runs="$runs" -max_total_time="$seconds" -max_len=4096 -len_control=0 -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 "${corpora[@]}" >"$logs/$name.log" 2>&1
+    local options=(-runs="$runs" -max_total_time="$seconds" -max_len=4096 -len_control=0
+                   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+                   -artifact_prefix="${VORLUND_FUZZ_FINDINGS:-.}/")
+    local dictionary="$root/fuzz/${name#fuzz_}.dict"
+    [[ -f $dictionary ]] && options+=(-dict="$dictionary")
+    local extra="$root/fuzz/${name#fuzz_}.options"
+    [[ -f $extra ]] && mapfile -t -O ${#options[@]} options < <(grep -v -e '^#' -e '^$' "$extra")
+    "$program" "${options[@]}" "${corpora[@]}" >"$logs/$name.log" 2>&1
 }
 declare -A running=() # pid -> target name
 failed=()
@@ -57,6 +68,9 @@ wait_for_one() {
 
 for source in "${targets[@]}"; do
     name=$(basename "$source" .cpp)
+    if [[ -n ${VORLUND_FUZZ_TARGETS:-} && " $VORLUND_FUZZ_TARGETS " != *" ${name#fuzz_} "* ]]; then
+        continue
+    fi
     program="$build/fuzz/$name"
     if [[ ! -x $program ]]; then
         echo "fuzz target $name was not built ($program)" >&2
