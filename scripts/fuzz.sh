@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target (fuzz/fuzz_<name>.cpp, built by the asan variant) for a bounded
 # number of runs, and at most a bounded time, from its seed corpus in fuzz/corpus/<name>/, as many
-# targets at once as there are processors this run may use (or VORLUND_JOBS). Builds
-# the asan variant first (nothing to do when scripts/test.sh asan has just built it). Length
-# control is off, so that inputs up to the maximum length come from the first runs on (with it, a
+# targets at once as there are processors this run may use (or VORLUND_JOBS). Builds the asan
+# variant first (nothing to do when scripts/test.sh asan has just built it; only the targets
+# named when VORLUND_FUZZ_TARGETS names some). Length control is off, so that inputs up to the maximum length come from the first runs on (with it, a
 # bounded run never gets past a few hundred bytes). An input that takes more than the RSS limit
 # or the time limit counts as a finding, as a crash does. A target may bring a dictionary,
 # fuzz/<name>.dict, and options of its own, fuzz/<name>.options (libFuzzer flags, one a line,
@@ -27,7 +27,12 @@ fi
 bash "$root/scripts/setup.sh"
 source "$root/scripts/build-env.sh"
 build=$(bash "$root/scripts/configure.sh" asan)
-cmake --build "$build" -j "$jobs"
+if [[ -n ${VORLUND_FUZZ_TARGETS:-} ]]; then
+    read -ra only <<<"$VORLUND_FUZZ_TARGETS"
+    cmake --build "$build" -j "$jobs" --target "${only[@]/#/fuzz_}"
+else
+    cmake --build "$build" -j "$jobs"
+fi
 
 # The targets run side by side, as many at once as there are jobs; each one's output is shown
 # whole when it ends, so that the outputs do not interleave.
