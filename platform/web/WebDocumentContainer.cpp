@@ -101,13 +101,16 @@ bool WebDocumentContainer::holds(const std::string &url) const {
 }
 
 void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text,
-                                         std::uint64_t selectorParts) {
-    _styleSheets[url] = StyleSheet{std::move(text), selectorParts};
+                                         StyleSheetCost cost) {
+    _styleSheets[url] = StyleSheet{std::move(text), cost};
 }
 
-void WebDocumentContainer::setStyleBudget(std::uint64_t selectorParts) {
+void WebDocumentContainer::setStyleBudget(std::uint64_t selectorParts, bool mayMakeTables,
+                                          const WebPageLimits &limits) {
     _styleBudget = selectorParts;
-    _styleOverBudget = false;
+    _mayMakeTables = mayMakeTables;
+    _limits = limits;
+    _styleRefusal.clear();
 }
 
 namespace {
@@ -379,10 +382,13 @@ void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::t
     const std::string absolute = resolve(url.c_str(), baseurl.c_str());
     const auto found = _styleSheets.find(absolute);
     if (found != _styleSheets.end()) {
-        if (found->second.selectorParts > _styleBudget) {
-            _styleOverBudget = true;
+        const StyleSheetCost &cost = found->second.cost;
+        if (cost.selectorParts > _styleBudget) {
+            _styleRefusal = styleWorkRefusal;
+        } else if (cost.makesTables && !_mayMakeTables) {
+            _styleRefusal = tooManyCells(_limits);
         } else {
-            _styleBudget -= found->second.selectorParts;
+            _styleBudget -= cost.selectorParts;
             text = found->second.text;
         }
     } else if (!holds(absolute) && _hooks.wantStyleSheet) {

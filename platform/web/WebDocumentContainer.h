@@ -7,6 +7,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/web/WebPageLimits.h"
 
 #include <litehtml/litehtml.h>
 
@@ -43,12 +44,14 @@ public:
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
-    // A style sheet with the parts of its selectors.
-    void setStyleSheet(const std::string &url, std::string text, std::uint64_t selectorParts);
-    // The selector parts the next build may import in style sheets; a sheet beyond is imported
-    // empty, and the build then counts as over its budget.
-    void setStyleBudget(std::uint64_t selectorParts);
-    bool styleOverBudget() const { return _styleOverBudget; }
+    // A style sheet with what it asks of litehtml.
+    void setStyleSheet(const std::string &url, std::string text, StyleSheetCost cost);
+    // What the style sheets the next build imports may ask: so many selector parts in all, and
+    // tables of any elements or not. A sheet beyond is imported empty, and the build then has
+    // the failure that says why (empty when every sheet was within).
+    void setStyleBudget(std::uint64_t selectorParts, bool mayMakeTables,
+                        const WebPageLimits &limits);
+    const std::string &styleRefusal() const { return _styleRefusal; }
     void setImage(const std::string &url, ui::Image image);
     // The pixels of the pictures held, and letting them all go.
     std::uint64_t imagePixels() const { return _imagePixels; }
@@ -123,11 +126,13 @@ private:
     std::vector<std::unique_ptr<Font>> _fonts;
     struct StyleSheet {
         std::string text;
-        std::uint64_t selectorParts;
+        StyleSheetCost cost;
     };
     std::map<std::string, StyleSheet> _styleSheets;
     std::uint64_t _styleBudget = 0;
-    bool _styleOverBudget = false;
+    bool _mayMakeTables = true;
+    WebPageLimits _limits;
+    std::string _styleRefusal;
     std::map<std::string, ui::Image> _images;
     std::uint64_t _imagePixels = 0;
     std::set<std::string> _failed;

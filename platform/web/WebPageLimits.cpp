@@ -132,6 +132,66 @@ std::uint64_t gridCells(const GumboElement &table, int maximumSpan) {
     return rows.size() * widest;
 }
 
+std::string tooManyCellsWhy(const WebPageLimits &limits) {
+    return "its tables have more than " + std::to_string(limits.maximumTableCells) + " cells";
+}
+
+// Whether the style text gives some element a table's display (table, inline-table, table-row,
+// table-cell...).
+bool makesTables(std::string_view css) {
+    std::string lower(css);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::size_t at = 0; (at = lower.find("display", at)) != std::string::npos;) {
+        at += 7;
+        std::size_t value = at;
+        while (value < lower.size() &&
+               (std::isspace(static_cast<unsigned char>(lower[value])) || lower[value] == ':')) {
+            ++value;
+        }
+        const std::string_view rest = std::string_view(lower).substr(value);
+        if (rest.starts_with("table") || rest.starts_with("inline-table")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The largest grid the element could have if style made it a table, its children (and their
+// children) rows and theirs cells: the rows times the widest row, and every column a cell with
+// rows to span could carry down.
+std::uint64_t possibleGridCells(const GumboElement &element, int maximumSpan) {
+    std::uint64_t rows = 0;
+    std::uint64_t widest = 0;
+    std::uint64_t carried = 0;
+    const auto asRow = [&](const GumboElement &row) {
+        ++rows;
+        std::uint64_t width = 0;
+        for (unsigned index = 0; index < row.children.length; ++index) {
+            if (const GumboElement *cell = elementOf(row.children.data[index])) {
+                const auto columns =
+                    static_cast<std::uint64_t>(spanAttribute(*cell, "colspan", maximumSpan));
+                width += columns;
+                if (spanAttribute(*cell, "rowspan", maximumSpan) > 1) {
+                    carried += columns;
+                }
+            }
+        }
+        widest = std::max(widest, width);
+    };
+    for (unsigned index = 0; index < element.children.length; ++index) {
+        if (const GumboElement *child = elementOf(element.children.data[index])) {
+            asRow(*child);
+            for (unsigned inner = 0; inner < child->children.length; ++inner) {
+                if (const GumboElement *grandchild = elementOf(child->children.data[inner])) {
+                    asRow(*grandchild);
+                }
+            }
+        }
+    }
+    return rows * (widest + carried);
+}
+
 class Writer {
 public:
     Writer(const WebPageLimits &limits) : _limits(limits) {}
@@ -214,6 +274,12 @@ private:
         if (element.tag == GUMBO_TAG_STYLE && !countStyle(element)) {
             return false;
         }
+        if (const GumboAttribute *style = gumbo_get_attribute(&element.attributes, "style");
+            style != nullptr && makesTables(style->value)) {
+            _styleMakesTables = true;
+        }
+        _largestPossibleGrid =
+            std::max(_largestPossibleGrid, possibleGridCells(element, _limits.maximumSpan));
         if (!isPlainName(name)) {
             // Not read back as itself: its content stays, in the parent.
             return writeChildren(element.children, depth, false);
@@ -272,12 +338,13 @@ private:
                 text += child.v.text.text;
             }
         }
-        Outcome<std::uint64_t> parts = styleSheetWithinLimits(text, _limits);
-        if (!parts) {
-            why = parts.error();
+        Outcome<StyleSheetCost> cost = styleSheetWithinLimits(text, _limits);
+        if (!cost) {
+            why = cost.error();
             return false;
         }
-        selectorParts += parts.value();
+        selectorParts += cost.value().selectorParts;
+        _styleMakesTables = _styleMakesTables || cost.value().makesTables;
         return true;
     }
 
@@ -334,12 +401,19 @@ private:
 
 public:
     std::size_t elements() const { return _elements; }
+    // Whether the largest grid any element could have is within the limit.
+    bool possibleGridsWithinLimit() const {
+        return _largestPossibleGrid <= _limits.maximumTableCells;
+    }
+    bool styleMakesTables() const { return _styleMakesTables; }
 
 private:
     const WebPageLimits &_limits;
     std::size_t _elements = 0;
     std::uint64_t _tableCells = 0;
     std::uint64_t _layoutWork = 0;
+    std::uint64_t _largestPossibleGrid = 0;
+    bool _styleMakesTables = false;
 };
 
 std::string notShown(const std::string &why) {
@@ -405,10 +479,18 @@ Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits
     if (read.selectorParts > selectorPartsAllowed(read.tags, limits)) {
         return Failure{styleWorkRefusal};
     }
-    return CheckedPage{std::move(written.value().output), read.tags, read.selectorParts};
+    if (read.styleMakesTables() && !read.possibleGridsWithinLimit()) {
+        return Failure{tooManyCells(limits)};
+    }
+    return CheckedPage{std::move(written.value().output), read.tags, read.selectorParts,
+                       read.possibleGridsWithinLimit()};
 }
 
-Outcome<std::uint64_t> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits) {
+std::string tooManyCells(const WebPageLimits &limits) {
+    return notShown(tooManyCellsWhy(limits));
+}
+
+Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits) {
     if (css.size() > limits.maximumStyleSheetBytes) {
         return Failure{notShown("one of its style sheets is larger than " +
                                 std::to_string(limits.maximumStyleSheetBytes) + " bytes")};
@@ -450,7 +532,7 @@ Outcome<std::uint64_t> styleSheetWithinLimits(std::string_view css, const WebPag
             prelude = at + 1;
         }
     }
-    return parts;
+    return StyleSheetCost{parts, makesTables(css)};
 }
 
 std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &limits) {

@@ -27,7 +27,9 @@ struct WebPageLimits {
     int maximumSpan = 1000;
     // The cells of the tables' grids together: litehtml gives every row of a table as many
     // cells as its widest row has (some 70 bytes each), however few the row's own cells are,
-    // and lays every one out (a million take more than a second).
+    // and lays every one out (a million take more than a second). When the page's style makes
+    // tables of other elements (display: table...), any element may be a table, its children
+    // and their children its rows, and theirs its cells: the largest such grid counts as well.
     std::size_t maximumTableCells = 250'000;
     // Elements and words, each counted once for every element it lies in: litehtml's layout
     // and its drawing of every frame go through the boxes around each word (20,000 words in
@@ -63,14 +65,26 @@ struct CheckedPage {
     std::size_t elements = 0;
     // The parts of the selectors of its own style elements.
     std::uint64_t selectorParts = 0;
+    // Whether style that makes tables of any elements may be added (the largest grid they
+    // could make is within the limit).
+    bool mayMakeTables = true;
 };
 
 // The checked page, or a failure that says which limit the page passed.
 Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits &limits);
 
-// The parts of the selectors of a style sheet (each compound selector, and each at-rule's
-// words, counts one), or a failure that says which limit the sheet passed.
-Outcome<std::uint64_t> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits);
+// What a style sheet asks of litehtml: the parts of its selectors (each compound selector, and
+// each at-rule's words, counts one), and whether it makes tables of elements of any name.
+struct StyleSheetCost {
+    std::uint64_t selectorParts = 0;
+    bool makesTables = false;
+};
+
+// The style sheet's cost, or a failure that says which limit the sheet passed.
+Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits);
+
+// Why a page whose tables are too large is not shown.
+std::string tooManyCells(const WebPageLimits &limits);
 
 // The selector parts the style sheets of a page of so many elements may have in all, and what
 // a page whose style has more fails with.

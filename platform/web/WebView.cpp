@@ -284,12 +284,12 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
         --_pendingStyleSheets;
         if (!resource) {
             container.setFailed(url);
-        } else if (Outcome<std::uint64_t> parts =
+        } else if (Outcome<StyleSheetCost> cost =
                        styleSheetWithinLimits(resource->body, _services.pageLimits)) {
-            container.setStyleSheet(url, resource->body, parts.value());
+            container.setStyleSheet(url, resource->body, cost.value());
         } else {
             container.setFailed(url);
-            pageFailed(parts.error(), false);
+            pageFailed(cost.error(), false);
             return;
         }
         // The document is built again once, when the last of its style sheets is in.
@@ -343,7 +343,8 @@ void WebView::buildDocument() {
     _laidOutWidth = -1;
     // The style sheets the page links share what selector matching its own style leaves.
     const std::uint64_t parts = selectorPartsAllowed(_checked.elements, _services.pageLimits);
-    container.setStyleBudget(parts - std::min(parts, _checked.selectorParts));
+    container.setStyleBudget(parts - std::min(parts, _checked.selectorParts),
+                             _checked.mayMakeTables, _services.pageLimits);
     // The first build names the style sheets; until they are in, nothing is laid out.
     if (!survives(
             [&] {
@@ -353,8 +354,8 @@ void WebView::buildDocument() {
             false)) {
         return;
     }
-    if (container.styleOverBudget()) {
-        pageFailed(styleWorkRefusal, false);
+    if (!container.styleRefusal().empty()) {
+        pageFailed(container.styleRefusal(), false);
         return;
     }
     if (_pendingStyleSheets == 0) {

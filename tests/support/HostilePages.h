@@ -1,8 +1,9 @@
 // Pages made to get past the web view's page limits, one of each shape, made here in their few
 // kilobytes (each with the style sheet it links, when it links one): tags spelt in text the
 // parser decodes, formatting elements reopened in every block, table grids far wider than
-// their cells, many attributes, misnesting the parser deepens, style too much for the elements,
-// words deep in elements. Each either shows within the limits or is refused.
+// their cells (also of elements that style makes tables), many attributes, misnesting the parser
+// deepens, style too much for the elements, words deep in elements. Each either shows within the
+// limits or is refused.
 #pragma once
 
 #include "tests/support/RepeatedText.h"
@@ -61,6 +62,11 @@ inline std::vector<HostilePage> hostilePages() {
          "<table><tr><td rowspan=1000 colspan=200>a" + repeated("<tr><td colspan=100>b", 999) +
              "</table>",
          "", false},
+        {"style making 3,000 rows of one cell and a row of 3,000",
+         link + "<div class=t>" + repeated("<div class=r><span>x</span></div>", 3'000) +
+             "<div class=r>" + repeated("<span></span>", 3'000) + "</div></div>",
+         "div.t { display: table } div.r { display: table-row } span { display: table-cell }",
+         false},
         {"a table of 250 rows by 1,000 columns",
          "<table><tr><td colspan=1000>a" + repeated("<tr><td>b", 249) + "</table>", "", true},
         {"140,000 attributes on one element", attributes, "", false},

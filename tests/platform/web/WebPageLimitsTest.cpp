@@ -8,6 +8,7 @@
 
 using platform::web::CheckedPage;
 using platform::web::pageWithinLimits;
+using platform::web::StyleSheetCost;
 using platform::web::styleSheetWithinLimits;
 using platform::web::WebPageLimits;
 
@@ -23,6 +24,12 @@ std::string formattingThenBlocks(int formatting, int blocks) {
         page += "<b id=" + std::to_string(index) + ">";
     }
     return page + "</div>" + repeated("<p>x</p>", blocks);
+}
+
+// Rows of one cell and a row of as many cells, in divisions, after the style given.
+std::string cssTable(const std::string &style, int rows) {
+    return style + "<div class=t>" + repeated("<div class=r><span>x</span></div>", rows) +
+           "<div class=r>" + repeated("<span></span>", rows) + "</div></div>";
 }
 
 // An element with that many attributes, each of its own name.
@@ -130,6 +137,19 @@ TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
          repeated("<table><tr><td colspan=200>a" + repeated("<tr><td>b", 199) + "</table>", 10),
          {},
          "more than 250000 cells"},
+        {"style making 3,000 rows of one cell and a row of 3,000",
+         cssTable("<style>div.r { display: table-row }</style>", 3'000),
+         {},
+         "more than 250000 cells"},
+        {"the same in style attributes",
+         cssTable("<b style=\"display:table\"></b>", 3'000),
+         {},
+         "more than 250000 cells"},
+        {"the same with no style making tables", cssTable("", 3'000), {}, ""},
+        {"style making 200 rows of one cell and a row of 200",
+         cssTable("<style>div.r { display: table-row }</style>", 200),
+         {},
+         ""},
         {"a table of 250 rows by 1,000 columns",
          "<table><tr><td colspan=1000>a" + repeated("<tr><td>b", 249) + "</table>",
          {},
@@ -161,7 +181,13 @@ TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
          ""},
     };
     for (const auto &c : cases) {
-        const platform::Outcome<CheckedPage> page = pageWithinLimits(c.page, c.limits);
+        // The parse's time budget only where a case sets it: under the sanitizers on a busy
+        // machine a big page's parse may take longer than the default.
+        WebPageLimits limits = c.limits;
+        if (limits.maximumParseSeconds > 0) {
+            limits.maximumParseSeconds = 600;
+        }
+        const platform::Outcome<CheckedPage> page = pageWithinLimits(c.page, limits);
         if (std::string_view(c.why).empty()) {
             EXPECT_TRUE(page) << c.name << ": " << (page ? "" : page.error());
         } else {
@@ -219,7 +245,9 @@ TEST(WebPageLimitsTest, StrayEndTagsDeepDownAreDroppedNotCarriedToLitehtml) {
     // Each of these would be an error of litehtml's parse, which records a copy of its 500
     // open elements with every error: about a gigabyte for a page of a megabyte.
     const std::string html = repeated("<div>", 500) + repeated("</x>", 200'000);
-    const platform::Outcome<CheckedPage> page = pageWithinLimits(html, {});
+    WebPageLimits untimed;
+    untimed.maximumParseSeconds = 600;
+    const platform::Outcome<CheckedPage> page = pageWithinLimits(html, untimed);
     ASSERT_TRUE(page);
     EXPECT_EQ(page.value().html.find("</x>"), std::string::npos);
     EXPECT_LT(page.value().html.size(), 10'000u);
@@ -254,21 +282,26 @@ TEST(WebPageLimitsTest, TextStaysTextWhereverTheParserDecodedIt) {
     }
 }
 
-TEST(WebPageLimitsTest, StyleSheetsCountTheirSelectorsPartsAndRules) {
+TEST(WebPageLimitsTest, StyleSheetsCountTheirSelectorsPartsAndTellTablesOfAnyElements) {
     const struct {
         const char *css;
         std::uint64_t parts;
+        bool makesTables;
     } cases[] = {
-        {"p { color: red }", 1},
-        {"div p > span.a, ul li ~ b + i { margin: 0; padding: 0 }", 7},
-        {"/* a { } b { } */ p { content: \"{ x y z }\" }", 1},
-        {"@media screen { p a { color: red } }", 4},
-        {"", 0},
+        {"p { color: red }", 1, false},
+        {"div p > span.a, ul li ~ b + i { margin: 0; padding: 0 }", 7, false},
+        {"/* a { } b { } */ p { content: \"{ x y z }\" }", 1, false},
+        {"@media screen { p a { color: red } }", 4, false},
+        {"", 0, false},
+        {"table td { display: block }", 2, false},
+        {"div { DISPLAY : Table-Cell }", 1, true},
+        {"span{display:inline-table}", 1, true},
     };
     for (const auto &c : cases) {
-        const platform::Outcome<std::uint64_t> parts = styleSheetWithinLimits(c.css, {});
-        ASSERT_TRUE(parts) << c.css;
-        EXPECT_EQ(parts.value(), c.parts) << c.css;
+        const platform::Outcome<StyleSheetCost> cost = styleSheetWithinLimits(c.css, {});
+        ASSERT_TRUE(cost) << c.css;
+        EXPECT_EQ(cost.value().selectorParts, c.parts) << c.css;
+        EXPECT_EQ(cost.value().makesTables, c.makesTables) << c.css;
     }
 }
 
