@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Runs each libFuzzer target (fuzz/fuzz_<name>.cpp, built by the asan variant) for a bounded
 # number of runs, and at most a bounded time, from its seed corpus in fuzz/corpus/<name>/, as many
-# targets at once as there are processors this run may use (or VORLUND_JOBS). Builds
-# the asan variant first (nothing to do when scripts/test.sh asan has just built it). Length
-# control is off, so that inputs up to the maximum length come from the first runs on (with it, a
-# bounded run never gets past a few hundred bytes).
+# targets at once as there are processors this run may use (or VORLUND_JOBS). Builds the asan
+# variant first (nothing to do when scripts/test.sh asan has just built it; only the targets
+# named when VORLUND_FUZZ_TARGETS names some). Length control is off, so that inputs up to the maximum length come from the first runs on (with it, a
+# bounded run never gets past a few hundred bytes). An input that takes more than the RSS limit
+# or the time limit counts as a finding, as a crash does. A target may bring a dictionary,
+# fuzz/<name>.dict, and options of its own, fuzz/<name>.options (libFuzzer flags, one a line,
+# after the defaults so that they win). VORLUND_FUZZ_TARGETS (names without fuzz_, separated by
+# spaces) runs only those; runs -1 runs until the time is up. Findings go to VORLUND_FUZZ_FINDINGS
+# (default: the current folder).
 #   bash scripts/fuzz.sh [runs per target] [seconds per target]     (defaults 20000, 60)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -22,7 +27,12 @@ fi
 bash "$root/scripts/setup.sh"
 source "$root/scripts/build-env.sh"
 build=$(bash "$root/scripts/configure.sh" asan)
-cmake --build "$build" -j "$jobs"
+if [[ -n ${VORLUND_FUZZ_TARGETS:-} ]]; then
+    read -ra only <<<"$VORLUND_FUZZ_TARGETS"
+    cmake --build "$build" -j "$jobs" --target "${only[@]/#/fuzz_}"
+else
+    cmake --build "$build" -j "$jobs"
+fi
 
 # The targets run side by side, as many at once as there are jobs; each one's output is shown
 # whole when it ends, so that the outputs do not interleave.
@@ -34,8 +44,14 @@ fuzz_one() {
     mkdir "$work"
     local corpora=("$work")
     [[ -d $seeds ]] && corpora+=("$seeds")
-    "$program" -runs="$runs" -max_total_time="$seconds" -max_len=4096 -len_control=0 -timeout=10 \
-        -rss_limit_mb=2048 -print_final_stats=1 "${corpora[@]}" >"$logs/$name.log" 2>&1
+    local options=(-runs="$runs" -max_total_time="$seconds" -max_len=4096 -len_control=0
+                   -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+                   -artifact_prefix="${VORLUND_FUZZ_FINDINGS:-.}/")
+    local dictionary="$root/fuzz/${name#fuzz_}.dict"
+    [[ -f $dictionary ]] && options+=(-dict="$dictionary")
+    local extra="$root/fuzz/${name#fuzz_}.options"
+    [[ -f $extra ]] && mapfile -t -O ${#options[@]} options < <(grep -v -e '^#' -e '^$' "$extra")
+    "$program" "${options[@]}" "${corpora[@]}" >"$logs/$name.log" 2>&1
 }
 declare -A running=() # pid -> target name
 failed=()
@@ -57,6 +73,9 @@ wait_for_one() {
 
 for source in "${targets[@]}"; do
     name=$(basename "$source" .cpp)
+    if [[ -n ${VORLUND_FUZZ_TARGETS:-} && " $VORLUND_FUZZ_TARGETS " != *" ${name#fuzz_} "* ]]; then
+        continue
+    fi
     program="$build/fuzz/$name"
     if [[ ! -x $program ]]; then
         echo "fuzz target $name was not built ($program)" >&2

@@ -100,8 +100,17 @@ bool WebDocumentContainer::holds(const std::string &url) const {
     return _styleSheets.contains(url) || _images.contains(url) || _failed.contains(url);
 }
 
-void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text) {
-    _styleSheets[url] = std::move(text);
+void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text,
+                                         StyleSheetCost cost) {
+    _styleSheets[url] = StyleSheet{std::move(text), cost};
+}
+
+void WebDocumentContainer::setStyleBudget(std::uint64_t selectorParts, bool mayMakeTables,
+                                          const WebPageLimits &limits) {
+    _styleBudget = selectorParts;
+    _mayMakeTables = mayMakeTables;
+    _limits = limits;
+    _styleRefusal.clear();
 }
 
 namespace {
@@ -373,7 +382,15 @@ void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::t
     const std::string absolute = resolve(url.c_str(), baseurl.c_str());
     const auto found = _styleSheets.find(absolute);
     if (found != _styleSheets.end()) {
-        text = found->second;
+        const StyleSheetCost &cost = found->second.cost;
+        if (cost.selectorParts > _styleBudget) {
+            _styleRefusal = styleWorkRefusal;
+        } else if (cost.makesTables && !_mayMakeTables) {
+            _styleRefusal = tooManyCells(_limits);
+        } else {
+            _styleBudget -= cost.selectorParts;
+            text = found->second.text;
+        }
     } else if (!holds(absolute) && _hooks.wantStyleSheet) {
         _hooks.wantStyleSheet(absolute);
     }

@@ -7,6 +7,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/web/WebPageLimits.h"
 
 #include <litehtml/litehtml.h>
 
@@ -43,7 +44,14 @@ public:
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
-    void setStyleSheet(const std::string &url, std::string text);
+    // A style sheet with what it asks of litehtml.
+    void setStyleSheet(const std::string &url, std::string text, StyleSheetCost cost);
+    // What the style sheets the next build imports may ask: so many selector parts in all, and
+    // tables of any elements or not. A sheet beyond is imported empty, and the build then has
+    // the failure that says why (empty when every sheet was within).
+    void setStyleBudget(std::uint64_t selectorParts, bool mayMakeTables,
+                        const WebPageLimits &limits);
+    const std::string &styleRefusal() const { return _styleRefusal; }
     void setImage(const std::string &url, ui::Image image);
     // The pixels of the pictures held, and letting them all go.
     std::uint64_t imagePixels() const { return _imagePixels; }
@@ -116,7 +124,15 @@ private:
     int _clientWidth = 0;
     int _clientHeight = 0;
     std::vector<std::unique_ptr<Font>> _fonts;
-    std::map<std::string, std::string> _styleSheets;
+    struct StyleSheet {
+        std::string text;
+        StyleSheetCost cost;
+    };
+    std::map<std::string, StyleSheet> _styleSheets;
+    std::uint64_t _styleBudget = 0;
+    bool _mayMakeTables = true;
+    WebPageLimits _limits;
+    std::string _styleRefusal;
     std::map<std::string, ui::Image> _images;
     std::uint64_t _imagePixels = 0;
     std::set<std::string> _failed;

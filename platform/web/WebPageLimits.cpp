@@ -1,14 +1,20 @@
-// The page read by gumbo with its error records turned off, after a linear estimate of its
-// nesting has kept pages out whose depth alone would make that parse slow; then checked and
-// written out again.
+// The page is first scanned in one linear pass (HtmlTagScan), so that pages whose tags alone
+// would make the parse slow are kept out; then read by gumbo with its error records turned off
+// and under a budget (BudgetedHtmlParse), checked and written out again; and that copy parsed
+// once more exactly as litehtml will parse it, and checked again.
 #include "platform/web/WebPageLimits.h"
+
+#include "platform/web/BudgetedHtmlParse.h"
+#include "platform/web/HtmlElementKinds.h"
+#include "platform/web/HtmlTagScan.h"
 
 #include <gumbo.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <memory>
+#include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace platform::web {
@@ -17,145 +23,6 @@ namespace {
 // Deep enough for any page the exact limit lets through (the parser adds a few elements the
 // tags do not name, such as tbody), shallow enough that gumbo's scope searches stay cheap.
 constexpr int estimateFactor = 4;
-// How far down the estimate's stack an end tag looks for its start tag.
-constexpr std::size_t endTagReach = 64;
-
-bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-bool isVoid(std::string_view name) {
-    return isOneOf(name,
-                   {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
-                    "param", "source", "track", "wbr", "basefont", "bgsound", "frame", "keygen"});
-}
-
-// Elements whose content is text up to their own end tag.
-bool isRawText(std::string_view name) {
-    return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
-                          "noframes", "noscript", "plaintext"});
-}
-
-// Elements whose end tag may be left out, in groups: a start tag of a group ends an open
-// element of the same group ("<li>a<li>b" are two siblings).
-int impliedEndGroup(std::string_view name) {
-    static const std::vector<std::vector<std::string_view>> groups = {
-        {"p"},
-        {"li"},
-        {"dt", "dd"},
-        {"option"},
-        {"optgroup"},
-        {"tr"},
-        {"td", "th"},
-        {"thead", "tbody", "tfoot"},
-        {"rb", "rt", "rtc", "rp"},
-    };
-    for (std::size_t group = 0; group < groups.size(); ++group) {
-        if (std::find(groups[group].begin(), groups[group].end(), name) != groups[group].end()) {
-            return static_cast<int>(group);
-        }
-    }
-    return -1;
-}
-
-// Whether a start tag of this name ends the open element of that name: one of its own group, a
-// paragraph that a list item begins after, a cell or row that a new row or table section
-// begins after.
-bool endsOpenElement(std::string_view start, std::string_view open) {
-    const int startGroup = impliedEndGroup(start);
-    const int openGroup = impliedEndGroup(open);
-    if (startGroup < 0 || openGroup < 0) {
-        return false;
-    }
-    if (startGroup == openGroup) {
-        return true;
-    }
-    if (open == "p") {
-        return isOneOf(start, {"li", "dt", "dd"});
-    }
-    if (isOneOf(open, {"td", "th"})) {
-        return isOneOf(start, {"tr", "thead", "tbody", "tfoot"});
-    }
-    return open == "tr" && isOneOf(start, {"thead", "tbody", "tfoot"});
-}
-
-// How deep the page's elements nest, estimated from its tags alone in one pass; stops counting
-// once past the ceiling.
-int estimatedDepth(std::string_view html, int ceiling) {
-    std::vector<std::string> open;
-    std::size_t at = 0;
-    const auto nameAt = [&html](std::size_t from) {
-        std::size_t end = from;
-        while (end < html.size() && (std::isalnum(static_cast<unsigned char>(html[end])) ||
-                                     html[end] == '-' || html[end] == ':')) {
-            ++end;
-        }
-        std::string name(html.substr(from, end - from));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return std::pair{name, end};
-    };
-    while ((at = html.find('<', at)) != std::string_view::npos) {
-        if (html.substr(at, 4) == "<!--") {
-            const std::size_t end = html.find("-->", at + 4);
-            at = end == std::string_view::npos ? html.size() : end + 3;
-            continue;
-        }
-        const bool endTag = at + 1 < html.size() && html[at + 1] == '/';
-        auto [name, after] = nameAt(at + (endTag ? 2 : 1));
-        // The rest of the tag, skipping quoted attribute values.
-        std::size_t close = after;
-        while (close < html.size() && html[close] != '>') {
-            if (html[close] == '"' || html[close] == '\'') {
-                const std::size_t quote = html.find(html[close], close + 1);
-                close = quote == std::string_view::npos ? html.size() : quote;
-            }
-            ++close;
-        }
-        const bool selfClosing = close < html.size() && close > after && html[close - 1] == '/';
-        at = close;
-        if (name.empty()) {
-            continue;
-        }
-        if (endTag) {
-            const std::size_t reach = std::min(open.size(), endTagReach);
-            for (std::size_t back = 1; back <= reach; ++back) {
-                if (open[open.size() - back] == name) {
-                    open.resize(open.size() - back);
-                    break;
-                }
-            }
-            continue;
-        }
-        if (isRawText(name)) {
-            // Its text cannot open elements: go on at its end tag.
-            std::size_t end = at;
-            while ((end = html.find("</", end)) != std::string_view::npos &&
-                   nameAt(end + 2).first != name) {
-                end += 2;
-            }
-            at = end == std::string_view::npos ? html.size() : end;
-            continue;
-        }
-        if (isVoid(name) || selfClosing) {
-            continue;
-        }
-        while (!open.empty() && endsOpenElement(name, open.back())) {
-            open.pop_back();
-        }
-        open.push_back(std::move(name));
-        if (static_cast<int>(open.size()) > ceiling) {
-            break;
-        }
-    }
-    return static_cast<int>(open.size());
-}
-
-struct OutputCleanup {
-    void operator()(GumboOutput *output) const {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
-};
 
 std::string tagName(const GumboElement &element) {
     if (element.tag != GUMBO_TAG_UNKNOWN) {
@@ -176,8 +43,8 @@ bool isPlainName(std::string_view name) {
     });
 }
 
-// The span as litehtml reads it (atoi), held within 1 and the limit.
-std::string clampedSpan(std::string_view value, int maximum) {
+// The span as litehtml reads it (atoi), held within 1 and the limit; none when it is no number.
+std::optional<int> spanOf(std::string_view value, int maximum) {
     std::size_t start = 0;
     while (start < value.size() && std::isspace(static_cast<unsigned char>(value[start]))) {
         ++start;
@@ -192,9 +59,137 @@ std::string clampedSpan(std::string_view value, int maximum) {
     if (error == std::errc::result_out_of_range) {
         span = end != first && *first == '-' ? 1 : maximum;
     } else if (error != std::errc()) {
-        return std::string(value);
+        return std::nullopt;
     }
-    return std::to_string(std::clamp<long long>(span, 1, maximum));
+    return static_cast<int>(std::clamp<long long>(span, 1, maximum));
+}
+
+std::string clampedSpan(std::string_view value, int maximum) {
+    const std::optional<int> span = spanOf(value, maximum);
+    return span ? std::to_string(*span) : std::string(value);
+}
+
+const GumboElement *elementOf(const void *node) {
+    const auto *held = static_cast<const GumboNode *>(node);
+    return held->type == GUMBO_NODE_ELEMENT || held->type == GUMBO_NODE_TEMPLATE ? &held->v.element
+                                                                                 : nullptr;
+}
+
+int spanAttribute(const GumboElement &element, const char *name, int maximum) {
+    const GumboAttribute *attribute = gumbo_get_attribute(&element.attributes, name);
+    return attribute != nullptr ? spanOf(attribute->value, maximum).value_or(1) : 1;
+}
+
+// The cells of the table's grid as litehtml makes it: its rows (in the table or in its row
+// groups) times the widest row, counting each cell's columns and those that cells of rows
+// above reach down into.
+std::uint64_t gridCells(const GumboElement &table, int maximumSpan) {
+    std::vector<const GumboElement *> rows;
+    for (unsigned index = 0; index < table.children.length; ++index) {
+        const GumboElement *child = elementOf(table.children.data[index]);
+        if (child == nullptr) {
+            continue;
+        }
+        if (child->tag == GUMBO_TAG_TR) {
+            rows.push_back(child);
+        } else if (child->tag == GUMBO_TAG_TBODY || child->tag == GUMBO_TAG_THEAD ||
+                   child->tag == GUMBO_TAG_TFOOT) {
+            for (unsigned inner = 0; inner < child->children.length; ++inner) {
+                const GumboElement *row = elementOf(child->children.data[inner]);
+                if (row != nullptr && row->tag == GUMBO_TAG_TR) {
+                    rows.push_back(row);
+                }
+            }
+        }
+    }
+    // Columns that reach into each row from cells above, as differences from the row before.
+    std::vector<std::uint64_t> reachingIn(rows.size() + 1, 0);
+    std::vector<std::uint64_t> reachingOut(rows.size() + 1, 0);
+    std::uint64_t reaching = 0;
+    std::uint64_t widest = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        reaching += reachingIn[row];
+        reaching -= reachingOut[row];
+        std::uint64_t width = reaching;
+        const GumboVector &cells = rows[row]->children;
+        for (unsigned index = 0; index < cells.length; ++index) {
+            const GumboElement *cell = elementOf(cells.data[index]);
+            if (cell == nullptr || (cell->tag != GUMBO_TAG_TD && cell->tag != GUMBO_TAG_TH)) {
+                continue;
+            }
+            const auto columns =
+                static_cast<std::uint64_t>(spanAttribute(*cell, "colspan", maximumSpan));
+            const auto down =
+                static_cast<std::size_t>(spanAttribute(*cell, "rowspan", maximumSpan));
+            width += columns;
+            if (down > 1) {
+                reachingIn[row + 1] += columns;
+                reachingOut[std::min(rows.size(), row + down)] += columns;
+            }
+        }
+        widest = std::max(widest, width);
+    }
+    return rows.size() * widest;
+}
+
+std::string tooManyCellsWhy(const WebPageLimits &limits) {
+    return "its tables have more than " + std::to_string(limits.maximumTableCells) + " cells";
+}
+
+// Whether the style text gives some element a table's display (table, inline-table, table-row,
+// table-cell...).
+bool makesTables(std::string_view css) {
+    std::string lower(css);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::size_t at = 0; (at = lower.find("display", at)) != std::string::npos;) {
+        at += 7;
+        std::size_t value = at;
+        while (value < lower.size() &&
+               (std::isspace(static_cast<unsigned char>(lower[value])) || lower[value] == ':')) {
+            ++value;
+        }
+        const std::string_view rest = std::string_view(lower).substr(value);
+        if (rest.starts_with("table") || rest.starts_with("inline-table")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The largest grid the element could have if style made it a table, its children (and their
+// children) rows and theirs cells: the rows times the widest row, and every column a cell with
+// rows to span could carry down.
+std::uint64_t possibleGridCells(const GumboElement &element, int maximumSpan) {
+    std::uint64_t rows = 0;
+    std::uint64_t widest = 0;
+    std::uint64_t carried = 0;
+    const auto asRow = [&](const GumboElement &row) {
+        ++rows;
+        std::uint64_t width = 0;
+        for (unsigned index = 0; index < row.children.length; ++index) {
+            if (const GumboElement *cell = elementOf(row.children.data[index])) {
+                const auto columns =
+                    static_cast<std::uint64_t>(spanAttribute(*cell, "colspan", maximumSpan));
+                width += columns;
+                if (spanAttribute(*cell, "rowspan", maximumSpan) > 1) {
+                    carried += columns;
+                }
+            }
+        }
+        widest = std::max(widest, width);
+    };
+    for (unsigned index = 0; index < element.children.length; ++index) {
+        if (const GumboElement *child = elementOf(element.children.data[index])) {
+            asRow(*child);
+            for (unsigned inner = 0; inner < child->children.length; ++inner) {
+                if (const GumboElement *grandchild = elementOf(child->children.data[inner])) {
+                    asRow(*grandchild);
+                }
+            }
+        }
+    }
+    return rows * (widest + carried);
 }
 
 class Writer {
@@ -213,7 +208,7 @@ public:
         case GUMBO_NODE_CDATA:
         case GUMBO_NODE_WHITESPACE:
             // litehtml makes an element of every word and every space between words.
-            if (!count(pieces(node.v.text.text))) {
+            if (!count(pieces(node.v.text.text), depth)) {
                 return false;
             }
             writeText(node.v.text.text, false);
@@ -226,6 +221,8 @@ public:
 
     std::string output;
     std::string why;
+    std::size_t tags = 0;
+    std::uint64_t selectorParts = 0;
 
 private:
     void writeDoctype(const GumboDocument &document) {
@@ -260,10 +257,29 @@ private:
             why = "its elements nest deeper than " + std::to_string(_limits.maximumDepth);
             return false;
         }
-        if (!count(1)) {
+        if (!count(1, depth)) {
+            return false;
+        }
+        ++tags;
+        if (element.attributes.length > _limits.maximumAttributes) {
+            why = "an element of it has more than " + std::to_string(_limits.maximumAttributes) +
+                  " attributes";
             return false;
         }
         const std::string name = tagName(element);
+        const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+        if (html && element.tag == GUMBO_TAG_TABLE && !countCells(element)) {
+            return false;
+        }
+        if (element.tag == GUMBO_TAG_STYLE && !countStyle(element)) {
+            return false;
+        }
+        if (const GumboAttribute *style = gumbo_get_attribute(&element.attributes, "style");
+            style != nullptr && makesTables(style->value)) {
+            _styleMakesTables = true;
+        }
+        _largestPossibleGrid =
+            std::max(_largestPossibleGrid, possibleGridCells(element, _limits.maximumSpan));
         if (!isPlainName(name)) {
             // Not read back as itself: its content stays, in the parent.
             return writeChildren(element.children, depth, false);
@@ -287,18 +303,48 @@ private:
             output += '"';
         }
         output += '>';
-        if (isVoid(name)) {
+        if (isVoidElement(name)) {
             return true;
         }
         // The parser drops a newline right after these start tags.
         if (name == "pre" || name == "textarea" || name == "listing") {
             output += '\n';
         }
-        if (!writeChildren(element.children, depth + 1,
-                           isRawText(name) && name != "textarea" && name != "title")) {
+        // Text goes out as it stands only where the parser reads it back undecoded; anywhere
+        // else (noscript, title, style in svg...) an entity in it would become markup.
+        if (!writeChildren(element.children, depth + 1, html && isUndecodedTextElement(name))) {
             return false;
         }
         output += "</" + name + '>';
+        return true;
+    }
+
+    bool countCells(const GumboElement &table) {
+        _tableCells += gridCells(table, _limits.maximumSpan);
+        if (_tableCells > _limits.maximumTableCells) {
+            why =
+                "its tables have more than " + std::to_string(_limits.maximumTableCells) + " cells";
+            return false;
+        }
+        return true;
+    }
+
+    // litehtml reads a style element's text as a style sheet, whatever its namespace.
+    bool countStyle(const GumboElement &style) {
+        std::string text;
+        for (unsigned index = 0; index < style.children.length; ++index) {
+            const auto &child = *static_cast<const GumboNode *>(style.children.data[index]);
+            if (child.type == GUMBO_NODE_TEXT || child.type == GUMBO_NODE_WHITESPACE) {
+                text += child.v.text.text;
+            }
+        }
+        Outcome<StyleSheetCost> cost = styleSheetWithinLimits(text, _limits);
+        if (!cost) {
+            why = cost.error();
+            return false;
+        }
+        selectorParts += cost.value().selectorParts;
+        _styleMakesTables = _styleMakesTables || cost.value().makesTables;
         return true;
     }
 
@@ -323,11 +369,17 @@ private:
         }
     }
 
-    bool count(std::size_t elements) {
+    // Elements or words at that depth.
+    bool count(std::size_t elements, int depth) {
         _elements += elements;
         if (_elements > _limits.maximumElements) {
             why = "it has more than " + std::to_string(_limits.maximumElements) +
                   " elements and words";
+            return false;
+        }
+        _layoutWork += elements * static_cast<std::uint64_t>(depth);
+        if (_layoutWork > _limits.maximumLayoutWork) {
+            why = "its words lie too deep inside its elements to be laid out quickly";
             return false;
         }
         return true;
@@ -347,35 +399,147 @@ private:
         return runs;
     }
 
+public:
+    std::size_t elements() const { return _elements; }
+    // Whether the largest grid any element could have is within the limit.
+    bool possibleGridsWithinLimit() const {
+        return _largestPossibleGrid <= _limits.maximumTableCells;
+    }
+    bool styleMakesTables() const { return _styleMakesTables; }
+
+private:
     const WebPageLimits &_limits;
     std::size_t _elements = 0;
+    std::uint64_t _tableCells = 0;
+    std::uint64_t _layoutWork = 0;
+    std::uint64_t _largestPossibleGrid = 0;
+    bool _styleMakesTables = false;
 };
+
+std::string notShown(const std::string &why) {
+    return "The page cannot be shown: " + why + ".";
+}
+
+// The tree of a parse within the limits' budget, written out and checked; a failure says why.
+Outcome<Writer> writtenWithin(std::string_view html, GumboOptions options,
+                              const WebPageLimits &limits) {
+    const BudgetedHtmlParse parse(
+        html, options,
+        {limits.maximumParseBytes, std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(limits.maximumParseSeconds))});
+    if (parse.output() == nullptr) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%g", limits.maximumParseSeconds);
+        return Failure{notShown(parse.why() == "time"
+                                    ? std::string("reading it takes longer than ") + seconds + " s"
+                                    : "reading it needs more than " +
+                                          std::to_string(limits.maximumParseBytes >> 20) + " MiB")};
+    }
+    Writer writer(limits);
+    if (!writer.write(*parse.output()->document, 0)) {
+        return Failure{notShown(writer.why)};
+    }
+    return writer;
+}
 
 } // namespace
 
-Outcome<std::string> pageWithinLimits(std::string_view html, const WebPageLimits &limits) {
+Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits &limits) {
     if (html.size() > limits.maximumPageBytes) {
         return Failure{"The page is larger than " + std::to_string(limits.maximumPageBytes) +
                        " bytes."};
     }
-    const std::string tooDeep = "The page cannot be shown: its elements nest deeper than " +
-                                std::to_string(limits.maximumDepth) + ".";
-    if (estimatedDepth(html, limits.maximumDepth * estimateFactor) >
-        limits.maximumDepth * estimateFactor) {
-        return Failure{tooDeep};
+    const int depthCeiling = limits.maximumDepth * estimateFactor;
+    const HtmlTagScan scan = scanTags(html, depthCeiling, limits.maximumOpenFormattingElements);
+    if (scan.depth > depthCeiling) {
+        return Failure{
+            notShown("its elements nest deeper than " + std::to_string(limits.maximumDepth))};
     }
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;
-    const std::unique_ptr<GumboOutput, OutputCleanup> parsed(
-        gumbo_parse_with_options(&options, html.data(), html.size()));
-    if (!parsed) {
-        return Failure{"The page cannot be read."};
+    if (scan.mostAttributes > limits.maximumAttributes) {
+        return Failure{notShown("an element of it has more than " +
+                                std::to_string(limits.maximumAttributes) + " attributes")};
     }
-    Writer writer(limits);
-    if (!writer.write(*parsed->document, 0)) {
-        return Failure{"The page cannot be shown: " + writer.why + "."};
+    if (scan.mostOpenFormatting > limits.maximumOpenFormattingElements) {
+        return Failure{notShown("it leaves more than " +
+                                std::to_string(limits.maximumOpenFormattingElements) +
+                                " formatting elements open")};
     }
-    return std::move(writer.output);
+    GumboOptions quiet = kGumboDefaultOptions;
+    quiet.max_errors = 0;
+    Outcome<Writer> written = writtenWithin(html, quiet, limits);
+    if (!written) {
+        return Failure{written.error()};
+    }
+    // litehtml parses with gumbo's default options: the same tree, the same allocations.
+    Outcome<Writer> checked = writtenWithin(written.value().output, kGumboDefaultOptions, limits);
+    if (!checked) {
+        return Failure{checked.error()};
+    }
+    const Writer &read = checked.value();
+    if (read.selectorParts > selectorPartsAllowed(read.tags, limits)) {
+        return Failure{styleWorkRefusal};
+    }
+    if (read.styleMakesTables() && !read.possibleGridsWithinLimit()) {
+        return Failure{tooManyCells(limits)};
+    }
+    return CheckedPage{std::move(written.value().output), read.tags, read.selectorParts,
+                       read.possibleGridsWithinLimit()};
 }
+
+std::string tooManyCells(const WebPageLimits &limits) {
+    return notShown(tooManyCellsWhy(limits));
+}
+
+Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits) {
+    if (css.size() > limits.maximumStyleSheetBytes) {
+        return Failure{notShown("one of its style sheets is larger than " +
+                                std::to_string(limits.maximumStyleSheetBytes) + " bytes")};
+    }
+    std::uint64_t parts = 0;
+    std::size_t rules = 0;
+    std::size_t prelude = 0;
+    // The compound selectors (or words) of the prelude before a block.
+    const auto countParts = [&css, &parts](std::size_t from, std::size_t to) {
+        bool inPart = false;
+        for (std::size_t at = from; at < to; ++at) {
+            const char c = css[at];
+            const bool separator = std::isspace(static_cast<unsigned char>(c)) != 0 || c == ',' ||
+                                   c == '>' || c == '+' || c == '~';
+            if (!separator && !inPart) {
+                ++parts;
+            }
+            inPart = !separator;
+        }
+    };
+    for (std::size_t at = 0; at < css.size(); ++at) {
+        const char c = css[at];
+        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            const std::size_t end = css.find("*/", at + 2);
+            countParts(prelude, at);
+            at = end == std::string_view::npos ? css.size() : end + 1;
+            prelude = at + 1;
+        } else if (c == '"' || c == '\'') {
+            const std::size_t end = css.find(c, at + 1);
+            at = end == std::string_view::npos ? css.size() : end;
+        } else if (c == '{') {
+            countParts(prelude, at);
+            prelude = at + 1;
+            if (++rules > limits.maximumStyleRules) {
+                return Failure{notShown("one of its style sheets has more than " +
+                                        std::to_string(limits.maximumStyleRules) + " rules")};
+            }
+        } else if (c == '}' || c == ';') {
+            prelude = at + 1;
+        }
+    }
+    return StyleSheetCost{parts, makesTables(css)};
+}
+
+std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &limits) {
+    return limits.maximumStyleWork / std::max<std::size_t>(elements, 1);
+}
+
+const char *const styleWorkRefusal =
+    "The page cannot be shown: matching its style to its elements takes too long.";
 
 } // namespace platform::web

@@ -1,8 +1,9 @@
 // What a page may ask of the layout before litehtml sees it. litehtml and the HTML parser under
 // it (gumbo) trust their input: a huge colspan makes the table grid allocate gigabytes, deep
-// nesting overflows litehtml's recursion and makes the parser's scope searches quadratic, and a
-// broken page makes the parser copy its stack of open elements into every error it records. So
-// every page is read here first, with limits, and litehtml gets a clean copy of it or nothing.
+// nesting overflows litehtml's recursion and makes the parser's scope searches quadratic, a
+// broken page makes the parser copy its stack of open elements into every error it records,
+// and gumbo never checks what malloc gives it. So every page is read here first, with limits,
+// and litehtml gets a clean copy of it or nothing.
 #pragma once
 
 #include "platform/Outcome.h"
@@ -24,14 +25,70 @@ struct WebPageLimits {
     std::size_t maximumElements = 50'000;
     // colspan and rowspan above this are read as this, as browsers do for colspan.
     int maximumSpan = 1000;
+    // The cells of the tables' grids together: litehtml gives every row of a table as many
+    // cells as its widest row has (some 70 bytes each), however few the row's own cells are,
+    // and lays every one out (a million take more than a second). When the page's style makes
+    // tables of other elements (display: table...), any element may be a table, its children
+    // and their children its rows, and theirs its cells: the largest such grid counts as well.
+    std::size_t maximumTableCells = 250'000;
+    // Elements and words, each counted once for every element it lies in: litehtml's layout
+    // and its drawing of every frame go through the boxes around each word (20,000 words in
+    // 100 nested spans take a second to lay out and 0.4 s to draw).
+    std::uint64_t maximumLayoutWork = 1'000'000;
+    // Attributes on one element: gumbo compares each new one with all before it.
+    std::size_t maximumAttributes = 256;
+    // Formatting elements (b, i, font...) the parser keeps to reopen in every new block: a page
+    // that leaves many of them open multiplies its elements by their number.
+    int maximumOpenFormattingElements = 100;
+    // What one parse of the page by gumbo may allocate and how long it may take. litehtml's own
+    // parse of the checked page does the same again on the main thread.
+    std::size_t maximumParseBytes = std::size_t{128} << 20;
+    double maximumParseSeconds = 0.5;
+    // One style sheet's bytes and rules (the page's own style elements and each sheet it links).
+    std::size_t maximumStyleSheetBytes = std::size_t{1} << 20;
+    std::size_t maximumStyleRules = 10'000;
+    // litehtml matches every selector of every style sheet against every element, and a
+    // selector of many parts walks up the element's ancestors for each: the elements times the
+    // parts of all the page's selectors may be at most this.
+    std::uint64_t maximumStyleWork = 20'000'000;
     // The pixels of the pictures one page may decode; pictures beyond are left out.
     std::uint64_t maximumPicturePixels = 16'000'000;
 };
 
-// The page as litehtml is to read it: spans clamped to the limit, and written out again from
-// the parsed tree with every element closed, so that litehtml's own parse of it records
-// hardly any errors. A page over the size, depth or element limits gives a failure that says
-// which limit it passed.
-Outcome<std::string> pageWithinLimits(std::string_view html, const WebPageLimits &limits);
+// A page as litehtml is to read it: spans clamped to the limit, and written out again from the
+// parsed tree with every element closed, so that litehtml's own parse of it records hardly any
+// errors; then parsed again as litehtml will and checked, so that what litehtml builds is
+// what passed the limits.
+struct CheckedPage {
+    std::string html;
+    // Its elements (words not counted: style applies to elements only).
+    std::size_t elements = 0;
+    // The parts of the selectors of its own style elements.
+    std::uint64_t selectorParts = 0;
+    // Whether style that makes tables of any elements may be added (the largest grid they
+    // could make is within the limit).
+    bool mayMakeTables = true;
+};
+
+// The checked page, or a failure that says which limit the page passed.
+Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits &limits);
+
+// What a style sheet asks of litehtml: the parts of its selectors (each compound selector, and
+// each at-rule's words, counts one), and whether it makes tables of elements of any name.
+struct StyleSheetCost {
+    std::uint64_t selectorParts = 0;
+    bool makesTables = false;
+};
+
+// The style sheet's cost, or a failure that says which limit the sheet passed.
+Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits);
+
+// Why a page whose tables are too large is not shown.
+std::string tooManyCells(const WebPageLimits &limits);
+
+// The selector parts the style sheets of a page of so many elements may have in all, and what
+// a page whose style has more fails with.
+std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &limits);
+extern const char *const styleWorkRefusal;
 
 } // namespace platform::web

@@ -66,14 +66,14 @@ WebResourceFetcher::~WebResourceFetcher() {
     _worker.join();
 }
 
-void WebResourceFetcher::fetch(const std::string &url, Completion completion) {
-    enqueue(Request{url, std::move(completion), 0, std::nullopt, {}});
+void WebResourceFetcher::fetch(const std::string &url, Completion completion, Prepare prepare) {
+    enqueue(Request{url, std::move(completion), 0, std::nullopt, {}, std::move(prepare)});
 }
 
 void WebResourceFetcher::fetchFile(const std::filesystem::path &folder,
                                    const std::string &relativePath, const std::string &url,
-                                   Completion completion) {
-    enqueue(Request{url, std::move(completion), 0, folder, relativePath});
+                                   Completion completion, Prepare prepare) {
+    enqueue(Request{url, std::move(completion), 0, folder, relativePath, std::move(prepare)});
 }
 
 void WebResourceFetcher::enqueue(Request request) {
@@ -202,6 +202,12 @@ void WebResourceFetcher::perform(const Request &request) {
 
 void WebResourceFetcher::deliver(const Request &request, std::shared_ptr<WebResource> resource,
                                  std::shared_ptr<WebFetchFailure> failure) {
+    if (resource && request.prepare && _generation->load() == request.generation) {
+        if (std::optional<WebFetchFailure> refused = request.prepare(*resource)) {
+            resource.reset();
+            failure = std::make_shared<WebFetchFailure>(std::move(*refused));
+        }
+    }
     _post([generation = _generation, asked = request.generation, completion = request.completion,
            resource, failure] {
         if (generation->load() == asked) {

@@ -3,9 +3,10 @@
 // the network. Addresses of http and https through libcurl, redirects only between the two and
 // at most five of them, a connect and a total time-out, a response with an HTTP error status
 // fails; local files only beneath a folder the caller names, opened without blocking and only
-// when they are regular files (a FIFO or a device fails at once). Bodies above 8 MiB fail. Each
-// result reaches its completion through the poster (the main run loop); a cancelled fetch
-// reports nothing at all.
+// when they are regular files (a FIFO or a device fails at once). Bodies above 8 MiB fail. A
+// fetch may bring a step that prepares its body on the worker too (reading a page is slow work
+// of its own). Each result reaches its completion through the poster (the main run loop); a
+// cancelled fetch reports nothing at all.
 #pragma once
 
 #include "platform/Outcome.h"
@@ -53,6 +54,9 @@ public:
     // Exactly one of the two is set.
     using Completion =
         std::function<void(const WebResource *resource, const WebFetchFailure *failure)>;
+    // Runs on the worker over a resource that arrived, before its completion: may change it,
+    // or make the fetch fail (with the failure it gives).
+    using Prepare = std::function<std::optional<WebFetchFailure>(WebResource &resource)>;
 
     explicit WebResourceFetcher(Poster post, WebFetchLimits limits = {});
     // Stops the running fetch and the worker; nothing more is reported.
@@ -61,11 +65,11 @@ public:
     WebResourceFetcher &operator=(const WebResourceFetcher &) = delete;
 
     // Queues the fetch of an absolute http or https address; any other fails.
-    void fetch(const std::string &url, Completion completion);
+    void fetch(const std::string &url, Completion completion, Prepare prepare = {});
     // Queues the read of the file at the relative path beneath the folder (a path that leaves
     // the folder fails); url is the address the result carries.
     void fetchFile(const std::filesystem::path &folder, const std::string &relativePath,
-                   const std::string &url, Completion completion);
+                   const std::string &url, Completion completion, Prepare prepare = {});
     // Every fetch asked for so far reports nothing: queued ones are dropped, the running one is
     // stopped, and results already posted are ignored when they run.
     void cancelAll();
@@ -78,6 +82,7 @@ private:
         // Set for a file: the folder and the path beneath it.
         std::optional<std::filesystem::path> folder;
         std::string relativePath;
+        Prepare prepare;
     };
 
     void enqueue(Request request);

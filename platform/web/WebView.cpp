@@ -121,28 +121,44 @@ void WebView::startLoad(const std::string &url) {
     abandonLoad();
     _loading = true;
     _requestUrl = url;
-    fetch(url, forThisView(
-                   [](WebView &view, const WebResource *resource, const WebFetchFailure *failure) {
-                       if (resource) {
-                           view.pageArrived(*resource);
-                       } else {
-                           view.loadFailed(*failure);
-                       }
-                   }));
+    // Written on the worker before the completion is posted, read by the completion.
+    auto checked = std::make_shared<CheckedPage>();
+    fetch(url,
+          forThisView([checked](WebView &view, const WebResource *resource,
+                                const WebFetchFailure *failure) {
+              if (resource) {
+                  view.pageArrived(*resource, std::move(*checked));
+              } else if (failure->code == WebError::pageNotShown) {
+                  view._pageUrl = view._requestUrl;
+                  view.pageFailed(failure->message, false);
+              } else {
+                  view.loadFailed(*failure);
+              }
+          }),
+          [checked, limits = _services.pageLimits](WebResource &resource) {
+              Outcome<CheckedPage> page = pageWithinLimits(resource.body, limits);
+              if (!page) {
+                  return std::optional(WebFetchFailure{WebError::pageNotShown, page.error()});
+              }
+              *checked = std::move(page).value();
+              resource.body.clear();
+              return std::optional<WebFetchFailure>();
+          });
     if (_delegate) {
         _delegate->webViewDidStartLoad(*this);
     }
 }
 
-void WebView::fetch(const std::string &url, WebResourceFetcher::Completion completion) {
+void WebView::fetch(const std::string &url, WebResourceFetcher::Completion completion,
+                    WebResourceFetcher::Prepare prepare) {
     // A local address is read beneath the scope's folder; one outside it reaches libcurl, which
     // refuses every scheme but http and https.
     if (const std::optional<NormalisedAddress> address = NormalisedAddress::of(url);
         address && address->scheme == "file" && _scope && address->isUnder(*_scope)) {
         _fetcher.fetchFile(_scope->path, address->path.substr(_scope->path.size()), url,
-                           std::move(completion));
+                           std::move(completion), std::move(prepare));
     } else {
-        _fetcher.fetch(url, std::move(completion));
+        _fetcher.fetch(url, std::move(completion), std::move(prepare));
     }
 }
 
@@ -171,15 +187,10 @@ WebResourceFetcher::Completion WebView::forThisView(
     };
 }
 
-void WebView::pageArrived(const WebResource &resource) {
+void WebView::pageArrived(const WebResource &resource, CheckedPage page) {
     _pageUrl = resource.url;
     _contentOffset = 0;
-    Outcome<std::string> page = pageWithinLimits(resource.body, _services.pageLimits);
-    if (!page) {
-        pageFailed(page.error(), false);
-        return;
-    }
-    _html = std::move(page).value();
+    _checked = std::move(page);
     WebDocumentContainer &container = _page->container;
     container.setPageUrl(_pageUrl);
     container.forgetFailures();
@@ -271,10 +282,15 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
     WebDocumentContainer &container = _page->container;
     if (kind == ResourceKind::styleSheet) {
         --_pendingStyleSheets;
-        if (resource) {
-            container.setStyleSheet(url, resource->body);
+        if (!resource) {
+            container.setFailed(url);
+        } else if (Outcome<StyleSheetCost> cost =
+                       styleSheetWithinLimits(resource->body, _services.pageLimits)) {
+            container.setStyleSheet(url, resource->body, cost.value());
         } else {
             container.setFailed(url);
+            pageFailed(cost.error(), false);
+            return;
         }
         // The document is built again once, when the last of its style sheets is in.
         if (_pendingStyleSheets == 0) {
@@ -325,13 +341,21 @@ void WebView::buildDocument() {
                             static_cast<int>(bounds().size.height));
     _page->document.reset();
     _laidOutWidth = -1;
+    // The style sheets the page links share what selector matching its own style leaves.
+    const std::uint64_t parts = selectorPartsAllowed(_checked.elements, _services.pageLimits);
+    container.setStyleBudget(parts - std::min(parts, _checked.selectorParts),
+                             _checked.mayMakeTables, _services.pageLimits);
     // The first build names the style sheets; until they are in, nothing is laid out.
     if (!survives(
             [&] {
-                _page->document = litehtml::document::createFromString(_html.c_str(), &container,
-                                                                       &sharedContext());
+                _page->document = litehtml::document::createFromString(
+                    _checked.html.c_str(), &container, &sharedContext());
             },
             false)) {
+        return;
+    }
+    if (!container.styleRefusal().empty()) {
+        pageFailed(container.styleRefusal(), false);
         return;
     }
     if (_pendingStyleSheets == 0) {

@@ -5,7 +5,9 @@
 // mailto link elsewhere goes to the desktop, any other is not followed. A page loads resources
 // only of its own kind (WebLoadPolicy). Every page passes the page limits before litehtml sees
 // it (WebPageLimits), its pictures share one budget of pixels, and whatever litehtml throws
-// ends the page as a failure. Style sheets and pictures are kept for the life of the view (the
+// ends the page as a failure. The page is read and checked on the fetcher's worker, so that a
+// hostile page costs the main thread nothing; its style sheets pass the limits as they arrive.
+// Style sheets and pictures are kept for the life of the view (the
 // pictures while they fit the budget), so pages that share them fetch them once; pages
 // themselves are fetched at every load. No scripts run.
 //
@@ -93,10 +95,11 @@ private:
     void navigate(const std::string &url, WebNavigationType type);
     void startLoad(const std::string &url);
     // A page or a resource: files beneath the scope's folder, the network through libcurl.
-    void fetch(const std::string &url, WebResourceFetcher::Completion completion);
+    void fetch(const std::string &url, WebResourceFetcher::Completion completion,
+               WebResourceFetcher::Prepare prepare = {});
     // Ends a running load as cancelled; true when there was one.
     bool abandonLoad();
-    void pageArrived(const WebResource &resource);
+    void pageArrived(const WebResource &resource, CheckedPage page);
     void loadFailed(const WebFetchFailure &failure);
     // The page cannot be shown: it is dropped and the delegate told, at once or, while the
     // window draws or lays out, from the run loop.
@@ -120,7 +123,7 @@ private:
     WebViewDelegate *_delegate = nullptr;
     std::string _requestUrl;
     std::string _pageUrl;
-    std::string _html;
+    CheckedPage _checked;
     // The folder of the last loadRequest's address.
     std::optional<NormalisedAddress> _scope;
     std::set<std::string> _pending;

@@ -1,11 +1,17 @@
-// Running other programs from tests: finding one on PATH and running one to its end.
+// Running other programs from tests: finding one on PATH, running one to its end, and running
+// one with a deadline, measuring what it took.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -55,6 +61,47 @@ inline int runProgram(std::vector<std::string> arguments,
         waitpid(child, &status, 0);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct MeasuredRun {
+    // As runProgram's; 128 + SIGKILL when the deadline ended the program.
+    int status = -1;
+    // The most memory it held at once, and how long it ran.
+    long maximumResidentKiB = 0;
+    double seconds = 0;
+};
+
+// Runs the program as runProgram does, ending it at the deadline (in seconds).
+inline MeasuredRun runMeasured(std::vector<std::string> arguments, double deadline) {
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (spawned != 0) {
+        ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
+        return {};
+    }
+    // The child's descriptor becomes readable when it ends.
+    const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd ended{descriptor, POLLIN, 0};
+    if (descriptor < 0 || poll(&ended, 1, static_cast<int>(deadline * 1000)) != 1) {
+        kill(child, SIGKILL);
+    }
+    if (descriptor >= 0) {
+        close(descriptor);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss,
+            elapsed()};
 }
 
 } // namespace testsupport

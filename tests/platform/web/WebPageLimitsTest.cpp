@@ -1,21 +1,65 @@
 // The page limits on hostile pages, each made here in its few kilobytes or megabytes: what
-// litehtml is given (spans clamped, strays gone, text and attributes as they were) or which
-// limit refuses the page.
+// litehtml is given (spans clamped, strays gone, text and attributes as they were, entities
+// still text) or which limit refuses the page.
 #include "platform/web/WebPageLimits.h"
 #include "tests/support/RepeatedText.h"
 
 #include <gtest/gtest.h>
 
+using platform::web::CheckedPage;
 using platform::web::pageWithinLimits;
+using platform::web::StyleSheetCost;
+using platform::web::styleSheetWithinLimits;
 using platform::web::WebPageLimits;
 
 using testsupport::repeated;
 
 namespace {
 
+// Formatting elements with attributes of their own (the parser reopens at most three alike),
+// left open, then the blocks each of them is reopened in.
+std::string formattingThenBlocks(int formatting, int blocks) {
+    std::string page = "<div>";
+    for (int index = 0; index < formatting; ++index) {
+        page += "<b id=" + std::to_string(index) + ">";
+    }
+    return page + "</div>" + repeated("<p>x</p>", blocks);
+}
+
+// Rows of one cell and a row of as many cells, in divisions, after the style given.
+std::string cssTable(const std::string &style, int rows) {
+    return style + "<div class=t>" + repeated("<div class=r><span>x</span></div>", rows) +
+           "<div class=r>" + repeated("<span></span>", rows) + "</div></div>";
+}
+
+// An element with that many attributes, each of its own name.
+std::string attributes(int count) {
+    std::string page = "<p";
+    for (int index = 0; index < count; ++index) {
+        page += " a" + std::to_string(index);
+    }
+    return page + ">x</p>";
+}
+
+// A style element with that many rules of that selector.
+std::string styleRules(int count, const std::string &selector) {
+    return "<style>" + repeated(selector + " { color: red }\n", count) + "</style>";
+}
+
 TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
     WebPageLimits fewElements;
     fewElements.maximumElements = 50;
+    // Without a time budget, the other limits show.
+    WebPageLimits slowParse;
+    slowParse.maximumParseSeconds = 1e6;
+    slowParse.maximumLayoutWork = UINT64_MAX;
+    WebPageLimits smallParse = slowParse;
+    smallParse.maximumParseBytes = 1 << 20;
+    WebPageLimits quickParse;
+    quickParse.maximumParseSeconds = 0;
+    WebPageLimits smallStyle;
+    smallStyle.maximumStyleSheetBytes = 1000;
+    const std::string wideRow = "<tr>" + repeated("<td colspan=1000>a", 20);
     const struct {
         const char *name;
         std::string page;
@@ -41,9 +85,109 @@ TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
         {"48 elements and words", "<p>" + repeated("a ", 22) + "</p>", fewElements, ""},
         {"52 elements and words", "<p>" + repeated("a ", 24) + "</p>", fewElements,
          "more than 50 elements and words"},
+        // The parser reopens inline elements around every block inside them.
+        {"20,000 inline elements ended around blocks",
+         repeated("<b><div>x</b>", 20'000),
+         {},
+         "nest deeper than 512"},
+        {"20,000 self-closed divisions", repeated("<div/>", 20'000), {}, "nest deeper than 512"},
+        {"divisions in noscript",
+         "<noscript>" + repeated("<div>", 20'000),
+         {},
+         "nest deeper than 512"},
+        {"elements in a style element of svg",
+         "<svg><style>" + repeated("<g>", 20'000),
+         {},
+         "nest deeper than 512"},
+        {"200 distinct formatting elements left open",
+         formattingThenBlocks(200, 2'000),
+         {},
+         "more than 100 formatting elements open"},
+        {"formatting elements reopened in 2,000 blocks", formattingThenBlocks(90, 2'000), slowParse,
+         "more than 50000 elements and words"},
+        {"formatting elements reopened past the parse budget", formattingThenBlocks(90, 2'000),
+         smallParse, "needs more than 1 MiB"},
+        {"a parse past its time", repeated("<p>x</p>", 2'000), quickParse, "longer than"},
+        {"three alike reopened, 2,000 times",
+         repeated("<b>", 200) + repeated("<p>x</p>", 2'000),
+         {},
+         ""},
+        {"formatting elements in cells end with the cell",
+         "<table>" + repeated("<tr><td><b id=1><i id=2>x", 500) + "</table>",
+         {},
+         ""},
+        {"300 attributes", attributes(300), {}, "more than 256 attributes"},
+        {"140,000 attributes", attributes(140'000), {}, "more than 256 attributes"},
+        {"256 attributes", attributes(256), {}, ""},
+        {"20 columns of 1,000 over 1,000 rows",
+         "<table>" + wideRow + repeated("<tr><td>b", 1'000) + "</table>",
+         {},
+         "more than 250000 cells"},
+        {"1,000 single cells and a row of 1,000",
+         "<table>" + repeated("<tr><td>b", 1'000) + "<tr>" + repeated("<td>", 1'000) + "</table>",
+         {},
+         "more than 250000 cells"},
+        // 200 columns reach down into every row from the first, beside each row's own 100.
+        {"a cell 1,000 rows high beside rows of 100 columns",
+         "<table><tr><td rowspan=1000 colspan=200>a" + repeated("<tr><td colspan=100>b", 999) +
+             "</table>",
+         {},
+         "more than 250000 cells"},
+        {"10 tables of 40,000 cells",
+         repeated("<table><tr><td colspan=200>a" + repeated("<tr><td>b", 199) + "</table>", 10),
+         {},
+         "more than 250000 cells"},
+        {"style making 3,000 rows of one cell and a row of 3,000",
+         cssTable("<style>div.r { display: table-row }</style>", 3'000),
+         {},
+         "more than 250000 cells"},
+        {"the same in style attributes",
+         cssTable("<b style=\"display:table\"></b>", 3'000),
+         {},
+         "more than 250000 cells"},
+        {"the same with no style making tables", cssTable("", 3'000), {}, ""},
+        {"style making 200 rows of one cell and a row of 200",
+         cssTable("<style>div.r { display: table-row }</style>", 200),
+         {},
+         ""},
+        {"a table of 250 rows by 1,000 columns",
+         "<table><tr><td colspan=1000>a" + repeated("<tr><td>b", 249) + "</table>",
+         {},
+         ""},
+        {"20,000 words in 100 nested spans",
+         repeated("<span>", 100) + repeated("x ", 10'000),
+         {},
+         "its words lie too deep"},
+        {"20,000 words in 20 nested spans",
+         repeated("<span>", 20) + repeated("x ", 10'000),
+         {},
+         ""},
+        {"10,001 style rules", styleRules(10'001, "p"), {}, "more than 10000 rules"},
+        {"10,000 style rules", styleRules(10'000, "p"), {}, ""},
+        {"a style sheet above its size", styleRules(100, "p"), smallStyle,
+         "larger than 1000 bytes"},
+        {"a style sheet in svg",
+         "<svg><style>" + repeated("p{}", 10'001) + "</style></svg>",
+         {},
+         "more than 10000 rules"},
+        // Each element matched against 5,000 selectors of three parts.
+        {"style too much for 2,000 elements",
+         repeated("<span></span>", 2'000) + styleRules(5'000, "div p span"),
+         {},
+         "matching its style to its elements takes too long"},
+        {"the same style for 1,000 elements",
+         repeated("<span></span>", 1'000) + styleRules(5'000, "div p span"),
+         {},
+         ""},
     };
     for (const auto &c : cases) {
-        const platform::Outcome<std::string> page = pageWithinLimits(c.page, c.limits);
+        // The parse's time budget only where a case sets it: under the sanitizers on a busy
+        // machine a big page's parse may take longer than the default.
+        WebPageLimits limits = c.limits;
+        if (limits.maximumParseSeconds > 0) {
+            limits.maximumParseSeconds = 600;
+        }
+        const platform::Outcome<CheckedPage> page = pageWithinLimits(c.page, limits);
         if (std::string_view(c.why).empty()) {
             EXPECT_TRUE(page) << c.name << ": " << (page ? "" : page.error());
         } else {
@@ -72,11 +216,12 @@ TEST(WebPageLimitsTest, SpansAreHeldBetweenOneAndTheLimit) {
     for (const auto &c : cases) {
         const std::string html = std::string("<table><tr><td colspan=\"") + c.span +
                                  "\" rowspan=\"" + c.span + "\">x</td></tr></table>";
-        const platform::Outcome<std::string> page = pageWithinLimits(html, {});
+        const platform::Outcome<CheckedPage> page = pageWithinLimits(html, {});
         ASSERT_TRUE(page) << c.span;
         const std::string expected =
             std::string("colspan=\"") + c.read + "\" rowspan=\"" + c.read + "\"";
-        EXPECT_NE(page.value().find(expected), std::string::npos) << c.span << ": " << page.value();
+        EXPECT_NE(page.value().html.find(expected), std::string::npos)
+            << c.span << ": " << page.value().html;
     }
 }
 
@@ -86,9 +231,9 @@ TEST(WebPageLimitsTest, ThePageIsWrittenOutWithEveryElementClosedAndItsTextIntac
                              "<p title='say \"hi\" &amp; go'>1 &lt; 2 &gt; 0 &amp; more"
                              "<br><img src=\"a.png\" alt=x><ul><li>one<li>two</ul>"
                              "<pre>\nkept\n  as is</pre></x></y><!-- gone -->";
-    const platform::Outcome<std::string> page = pageWithinLimits(html, {});
+    const platform::Outcome<CheckedPage> page = pageWithinLimits(html, {});
     ASSERT_TRUE(page);
-    EXPECT_EQ(page.value(),
+    EXPECT_EQ(page.value().html,
               "<!DOCTYPE html>\n<html><head><title>A &amp; B</title>"
               "<style>p > b { color: red }</style></head>"
               "<body><p title=\"say &quot;hi&quot; &amp; go\">1 &lt; 2 &gt; 0 &amp; more"
@@ -100,10 +245,64 @@ TEST(WebPageLimitsTest, StrayEndTagsDeepDownAreDroppedNotCarriedToLitehtml) {
     // Each of these would be an error of litehtml's parse, which records a copy of its 500
     // open elements with every error: about a gigabyte for a page of a megabyte.
     const std::string html = repeated("<div>", 500) + repeated("</x>", 200'000);
-    const platform::Outcome<std::string> page = pageWithinLimits(html, {});
+    WebPageLimits untimed;
+    untimed.maximumParseSeconds = 600;
+    const platform::Outcome<CheckedPage> page = pageWithinLimits(html, untimed);
     ASSERT_TRUE(page);
-    EXPECT_EQ(page.value().find("</x>"), std::string::npos);
-    EXPECT_LT(page.value().size(), 10'000u);
+    EXPECT_EQ(page.value().html.find("</x>"), std::string::npos);
+    EXPECT_LT(page.value().html.size(), 10'000u);
+}
+
+// Text the parser decodes entities in goes out escaped, so that litehtml reads it as the same
+// text: never as the tags it spells. Only where the parser reads text undecoded does it go out
+// as it stands.
+TEST(WebPageLimitsTest, TextStaysTextWhereverTheParserDecodedIt) {
+    const std::string tags = repeated("&lt;b&gt;", 20'000);
+    const struct {
+        const char *name;
+        std::string page;
+        const char *written; // how the first "<b>" of the text goes out
+    } cases[] = {
+        {"noscript", "<noscript>" + tags + "</noscript>", "&lt;b&gt;"},
+        {"noscript in the head", "<head><noscript>" + tags + "</noscript></head>", "&lt;b&gt;"},
+        {"style in svg", "<svg><style>" + tags + "</style></svg>", "&lt;b&gt;"},
+        {"script in math", "<math><script>" + tags + "</script></math>", "&lt;b&gt;"},
+        {"title", "<title>" + tags + "</title>", "&lt;b&gt;"},
+        {"textarea", "<textarea>" + tags + "</textarea>", "&lt;b&gt;"},
+        {"style", "<style>" + tags + "</style>", "&lt;b&gt;"},
+        {"script", "<script>" + tags + "</script>", "&lt;b&gt;"},
+        {"xmp", "<xmp><b></xmp>", "<xmp><b></xmp>"},
+        {"noembed", "<noembed><b>&lt;b&gt;</noembed>", "<noembed><b>&lt;b&gt;</noembed>"},
+    };
+    for (const auto &c : cases) {
+        const platform::Outcome<CheckedPage> page = pageWithinLimits(c.page, {});
+        ASSERT_TRUE(page) << c.name << ": " << page.error();
+        EXPECT_NE(page.value().html.find(c.written), std::string::npos) << c.name;
+        EXPECT_LT(page.value().elements, 20u) << c.name << ": no tag comes out of the text";
+    }
+}
+
+TEST(WebPageLimitsTest, StyleSheetsCountTheirSelectorsPartsAndTellTablesOfAnyElements) {
+    const struct {
+        const char *css;
+        std::uint64_t parts;
+        bool makesTables;
+    } cases[] = {
+        {"p { color: red }", 1, false},
+        {"div p > span.a, ul li ~ b + i { margin: 0; padding: 0 }", 7, false},
+        {"/* a { } b { } */ p { content: \"{ x y z }\" }", 1, false},
+        {"@media screen { p a { color: red } }", 4, false},
+        {"", 0, false},
+        {"table td { display: block }", 2, false},
+        {"div { DISPLAY : Table-Cell }", 1, true},
+        {"span{display:inline-table}", 1, true},
+    };
+    for (const auto &c : cases) {
+        const platform::Outcome<StyleSheetCost> cost = styleSheetWithinLimits(c.css, {});
+        ASSERT_TRUE(cost) << c.css;
+        EXPECT_EQ(cost.value().selectorParts, c.parts) << c.css;
+        EXPECT_EQ(cost.value().makesTables, c.makesTables) << c.css;
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
+#include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
@@ -322,6 +323,20 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
         delegate.calls.clear();
         load("/hostile.html");
         EXPECT_EQ(delegate.calls.back(), c.ending);
+        testsupport::drawnFrame(*window);
+    }
+    for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
+        SCOPED_TRACE(hostile.name);
+        writePage("hostile.html", hostile.html);
+        writePage("hostile.css", hostile.styleSheet);
+        delegate.calls.clear();
+        delegate.failures.clear();
+        load("/hostile.html");
+        EXPECT_EQ(delegate.calls.back(), hostile.shown ? "finish" : "fail -1016");
+        if (!hostile.shown) {
+            EXPECT_NE(delegate.failures.back().find("cannot be shown"), std::string::npos)
+                << delegate.failures.back();
+        }
         testsupport::drawnFrame(*window);
     }
     // Still the same view, still working.
