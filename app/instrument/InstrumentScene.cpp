@@ -2,6 +2,7 @@
 #include "app/instrument/InstrumentScene.h"
 
 #include "app/instrument/BundleDocument.h"
+#include "app/instrument/InstrumentViewportLayout.h"
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 #include "app/instrument/VisualizerSkin.h"
 #include "vorlund/MThreadMutex.h"
@@ -35,7 +36,7 @@ GLViewport placeViewport(OpenGLDevice &device, MetaObjectStore &store, GLViewpor
                          MakeLayout makeLayout, const Reference &canvas,
                          const MetaObject *placedIn) {
     store.put(viewport);
-    MViewportLayout *layout = makeLayout(viewport);
+    auto *layout = makeLayout(viewport);
     const Listener owned(layout);
     device.addUpdateListener(canvas, owned);
     if (placedIn != nullptr) {
@@ -116,13 +117,11 @@ void InstrumentScene::build(const MSimpleSharedPointer<MApplicationContext> &con
         application.objectChanged(*device, headUp, headUp);
     }
 
-    // 364 / 320: the instrument's own proportions.
+    // Upright 364 / 320, the instrument's own proportions, or wide in a turned canvas.
     const GLViewport instrument = placeViewport(
         *device, store, newViewport(object, MUniqueId(0), 200, 320, 364, 50),
-        [](const GLViewport &placed) {
-            return new MViewportLayout(placed, 0, 0, 0, true, true, 1.1375f);
-        },
-        object, &canvas);
+        [](const GLViewport &placed) { return new InstrumentViewportLayout(placed); }, object,
+        &canvas);
     // Deletes itself with its viewport.
     (new TessivoSensorVisualizerWidget(context, instrument, showsMagneticField, showsAcceleration))
         ->build();

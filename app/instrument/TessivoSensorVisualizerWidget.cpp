@@ -9,6 +9,8 @@
 #include "app/instrument/TessivoSensorVisualizerWidget.h"
 
 #include "app/instrument/BundleDocument.h"
+#include "app/instrument/InstrumentArrangement.h"
+#include "app/instrument/InstrumentArrangementLayout.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/TessivoPointerWidget.h"
 #include "app/instrument/VisualizerSkin.h"
@@ -20,7 +22,6 @@
 #include "vorlund/framework/opengl/GLComponent.h"
 #include "vorlund/framework/opengl/GLPrimitive.h"
 #include "vorlund/framework/opengl/GLViewport.h"
-#include "vorlund/framework/opengl/MViewportLayout.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 #include "vorlund/framework/sensor/Accelerometer.h"
 #include "vorlund/framework/sensor/AccelerometerInput.h"
@@ -227,9 +228,8 @@ GLViewport TessivoSensorVisualizerWidget::buildNeedleViewport() {
     needleViewport.resetDepthBuffer = true;
     store->put(needleViewport);
 
-    // A square centred across the viewport, its centre at 40 % of the height from the top.
-    auto *layout = new vorlund::opengl::MViewportLayout(needleViewport, 0.1f, 0.1f, 0.4f, 0.0f, 0,
-                                                        -1, true, true, 1.0f);
+    // The needle's square and the skin's parts, wherever the viewport's shape puts them.
+    auto *layout = new InstrumentArrangementLayout(needleViewport);
     _openGLDevice->addUpdateListener(
         getViewportRef(), MSimpleSharedPointer<vorlund::opengl::MGLUpdateListener>(layout));
     if (_viewport.width >= 1 && _viewport.height >= 1) {
@@ -384,10 +384,16 @@ void TessivoSensorVisualizerWidget::multiTouchEvent(
     if ((eventType != touchesBegan && eventType != touchesEnded) || touches.size() != 1) {
         return;
     }
-    // The touch in fractions of the viewport, top-left origin.
+    // The touch in fractions of the upright viewport, top-left origin, where the button areas
+    // are: a wide arrangement's controls only lie elsewhere.
     const std::pair<float, float> origin = absolutePosition(*_openGLDevice->getStore(), _viewport);
-    const float u = (touches[0].x - origin.first) / static_cast<float>(_viewport.width);
-    const float v = (touches[0].y - origin.second) / static_cast<float>(_viewport.height);
+    const std::pair<float, float> touch =
+        InstrumentArrangement::ofViewport(_viewport.width, _viewport.height)
+            .uprightControlPoint(
+                (touches[0].x - origin.first) / static_cast<float>(_viewport.width),
+                (touches[0].y - origin.second) / static_cast<float>(_viewport.height));
+    const float u = touch.first;
+    const float v = touch.second;
 
     if (eventType == touchesBegan) {
         // Only a button this touch presses lights up: one still pressed from an earlier touch

@@ -10,6 +10,7 @@
 #include "vorlund/framework/opengl/GLDrawArrays.h"
 #include "vorlund/framework/opengl/GLText.h"
 #include "vorlund/framework/opengl/GLTexture.h"
+#include "vorlund/framework/opengl/GLView.h"
 
 struct VisualizerSkin {
     // The skin files, read from the bundle unless their marker is in the OpenGL store already.
@@ -42,6 +43,13 @@ struct VisualizerSkin {
     static vorlund::Reference holdIcon() { return drawArrays(0xfe8df22d9ef9fa82ull); }
     static vorlund::Reference subModeHighlight() { return drawArrays(0x84d7a47725da3014ull); }
     static vorlund::Reference modeHighlight() { return drawArrays(0xb81c2903db844d87ull); }
+    static vorlund::Reference subModeFace() { return drawArrays(0x57d6d35d76f3bd91ull); }
+    static vorlund::Reference modeFace() { return drawArrays(0x98f5204596a06febull); }
+    // The view all of these are drawn in.
+    static vorlund::Reference containerView() {
+        return {vorlund::opengl::GLView::vocabulary.type,
+                static_cast<vorlund::MUniqueId>(0x15380be12418bbd5ull)};
+    }
     static vorlund::Reference fieldUnitTexture() { return texture(0xfa7bd40b9b4c8d92ull); }
     static vorlund::Reference angleUnitTexture() { return texture(0xccea9b7d5c3e7f00ull); }
     static vorlund::Reference accelerationUnitTexture() { return texture(0xd881d71678031fc0ull); }

@@ -522,6 +522,42 @@ TEST_F(TessivoSensorVisualizerWidgetTest, TouchesCountFromTheViewportsPlaceInThe
     EXPECT_EQ(widget.getState().mode, 1);
 }
 
+// In a wide viewport (a turned device) the controls sit beside the needle: the frame is 1.46 x
+// 0.64 units of the upright width, the controls 0.58 to the right and 0.68 higher than upright.
+// A tap where each control is drawn there presses it; one at its upright place presses nothing.
+TEST_F(TessivoSensorVisualizerWidgetTest, TurnedTouchesFindTheControlsBesideTheNeedle) {
+    removeWindow();
+    addWindow(438, 192);
+    TessivoSensorVisualizerWidget &widget = build(true, false);
+    const auto drawnAt = [](const MButtonHandler &area) {
+        const float x = area.x + area.width / 2 + 0.58f;
+        const float y = (area.y + area.height / 2) * 1.1375f - 0.68f;
+        return std::pair<float, float>{x / 1.46f * 438, y / 0.64f * 192};
+    };
+    const auto tapAt = [this](std::pair<float, float> point) {
+        touch(16, {point});
+        touch(64, {point});
+    };
+    const VisualizerState start = widget.getState();
+    const auto uprightPlace = [](const MButtonHandler &area) {
+        return std::pair<float, float>{(area.x + area.width / 2) * 438,
+                                       (area.y + area.height / 2) * 192};
+    };
+    for (const MButtonHandler *area : {&start.subModeArea, &start.modeArea, &start.holdArea}) {
+        tapAt(uprightPlace(*area));
+    }
+    EXPECT_EQ(widget.getState().magneticSubMode, start.magneticSubMode);
+    EXPECT_EQ(widget.getState().mode, start.mode);
+    EXPECT_EQ(widget.getState().holdMaximum, start.holdMaximum);
+
+    tapAt(drawnAt(start.holdArea));
+    EXPECT_NE(widget.getState().holdMaximum, start.holdMaximum);
+    tapAt(drawnAt(start.subModeArea));
+    EXPECT_NE(widget.getState().magneticSubMode, start.magneticSubMode);
+    tapAt(drawnAt(start.modeArea));
+    EXPECT_EQ(widget.getState().mode, 1);
+}
+
 TEST_F(TessivoSensorVisualizerWidgetTest, HintsNameTheModeAndFadeAfterTwoSeconds) {
     testsupport::ScopedFrozenClock clock(1'700'000'000.0);
     build(true, false);
