@@ -200,6 +200,9 @@ void GpsdLocationSource::watch(Connection &connection,
 }
 
 void GpsdLocationSource::run() {
+    // The run of updates whose failure to connect was reported: the tries after it fail
+    // quietly until a connection works again.
+    std::shared_ptr<const Handlers> reported;
     std::unique_lock lock(_mutex);
     while (!_quit) {
         if (!_handlers) {
@@ -212,9 +215,14 @@ void GpsdLocationSource::run() {
             Connection connection;
             const std::string failure = connection.connect(_host, _port);
             if (failure.empty()) {
+                // A broken connection is reported by the watch.
                 watch(connection, handlers);
-            } else if (handlers->onError) {
-                handlers->onError(failure);
+                reported = handlers;
+            } else if (reported != handlers) {
+                reported = handlers;
+                if (handlers->onError) {
+                    handlers->onError(failure);
+                }
             }
         }
         lock.lock();
