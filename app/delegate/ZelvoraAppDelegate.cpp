@@ -153,10 +153,13 @@ ZelvoraAppDelegate::makeSensorTab(const char *titleKey, const char *imageName, i
     tab->tabBarItem() = {tab->title(), imageName, tag};
 
     const double scale = window()->scale();
-    // The title shows where a bar draws no images (the navigation bar draws titles only).
+    // The gear alone, as the bar draws a button's image; its title only without the image.
+    const std::optional<platform::ui::Image> gear =
+        bundleImage(BundleNames::Image::settingsButton, scale);
     auto settings = std::make_shared<platform::ui::BarButtonItem>(
-        localized(BundleNames::Text::settings), platform::ui::BarButtonItem::Style::bordered);
-    settings->setImage(bundleImage(BundleNames::Image::settingsButton, scale));
+        gear ? std::string() : localized(BundleNames::Text::settings),
+        platform::ui::BarButtonItem::Style::bordered);
+    settings->setImage(gear);
     settings->setAction([this](platform::ui::BarButtonItem &sender) { settingsPressed(sender); });
     tab->navigationItem().leftBarButtonItem = settings;
 

@@ -11,6 +11,8 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+
 using platform::web::WebError;
 using platform::web::WebView;
 
@@ -53,6 +55,14 @@ std::shared_ptr<platform::ui::View> DocumentationApplicationAllocator::allocInit
     _applicationView->setContentMode(platform::ui::ContentMode::scaleToFill);
     _applicationView->webView()->setScalesPageToFit(true);
     _applicationView->setDelegate(this);
+    _failureLabel = std::make_shared<platform::ui::Label>();
+    _failureLabel->setAutoresizingMask(platform::ui::flexibleWidth);
+    _failureLabel->setNumberOfLines(0);
+    _failureLabel->setFontSize(15);
+    _failureLabel->setAlignment(platform::ui::Label::Alignment::centre);
+    _failureLabel->setTextColour(platform::ui::Colour{0.4f, 0.4f, 0.42f, 1});
+    _failureLabel->setHidden(true);
+    _applicationView->addSubview(_failureLabel);
     const std::string address = documentationAddress();
     if (address.empty()) {
         platform::systemLog(platform::LogLevel::warning, "no documentation address is set");
@@ -86,6 +96,9 @@ void DocumentationApplicationAllocator::webViewDidStartLoad(WebView &) {
 
 void DocumentationApplicationAllocator::webViewDidFinishLoad(WebView &) {
     _services.networkActivity(false);
+    if (_failureLabel) {
+        _failureLabel->setHidden(true);
+    }
 }
 
 void DocumentationApplicationAllocator::webViewDidFailLoadWithError(WebView &view,
@@ -107,17 +120,26 @@ void DocumentationApplicationAllocator::webViewDidFailLoadWithError(WebView &vie
         return _services.mainBundle ? _services.mainBundle->localizedString(key, "", "")
                                     : std::string(key);
     };
+    // Otherwise a sentence of the product's own, then the cause as the loading gave it.
     auto alert = std::make_shared<platform::ui::AlertView>(
         noBrowser ? text(BundleNames::Text::browserNotConfigured) : std::string(alertTitle),
         noBrowser ? text(BundleNames::Text::browserNotConfiguredMessage)
-                  : error.localizedDescription,
+                  : text(BundleNames::Text::manualNotShown) + "\n" + error.localizedDescription,
         nullptr, noBrowser ? text(BundleNames::Text::ok) : std::string("OK"),
         std::vector<std::string>{});
+    if (_failureLabel && !noBrowser) {
+        // In the top of the page, inset from its sides, as wide as the page is now.
+        constexpr double inset = 20;
+        const double width = _applicationView->bounds().size.width;
+        _failureLabel->setFrame({{inset, inset}, {std::max(0.0, width - 2 * inset), 120}});
+        _failureLabel->setText(alert->message());
+        _failureLabel->setHidden(false);
+    }
     if (window) {
         alert->show(*window);
     } else {
         platform::systemLog(platform::LogLevel::warning, "%s: %s", alertTitle,
-                            error.localizedDescription.c_str());
+                            alert->message().c_str());
     }
     _alert = alert;
 }

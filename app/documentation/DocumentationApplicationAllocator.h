@@ -1,13 +1,15 @@
 // The documentation tab's allocator: it hands out one caching web view of the manual, made at
 // the first request and kept, and makes no application. As the view's delegate it shows the
 // status bar's network activity indicator while a page loads and an alert when one fails (a
-// load replaced by another fails silently).
+// load replaced by another fails silently): a sentence, then the cause, which stay written over
+// the empty page once the alert is gone.
 #pragma once
 
 #include "app/documentation/UILocalCachingWebView.h"
 #include "app/tabs/ApplicationTabViewAllocator.h"
 #include "app/tabs/MApplicationViewDelegate.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Label.h"
 #include "platform/web/WebView.h"
 
 #include <functional>
@@ -54,6 +56,9 @@ public:
     }
     // The last failure's alert while it is shown.
     platform::ui::AlertView *currentAlert() const;
+    // Over the empty page the failure of its load left, what the alert said; hidden while
+    // a page shows.
+    const std::shared_ptr<platform::ui::Label> &failureLabel() const { return _failureLabel; }
 
     bool webViewShouldStartLoadWithRequest(platform::web::WebView &, const std::string &,
                                            platform::web::WebNavigationType) override {
@@ -69,4 +74,5 @@ private:
     Services _services;
     std::shared_ptr<UILocalCachingWebView> _applicationView;
     std::weak_ptr<platform::ui::AlertView> _alert;
+    std::shared_ptr<platform::ui::Label> _failureLabel;
 };

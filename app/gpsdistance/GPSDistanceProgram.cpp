@@ -4,6 +4,7 @@
 #include "app/gpsdistance/GPSDistanceProgram.h"
 
 #include "app/gpsdistance/GPSDistanceViewController.h"
+#include "app/gpsdistance/LocationFailureRelay.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/ProgramOptions.h"
@@ -98,6 +99,18 @@ int runGPSDistanceScreen(int argc, char **argv) {
         std::fprintf(stderr, "instrument: %s\n", sources.error().c_str());
         return 1;
     }
+    // The screen says why no readings come; it exists before the broadcast starts the updates.
+    auto shownScreen = std::make_shared<std::weak_ptr<GPSDistanceViewController>>();
+    if (sources.value().location) {
+        sources.value().location = std::make_shared<LocationFailureRelay>(
+            sources.value().location, [shownScreen](const std::string &failure) {
+                platform::RunLoop::postToMain([shownScreen, failure] {
+                    if (const auto screen = shownScreen->lock()) {
+                        screen->showLocationProblem(failure);
+                    }
+                });
+            });
+    }
     platform::motion::chooseSensorSources(std::move(sources).value());
     // Lives to the end of the process, as every device does; its driver runs for the screen.
     vorlund::IPhoneApplicationContext context;
@@ -120,6 +133,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
     application.addWindow(window);
     application.makeKeyAndVisible(window);
     auto screen = std::make_shared<GPSDistanceViewController>(center, loop, application);
+    *shownScreen = screen;
     window.setRootViewController(screen);
     GPSLocationBroadcast::startBroadcasting();
 

@@ -133,6 +133,11 @@ void GPSDistanceViewController::loadView() {
         root->addSubview(*button);
         left += 103;
     }
+    _problemLabel = std::make_shared<platform::ui::Label>(Rect{{10, top + 54}, {300, 54}});
+    _problemLabel->setFontSize(15);
+    _problemLabel->setNumberOfLines(0);
+    _problemLabel->setTextColour(Colour{0.75f, 0.1f, 0.1f, 1});
+    root->addSubview(_problemLabel);
     // The buttons go with their view, so a weak link keeps the screen from keeping itself.
     const std::weak_ptr<ViewController> screen = weak_from_this();
     const auto action = [screen](void (GPSDistanceViewController::*pressed)()) {
@@ -149,6 +154,15 @@ void GPSDistanceViewController::loadView() {
     _testButton->addTarget(action(&GPSDistanceViewController::testButtonPressed),
                            Button::touchUpInside);
     setView(std::move(root));
+}
+
+void GPSDistanceViewController::showLocationProblem(const std::string &problem) {
+    assert(platform::RunLoop::isMainThread());
+    view(); // loads the label
+    _problemLabel->setText("No position: " + problem + ".");
+    if (platform::ui::Window *window = view()->window()) {
+        window->setNeedsDisplay();
+    }
 }
 
 void GPSDistanceViewController::viewDidLoad() {

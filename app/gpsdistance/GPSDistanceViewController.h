@@ -28,6 +28,7 @@ namespace platform::ui {
 class ActionSheet;
 class Application;
 class Button;
+class Label;
 class TextField;
 } // namespace platform::ui
 
@@ -69,6 +70,11 @@ public:
     platform::ui::Button &startButton() const { return *_startButton; }
     platform::ui::Button &stopButton() const { return *_stopButton; }
     platform::ui::Button &testButton() const { return *_testButton; }
+    // Under the buttons: why no readings come, once the location source has said so.
+    platform::ui::Label &problemLabel() const { return *_problemLabel; }
+
+    // Shows why the location source gives no readings. Main thread.
+    void showLocationProblem(const std::string &problem);
     // The stop confirmation while it is shown (or was last shown).
     platform::ui::ActionSheet *currentActionSheet() const { return _currentActionSheet.get(); }
 
@@ -97,6 +103,7 @@ private:
     std::shared_ptr<platform::ui::TextField> _positionTextfield, _accuracyTextfield,
         _altitudeTextfield, _distanceTextfield, _timeTextfield, _avgSpeedTextfield, _speedTextfield;
     std::shared_ptr<platform::ui::Button> _startButton, _stopButton, _testButton;
+    std::shared_ptr<platform::ui::Label> _problemLabel;
 
     std::optional<std::uint64_t> _timer;
     std::optional<double> _startTime;

@@ -106,6 +106,9 @@ struct BundleNames {
         static constexpr const char *done = "Done";
         static constexpr const char *ok = "OK";
         static constexpr const char *cancel = "Cancel";
+        // The navigation bars' back button where the previous screen's title does not fit
+        // (the platform's navigation controller asks for it: NavigationController::backTitleKey).
+        static constexpr const char *back = "Back";
         // The recommendation screen.
         static constexpr const char *shareHeader = "Tell others about this application";
         static constexpr const char *shareStore = "AppStore";
@@ -122,6 +125,8 @@ struct BundleNames {
         static constexpr const char *browserNotConfiguredMessage =
             "This device has no program for web pages. Please set up a web browser of the "
             "desktop and try again.";
+        // The documentation tab, before the cause, when the manual cannot be shown.
+        static constexpr const char *manualNotShown = "The manual could not be loaded.";
         // The localisation sections screen.
         static constexpr const char *sectionsHeader = "Localization Sections";
         static constexpr const char *sectionsIntroduction =
@@ -147,6 +152,7 @@ struct BundleNames {
             done,
             ok,
             cancel,
+            back,
             shareHeader,
             shareStore,
             shareMail,
@@ -156,6 +162,7 @@ struct BundleNames {
             mailNotConfiguredMessage,
             browserNotConfigured,
             browserNotConfiguredMessage,
+            manualNotShown,
             sectionsHeader,
             sectionsIntroduction,
             sectionsFooter,

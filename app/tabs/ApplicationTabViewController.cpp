@@ -115,10 +115,8 @@ void ApplicationTabViewController::loadView() {
         parent->addSubview(overlay);
         overlay->setAlpha(1);
     }
-    // The phone's navigation bar shows no title; a tablet's keeps it.
-    if (platform::deviceIdiom() == platform::DeviceIdiom::phone) {
-        navigationItem().titleView = std::make_shared<View>();
-    }
+    // The navigation bar shows the tab's title on the phone as on a tablet: between the
+    // settings button and the toolbar the phone's 320 points leave room for it.
 }
 
 platform::ui::Window *ApplicationTabViewController::parentWindow() const {

@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <string_view>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -200,6 +202,15 @@ void GpsdLocationSource::watch(Connection &connection,
 }
 
 void GpsdLocationSource::run() {
+    // libgps writes to the daemon's socket with write(2): a daemon that has gone away must fail
+    // such a write, not end the process with SIGPIPE (the signal stays pending on this thread).
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+    // The run of updates whose failure to connect was reported: the tries after it fail
+    // quietly until a connection works again.
+    std::shared_ptr<const Handlers> reported;
     std::unique_lock lock(_mutex);
     while (!_quit) {
         if (!_handlers) {
@@ -212,9 +223,14 @@ void GpsdLocationSource::run() {
             Connection connection;
             const std::string failure = connection.connect(_host, _port);
             if (failure.empty()) {
+                // A broken connection is reported by the watch.
                 watch(connection, handlers);
-            } else if (handlers->onError) {
-                handlers->onError(failure);
+                reported = handlers;
+            } else if (reported != handlers) {
+                reported = handlers;
+                if (handlers->onError) {
+                    handlers->onError(failure);
+                }
             }
         }
         lock.lock();

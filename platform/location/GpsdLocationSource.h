@@ -16,8 +16,10 @@
 //
 // One thread of the source talks to the daemon. It connects at a start, and when the daemon
 // cannot be reached or the connection breaks it reports the failure through the error handler
-// and tries again a second later, for as long as updates run. A stop wakes the thread from
-// its wait on the socket and returns at once; the thread is joined when the source goes.
+// and tries again a second later, for as long as updates run. A daemon that stays out of reach
+// is reported once: the tries after a failure fail quietly until a connection works again. A stop
+// wakes the thread from its wait on the socket and returns at once; the thread is joined when the
+// source goes.
 #pragma once
 
 #include "platform/location/LocationSource.h"

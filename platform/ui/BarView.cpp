@@ -38,6 +38,10 @@ const std::optional<Image> &BarView::image(const std::string &name) {
     return found->second;
 }
 
+const std::optional<Image> &BarView::pictureOf(const Place &place) {
+    return place.picture ? place.picture : image(place.imageName);
+}
+
 void BarView::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     View::draw(canvas, frameInWindow, alpha);
     const double width = frameInWindow.size.width;
@@ -57,7 +61,7 @@ void BarView::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
 void BarView::drawSingle(Canvas &canvas, const Place &place, const Rect &box, const Colour &colour,
                          float alpha) {
     const Point centre = box.centre();
-    if (const std::optional<Image> &picture = image(place.imageName)) {
+    if (const std::optional<Image> &picture = pictureOf(place)) {
         const Size size = picture->size();
         canvas.drawTintedImage({{centre.x - size.width / 2, centre.y - size.height / 2}, size},
                                *picture, colour, alpha);
@@ -73,7 +77,7 @@ void BarView::drawSingle(Canvas &canvas, const Place &place, const Rect &box, co
 void BarView::drawStacked(Canvas &canvas, const Place &place, const Rect &box, const Colour &colour,
                           float alpha) {
     const double centre = box.centre().x;
-    if (const std::optional<Image> &picture = image(place.imageName)) {
+    if (const std::optional<Image> &picture = pictureOf(place)) {
         const Size size = picture->size();
         canvas.drawTintedImage({{centre - size.width / 2, box.top() + stackedImageTop}, size},
                                *picture, colour, alpha);

@@ -46,6 +46,9 @@ public:
         // A picture of the main bundle (white shapes on a clear ground), drawn in the colour
         // of the place's title; none when empty or when the bundle has no such picture.
         std::string imageName = {};
+        // A picture of the place's own (a button's image, white shapes on a clear ground),
+        // drawn like a named one and before it.
+        std::optional<Image> picture = {};
     };
 
     explicit BarView(const Rect &frame = {});
@@ -65,6 +68,8 @@ public:
 
     // The picture of the name at the window's scale (scale 1 outside a window), or none.
     const std::optional<Image> &image(const std::string &name);
+    // What the place shows as its picture: its own, else the named one, else none.
+    const std::optional<Image> &pictureOf(const Place &place);
 
     void draw(Canvas &canvas, const Rect &frameInWindow, float alpha) override;
     void touchesBegan(const TouchList &touches) override;

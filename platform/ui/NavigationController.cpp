@@ -1,5 +1,6 @@
 #include "platform/ui/NavigationController.h"
 
+#include "platform/bundle/Bundle.h"
 #include "platform/ui/ContainerView.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/ui/ViewAnimator.h"
@@ -226,6 +227,7 @@ void NavigationController::updateBar() {
     if (ViewController *top = topViewController()) {
         const NavigationItem &item = top->navigationItem();
         auto button = [](const std::shared_ptr<BarButtonItem> &button, double left) {
+            // An item's image stands in its title's place, as a system item's glyph does.
             return button && !button->customView()
                        ? BarView::Place{button->title(),
                                         left,
@@ -235,27 +237,21 @@ void NavigationController::updateBar() {
                                         button->isEnabled(),
                                         button.get(),
                                         button->title().empty() ? button->systemImageName()
-                                                                : std::string()}
+                                                                : std::string(),
+                                        button->image()}
                        : BarView::Place{{}, left, 0.25, FontWeight::regular, false, false};
         };
-        if (!item.leftBarButtonItem && _stack.size() > 1) {
-            // Without a left item of its own a screen above another leads back to it.
-            const ViewController &below = *_stack[_stack.size() - 2];
-            const std::string &title =
-                below.navigationItem().title.empty() ? below.title() : below.navigationItem().title;
-            // A long title would not fit the bar's quarter.
-            constexpr std::size_t longestTitle = 10;
-            places.push_back(
-                {"< " +
-                     (title.empty() || title.size() > longestTitle ? std::string("Back") : title),
-                 0, 0.25, FontWeight::regular, true, true});
+        if (isBackPlace(item)) {
+            // Without a left item of its own a screen above another leads back to it, by the
+            // title it has; layOutPlaces() shortens that where it does not fit.
+            const std::string title = titleOf(*_stack[_stack.size() - 2]);
+            places.push_back({backArrow + (title.empty() ? backTitle() : title), 0, 0.25,
+                              FontWeight::regular, true, true});
         } else {
             places.push_back(button(item.leftBarButtonItem, 0));
         }
-        places.push_back({item.titleView       ? std::string()
-                          : item.title.empty() ? top->title()
-                                               : item.title,
-                          0.25, 0.5, FontWeight::bold, false, true});
+        places.push_back({item.titleView ? std::string() : titleOf(*top), 0.25, 0.5,
+                          FontWeight::bold, false, true});
         places.push_back(button(item.rightBarButtonItem, 0.75));
     }
     placeCustomViews();
@@ -264,6 +260,22 @@ void NavigationController::updateBar() {
     if (_tint) {
         _bar->setTint(*_tint);
     }
+}
+
+bool NavigationController::isBackPlace(const NavigationItem &item) const {
+    return !item.leftBarButtonItem && _stack.size() > 1;
+}
+
+std::string NavigationController::titleOf(const ViewController &controller) {
+    const std::string &title = controller.navigationItem().title;
+    return title.empty() ? controller.title() : title;
+}
+
+std::string NavigationController::backTitle() {
+    // Through the main bundle's table, so that every language the bundle has says it.
+    const Bundle *bundle = Bundle::main();
+    return bundle != nullptr ? bundle->localizedString(backTitleKey, backTitleKey, "")
+                             : std::string(backTitleKey);
 }
 
 NavigationController::BarLayout NavigationController::layOutBar(double barWidth, double left,
@@ -293,13 +305,24 @@ void NavigationController::layOutPlaces() {
         if (button && button->customView()) {
             return button->customView()->frame().size.width + 2 * customViewMargin;
         }
-        if (const std::optional<Image> &glyph = _bar->image(place.imageName)) {
-            return glyph->size().width + 2 * padding;
+        double width = 0;
+        if (const std::optional<Image> &glyph = _bar->pictureOf(place)) {
+            width = glyph->size().width + 2 * padding;
+        } else if (!place.title.empty()) {
+            width = measureText(place.title, BarView::titleSize, place.weight).width + 2 * padding;
         }
-        return place.title.empty()
-                   ? 0.0
-                   : measureText(place.title, BarView::titleSize, place.weight).width + 2 * padding;
+        // A button is never narrower than a finger.
+        return width > 0 && place.highlighted ? std::max(width, minimumButtonWidth) : width;
     };
+    if (isBackPlace(item)) {
+        // The previous screen's title where it fits the button's third of the bar, else the
+        // word for going back.
+        const std::string title = titleOf(*_stack[_stack.size() - 2]);
+        places[0].title = backArrow + title;
+        if (title.empty() || content(places[0], nullptr, buttonPadding) > width / 3) {
+            places[0].title = backArrow + backTitle();
+        }
+    }
     const BarLayout layout =
         layOutBar(width, content(places[0], item.leftBarButtonItem, buttonPadding),
                   content(places[1], nullptr, BarView::placePadding),

@@ -64,6 +64,13 @@ public:
     static BarLayout layOutBar(double barWidth, double left, double title, double right);
     // The room a button's title or glyph keeps at each side.
     static constexpr double buttonPadding = 8;
+    // The least width of a button's place: a glyph alone still takes a finger's tap.
+    static constexpr double minimumButtonWidth = 44;
+    // The back button reads the previous screen's title after the arrow; where that is too
+    // long for a third of the bar, the main bundle's text for this key.
+    static constexpr const char *backArrow = "< ";
+    static constexpr const char *backTitleKey = "Back";
+    static std::string backTitle();
 
     unsigned supportedInterfaceOrientations() const override;
     int preferredStatusBarStyle() const override;
@@ -86,6 +93,10 @@ private:
     void updateBar();
     // Sizes the bar's places for what they show and the bar's width.
     void layOutPlaces();
+    // Whether the bar's left place leads back to the screen below the top one.
+    bool isBackPlace(const NavigationItem &item) const;
+    // What a controller's screen is called in the bar.
+    static std::string titleOf(const ViewController &controller);
     // The items' own views, in the bar at its ends.
     void placeCustomViews();
     static constexpr double customViewMargin = 5;

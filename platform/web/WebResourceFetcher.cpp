@@ -112,10 +112,10 @@ void WebResourceFetcher::work() {
 }
 
 void WebResourceFetcher::readFile(const Request &request) {
+    // The file and the system's reason, in words a reader of the page follows; libcurl's
+    // code only says which kind of failure it was.
     const auto fail = [&](CURLcode code, const std::string &why) {
-        deliver(request, nullptr,
-                std::make_shared<WebFetchFailure>(
-                    WebFetchFailure{code, std::string(curl_easy_strerror(code)) + ": " + why}));
+        deliver(request, nullptr, std::make_shared<WebFetchFailure>(WebFetchFailure{code, why}));
     };
     const FileDescriptor folder(::open(request.folder->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const FileDescriptor file(folder.valid() ? openBeneath(folder.get(), request.relativePath)
@@ -138,7 +138,8 @@ void WebResourceFetcher::readFile(const Request &request) {
             break;
         }
         if (body.size() + static_cast<std::size_t>(count) > _limits.maximumBodyBytes) {
-            return fail(CURLE_FILESIZE_EXCEEDED, request.relativePath);
+            return fail(CURLE_FILESIZE_EXCEEDED,
+                        request.relativePath + ": " + curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
         }
         body.append(buffer, static_cast<std::size_t>(count));
     }

@@ -1,14 +1,15 @@
 // The instrument program's bars, rows and turns as a user meets them, through input scripts:
-// German text that must stay inside its places (the settings rows, the navigation bar's
-// "Einstellungen"), a window too narrow for the tab titles, the pictures of the tab items and
-// the manual's refresh button, and the device turned on either side with the orientation lock
-// off. Each run's screenshots are compared with references in bars-and-turns/ (where they
-// show something live, with that painted out), and probed where the layout's numbers put
-// things.
+// the phone's navigation bar with the gear, the tab's title and the toggle; German text whole
+// in its places (the settings rows, the bar's title, the back button), a window too narrow for the
+// tab titles, the pictures of the tab items and the manual's refresh button, and the device turned
+// on either side with the orientation lock off. Each run's screenshots are compared with references
+// in bars-and-turns/ (where they show something live, with that painted out), and probed where the
+// layout's numbers put things.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ReferenceImage.h"
 
+#include "platform/ui/BarView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
@@ -66,6 +67,10 @@ int firstLineAt(const RgbaImage &image, int y, bool white) {
     return y;
 }
 
+// How far a text's dark or bright ink may fall short of its measured width: the glyphs' side
+// bearings and the faint edges a probe does not count.
+constexpr double inkInsideAdvance = 6;
+
 bool barGround(RgbaImage::Pixel pixel) {
     return testsupport::closeTo(pixel, {26, 26, 26, 255});
 }
@@ -105,6 +110,33 @@ protected:
         return testsupport::runProgram(headlessArguments(script, options));
     }
 
+    // The width the text takes in the window's face.
+    static double textWidth(const std::string &text, float size,
+                            platform::ui::FontWeight weight = platform::ui::FontWeight::regular) {
+        return platform::ui::measureText(text, size, weight).width;
+    }
+
+    // A sensor tab's navigation bar at the window's top, 320 points wide: the 20-point gear in
+    // the middle of the left button's 44 points, the title in bold centred on the bar and as
+    // wide as its text, and the full-screen toggle at the right end.
+    static void expectBarShowsGearTitleAndToggle(const RgbaImage &image, const std::string &title) {
+        const int top = statusBar;
+        const int bottom = statusBar + navigationBar;
+        const auto bright = [](RgbaImage::Pixel pixel) { return isBright(pixel) || isTint(pixel); };
+        const int button = int(platform::ui::NavigationController::minimumButtonWidth);
+        EXPECT_GT(count(image, button / 2 - 10, top + 12, button / 2 + 10, bottom - 12, bright), 30)
+            << "the gear";
+        EXPECT_EQ(count(image, 0, top, button / 2 - 12, bottom, bright), 0);
+        const double width =
+            textWidth(title, platform::ui::BarView::titleSize, platform::ui::FontWeight::bold);
+        const auto [left, right] =
+            inkColumns(image, {button, top, 320 - 2 * button, navigationBar},
+                       [](RgbaImage::Pixel pixel) { return isBright(pixel); });
+        EXPECT_NEAR(right - left, width, inkInsideAdvance) << "the title whole";
+        EXPECT_NEAR((left + right) / 2.0, 160, 3) << "the title centred";
+        EXPECT_GT(count(image, 320 - 40, top, 320, bottom, bright), 30) << "the toggle";
+    }
+
     // The tab bar of a window width wide and height high with three tabs, the one selected in
     // the tint: each tab's picture and title inside its third, nothing on the borders between.
     static void expectTabsInsideTheirThirds(const RgbaImage &image, int selected) {
@@ -136,15 +168,20 @@ protected:
     }
 };
 
-// In German the settings row "Beschleunigung aus" and its value "Beschleunigungssensor" share
-// the row, each shortened; the navigation bar's "Einstellungen" starts inside the bar.
+// In German on the phone: the navigation bar shows the gear, the tab's title "Magnetfeld" in the
+// middle and the full-screen toggle; the settings row of the accelerometer source shows its
+// title and its value whole, and a screen pushed from the settings leads back in German.
 TEST_F(InstrumentBarsAndTurnsTest, GermanTextStaysInsideItsPlaces) {
     testsupport::ScopedEnvironment german{{"LANGUAGE", "de"}, {"LANG", "de_DE.UTF-8"}};
     ASSERT_EQ(run("wait 0.5\n" + screenshotLine("tabs.png") +
                       "tap 40 42\n"
                       "wait 1\n" +
-                      screenshotLine("settings.png"),
-                  {"--source", "simulated"}),
+                      screenshotLine("settings.png") +
+                      "# the recommendation screen\n"
+                      "tap 160 392\n"
+                      "wait 1\n" +
+                      screenshotLine("recommend.png"),
+                  {"--source", "simulated", "--idiom", "phone"}),
               0);
 
     const RgbaImage tabs = screenshot("tabs.png");
@@ -154,20 +191,15 @@ TEST_F(InstrumentBarsAndTurnsTest, GermanTextStaysInsideItsPlaces) {
                                               "german-navigation-bar.png"));
     EXPECT_TRUE(
         testsupport::matchesReference(cropped(tabs, tabsBar), references, "german-tab-bar.png"));
-    // "Einstellungen" begins after the button's padding, not cut at the bar's edge.
-    const auto [buttonLeft, buttonRight] =
-        inkColumns(tabs, {0, statusBar, 160, navigationBar},
-                   [](RgbaImage::Pixel pixel) { return isBright(pixel); });
-    EXPECT_GE(buttonLeft, int(platform::ui::NavigationController::buttonPadding) - 1);
-    EXPECT_GT(buttonRight, buttonLeft + 60);
+    expectBarShowsGearTitleAndToggle(tabs, "Magnetfeld");
     expectTabsInsideTheirThirds(tabs, 0);
 
     const RgbaImage settings = screenshot("settings.png");
     EXPECT_TRUE(
         testsupport::matchesReference(cropped(settings, {0, statusBar, 320, 480 - statusBar}),
                                       references, "german-settings.png"));
-    // The row of the accelerometer source: its title's ink ends before its value's begins,
-    // both within the row's text insets and short of the disclosure indicator.
+    // The row of the accelerometer source: its title and its value each as wide as the whole
+    // text, the title's ink ending well before the value's begins.
     const Box row{0, 256, 320, 24};
     const auto [titleLeft, titleRight] = inkColumns(settings, row, titleInk);
     const auto [valueLeft, valueRight] = inkColumns(
@@ -175,8 +207,11 @@ TEST_F(InstrumentBarsAndTurnsTest, GermanTextStaysInsideItsPlaces) {
         valueInk);
     ASSERT_GE(titleLeft, int(platform::ui::TableViewCell::textInset) - 1);
     ASSERT_GT(valueLeft, 0);
-    EXPECT_LT(titleRight, valueLeft);
-    EXPECT_GT(valueRight - valueLeft, 60) << "the value shows";
+    EXPECT_LT(titleRight + int(platform::ui::TableViewCell::valueGap), valueLeft);
+    EXPECT_NEAR(titleRight - titleLeft, textWidth("Beschleunigung", 17), inkInsideAdvance)
+        << "the title whole";
+    EXPECT_NEAR(valueRight - valueLeft, textWidth("Sensor", 17), inkInsideAdvance)
+        << "the value whole";
     // Under that row its section's footer, two lines of 13-point text in 8-point margins, then
     // the next section's 38-point header: the next row's white begins right after them.
     const int rowEnd = firstLineAt(settings, row.top, false);
@@ -184,6 +219,29 @@ TEST_F(InstrumentBarsAndTurnsTest, GermanTextStaysInsideItsPlaces) {
     const double gap =
         footerLines * platform::ui::lineHeight(13, platform::ui::FontWeight::regular) + 16 + 38;
     EXPECT_NEAR(firstLineAt(settings, rowEnd, true), rowEnd + gap, 1);
+
+    // The recommendation screen's bar: "Empfehlen" in the middle, and at the left the way back
+    // to the settings in German, as wide as its text.
+    const RgbaImage recommend = screenshot("recommend.png");
+    EXPECT_TRUE(testsupport::matchesReference(cropped(recommend, navigation), references,
+                                              "german-back-button.png"));
+    const std::string back =
+        textWidth("< Einstellungen", 15) + 16 <= 320.0 / 3 ? "< Einstellungen" : "< Zurück";
+    const auto [backLeft, backRight] =
+        inkColumns(recommend, {0, statusBar, 110, navigationBar},
+                   [](RgbaImage::Pixel pixel) { return isBright(pixel) || isTint(pixel); });
+    EXPECT_NEAR(backRight - backLeft, textWidth(back, 15), inkInsideAdvance) << back;
+}
+
+// On the phone, in English: the tab's title "Magnetic Field" between the gear and the toggle.
+TEST_F(InstrumentBarsAndTurnsTest, ThePhonesBarShowsTheTabsTitleBetweenItsButtons) {
+    ASSERT_EQ(run("wait 0.5\n" + screenshotLine("tabs.png"),
+                  {"--source", "simulated", "--idiom", "phone", "--tab", "0"}),
+              0);
+    const RgbaImage tabs = screenshot("tabs.png");
+    EXPECT_TRUE(testsupport::matchesReference(cropped(tabs, {0, statusBar, 320, navigationBar}),
+                                              references, "phone-navigation-bar.png"));
+    expectBarShowsGearTitleAndToggle(tabs, "Magnetic Field");
 }
 
 // At 240 x 320 the tab titles shrink into their thirds; the manual's navigation bar shows the

@@ -8,6 +8,7 @@
 #include "platform/ui/ChoicePanel.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ProductBundles.h"
 #include "tests/support/RecordingDesktopPrograms.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using platform::RgbaImage;
@@ -187,8 +189,14 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     EXPECT_EQ(alertsShown(), 1);
     ASSERT_NE(allocator->currentAlert(), nullptr);
     EXPECT_EQ(allocator->currentAlert()->title(), "Cannot Open Page");
-    EXPECT_NE(allocator->currentAlert()->message().find("127.0.0.1"), std::string::npos)
-        << allocator->currentAlert()->message();
+    // A sentence of the product's own, then the cause on the next line.
+    const std::string message = allocator->currentAlert()->message();
+    EXPECT_EQ(message.rfind("The manual could not be loaded.\n", 0), 0u) << message;
+    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+    // It stays written over the empty page, inside the window, until a page shows again.
+    EXPECT_FALSE(allocator->failureLabel()->isHidden());
+    EXPECT_EQ(allocator->failureLabel()->text(), message);
+    EXPECT_LE(allocator->failureLabel()->frame().right(), 320);
     ASSERT_EQ(allocator->currentAlert()->numberOfButtons(), 1);
     EXPECT_EQ(allocator->currentAlert()->buttonTitleAtIndex(0), "OK");
     EXPECT_FALSE(indicator);
@@ -203,6 +211,12 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     allocator->currentAlert()->dismissWithClickedButtonIndex(0);
     first->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(alertsShown(), 0);
+
+    // The bundle's own copy of the manual shows: the words go.
+    webView().loadRequest(fileAddress(served.path() / "manual" / "index.html"));
+    waitForLoad();
+    EXPECT_EQ(alertsShown(), 0);
+    EXPECT_TRUE(allocator->failureLabel()->isHidden());
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {
@@ -236,6 +250,25 @@ TEST(DocumentationApplicationAllocatorDefaultsTest, TheStatusBarShowsActivityWhi
     EXPECT_FALSE(bar.isNetworkActivityIndicatorVisible());
     EXPECT_GT(view.contentHeight(), 300);
     environment = saved;
+}
+
+// A manual file that is not there, with no window to show the alert in: the log says what the
+// alert would, the sentence first, then the file and the system's reason.
+TEST(DocumentationApplicationAllocatorDefaultsTest, AManualThatCannotBeReadIsSaidInWords) {
+    platform::RunLoop loop;
+    testsupport::TemporaryFolder folder;
+    std::filesystem::create_directories(folder.path() / "manual");
+    testsupport::LogRecorder log;
+    DocumentationApplicationAllocator allocator(
+        fileAddress(folder.path() / "manual" / "index.html"));
+    allocator.allocInitView();
+    platform::web::WebView &view = *allocator.applicationView()->webView();
+    ASSERT_TRUE(loop.runUntil([&] { return !view.isLoading(); }, 20));
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_NE(std::ranges::find(lines, "Cannot Open Page: The manual could not be loaded.\n"
+                                       "index.html: No such file or directory"),
+              lines.end())
+        << testing::PrintToString(lines);
 }
 
 } // namespace

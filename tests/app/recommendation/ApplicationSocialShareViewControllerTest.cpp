@@ -184,8 +184,9 @@ TEST_F(ApplicationSocialShareViewControllerTest, WithoutAMailProgramAnAlertSaysS
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->title(), "Mail not configured");
-    EXPECT_EQ(alert->message(), "This device is not configured for sending Email. Please "
-                                "configure the Mail settings in the Settings app.");
+    // Worded for the desktop, as the alert for a missing browser is.
+    EXPECT_EQ(alert->message(), "This device has no program for email. Please set up an email "
+                                "program of the desktop and try again.");
     ASSERT_EQ(alert->numberOfButtons(), 1);
     EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "OK");
     EXPECT_TRUE(screen->tableView().indexPathForSelectedRow());

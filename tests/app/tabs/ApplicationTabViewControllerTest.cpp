@@ -1,6 +1,6 @@
 // The tab controller's content and life cycle: a new scene per appearance of a sensor tab and
 // none left behind when it goes, the content parent's first frame, the title on phones and
-// tablets, the late release of a tab without early release, a held content view taken out at
+// tablets alike, the late release of a tab without early release, a held content view taken out at
 // the next appearance, and reload.
 #include "app/tabs/ApplicationTabViewController.h"
 
@@ -87,7 +87,7 @@ TEST_F(ApplicationTabViewControllerTest, ContentFillsTheContentParentSizedByTheP
     EXPECT_EQ(subviews[1], content);
 }
 
-TEST_F(ApplicationTabViewControllerTest, PhonesShowNoTitleTabletsShowIt) {
+TEST_F(ApplicationTabViewControllerTest, PhonesAndTabletsShowTheTitle) {
     for (const auto idiom : {platform::DeviceIdiom::phone, platform::DeviceIdiom::pad}) {
         SCOPED_TRACE(static_cast<int>(idiom));
         platform::setDeviceIdiom(idiom);
@@ -97,8 +97,8 @@ TEST_F(ApplicationTabViewControllerTest, PhonesShowNoTitleTabletsShowIt) {
         auto *navigation = tab->navigationController();
         const auto &places = navigation->navigationBar()->places();
         ASSERT_EQ(places.size(), 3u);
-        EXPECT_EQ(places[1].title,
-                  idiom == platform::DeviceIdiom::pad ? "Magnetometer" : std::string());
+        EXPECT_EQ(places[1].title, "Magnetometer");
+        EXPECT_FALSE(tab->navigationItem().titleView);
         window.setRootViewController(nullptr);
     }
     platform::setDeviceIdiom(platform::DeviceIdiom::phone);

@@ -1,12 +1,14 @@
 // The bundle check: both product bundles as the build makes them hold every name the program
-// asks for (app/resources/BundleNames.h) in every language, and every property list in them
-// parses; and the check itself finds each kind of fault in a damaged copy of a bundle.
+// asks for (app/resources/BundleNames.h) in every language, every language's tables hold the
+// keys the others hold, and every property list in them parses; and the check itself finds each
+// kind of fault in a damaged copy of a bundle.
 #include "app/resources/BundleNames.h"
 
 #include "platform/bundle/Bundle.h"
 #include "platform/bundle/StringTable.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/image/PngFile.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SettingsPage.h"
 #include "tests/support/BundleDocuments.h"
 #include "tests/support/TemporaryFolder.h"
@@ -23,7 +25,12 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
+
+// The platform's navigation bars ask the main bundle for their back button's word by this key.
+static_assert(std::string_view(BundleNames::Text::back) ==
+              platform::ui::NavigationController::backTitleKey);
 
 namespace {
 
@@ -163,6 +170,23 @@ std::vector<std::string> bundleProblems(const std::filesystem::path &folder) {
                               const std::string &table) {
         return bundleFolder / (std::string(language) + ".lproj") / (table + ".strings");
     };
+    // What one language's table says, every other language's says too: a key one lacks would
+    // show in that language as the key's English.
+    for (const char *language : BundleNames::languages) {
+        for (const auto &[keys, bundleFolder, table] :
+             {std::tuple{&applicationKeys, folder, std::string(BundleNames::applicationTable)},
+              std::tuple{&settingsKeys, settings, settingsTable}}) {
+            const platform::StringTable strings =
+                platform::StringTable::read(tableFile(bundleFolder, language, table));
+            for (const auto &[key, text] : strings.texts()) {
+                keys->push_back(key);
+            }
+        }
+    }
+    for (std::vector<std::string> *keys : {&applicationKeys, &settingsKeys}) {
+        std::ranges::sort(*keys);
+        keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+    }
     for (const char *language : BundleNames::languages) {
         requireTexts(tableFile(folder, language, BundleNames::applicationTable), applicationKeys);
         requireTexts(tableFile(settings, language, settingsTable), settingsKeys);
@@ -222,6 +246,18 @@ TEST(BundleCheckTest, ACopyWithOneFaultIsFoundOutByName) {
                            "<key>Manual<");
          },
          "en.lproj/Localizable.strings lacks \"Documentation\""},
+        {"a text only English has",
+         [](const std::filesystem::path &copy) {
+             replaceInFile(copy / "en.lproj/Localizable.strings", "<dict>",
+                           "<dict><key>Only English</key><string>Only English</string>");
+         },
+         "de.lproj/Localizable.strings lacks \"Only English\""},
+        {"a settings text only German has",
+         [](const std::filesystem::path &copy) {
+             replaceInFile(copy / "Settings.bundle/de.lproj/Root.strings", "<dict>",
+                           "<dict><key>Nur Deutsch</key><string>Nur Deutsch</string>");
+         },
+         "Settings.bundle/en.lproj/Root.strings lacks \"Nur Deutsch\""},
         {"a texture's pad picture missing",
          [](const std::filesystem::path &copy) {
              std::filesystem::remove(copy / "unit_angle-pad.png");

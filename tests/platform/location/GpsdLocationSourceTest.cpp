@@ -5,6 +5,7 @@
 #include "tests/support/FakeGpsDaemon.h"
 #include "tests/support/GpsFake.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/LoopbackPorts.h"
 
 #include <gps.h>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -232,16 +234,32 @@ TEST(GpsdLocationSourceTest, AStopDoesNotWaitForTheHandlerAndEndsTheDeliveries) 
     EXPECT_EQ(collector.locations().size(), 1u);
 }
 
-TEST(GpsdLocationSourceTest, AnUnreachableDaemonIsReportedAndTriedAgain) {
-    const std::string port = std::to_string(testsupport::GpsFake::freePort());
+// A port bound but not yet listening refuses the source's tries: the first is reported, the
+// next ones are not, and once the port listens the source's next try reaches it.
+TEST(GpsdLocationSourceTest, AnUnreachableDaemonIsReportedOnceAndTriedAgain) {
+    testsupport::BoundLoopbackSocket daemon;
+    const std::string port = std::to_string(daemon.port());
     GpsdLocationSource source(testsupport::GpsFake::host, port);
     Collector collector;
     source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
     ASSERT_TRUE(collector.waitFor(
-        [](const Locations &, const Errors &errors) { return errors.size() >= 2; }, 10));
-    source.stopUpdatingLocation();
+        [](const Locations &, const Errors &errors) { return !errors.empty(); }, 10));
     EXPECT_EQ(collector.errors()[0].rfind("cannot reach gpsd at 127.0.0.1:" + port, 0), 0u)
         << collector.errors()[0];
+    // Tries go on a second apart; none of the next two says anything.
+    EXPECT_FALSE(collector.waitFor(
+        [](const Locations &, const Errors &errors) { return errors.size() > 1; }, 3));
+
+    ASSERT_EQ(::listen(daemon.descriptor(), 1), 0);
+    pollfd listening{daemon.descriptor(), POLLIN, 0};
+    ASSERT_EQ(::poll(&listening, 1, 10000), 1) << "the source tries no more";
+    const int client = ::accept4(daemon.descriptor(), nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(client, 0);
+    source.stopUpdatingLocation();
+    if (client >= 0) {
+        ::close(client);
+    }
+    EXPECT_EQ(collector.errors().size(), 1u);
     EXPECT_EQ(collector.locations(), Locations{});
 }
 

@@ -108,6 +108,47 @@ TEST(NavigationControllerTest, TheLeftOfAPushedScreensBarLeadsBack) {
     EXPECT_EQ(navigation->topViewController(), second.get());
 }
 
+// The back button reads the previous screen's title where it fits a third of the bar, else the
+// word for going back (here without a main bundle, in English). A button that shows only a
+// glyph keeps a finger's width.
+TEST(NavigationControllerTest, TheBackButtonReadsThePreviousTitleWhereItFits) {
+    const struct {
+        const char *previous;
+        const char *back;
+    } cases[] = {
+        {"Settings", "< Settings"},
+        {"", "< Back"},
+        {"Localisation of the sections", "< Back"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.previous);
+        Window window({320, 480}, 1, nullptr);
+        auto first = std::make_shared<ViewController>();
+        first->setTitle(c.previous);
+        auto navigation = std::make_shared<NavigationController>(first);
+        window.setRootViewController(navigation);
+        navigation->pushViewController(std::make_shared<ViewController>(), false);
+        window.rootView()->layoutIfNeeded();
+        const std::vector<BarView::Place> &places = navigation->navigationBar()->places();
+        ASSERT_EQ(places.size(), 3u);
+        EXPECT_EQ(places[0].title, c.back);
+        EXPECT_LE(places[0].width * 320, 320.0 / 3 + 1e-9);
+    }
+
+    Window window({320, 480}, 1, nullptr);
+    auto top = std::make_shared<ViewController>();
+    top->setTitle("Instrument");
+    top->navigationItem().leftBarButtonItem = std::make_shared<BarButtonItem>(
+        Image(platform::RgbaImage(20, 20), 1), BarButtonItem::Style::bordered);
+    auto navigation = std::make_shared<NavigationController>(top);
+    window.setRootViewController(navigation);
+    window.rootView()->layoutIfNeeded();
+    const BarView::Place &left = navigation->navigationBar()->places()[0];
+    EXPECT_TRUE(left.picture);
+    EXPECT_DOUBLE_EQ(left.width * 320, NavigationController::minimumButtonWidth);
+    EXPECT_EQ(navigation->navigationBar()->places()[1].title, "Instrument");
+}
+
 // The bar's buttons are as wide as their content up to a third of the bar (half without a
 // title); the title is centred on the bar where it clears them, else between them, and never
 // wider than the room between them.

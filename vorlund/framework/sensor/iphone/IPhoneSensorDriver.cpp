@@ -310,8 +310,10 @@ void IPhoneSensorDriver::startUpdatingLocation(const Reference &input) {
                 location.course = sample.course;
                 device->updateSensorInputRaw(input, location);
             }),
-        [](const std::string &) {
-            platform::systemLog(platform::LogLevel::error, "location error - restarting");
+        [](const std::string &failure) {
+            // The source's own words say what failed.
+            platform::systemLog(platform::LogLevel::error, "location error - restarting: %s",
+                                failure.c_str());
         });
 }
 
