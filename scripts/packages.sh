@@ -24,7 +24,8 @@ VORLUND_PACKAGES=(
     xvfb xauth xdotool openbox libx11-dev
     # images
     libpng-dev
-    # the font-atlas tool (tools/font_atlas): glyphs drawn from the DejaVu faces
+    # the font-atlas tool (tools/font_atlas): glyphs drawn from the DejaVu faces; the interface
+    # face's missing-glyph box
     libfreetype-dev
     # user defaults, bundle settings and string tables (XML property lists)
     libplist-dev

@@ -4,10 +4,8 @@
 #include "platform/ui/ImGuiRenderer.h"
 
 #include "platform/ui/Image.h"
-#include "platform/ui/TextMetrics.h"
 
 #include "platform/gl/LinearTexture.h"
-#include "platform/log/SystemLog.h"
 
 #include <GLES/gl.h>
 
@@ -186,17 +184,8 @@ ImGuiRenderer::ImGuiRenderer(double scale) : _context(ImGui::CreateContext()), _
     ImFontConfig config;
     config.OversampleH = 2;
     const float pixels = fontSize * static_cast<float>(scale);
-    for (std::size_t i = 0; i < std::size(fontWeights); ++i) {
-        const char *file = fontFile(fontWeights[i]);
-        ImFont *font = io.Fonts->AddFontFromFileTTF(file, pixels, &config, glyphRanges());
-        if (font == nullptr) {
-            // Text still shows, in the toolkit's own font, when the package is missing.
-            systemLog(LogLevel::warning, "no font at %s", file);
-            ImFontConfig fallback;
-            fallback.SizePixels = pixels;
-            font = io.Fonts->AddFontDefault(&fallback);
-        }
-        _fonts[i] = font;
+    for (FontWeight weight : fontWeights) {
+        _faces.emplace_back(*io.Fonts, weight, pixels, config);
     }
     ImGui::SetCurrentContext(previous == nullptr ? _context : previous);
 }
@@ -207,7 +196,7 @@ ImGuiRenderer::~ImGuiRenderer() {
 }
 
 ImFont *ImGuiRenderer::font(FontWeight weight) const {
-    return _fonts[weight == FontWeight::bold ? 1 : 0];
+    return _faces[weight == FontWeight::bold ? 1 : 0].font();
 }
 
 namespace {
@@ -228,6 +217,9 @@ void ImGuiRenderer::createFontTexture() {
     int width = 0;
     int height = 0;
     io.Fonts->GetTexDataAsAlpha8(&coverage, &width, &height);
+    for (const InterfaceFace &face : _faces) {
+        face.drawMissingGlyph(*io.Fonts, coverage, width);
+    }
     // White at the glyph's coverage, premultiplied: every channel is the coverage.
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {

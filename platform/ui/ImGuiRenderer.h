@@ -6,11 +6,12 @@
 // flat fills and the OpenGL views' layers blend the same way.
 //
 // One renderer per native window, with its own ImGui context (one frame at a time, in the
-// window's OpenGL context) and its fonts: DejaVu Sans, regular and bold, rasterised for the
-// window's scale. Main thread only.
+// window's OpenGL context) and its fonts: the interface's face (InterfaceFace.h), regular and
+// bold, rasterised for the window's scale. Main thread only.
 #pragma once
 
 #include "platform/ui/FontWeight.h"
+#include "platform/ui/InterfaceFace.h"
 #include "platform/ui/Size.h"
 
 #include <imgui.h>
@@ -74,7 +75,7 @@ private:
 
     ImGuiContext *_context;
     double _scale;
-    ImFont *_fonts[2] = {};
+    std::vector<InterfaceFace> _faces; // regular, bold
     unsigned int _fontTexture = 0;
     std::vector<ImageTexture> _imageTextures;
 };

@@ -25,10 +25,17 @@ constexpr std::pair<std::string_view, InputScript::Action> commandNames[] = {
 };
 
 constexpr std::pair<std::string_view, Key> keyNames[] = {
-    {"enter", Key::enter}, {"backspace", Key::backspace}, {"delete", Key::deleteForward},
-    {"left", Key::left},   {"right", Key::right},         {"home", Key::home},
-    {"end", Key::end},     {"copy", Key::copy},           {"cut", Key::cut},
+    {"enter", Key::enter},
+    {"backspace", Key::backspace},
+    {"delete", Key::deleteForward},
+    {"left", Key::left},
+    {"right", Key::right},
+    {"home", Key::home},
+    {"end", Key::end},
+    {"copy", Key::copy},
+    {"cut", Key::cut},
     {"paste", Key::paste},
+    {"select-all", Key::selectAll},
 };
 
 constexpr std::pair<std::string_view, DeviceOrientation> orientationNames[] = {

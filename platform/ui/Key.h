@@ -15,6 +15,7 @@ enum class Key {
     copy,
     cut,
     paste,
+    selectAll,
 };
 
 } // namespace platform::ui

@@ -12,7 +12,8 @@ namespace {
 // The mouse's touch source: above every finger number.
 constexpr std::uint64_t mouseSource = ~std::uint64_t{0};
 
-// Editing keys, and the clipboard's with the control (or command) key held.
+// Editing keys; selecting all and the clipboard's with the control (or command) key held, and
+// the desktop's other paste key with the shift key.
 constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
     {SDLK_RETURN, Key::enter},        {SDLK_KP_ENTER, Key::enter},
     {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
@@ -20,7 +21,8 @@ constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
     {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
 };
 constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
-    {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}};
+    {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}, {SDLK_a, Key::selectAll}};
+constexpr std::pair<SDL_Keycode, Key> shiftKeys[] = {{SDLK_INSERT, Key::paste}};
 
 // A click into a window gives it the keys. A window manager does that itself; without one (a
 // bare X server) the focus stays wherever it was, and typed keys never reach the window.
@@ -222,12 +224,16 @@ void SdlWindowEvents::handleKey(const SDL_Event &event) {
         return;
     }
     const bool command = (event.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    const bool shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
     std::optional<Key> key;
     for (const auto &[sym, meaning] : plainKeys) {
         key = sym == event.key.keysym.sym ? std::optional(meaning) : key;
     }
     for (const auto &[sym, meaning] : commandKeys) {
         key = command && sym == event.key.keysym.sym ? std::optional(meaning) : key;
+    }
+    for (const auto &[sym, meaning] : shiftKeys) {
+        key = shift && sym == event.key.keysym.sym ? std::optional(meaning) : key;
     }
     if (key) {
         window->handleKey(*key);

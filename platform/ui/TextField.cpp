@@ -27,6 +27,8 @@ bool continuesCharacter(char byte) {
 
 constexpr Colour placeholderColour{0.7f, 0.7f, 0.72f, 1};
 constexpr Colour borderColour{0.75f, 0.75f, 0.78f, 1};
+constexpr Colour cursorColour{0, 0.48f, 1, 1};
+constexpr Colour selectionColour{0.7f, 0.84f, 1, 1};
 
 } // namespace
 
@@ -48,6 +50,20 @@ void TextField::setText(std::string text) {
     _text = std::move(text);
     _cursor = _text.size();
     setNeedsDisplay();
+    _wholeTextSelected = false;
+}
+
+double TextField::scrollOffset(double previous, double cursorX, double textWidth, double room) {
+    // Room left after the text's end is filled by showing more of its start.
+    double offset = std::min(previous, std::max(0.0, textWidth + cursorWidth - room));
+    if (cursorX + cursorWidth > offset + room) {
+        offset = cursorX + cursorWidth - room;
+    }
+    // In a field too narrow for the cursor its start shows.
+    if (cursorX < offset) {
+        offset = cursorX;
+    }
+    return std::max(0.0, offset);
 }
 
 void TextField::changed() {
@@ -75,6 +91,16 @@ std::size_t TextField::nextCharacter(std::size_t offset) const {
     return offset;
 }
 
+bool TextField::removeSelectedText() {
+    const bool removing = _wholeTextSelected && !_text.empty();
+    _wholeTextSelected = false;
+    if (removing) {
+        _text.clear();
+        _cursor = 0;
+    }
+    return removing;
+}
+
 void TextField::insertText(std::string_view text) {
     setNeedsDisplay();
     // One line: line breaks typed or pasted are left out.
@@ -83,6 +109,7 @@ void TextField::insertText(std::string_view text) {
     if (line.empty()) {
         return;
     }
+    removeSelectedText();
     _text.insert(_cursor, line);
     _cursor += line.size();
     changed();
@@ -97,7 +124,9 @@ void TextField::keyDown(Key key) {
         }
         break;
     case Key::backspace:
-        if (_cursor > 0) {
+        if (removeSelectedText()) {
+            changed();
+        } else if (_cursor > 0) {
             const std::size_t start = previousCharacter(_cursor);
             _text.erase(start, _cursor - start);
             _cursor = start;
@@ -105,28 +134,40 @@ void TextField::keyDown(Key key) {
         }
         break;
     case Key::deleteForward:
-        if (_cursor < _text.size()) {
+        if (removeSelectedText()) {
+            changed();
+        } else if (_cursor < _text.size()) {
             _text.erase(_cursor, nextCharacter(_cursor) - _cursor);
             changed();
         }
         break;
+    // An arrow ends a selection at its own side, as desktop fields do.
     case Key::left:
-        _cursor = previousCharacter(_cursor);
+        _cursor = _wholeTextSelected ? 0 : previousCharacter(_cursor);
+        _wholeTextSelected = false;
         break;
     case Key::right:
-        _cursor = nextCharacter(_cursor);
+        _cursor = _wholeTextSelected ? _text.size() : nextCharacter(_cursor);
+        _wholeTextSelected = false;
         break;
     case Key::home:
         _cursor = 0;
+        _wholeTextSelected = false;
         break;
     case Key::end:
         _cursor = _text.size();
+        _wholeTextSelected = false;
+        break;
+    case Key::selectAll:
+        _cursor = _text.size();
+        _wholeTextSelected = !_text.empty();
         break;
     case Key::copy:
         setClipboardText(_text);
         break;
     case Key::cut:
         setClipboardText(_text);
+        _wholeTextSelected = false;
         if (!_text.empty()) {
             _text.clear();
             _cursor = 0;
@@ -148,6 +189,7 @@ void TextField::touchesEnded(const TouchList &touches) {
 void TextField::didBecomeFirstResponder() {
     _cursor = _text.size();
     setNeedsDisplay(); // the cursor shows
+    _wholeTextSelected = false;
     if (_delegate != nullptr) {
         _delegate->textFieldDidBeginEditing(*this);
     }
@@ -155,6 +197,7 @@ void TextField::didBecomeFirstResponder() {
 
 void TextField::didResignFirstResponder() {
     setNeedsDisplay();
+    _wholeTextSelected = false;
     if (_delegate != nullptr) {
         _delegate->textFieldDidEndEditing(*this);
     }
@@ -173,19 +216,25 @@ void TextField::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     const double room = f.size.width - 2 * inset;
     const double lineHeight = canvas.measureText("", _fontSize, FontWeight::regular).height;
     const double y = f.centre().y - lineHeight / 2;
-    // A text longer than the field shows its end, where typing goes on.
+    const bool editing = isFirstResponder();
     const double width = canvas.measureText(shown, _fontSize, FontWeight::regular).width;
-    const double x = f.left() + inset - std::max(0.0, width - room);
+    const double beforeCursor = empty ? 0
+                                      : canvas
+                                            .measureText(std::string_view(_text).substr(0, _cursor),
+                                                         _fontSize, FontWeight::regular)
+                                            .width;
+    // A text longer than the field shows from its start, and scrolls while it is edited.
+    _scrollOffset =
+        editing ? scrollOffset(_scrollOffset, beforeCursor, empty ? 0 : width, room) : 0;
+    const double x = f.left() + inset - _scrollOffset;
     canvas.pushClip({{f.left() + 1, f.top()}, {f.size.width - 2, f.size.height}});
+    if (editing && _wholeTextSelected) {
+        canvas.fillRect({{x, y}, {width, lineHeight}}, selectionColour, alpha);
+    }
     canvas.drawText({x, y}, shown, _fontSize, FontWeight::regular,
                     empty ? placeholderColour : _textColour, alpha);
-    if (isFirstResponder()) {
-        const double before = empty ? 0
-                                    : canvas
-                                          .measureText(std::string_view(_text).substr(0, _cursor),
-                                                       _fontSize, FontWeight::regular)
-                                          .width;
-        canvas.fillRect({{x + before, y}, {2, lineHeight}}, Colour{0, 0.48f, 1, 1}, alpha);
+    if (editing && !_wholeTextSelected) {
+        canvas.fillRect({{x + beforeCursor, y}, {cursorWidth, lineHeight}}, cursorColour, alpha);
     }
     canvas.popClip();
 }

@@ -4,9 +4,13 @@
 // resigning ends it.
 //
 // Editing happens in the field: typed (composed) text goes in at the cursor, the keys move the
-// cursor, delete, and copy, cut or paste the whole text through the clipboard. Every edit that
-// changes the text posts the text-did-change notification once, with the field as its sender;
-// setting the text from code posts nothing. Main thread only.
+// cursor, delete, select the whole text, and copy, cut or paste the whole text through the
+// clipboard; with the whole text selected, typing, pasting or deleting replaces it. Every edit
+// that changes the text posts the text-did-change notification once, with the field as its
+// sender; setting the text from code posts nothing. Main thread only.
+//
+// A text longer than the field shows from its start while the field is not being edited;
+// while it is, the text scrolls so that the cursor stays in view.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -35,6 +39,7 @@ public:
     enum class ReturnKeyType { standard = 0, next = 4, done = 9 };
     static constexpr const char *textDidChangeNotification = "UITextFieldTextDidChangeNotification";
     static constexpr double inset = 6;
+    static constexpr double cursorWidth = 2;
 
     using TextDidChangeObserver = std::function<void(TextField &)>;
     // Observers of every field's text changes (any sender), in the order they were added.
@@ -62,6 +67,13 @@ public:
     bool isEditing() const { return isFirstResponder(); }
     // The cursor, as a byte offset into the text at a character's start.
     std::size_t cursor() const { return _cursor; }
+    bool isWholeTextSelected() const { return _wholeTextSelected; }
+
+    // How far the text is shifted left, given how far it was (previous), the cursor's distance
+    // from the text's start, the text's width and the room the field has for it: no further
+    // than needed to show the cursor (the previous shift where the cursor is in view), and
+    // never so far that room is left empty after the text's end while its start is hidden.
+    static double scrollOffset(double previous, double cursorX, double textWidth, double room);
 
     bool canBecomeFirstResponder() const override { return isUserInteractionEnabled(); }
     void keyDown(Key key) override;
@@ -76,6 +88,9 @@ protected:
 
 private:
     void changed();
+    // Takes the text out when the whole of it is selected, and ends the selection; says
+    // whether the text changed.
+    bool removeSelectedText();
     std::size_t previousCharacter(std::size_t offset) const;
     std::size_t nextCharacter(std::size_t offset) const;
 
@@ -87,6 +102,8 @@ private:
     ReturnKeyType _returnKeyType = ReturnKeyType::standard;
     TextFieldDelegate *_delegate = nullptr;
     std::size_t _cursor = 0;
+    bool _wholeTextSelected = false;
+    double _scrollOffset = 0; // kept between frames while editing
 };
 
 } // namespace platform::ui

@@ -2,7 +2,7 @@
 // no context to load faces and measure with them.
 #include "platform/ui/TextMetrics.h"
 
-#include "platform/log/SystemLog.h"
+#include "platform/ui/InterfaceFace.h"
 
 #include <imgui.h>
 
@@ -17,40 +17,22 @@ constexpr float atlasSize = 17;
 
 struct Faces {
     ImFontAtlas atlas;
-    ImFont *fonts[2] = {};
+    std::vector<InterfaceFace> faces;
 
     Faces() {
         for (FontWeight weight : {FontWeight::regular, FontWeight::bold}) {
-            ImFont *font =
-                atlas.AddFontFromFileTTF(fontFile(weight), atlasSize, nullptr, glyphRanges());
-            if (font == nullptr) {
-                systemLog(LogLevel::warning, "no font at %s", fontFile(weight));
-                ImFontConfig fallback;
-                fallback.SizePixels = atlasSize;
-                font = atlas.AddFontDefault(&fallback);
-            }
-            fonts[weight == FontWeight::bold ? 1 : 0] = font;
+            faces.emplace_back(atlas, weight, atlasSize, ImFontConfig());
         }
         atlas.Build();
     }
 };
 
 ImFont &face(FontWeight weight) {
-    static Faces faces; // built on first use, kept for the process
-    return *faces.fonts[weight == FontWeight::bold ? 1 : 0];
+    static Faces built; // on first use, kept for the process
+    return *built.faces[weight == FontWeight::bold ? 1 : 0].font();
 }
 
 } // namespace
-
-const char *fontFile(FontWeight weight) {
-    return weight == FontWeight::bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-                                      : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-}
-
-const ImWchar *glyphRanges() {
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2026, 0x2026, 0};
-    return ranges;
-}
 
 Size measureText(std::string_view text, float size, FontWeight weight) {
     const ImVec2 extent =

@@ -1,13 +1,11 @@
 // Measuring text in the window's face before anything is drawn: the layout of table sections,
 // wrapped labels and text views needs sizes that do not wait for a frame. The faces' advance
-// widths are read once, on the main thread, at the size the windows rasterise them for a
-// scale of one; other sizes scale them, as drawing does.
+// widths (InterfaceFace.h) are read once, on the main thread, at the size the windows
+// rasterise them for a scale of one; other sizes scale them, as drawing does.
 #pragma once
 
 #include "platform/ui/FontWeight.h"
 #include "platform/ui/Size.h"
-
-#include <imgui.h>
 
 #include <string>
 #include <string_view>
@@ -15,11 +13,6 @@
 
 namespace platform::ui {
 
-// The font files of the two weights (DejaVu Sans), also the ones the windows draw with.
-const char *fontFile(FontWeight weight);
-// The characters the faces are made with, for measuring and drawing alike: Latin-1 (the
-// interface's languages) and the ellipsis that ends shortened text.
-const ImWchar *glyphRanges();
 // The ellipsis, in UTF-8.
 inline constexpr std::string_view ellipsis = "\u2026";
 

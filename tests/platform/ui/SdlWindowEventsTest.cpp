@@ -206,8 +206,9 @@ private:
     std::vector<std::string> &_log;
 };
 
-// Editing keys and composed text reach the first responder; the clipboard's letters only with
-// the control key; other keys nothing.
+// Editing keys and composed text reach the first responder; the clipboard's letters and
+// select-all only with the control key, the insert key's paste only with the shift key; other
+// keys nothing.
 TEST_F(SdlWindowEventsTest, KeysAndTextReachTheFirstResponder) {
     auto editor = std::make_shared<KeyRecordingView>(_log);
     _window->rootView()->addSubview(editor);
@@ -225,11 +226,12 @@ TEST_F(SdlWindowEventsTest, KeysAndTextReachTheFirstResponder) {
     text.text.windowID = _windowId;
     std::strcpy(text.text.text, "\xC3\xA4");
     deliver({key(SDLK_RETURN), key(SDLK_BACKSPACE), key(SDLK_v), key(SDLK_v, KMOD_LCTRL),
+             key(SDLK_a), key(SDLK_a, KMOD_RCTRL), key(SDLK_INSERT), key(SDLK_INSERT, KMOD_LSHIFT),
              key(SDLK_F1), text});
-    EXPECT_EQ(_log, (std::vector<std::string>{"key " + std::to_string(int(Key::enter)),
-                                              "key " + std::to_string(int(Key::backspace)),
-                                              "key " + std::to_string(int(Key::paste)),
-                                              "text \xC3\xA4"}));
+    auto named = [](Key meaning) { return "key " + std::to_string(int(meaning)); };
+    EXPECT_EQ(_log, (std::vector<std::string>{named(Key::enter), named(Key::backspace),
+                                              named(Key::paste), named(Key::selectAll),
+                                              named(Key::paste), "text \xC3\xA4"}));
 }
 
 // With the application given, the native focus, minimising, restoring and the end of the

@@ -1,0 +1,146 @@
+// The interface's face in an ImGui atlas, its missing-glyph box rasterised with FreeType at the
+// scale the toolkit's own rasteriser gives the face's other glyphs.
+#include "platform/ui/InterfaceFace.h"
+
+#include "platform/log/SystemLog.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace platform::ui {
+
+namespace {
+
+struct MissingGlyph {
+    int width = 0;
+    int height = 0;
+    // From the pen's position on the baseline to the bitmap's left column and top row (up).
+    int left = 0;
+    int top = 0;
+    float advance = 0;
+    // How far the toolkit puts the baseline below a line's top for this face and size.
+    float ascent = 0;
+    std::vector<std::uint8_t> coverage; // rows of width bytes
+};
+
+struct LibraryRelease {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+struct FaceRelease {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+
+// Glyph 0 of the face: what a font shows for a character it has no glyph for.
+std::optional<MissingGlyph> rasteriseMissingGlyph(const char *file, float pixels) {
+    FT_Library rawLibrary = nullptr;
+    if (FT_Init_FreeType(&rawLibrary) != 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<FT_LibraryRec_, LibraryRelease> library(rawLibrary);
+    FT_Face rawFace = nullptr;
+    if (FT_New_Face(library.get(), file, 0, &rawFace) != 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<FT_FaceRec_, FaceRelease> face(rawFace);
+    // The toolkit scales the span from the horizontal header's ascender to its descender to
+    // pixels (stb_truetype's scale for a pixel height), and puts the baseline that scaled
+    // ascender, plus one and rounded down, below the line's top.
+    const double span = static_cast<double>(face->ascender) - face->descender;
+    if (!FT_IS_SCALABLE(face.get()) || span <= 0) {
+        return std::nullopt;
+    }
+    const double scale = pixels / span;
+    const auto emSize = static_cast<FT_F26Dot6>(std::lround(scale * face->units_per_EM * 64));
+    if (FT_Set_Char_Size(face.get(), 0, emSize, 72, 72) != 0 ||
+        FT_Load_Glyph(face.get(), 0, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) {
+        return std::nullopt;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap &bitmap = slot->bitmap;
+    if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.width == 0 || bitmap.rows == 0) {
+        return std::nullopt;
+    }
+    MissingGlyph glyph;
+    glyph.width = static_cast<int>(bitmap.width);
+    glyph.height = static_cast<int>(bitmap.rows);
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.advance = static_cast<float>(slot->linearHoriAdvance / 65536.0);
+    glyph.ascent = std::floor(static_cast<float>(face->ascender * scale) + 1);
+    glyph.coverage.resize(static_cast<std::size_t>(glyph.width) * glyph.height);
+    for (int row = 0; row < glyph.height; ++row) {
+        std::memcpy(&glyph.coverage[static_cast<std::size_t>(row) * glyph.width],
+                    bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch,
+                    static_cast<std::size_t>(glyph.width));
+    }
+    return glyph;
+}
+
+} // namespace
+
+const char *fontFile(FontWeight weight) {
+    return weight == FontWeight::bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                                      : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+const ImWchar *glyphRanges() {
+    static const ImWchar ranges[] = {
+        0x0020, 0x007E, // ASCII
+        0x00A0, 0x017F, // Latin-1, Latin Extended-A
+        0x0192, 0x0192, // the florin of the Windows code page
+        0x02C6, 0x02DD, // the accents that dead keys type on their own
+        0x2010, 0x205E, // general punctuation
+        0x20A0, 0x20BF, // currency signs
+        0x2100, 0x215F, // letter-like symbols, number forms
+        0x2190, 0x2193, // the arrows of the third level
+        0,
+    };
+    return ranges;
+}
+
+InterfaceFace::InterfaceFace(ImFontAtlas &atlas, FontWeight weight, float pixels,
+                             const ImFontConfig &config) {
+    const char *file = fontFile(weight);
+    ImFontConfig faceConfig = config;
+    _font = atlas.AddFontFromFileTTF(file, pixels, &faceConfig, glyphRanges());
+    if (_font == nullptr) {
+        // Text still shows, in the toolkit's own font, when the package is missing.
+        systemLog(LogLevel::warning, "no font at %s", file);
+        ImFontConfig fallback;
+        fallback.SizePixels = pixels;
+        _font = atlas.AddFontDefault(&fallback);
+        return;
+    }
+    std::optional<MissingGlyph> box = rasteriseMissingGlyph(file, pixels);
+    if (!box) {
+        systemLog(LogLevel::warning, "no missing-glyph box in %s", file);
+        return;
+    }
+    _boxWidth = box->width;
+    _boxHeight = box->height;
+    _boxCoverage = std::move(box->coverage);
+    _boxRect = atlas.AddCustomRectFontGlyph(
+        _font, missingGlyphCharacter, _boxWidth, _boxHeight, box->advance,
+        ImVec2(static_cast<float>(box->left), box->ascent - static_cast<float>(box->top)));
+    _font->FallbackChar = missingGlyphCharacter;
+}
+
+void InterfaceFace::drawMissingGlyph(ImFontAtlas &atlas, unsigned char *coverage,
+                                     int atlasWidth) const {
+    if (_boxRect < 0) {
+        return;
+    }
+    const ImFontAtlasCustomRect *rect = atlas.GetCustomRectByIndex(_boxRect);
+    for (int row = 0; row < _boxHeight; ++row) {
+        std::memcpy(coverage + static_cast<std::ptrdiff_t>(rect->Y + row) * atlasWidth + rect->X,
+                    &_boxCoverage[static_cast<std::size_t>(row) * _boxWidth],
+                    static_cast<std::size_t>(_boxWidth));
+    }
+}
+
+} // namespace platform::ui
