@@ -2,13 +2,20 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +62,79 @@ inline int runProgram(std::vector<std::string> arguments,
         waitpid(child, &status, 0);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Waits for the child process to end: its exit code, 128 + the signal that ended it, or -1 when
+// it has not ended by the deadline (then it is killed, and the test fails naming it).
+inline int waitForEnd(pid_t child, std::chrono::seconds deadline, const std::string &what) {
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd watch{ended, POLLIN, 0};
+    const bool inTime =
+        ended >= 0 && poll(&watch, 1, static_cast<int>(deadline.count() * 1000)) == 1;
+    if (!inTime) {
+        ADD_FAILURE() << what << " did not end within " << deadline.count() << " s";
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (ended >= 0) {
+        close(ended);
+    }
+    if (!inTime) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// How a program ended (as runProgram answers; -1 when it did not start or did not end in time)
+// and what it wrote to its standard error.
+struct ProgramEnd {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs the program as runProgram does, its standard error kept, and ends it when it has not ended
+// by the deadline (a program that blocks fails the test rather than hanging it). With a file size
+// limit, a write past that many bytes fails with EFBIG as on a full disk (SIGXFSZ is ignored).
+inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
+                                  std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                                  std::chrono::seconds deadline = std::chrono::seconds(120)) {
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const int errors = memfd_create("program-errors", MFD_CLOEXEC);
+    ProgramEnd end;
+    if (errors < 0) {
+        ADD_FAILURE() << "memfd_create: " << std::strerror(errno);
+        return end;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        if (fileSizeLimit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        dup2(errors, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        close(errors);
+        return end;
+    }
+    end.status = waitForEnd(child, deadline, argv[0]);
+    char buffer[4096];
+    for (ssize_t count; (count = pread(errors, buffer, sizeof buffer,
+                                       static_cast<off_t>(end.errors.size()))) > 0;) {
+        end.errors.append(buffer, static_cast<std::size_t>(count));
+    }
+    close(errors);
+    return end;
 }
 
 } // namespace testsupport
