@@ -7,7 +7,6 @@
 #include "platform/ui/TextMetrics.h"
 
 #include "platform/gl/LinearTexture.h"
-#include "platform/log/SystemLog.h"
 
 #include <GLES/gl.h>
 
@@ -187,16 +186,7 @@ ImGuiRenderer::ImGuiRenderer(double scale) : _context(ImGui::CreateContext()), _
     config.OversampleH = 2;
     const float pixels = fontSize * static_cast<float>(scale);
     for (std::size_t i = 0; i < std::size(fontWeights); ++i) {
-        const char *file = fontFile(fontWeights[i]);
-        ImFont *font = io.Fonts->AddFontFromFileTTF(file, pixels, &config, glyphRanges());
-        if (font == nullptr) {
-            // Text still shows, in the toolkit's own font, when the package is missing.
-            systemLog(LogLevel::warning, "no font at %s", file);
-            ImFontConfig fallback;
-            fallback.SizePixels = pixels;
-            font = io.Fonts->AddFontDefault(&fallback);
-        }
-        _fonts[i] = font;
+        _fonts[i] = addFace(*io.Fonts, fontWeights[i], pixels, config);
     }
     ImGui::SetCurrentContext(previous == nullptr ? _context : previous);
 }

@@ -5,8 +5,11 @@
 #include "platform/log/SystemLog.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <cerrno>
 #include <cfloat>
+#include <cstring>
 #include <memory>
 
 namespace platform::ui {
@@ -21,15 +24,8 @@ struct Faces {
 
     Faces() {
         for (FontWeight weight : {FontWeight::regular, FontWeight::bold}) {
-            ImFont *font =
-                atlas.AddFontFromFileTTF(fontFile(weight), atlasSize, nullptr, glyphRanges());
-            if (font == nullptr) {
-                systemLog(LogLevel::warning, "no font at %s", fontFile(weight));
-                ImFontConfig fallback;
-                fallback.SizePixels = atlasSize;
-                font = atlas.AddFontDefault(&fallback);
-            }
-            fonts[weight == FontWeight::bold ? 1 : 0] = font;
+            fonts[weight == FontWeight::bold ? 1 : 0] =
+                addFace(atlas, weight, atlasSize, ImFontConfig());
         }
         atlas.Build();
     }
@@ -45,6 +41,31 @@ ImFont &face(FontWeight weight) {
 const char *fontFile(FontWeight weight) {
     return weight == FontWeight::bold ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
                                       : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+}
+
+ImFont *addFace(ImFontAtlas &atlas, FontWeight weight, float pixels, const ImFontConfig &config) {
+    const char *file = fontFile(weight);
+    // The toolkit's loader of font files ends the process when it cannot open one; its loader of
+    // files into memory answers null instead. The atlas takes the bytes over.
+    std::size_t size = 0;
+    void *bytes = ImFileLoadToMemory(file, "rb", &size);
+    if (bytes != nullptr && size == 0) {
+        // The atlas asserts on no bytes.
+        IM_FREE(bytes);
+        bytes = nullptr;
+        errno = ENODATA;
+    }
+    if (bytes != nullptr) {
+        ImFontConfig owned = config;
+        owned.FontDataOwnedByAtlas = true;
+        return atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(size), pixels, &owned,
+                                          glyphRanges());
+    }
+    systemLog(LogLevel::warning, "font %s cannot be opened (%s); drawing with the built-in font",
+              file, std::strerror(errno));
+    ImFontConfig fallback;
+    fallback.SizePixels = pixels;
+    return atlas.AddFontDefault(&fallback);
 }
 
 const ImWchar *glyphRanges() {

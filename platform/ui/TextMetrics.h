@@ -17,6 +17,10 @@ namespace platform::ui {
 
 // The font files of the two weights (DejaVu Sans), also the ones the windows draw with.
 const char *fontFile(FontWeight weight);
+// Adds the face of that weight at the size in pixels to the atlas, made with the config; when
+// its file cannot be opened, the toolkit's built-in face at that size (logged), so that text
+// still shows.
+ImFont *addFace(ImFontAtlas &atlas, FontWeight weight, float pixels, const ImFontConfig &config);
 // The characters the faces are made with, for measuring and drawing alike: Latin-1 (the
 // interface's languages) and the ellipsis that ends shortened text.
 const ImWchar *glyphRanges();
