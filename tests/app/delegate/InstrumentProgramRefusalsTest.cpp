@@ -127,7 +127,7 @@ TEST_F(InstrumentProgramRefusalsTest, AFailedPictureWriteLeavesWhatWasThere) {
          {},
          "nothing reads from the FIFO"},
         // The disk fills while the picture is written over the earlier one.
-        {"a full disk", [&] { return earlierPicture("earlier.png"); }, 4000, "File too large"},
+        {"a full disk", [&] { return earlierPicture("earlier.png"); }, 8000, "File too large"},
         {"a path in a missing folder",
          [&] { return out / "missing" / "frame.png"; },
          {},
@@ -138,6 +138,9 @@ TEST_F(InstrumentProgramRefusalsTest, AFailedPictureWriteLeavesWhatWasThere) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(out);
         std::filesystem::create_directories(out);
+        // The usage records grow with every run; under the file size limit they must not be
+        // what the limit stops.
+        std::filesystem::remove_all(folder.path() / "state");
         const std::optional<std::filesystem::path> output = c.prepare();
         if (!output) {
             std::printf("skipped \"%s\": no such device can be made here\n", c.name);
