@@ -1,10 +1,10 @@
 // Running other programs from tests: finding one on PATH and running one to its end.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -104,10 +105,11 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
-    const int errors = memfd_create("program-errors", MFD_CLOEXEC);
+    // A pipe, not a file: the file size limit must not cut what the program says.
+    int errors[2];
     ProgramEnd end;
-    if (errors < 0) {
-        ADD_FAILURE() << "memfd_create: " << std::strerror(errno);
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
         return end;
     }
     const pid_t child = fork();
@@ -118,22 +120,25 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
             const rlimit limit{*fileSizeLimit, *fileSizeLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
-        dup2(errors, STDERR_FILENO);
+        dup2(errors[1], STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
+    close(errors[1]);
     if (child < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
-        close(errors);
+        close(errors[0]);
         return end;
     }
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t count; (count = read(errors[0], buffer, sizeof buffer)) > 0;) {
+            end.errors.append(buffer, static_cast<std::size_t>(count));
+        }
+    });
     end.status = waitForEnd(child, deadline, argv[0]);
-    char buffer[4096];
-    for (ssize_t count; (count = pread(errors, buffer, sizeof buffer,
-                                       static_cast<off_t>(end.errors.size()))) > 0;) {
-        end.errors.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(errors);
+    reader.join();
+    close(errors[0]);
     return end;
 }
 
