@@ -12,6 +12,7 @@
 #include "app/delegate/ZelvoraAppDelegate.h"
 #include "app/documentation/DocumentationApplicationAllocator.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
+#include "app/launch/ProductBundleCheck.h"
 #include "app/localization/SLLocalization.h"
 #include "app/localization/SLLocalizationSectionsViewController.h"
 #include "app/recommendation/ApplicationSocialShareViewController.h"
@@ -97,7 +98,8 @@ void printUsage(std::FILE *stream) {
         "  --tab N             select the tab N (from 0) at start instead of the last session's\n"
         "  --size WxH          the window in points, each 1 to 4096 (default: 320x480, on a pad\n"
         "                      768x1024)\n"
-        "  --scale N           pixels per point, 1 to 4 (default: 1)\n"
+        "  --scale N           pixels per point, 1 to 4 (default: 1); the window may have\n"
+        "                      at most 4096x4096 pixels in all\n"
         "  --source NAME       sensors: auto (default), iio, simulated, replay:<file>,\n"
         "                      gpsd[:<host>[:<port>]]\n"
         "  --idiom phone|pad   behave as on a phone (default) or a tablet\n"
@@ -287,6 +289,11 @@ int main(int argc, char **argv) {
     }
     if (!platform::Bundle::main()) {
         std::fprintf(stderr, "instrument: no product bundle (use --bundle DIR)\n");
+        return 1;
+    }
+    if (const std::optional<std::string> problem =
+            productBundleProblem(*platform::Bundle::main())) {
+        std::fprintf(stderr, "instrument: %s\n", problem->c_str());
         return 1;
     }
     // Every text looked up from here on, on any thread, passes the user's own translations.

@@ -101,6 +101,21 @@ bool renameWithoutReplacing(const std::filesystem::path &from, const std::filesy
 
 } // namespace
 
+std::filesystem::path finalLinkTarget(const std::filesystem::path &path) {
+    // The kernel's own limit on the links of one lookup.
+    constexpr int mostLinks = 40;
+    std::filesystem::path current = path;
+    for (int followed = 0; followed < mostLinks; ++followed) {
+        std::error_code notALink;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, notALink);
+        if (notALink) {
+            return current;
+        }
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current;
+}
+
 bool createPrivateFolder(const std::filesystem::path &folder, std::string &error) {
     if (folder.empty()) {
         return true;
@@ -155,10 +170,10 @@ bool replaceFileAtomically(const std::filesystem::path &file, std::string_view c
     return done.succeeded();
 }
 
-Outcome<FileReplacement> FileReplacement::begin(const std::filesystem::path &file) {
+Outcome<FileReplacement> FileReplacement::begin(const std::filesystem::path &file, mode_t mode) {
     std::filesystem::path temporary = temporaryPathFor(file);
     FileDescriptor descriptor(
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!descriptor.valid()) {
         return Failure{describeErrno("cannot create", temporary)};
     }

@@ -17,6 +17,12 @@ namespace platform {
 bool replaceFileAtomically(const std::filesystem::path &file, std::string_view contents,
                            std::string &error);
 
+// The path with the links of its last component followed (a relative link's target taken from
+// the link's folder), so that a file reached through a link (kept in a folder of dotfiles, say)
+// is replaced beside itself and the link stays. The path itself when it is no link; the last
+// link reached when the links go round in a loop or lead through more than 40 of them.
+std::filesystem::path finalLinkTarget(const std::filesystem::path &path);
+
 // Creates the folder and any missing folder above it with mode 0700 (folders of user files are
 // private). False with a description in error when that fails; when something on the way is
 // not a folder, the description says which.

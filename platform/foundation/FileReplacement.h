@@ -10,13 +10,15 @@
 
 #include <filesystem>
 #include <string_view>
+#include <sys/types.h>
 
 namespace platform {
 
 class FileReplacement {
 public:
-    // Makes the new file (mode 0600) in the file's folder, which must exist.
-    static Outcome<FileReplacement> begin(const std::filesystem::path &file);
+    // Makes the new file in the file's folder, which must exist: mode 0600 unless told
+    // otherwise (the process's umask applies).
+    static Outcome<FileReplacement> begin(const std::filesystem::path &file, mode_t mode = 0600);
 
     FileReplacement(FileReplacement &&other) noexcept;
     FileReplacement &operator=(FileReplacement &&) = delete;

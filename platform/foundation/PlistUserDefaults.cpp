@@ -190,7 +190,8 @@ struct PlistUserDefaults::Values {
     uint64_t generation = 0;
     // What this process changed since its last save.
     Changes changes;
-    // Set when an existing file could neither be read nor moved aside: saving would replace it.
+    // Set when the file found at start could not be read, or was damaged and could not be
+    // moved aside: saving would replace it. Nothing is saved for the rest of the session.
     bool savingRefused = false;
     PlistUserDefaults::SaveScheduler scheduler = &RunLoop::callOnMain;
     // A batch save is asked for and has not run yet.
@@ -203,7 +204,7 @@ struct PlistUserDefaults::Values {
     // Notes a change; true when a batch save must be asked for. Under the mutex.
     bool noteChange() {
         ++generation;
-        if (saveScheduled || (failing && retryPending)) {
+        if (savingRefused || saveScheduled || (failing && retryPending)) {
             return false;
         }
         saveScheduled = true;
@@ -224,7 +225,8 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
     if (!saveLock.lock(error)) {
         return false;
     }
-    PropertyListReading reading = readPropertyListDictionary(file);
+    const std::filesystem::path target = finalLinkTarget(file);
+    PropertyListReading reading = readPropertyListDictionary(target);
     using Outcome = PropertyListReading::Outcome;
     switch (reading.outcome) {
     case Outcome::read:
@@ -234,19 +236,22 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
         merged.reset(plist_new_dict());
         break;
     case Outcome::unreadable:
+        // Perhaps for a moment only (no descriptor left): a later save tries again.
+        error = "cannot read " + target.string() + " (" + reading.problem + ")";
+        return false;
     case Outcome::damaged: {
-        const auto keptAs = moveAside(file, error);
+        const auto keptAs = moveAside(target, error);
         if (!keptAs) {
             return false;
         }
-        systemLog(LogLevel::error, "user defaults %s cannot be used (%s); kept as %s", file.c_str(),
-                  reading.problem.c_str(), keptAs->c_str());
+        systemLog(LogLevel::error, "user defaults %s cannot be used (%s); kept as %s",
+                  target.c_str(), reading.problem.c_str(), keptAs->c_str());
         merged.reset(plist_new_dict());
         break;
     }
     }
     applyChanges(merged.get(), changes);
-    return replaceFileAtomically(file, propertyListXml(merged.get()), error);
+    return replaceFileAtomically(target, propertyListXml(merged.get()), error);
 }
 
 } // namespace
@@ -333,8 +338,10 @@ PlistUserDefaults &PlistUserDefaults::standard() {
 }
 
 void PlistUserDefaults::load() {
-    removeAbandonedTemporaryFiles(_file);
-    PropertyListReading reading = readPropertyListDictionary(_file);
+    // A link (into a folder of dotfiles, say) is read through, and saves replace its target.
+    const std::filesystem::path file = finalLinkTarget(_file);
+    removeAbandonedTemporaryFiles(file);
+    PropertyListReading reading = readPropertyListDictionary(file);
     using Outcome = PropertyListReading::Outcome;
     switch (reading.outcome) {
     case Outcome::read:
@@ -343,23 +350,31 @@ void PlistUserDefaults::load() {
     case Outcome::missing:
         return;
     case Outcome::unreadable:
+        // Nothing is known of what the file holds, and the cause may pass (no descriptor left
+        // for a moment): the file stays as it is for the next launch.
+        _values->savingRefused = true;
+        systemLog(LogLevel::error,
+                  "user defaults %s cannot be read (%s); this session runs on the defaults "
+                  "and leaves the file as it is",
+                  file.c_str(), reading.problem.c_str());
+        return;
     case Outcome::damaged:
         break;
     }
     // Whatever the file holds stays on disk for the user to recover; the program goes on with
     // its defaults.
     std::string error;
-    if (const auto keptAs = moveAside(_file, error)) {
+    if (const auto keptAs = moveAside(file, error)) {
         systemLog(LogLevel::error,
                   "user defaults %s cannot be used (%s); kept as %s, starting "
                   "with defaults",
-                  _file.c_str(), reading.problem.c_str(), keptAs->c_str());
+                  file.c_str(), reading.problem.c_str(), keptAs->c_str());
     } else {
         _values->savingRefused = true;
         systemLog(LogLevel::error,
                   "user defaults %s cannot be used (%s) nor kept aside (%s); "
                   "starting with defaults and leaving the file as it is",
-                  _file.c_str(), reading.problem.c_str(), error.c_str());
+                  file.c_str(), reading.problem.c_str(), error.c_str());
     }
 }
 
@@ -529,12 +544,7 @@ bool PlistUserDefaults::synchronize() {
             return true;
         }
         if (_values->savingRefused) {
-            if (!std::exchange(_values->failing, true)) {
-                systemLog(LogLevel::error,
-                          "user defaults %s not saved: the unusable file is still "
-                          "in the way",
-                          _file.c_str());
-            }
+            // Said once, when the file was found unusable.
             return false;
         }
         changes = copyOf(_values->changes);

@@ -1,7 +1,10 @@
 // The user defaults kept in one XML property-list file, by default
 // $XDG_CONFIG_HOME/<application>/UserDefaults.plist. Every save replaces the file atomically,
-// merging this process's changes into what other processes saved meanwhile; a file that cannot
-// be read is moved aside (never deleted), logged, and the store starts empty.
+// merging this process's changes into what other processes saved meanwhile. A file whose
+// contents are damaged is moved aside (never deleted), logged, and the store starts empty; a
+// file that cannot be read at all (no descriptor left, no permission, not a regular file) is
+// left as it is, logged, and the session runs on the defaults without saving over it. A link
+// is read through, and saves replace its target in the target's folder.
 //
 // Changes are saved in batches: the first change after a save asks for a save at the end of the
 // main run loop's turn, which takes every change of that turn (each save flushes the disk twice,

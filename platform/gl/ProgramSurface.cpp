@@ -11,6 +11,13 @@ namespace platform {
 
 std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char *title, int width,
                                                 int height, bool &headless) {
+    if (std::int64_t{width} * height > mostPixels) {
+        std::fprintf(stderr,
+                     "%s: a surface of %dx%d pixels is larger than the %lld pixels (4096x4096) "
+                     "a picture may have; choose a smaller size or scale\n",
+                     program, width, height, static_cast<long long>(mostPixels));
+        return nullptr;
+    }
     if (!headless) {
         auto native = NativeGLSurface::open(title, width, height);
         if (native) {

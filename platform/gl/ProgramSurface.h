@@ -5,14 +5,24 @@
 
 #include "platform/gl/GLSurface.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 namespace platform {
 
 struct ProgramSurface {
+    // The most pixels a program's surface may have: a window of 4096 x 4096 points, the largest
+    // the programs' options take, at scale 1. The renderer keeps several buffers of that size
+    // (colour, depth, each view's layer, the frame read back and its picture), so this already
+    // takes about a gigabyte and seconds a frame; the larger sizes that the options times the
+    // scale reach would take tens of gigabytes and minutes before the machine gives out. The
+    // renderer's own limit on a side is checked where the buffers are made.
+    static constexpr std::int64_t mostPixels = std::int64_t{4096} * 4096;
+
     // A native window unless `headless`, which becomes true when no window can be opened; null
-    // when not even an offscreen surface can be had.
+    // when not even an offscreen surface can be had, or when the size has more pixels than
+    // mostPixels (said on stderr).
     static std::unique_ptr<GLSurface> open(const char *program, const char *title, int width,
                                            int height, bool &headless);
     // The surface's last frame into the PNG file, whose path is then printed on stdout.

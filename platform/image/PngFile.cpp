@@ -2,12 +2,14 @@
 // inside libpng, so no jump ever crosses our frames and every failure comes back as a message.
 #include "platform/image/PngFile.h"
 
+#include "platform/foundation/OutputFile.h"
 #include "platform/log/SystemLog.h"
 
 #include <png.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -192,9 +194,9 @@ Outcome<RgbaImage> PngFile::decode(std::string_view bytes, const std::string &na
     return finishReadRgba(guard.image, name);
 }
 
-Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {
+Outcome<std::string> PngFile::encode(const RgbaImage &image) {
     if (image.width() == 0 || image.height() == 0) {
-        return pngFailure("write", path, "the picture has no pixels");
+        return Failure{"the picture has no pixels"};
     }
     std::vector<std::uint8_t> straight(image.bytes(), image.bytes() + image.byteCount());
     for (std::size_t index = 0; index < straight.size(); index += RgbaImage::bytesPerPixel) {
@@ -203,17 +205,43 @@ Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {
             straight[index + channel] = unpremultiply(straight[index + channel], alpha);
         }
     }
-
+    // Into memory that grows as the compressed picture does: libpng's own file writer removes
+    // its path on a failure, whatever was there before.
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE *memory = open_memstream(&buffer, &size);
+    if (memory == nullptr) {
+        return Failure{std::string("no memory for the picture: ") + std::strerror(errno)};
+    }
     PngImageGuard guard;
     png_image &file = guard.image;
     file.width = static_cast<png_uint_32>(image.width());
     file.height = static_cast<png_uint_32>(image.height());
     file.format = PNG_FORMAT_RGBA;
-    if (png_image_write_to_file(&file, path.c_str(), 0, straight.data(),
-                                static_cast<png_int_32>(image.rowBytes()), nullptr) == 0) {
-        return pngFailure("write", path, file);
+    const bool encoded =
+        png_image_write_to_stdio(&file, memory, 0, straight.data(),
+                                 static_cast<png_int_32>(image.rowBytes()), nullptr) != 0;
+    // The buffer holds every byte, at its final place, only once the stream is closed.
+    const bool closed = std::fclose(memory) == 0;
+    const std::unique_ptr<char, decltype(&std::free)> owned(buffer, &std::free);
+    if (!encoded) {
+        return Failure{file.message[0] != '\0' ? file.message : "unknown libpng failure"};
     }
-    logPngWarning("writing", path, file);
+    if (!closed) {
+        return Failure{"no memory for the picture"};
+    }
+    logPngWarning("writing", "(in memory)", file);
+    return std::string(buffer, size);
+}
+
+Outcome<void> PngFile::write(const std::string &path, const RgbaImage &image) {
+    Outcome<std::string> bytes = encode(image);
+    if (!bytes) {
+        return pngFailure("write", path, bytes.error());
+    }
+    if (Outcome<void> written = writeOutputFile(path, bytes.value()); !written) {
+        return pngFailure("write", path, written.error());
+    }
     return {};
 }
 

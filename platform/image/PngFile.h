@@ -39,8 +39,12 @@ public:
     static Outcome<void> read(const std::string &path, PixelLayout layout,
                               const Destination &destination);
 
-    // Writes 8-bit RGBA with straight alpha. A file left half-written by a failure is removed.
+    // Writes 8-bit RGBA with straight alpha, as writeOutputFile writes (OutputFile.h): a file
+    // at the path is replaced only by a whole picture, a device or FIFO written into, and a
+    // failure leaves whatever was there.
     static Outcome<void> write(const std::string &path, const RgbaImage &image);
+    // The PNG file's bytes of the picture.
+    static Outcome<std::string> encode(const RgbaImage &image);
 };
 
 } // namespace platform

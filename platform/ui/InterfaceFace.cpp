@@ -4,9 +4,12 @@
 
 #include "platform/log/SystemLog.h"
 
+#include <imgui_internal.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -106,16 +109,29 @@ const ImWchar *glyphRanges() {
 InterfaceFace::InterfaceFace(ImFontAtlas &atlas, FontWeight weight, float pixels,
                              const ImFontConfig &config) {
     const char *file = fontFile(weight);
-    ImFontConfig faceConfig = config;
-    _font = atlas.AddFontFromFileTTF(file, pixels, &faceConfig, glyphRanges());
-    if (_font == nullptr) {
-        // Text still shows, in the toolkit's own font, when the package is missing.
-        systemLog(LogLevel::warning, "no font at %s", file);
+    // The toolkit's loader of font files ends the process when it cannot open one; its loader of
+    // files into memory answers null instead. The atlas takes the bytes over.
+    std::size_t size = 0;
+    void *bytes = ImFileLoadToMemory(file, "rb", &size);
+    if (bytes != nullptr && size == 0) {
+        // The atlas asserts on no bytes.
+        IM_FREE(bytes);
+        bytes = nullptr;
+        errno = ENODATA;
+    }
+    if (bytes == nullptr) {
+        // Text still shows, in the toolkit's own font.
+        systemLog(LogLevel::warning, "font %s cannot be opened (%s); drawing with the built-in font",
+                  file, std::strerror(errno));
         ImFontConfig fallback;
         fallback.SizePixels = pixels;
         _font = atlas.AddFontDefault(&fallback);
         return;
     }
+    ImFontConfig faceConfig = config;
+    faceConfig.FontDataOwnedByAtlas = true;
+    _font = atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(size), pixels, &faceConfig,
+                                       glyphRanges());
     std::optional<MissingGlyph> box = rasteriseMissingGlyph(file, pixels);
     if (!box) {
         systemLog(LogLevel::warning, "no missing-glyph box in %s", file);

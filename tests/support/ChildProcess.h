@@ -1,7 +1,8 @@
-// Running other programs from tests: finding one on PATH, running one to its end, and running
-// one with a deadline, measuring what it took.
+// Running other programs from tests: finding one on PATH, running one to its end, running one
+// with a deadline, measuring what it took, and running one with its standard error kept.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char **environ;
@@ -102,6 +105,83 @@ inline MeasuredRun runMeasured(std::vector<std::string> arguments, double deadli
     wait4(child, &status, 0, &usage);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss,
             elapsed()};
+}
+
+// Waits for the child process to end: its exit code, 128 + the signal that ended it, or -1 when
+// it has not ended by the deadline (then it is killed, and the test fails naming it).
+inline int waitForEnd(pid_t child, std::chrono::seconds deadline, const std::string &what) {
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    pollfd watch{ended, POLLIN, 0};
+    const bool inTime =
+        ended >= 0 && poll(&watch, 1, static_cast<int>(deadline.count() * 1000)) == 1;
+    if (!inTime) {
+        ADD_FAILURE() << what << " did not end within " << deadline.count() << " s";
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (ended >= 0) {
+        close(ended);
+    }
+    if (!inTime) {
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// How a program ended (as runProgram answers; -1 when it did not start or did not end in time)
+// and what it wrote to its standard error.
+struct ProgramEnd {
+    int status = -1;
+    std::string errors;
+};
+
+// Runs the program as runProgram does, its standard error kept, and ends it when it has not ended
+// by the deadline (a program that blocks fails the test rather than hanging it). With a file size
+// limit, a write past that many bytes fails with EFBIG as on a full disk (SIGXFSZ is ignored).
+inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
+                                  std::optional<rlim_t> fileSizeLimit = std::nullopt,
+                                  std::chrono::seconds deadline = std::chrono::seconds(120)) {
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    // A pipe, not a file: the file size limit must not cut what the program says.
+    int errors[2];
+    ProgramEnd end;
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+        return end;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec.
+        if (fileSizeLimit) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        dup2(errors[1], STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(errors[1]);
+    if (child < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        close(errors[0]);
+        return end;
+    }
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t count; (count = read(errors[0], buffer, sizeof buffer)) > 0;) {
+            end.errors.append(buffer, static_cast<std::size_t>(count));
+        }
+    });
+    end.status = waitForEnd(child, deadline, argv[0]);
+    reader.join();
+    close(errors[0]);
+    return end;
 }
 
 } // namespace testsupport

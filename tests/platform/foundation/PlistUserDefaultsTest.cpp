@@ -2,6 +2,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/log/SystemLog.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <random>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,15 +62,25 @@ std::string nested(const std::string &open, const std::string &close, int depth)
     return text + "</dict></plist>";
 }
 
-// Runs the action on another thread and fails when it does not finish in time (a blocking open
-// of a FIFO); `unblock` then ends the wait so that the test can end.
-void finishesInTime(const std::function<void()> &action, const std::function<void()> &unblock) {
-    auto done = std::async(std::launch::async, action);
-    if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-        ADD_FAILURE() << "blocked";
-        unblock();
+// Runs the session in a process of its own and answers its result (the process's exit status),
+// or more than 127 when it ended by a signal; fails the test when it has not ended within a
+// minute (a session that waits for a FIFO).
+int sessionInChild(const std::function<int()> &session) {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(session());
     }
-    done.get();
+    return testsupport::waitForEnd(child, std::chrono::seconds(60), "the session");
+}
+
+// Lowers the process's descriptor limit to the descriptors it has open, so that every open from
+// here on fails as when the process has none left.
+void exhaustDescriptors() {
+    // open answers the lowest free number: every one below it is in use.
+    const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    close(lowestFree);
+    const rlimit limit{rlim_t(lowestFree), rlim_t(lowestFree)};
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 // Runs each body in a process of its own. A body prepares, then calls its release, which waits
@@ -321,31 +333,86 @@ TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     }
 }
 
-TEST_F(PlistUserDefaultsTest, AFifoOrALinkInPlaceOfTheFileIsKeptAsideWithoutWaiting) {
-    std::filesystem::create_directories(file.parent_path());
-    const auto target = folder.path() / "elsewhere.plist";
-    writeFile(target, nested("", "", 0));
-    for (const char *kind : {"fifo", "link"}) {
-        SCOPED_TRACE(kind);
-        std::filesystem::remove(file);
-        if (std::string(kind) == "fifo") {
-            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-        } else {
-            std::filesystem::create_symlink(target, file);
-        }
-        finishesInTime(
-            [&] {
+// A file that cannot be read says nothing of what it holds, and the cause may pass (no
+// descriptor left for a moment): it stays as it is, the session runs on the defaults, saves
+// nothing over it and says so once; the next session finds the values.
+TEST_F(PlistUserDefaultsTest, AFileThatCannotBeReadIsLeftAsItIsAndNotSavedOver) {
+    const std::string saved =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>tab</key><integer>2</integer>"
+        "</dict></plist>";
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        bool noDescriptorLeft; // the session opens the store with every descriptor in use
+        const char *problem;
+    };
+    const Case cases[] = {
+        {"no descriptor left", [&] { writeFile(file, saved); }, true, "Too many open files"},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false, "not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directory(file); }, false, "not a regular file"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::create_directories(file.parent_path());
+        c.prepare();
+        const std::vector<std::filesystem::path> before = filesIn(file.parent_path());
+        const std::string contents = std::filesystem::is_regular_file(file) ? contentsOf(file) : "";
+        // Its bits say what went wrong: 1 a value read, 2 a save made, 4 not told exactly once.
+        const int status = sessionInChild([&] {
+            int lines = 0;
+            platform::setLogObserver([&](platform::LogLevel, const std::string &line) {
+                lines += line.find("cannot be read (" + std::string(c.problem) + ")") !=
+                             std::string::npos &&
+                         line.find("leaves the file as it is") != std::string::npos;
+            });
+            if (c.noDescriptorLeft) {
+                exhaustDescriptors();
+            }
+            int problems = 0;
+            {
                 PlistUserDefaults defaults(file);
-                EXPECT_FALSE(defaults.hasObject("deep"));
-                defaults.setInteger("a", 1);
-                EXPECT_TRUE(defaults.synchronize());
-            },
-            [&] { close(open(file.c_str(), O_WRONLY | O_NONBLOCK)); });
-        struct stat status;
-        ASSERT_EQ(lstat(file.c_str(), &status), 0);
-        EXPECT_TRUE(S_ISREG(status.st_mode)) << "a new file in its place";
+                problems |= defaults.hasObject("tab") ? 1 : 0;
+                defaults.setInteger("tab", 5);
+                problems |= defaults.synchronize() ? 2 : 0;
+            }
+            return problems | (lines == 1 ? 0 : 4);
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(filesIn(file.parent_path()), before) << "nothing kept aside, made or removed";
+        if (!contents.empty()) {
+            EXPECT_EQ(contentsOf(file), contents);
+            EXPECT_EQ(PlistUserDefaults(file).integerForKey("tab"), 2) << "the next session";
+        }
     }
-    EXPECT_EQ(contentsOf(target), nested("", "", 0)) << "the link's target is left alone";
+}
+
+// A file kept in another folder (of dotfiles, say) behind a link is read through the link, and
+// saves replace it there, the link staying as it is.
+TEST_F(PlistUserDefaultsTest, ALinkIsReadThroughAndSavedThroughToItsTarget) {
+    const std::filesystem::path dotfiles = folder.path() / "dotfiles";
+    const std::filesystem::path target = dotfiles / "UserDefaults.plist";
+    std::filesystem::create_directories(dotfiles);
+    std::filesystem::create_directories(file.parent_path());
+    writeFile(target, "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>tab</key>"
+                      "<integer>2</integer></dict></plist>");
+    std::filesystem::create_symlink("../dotfiles/UserDefaults.plist", file);
+    struct stat earlier;
+    ASSERT_EQ(stat(target.c_str(), &earlier), 0);
+    {
+        PlistUserDefaults defaults(file);
+        EXPECT_EQ(defaults.integerForKey("tab"), 2);
+        defaults.setInteger("tab", 3);
+        EXPECT_TRUE(defaults.synchronize());
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(std::filesystem::read_symlink(file), "../dotfiles/UserDefaults.plist");
+    EXPECT_EQ(PlistUserDefaults(target).integerForKey("tab"), 3);
+    struct stat replaced;
+    ASSERT_EQ(stat(target.c_str(), &replaced), 0);
+    EXPECT_NE(replaced.st_ino, earlier.st_ino) << "replaced by a whole new file, not rewritten";
+    EXPECT_EQ(filesIn(dotfiles), std::vector<std::filesystem::path>{target});
+    EXPECT_EQ(filesIn(file.parent_path()), (std::vector<std::filesystem::path>{file, lockFile}));
 }
 
 TEST_F(PlistUserDefaultsTest, KeysAndTextsWithANulAreRefused) {

@@ -1,0 +1,14 @@
+// The program's look at its product bundle before it starts: a wrong --bundle (a folder that is
+// not there, an empty one, another program's) ends with a message naming the folder and what
+// it lacks, not with an exception out of the first frame.
+#pragma once
+
+#include "platform/bundle/Bundle.h"
+
+#include <optional>
+#include <string>
+
+// Nothing when the bundle's folder holds what the program reads before it can show anything:
+// Info.plist (the product's settings) and the instrument's scene documents (skins and fonts);
+// else one sentence naming the folder and the first of them it lacks.
+std::optional<std::string> productBundleProblem(const platform::Bundle &bundle);
