@@ -84,6 +84,11 @@ public:
     explicit PrintingListener(long limit) : _limit(limit) {}
 
     void sensorUpdated(SensorDevice *, MetaObject *current, MetaObject *) override {
+        // Readings go on while the main loop ends the run: no more than asked for is printed.
+        // The device hands over one reading at a time, so the count needs no more than this.
+        if (done()) {
+            return;
+        }
         std::string line = current->getType().type.text();
         const MIdentifierCRef *names = current->getAttributeNames();
         for (int32_t index = 0; index < current->getAttributeCount(); ++index) {

@@ -229,19 +229,8 @@ Outcome<InputScript> InputScript::load(const std::string &path) {
         return Failure{"cannot read " + path + ": not a regular file"};
     }
     std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            return Failure{"cannot read " + path + ": " + std::strerror(errno)};
-        }
-        if (count == 0) {
-            break;
-        }
-        text.append(buffer, std::size_t(count));
+    if (!readToEnd(file, text)) {
+        return Failure{"cannot read " + path + ": " + std::strerror(errno)};
     }
     Outcome<InputScript> script = parse(text);
     if (!script) {
