@@ -117,11 +117,10 @@ void printUsage(std::FILE *stream) {
 }
 
 // The limits of the values: a window of up to 4096 points a side at up to 4 pixels a point, runs
-// of up to a day or 100000 frames.
+// of up to a day (platform::longestRunSeconds) or 100000 frames.
 constexpr int largestSize = 4096;
 constexpr double largestScale = 4;
 constexpr long mostFrames = 100000;
-constexpr double longestRun = 86400;
 // The smallest window the interface is laid out in: the bars and the tabs take 320 points across
 // (a phone's width), and a phone on its side leaves 320 points for the status, navigation and
 // tab bars with the content between them.
@@ -145,7 +144,8 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
         {"--output-dir", true, text(options.outputDir)},
         {"--seconds", true,
          [&](std::string_view v) {
-             return store(options.seconds, platform::numberValue(v, 0.001, longestRun));
+             return store(options.seconds,
+                          platform::numberValue(v, 0.001, platform::longestRunSeconds));
          }},
         {"--frames", true,
          [&](std::string_view v) {
@@ -218,18 +218,14 @@ std::string clockText() {
 }
 
 // Plays the script on the window while its frames run.
-platform::Outcome<void> playScript(const std::string &file, const std::string &screenshotFolder,
-                                   platform::RunLoop &loop, platform::ui::Window &window,
-                                   platform::ui::Screen &screen) {
-    platform::Outcome<platform::ui::InputScript> script = platform::ui::InputScript::load(file);
-    if (!script) {
-        return platform::Failure{script.error()};
-    }
+platform::Outcome<void> playScript(const platform::ui::InputScript &script,
+                                   const std::string &screenshotFolder, platform::RunLoop &loop,
+                                   platform::ui::Window &window, platform::ui::Screen &screen) {
     platform::ui::InputScriptPlayer player(loop, window);
     player.setScreen(&screen, &platform::NotificationCenterImpl::defaultCenter());
     player.setScreenshotFolder(screenshotFolder);
     window.startFrames(loop);
-    platform::Outcome<void> played = player.play(script.value());
+    platform::Outcome<void> played = player.play(script);
     window.stopFrames();
     return played;
 }
@@ -255,6 +251,17 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "instrument: %s\n", usable.error().c_str());
         printUsage(stderr);
         return 2;
+    }
+    // The script is read before anything starts, so that a wrong one ends the run at once.
+    std::optional<platform::ui::InputScript> script;
+    if (!options.script.empty()) {
+        platform::Outcome<platform::ui::InputScript> loaded =
+            platform::ui::InputScript::load(options.script);
+        if (!loaded) {
+            std::fprintf(stderr, "instrument: %s\n", loaded.error().c_str());
+            return 2;
+        }
+        script = std::move(loaded).value();
     }
     if (!options.outputDir.empty()) {
         std::error_code error;
@@ -397,9 +404,9 @@ int main(int argc, char **argv) {
             tabs->setSelectedIndex(options.tab);
         }
     }
-    if (status == 0 && !options.script.empty()) {
+    if (status == 0 && script) {
         const platform::Outcome<void> played =
-            playScript(options.script, options.outputDir, loop, window, screen);
+            playScript(*script, options.outputDir, loop, window, screen);
         if (!played) {
             std::fprintf(stderr, "instrument: %s\n", played.error().c_str());
             status = 1;

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as an input script, the way --script reads one: any input ends as
 // commands or as the line that is wrong, never a crash or a hang. Commands come in the order of
-// their lines, with finite points and times that are not negative, since the player waits for
-// those times and sends those points to the window.
+// their lines, with finite points and times from 0 to a program's longest run, since the player
+// waits for those times and sends those points to the window.
+#include "platform/foundation/ProgramOptions.h"
 #include "platform/ui/InputScript.h"
 
 #include <cmath>
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     int line = 0;
     for (const InputScript::Command &command : script.value().commands()) {
-        if (command.line <= line || !std::isfinite(command.seconds) || command.seconds < 0) {
+        if (command.line <= line || !(command.seconds >= 0) ||
+            !(command.seconds <= platform::longestRunSeconds)) {
             std::abort();
         }
         line = command.line;

@@ -309,7 +309,10 @@ MDateTime readDateTime(std::wstring_view text) {
 std::wstring dateTimeText(const MDateTime &time) {
     std::wstring text = localTimeText(time.seconds, "%FT%H:%M:%S");
     char fraction[16];
-    const int length = std::snprintf(fraction, sizeof fraction, ".%03d", time.usec);
+    // Six digits, so that every reader takes the fraction as a decimal fraction of the second;
+    // the reading above takes the digits as the microsecond count, so texts written with
+    // fewer digits before (".6312" for 6312 microseconds) keep their meaning.
+    const int length = std::snprintf(fraction, sizeof fraction, ".%06d", time.usec);
     return text + widenAscii(fraction, fraction + length);
 }
 

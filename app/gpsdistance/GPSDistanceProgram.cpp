@@ -63,7 +63,8 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
          }},
         {"--seconds", true,
          [&](std::string_view v) {
-             return platform::store(options.seconds, platform::numberValue(v, 0.001, 86400));
+             return platform::store(options.seconds,
+                                    platform::numberValue(v, 0.001, platform::longestRunSeconds));
          }},
         {"--output", true,
          [&](std::string_view v) {

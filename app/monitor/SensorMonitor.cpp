@@ -6,7 +6,9 @@
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/motion/RecordingSource.h"
+#include "platform/motion/ReplaySource.h"
 #include "platform/motion/SensorSources.h"
+#include "vorlund/MUniqueIdGenerator.h"
 #include "vorlund/MValue.h"
 #include "vorlund/framework/MApplicationContext.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
@@ -31,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +53,9 @@ void printUsage(std::FILE *stream) {
         "  --record <file>           also write every sample of the source to the file\n"
         "  --sensors <list>          comma-separated: accelerometer, magnetic-field, gyrometer,\n"
         "                            location (default: accelerometer,magnetic-field)\n"
-        "  --count <n>               stop after n readings (default: run until interrupted)\n"
+        "  --count <n>               stop after n readings (default: run until interrupted);\n"
+        "                            a recording that ends first ends the run with a line that\n"
+        "                            says how many there were (status 1 when fewer than n)\n"
         "  --orientation <0-3>       interface orientation the readings are turned to\n"
         "  --axis-swap <0|1>         swap x and y after the orientation\n"
         "  --accelerometer-source <0|2>  2 takes the acceleration from device-motion gravity\n"
@@ -79,6 +84,11 @@ public:
     explicit PrintingListener(long limit) : _limit(limit) {}
 
     void sensorUpdated(SensorDevice *, MetaObject *current, MetaObject *) override {
+        // Readings go on while the main loop ends the run: no more than asked for is printed.
+        // The device hands over one reading at a time, so the count needs no more than this.
+        if (done()) {
+            return;
+        }
         std::string line = current->getType().type.text();
         const MIdentifierCRef *names = current->getAttributeNames();
         for (int32_t index = 0; index < current->getAttributeCount(); ++index) {
@@ -96,6 +106,7 @@ public:
         }
     }
     bool done() const { return _limit > 0 && _heard >= _limit; }
+    long heard() const { return _heard; }
 
 private:
     long _limit;
@@ -161,6 +172,8 @@ int main(int argc, char **argv) {
     }
     std::shared_ptr<platform::motion::MotionSource> motion = opened.value().motion;
     std::shared_ptr<platform::location::LocationSource> location = opened.value().location;
+    // A recording ends: the run ends with it, whether or not --count readings came.
+    const auto replay = std::dynamic_pointer_cast<platform::motion::ReplaySource>(motion);
     if (!recordTo.empty()) {
         auto writer = platform::motion::SensorRecordingWriter::create(recordTo);
         if (!writer) {
@@ -174,6 +187,9 @@ int main(int argc, char **argv) {
     }
 
     platform::RunLoop loop;
+    // Set on the main thread, after the readings the recording's last samples made; shared with
+    // the source's thread, which may still be telling the end while the program ends.
+    const auto recordingEnded = std::make_shared<bool>(false);
     MSimpleSharedPointer<MApplicationContext> context(new MonitorContext);
     for (const auto &[id, value] : settings) {
         context->getPreferencesDevice()->setPreference(id, value);
@@ -202,21 +218,38 @@ int main(int argc, char **argv) {
         }
         auto reading = store->getMetaModel()->createObject(choice.readingClass);
         reading->setPartOf((*inputs)[0]->getReference());
-        store->put(reading);
+        // The put starts the sensor, and a recording hands over its first sample at once: the
+        // listener is there before, under the id the object will have in the store.
+        reading->setInstanceId(MUniqueIdGenerator::next());
         device.addSensorUpdateListener(reading->getReference(),
                                        SensorDevice::Listener::nonOwning(&listener));
+        store->put(reading);
         subscriptions.push_back(reading);
     }
     if (subscriptions.empty()) {
         return 1;
     }
+    // Told once every stream started has played its last sample; the readings of those samples
+    // that go to the main run loop were posted before, so they are printed by then.
+    if (replay) {
+        replay->whenPlayedOut([recordingEnded] {
+            platform::RunLoop::postToMain([recordingEnded] { *recordingEnded = true; });
+        });
+    }
     // Heading and location readings are handled on the main run loop, as in the program.
-    loop.runUntil([&] { return listener.done(); }, std::numeric_limits<double>::infinity());
+    loop.runUntil([&] { return listener.done() || *recordingEnded; },
+                  std::numeric_limits<double>::infinity());
+    int status = 0;
+    if (!listener.done() && *recordingEnded) {
+        std::fprintf(stderr, "sensor-monitor: the recording ended after %ld readings\n",
+                     listener.heard());
+        status = count > 0 ? 1 : 0;
+    }
     for (const auto &reading : subscriptions) {
         device.removeSensorUpdateListener(reading->getReference(),
                                           SensorDevice::Listener::nonOwning(&listener));
         store->remove(reading);
     }
     device.disableDriver();
-    return 0;
+    return status;
 }

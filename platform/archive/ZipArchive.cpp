@@ -51,19 +51,8 @@ Outcome<void> addEntry(zipFile zip, const std::filesystem::path &file) {
         return Failure{file.string() + " is not a regular file"};
     }
     std::string contents;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t read = ::read(input.get(), buffer, sizeof buffer);
-        if (read < 0 && errno == EINTR) {
-            continue;
-        }
-        if (read < 0) {
-            return Failure{describe(file, "cannot read")};
-        }
-        if (read == 0) {
-            break;
-        }
-        contents.append(buffer, static_cast<size_t>(read));
+    if (!readToEnd(input, contents)) {
+        return Failure{describe(file, "cannot read")};
     }
 
     zip_fileinfo info{};

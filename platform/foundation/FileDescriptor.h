@@ -1,6 +1,9 @@
-// An open POSIX file descriptor owned by one holder and closed when the holder goes away.
+// An open POSIX file descriptor owned by one holder and closed when the holder goes away, and
+// reading one to its end.
 #pragma once
 
+#include <cerrno>
+#include <string>
 #include <unistd.h>
 #include <utility>
 
@@ -32,5 +35,21 @@ public:
 private:
     int _descriptor;
 };
+
+// Appends what is left to read of the descriptor to `contents`; false, with errno set, when a
+// read fails.
+inline bool readToEnd(const FileDescriptor &file, std::string &contents) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return count == 0;
+        }
+        contents.append(buffer, static_cast<std::size_t>(count));
+    }
+}
 
 } // namespace platform

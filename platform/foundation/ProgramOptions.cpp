@@ -31,6 +31,8 @@ Outcome<std::vector<std::string>> readProgramOptions(int argc, const char *const
                                                      std::span<const ProgramOption> table,
                                                      std::size_t operands) {
     std::vector<std::string> found;
+    // A second value of an option would silently replace the first: one of the two is a mistake.
+    std::vector<bool> given(table.size(), false);
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index];
         const auto option = std::find_if(
@@ -45,6 +47,10 @@ Outcome<std::vector<std::string>> readProgramOptions(int argc, const char *const
             found.emplace_back(argument);
             continue;
         }
+        if (given[std::size_t(option - table.begin())]) {
+            return Failure{std::string(option->name) + " may be given only once"};
+        }
+        given[std::size_t(option - table.begin())] = true;
         std::string_view value;
         if (option->takesValue) {
             if (index + 1 == argc) {

@@ -35,12 +35,16 @@ struct ProgramOption {
 
 // Reads the arguments after the program's name against the table and answers the operands, in
 // order; or what is wrong with the first argument that cannot be read: "unknown option "--x"",
-// "--size needs a value", or the option's name followed by its reader's answer ("--size needs
-// WxH, ..."). An operand is any argument that does not begin with "--" and is no option's value;
-// `operands` says how many the program takes.
+// "--size needs a value", "--size may be given only once", or the option's name followed by its
+// reader's answer ("--size needs WxH, ..."). An operand is any argument that does not begin with
+// "--" and is no option's value; `operands` says how many the program takes.
 Outcome<std::vector<std::string>> readProgramOptions(int argc, const char *const *argv,
                                                      std::span<const ProgramOption> table,
                                                      std::size_t operands = 0);
+
+// The longest a program runs (--seconds) and the longest any time of its input runs (an input
+// script's waits and drags): a day. Longer is a mistake, and a time far beyond it never ends.
+constexpr double longestRunSeconds = 86400;
 
 struct PixelSize {
     int width = 0;

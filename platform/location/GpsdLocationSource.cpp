@@ -1,6 +1,8 @@
 // The watch on the GPS daemon and the fixes it reports.
 #include "platform/location/GpsdLocationSource.h"
 
+#include "platform/location/ImpossibleLocation.h"
+
 #include "platform/log/SystemLog.h"
 
 #include <gps.h>
@@ -118,12 +120,8 @@ bool GpsdLocationSource::locationOfFix(const gps_data_t &report, LocationSample 
 
 const char *GpsdLocationSource::impossibilityOfFix(const gps_data_t &report) {
     const gps_fix_t &fix = report.fix;
-    if (std::abs(fix.latitude) > 90) {
-        return "a latitude beyond 90 degrees";
-    }
-    if (std::abs(fix.longitude) > 180) {
-        return "a longitude beyond 180 degrees";
-    }
+    // What the location would hide: a negative or infinite value of the daemon becomes "not
+    // valid" there.
     if (fix.eph < 0 || fix.epv < 0) {
         return "a negative error estimate";
     }
@@ -132,7 +130,8 @@ const char *GpsdLocationSource::impossibilityOfFix(const gps_data_t &report) {
             return "an infinite value";
         }
     }
-    return nullptr;
+    LocationSample location;
+    return locationOfFix(report, location) ? impossibilityOfLocation(location) : nullptr;
 }
 
 std::shared_ptr<const GpsdLocationSource::Handlers> GpsdLocationSource::currentHandlers() {

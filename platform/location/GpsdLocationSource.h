@@ -10,9 +10,9 @@
 //   speed                speed over ground (metres per second); -1 when not known
 //   course               track, degrees from true north; -1 when not known
 //
-// A fix no place on the earth can have (a latitude beyond ±90°, a longitude beyond ±180°, a
-// negative error estimate, an infinite value) comes from a daemon that lies or a receiver that
-// fails: it is dropped, and the first of a connection is logged in one line.
+// A fix no place on the earth can have (a negative error estimate, an infinite value, or a
+// location ImpossibleLocation.h refuses) comes from a daemon that lies or a receiver that fails:
+// it is dropped, and the first of a connection is logged in one line.
 //
 // One thread of the source talks to the daemon. It connects at a start, and when the daemon
 // cannot be reached or the connection breaks it reports the failure through the error handler

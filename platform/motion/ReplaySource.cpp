@@ -1,6 +1,7 @@
 // Recorded samples played back at their recorded spacing.
 #include "platform/motion/ReplaySource.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::motion {
@@ -13,6 +14,11 @@ void ReplaySource::play(Slot slot, const std::vector<Sample> &samples, TimeOf ti
                         Handler handler) {
     if (samples.empty()) {
         return;
+    }
+    std::uint64_t run = 0;
+    {
+        std::lock_guard lock(_mutex);
+        run = _playing[slot] = ++_lastRun;
     }
     const double start = bootClockSeconds();
     const double speed = _speed;
@@ -29,7 +35,45 @@ void ReplaySource::play(Slot slot, const std::vector<Sample> &samples, TimeOf ti
         },
         [played, handler = std::move(handler)](int64_t index, double) {
             handler((*played)[index]);
-        });
+        },
+        [this, slot, run] { finished(slot, run); });
+}
+
+void ReplaySource::stop(Slot slot) {
+    _worker.stop(slot);
+    std::lock_guard lock(_mutex);
+    _playing[slot] = 0;
+}
+
+void ReplaySource::finished(Slot slot, std::uint64_t run) {
+    std::function<void()> playedOut;
+    {
+        std::lock_guard lock(_mutex);
+        if (_playing[slot] != run) {
+            return;
+        }
+        _playing[slot] = 0;
+        if (std::find_if(_playing.begin(), _playing.end(), [](auto r) { return r != 0; }) !=
+            _playing.end()) {
+            return;
+        }
+        playedOut = _playedOut;
+    }
+    if (playedOut) {
+        playedOut();
+    }
+}
+
+void ReplaySource::whenPlayedOut(std::function<void()> playedOut) {
+    bool already = false;
+    {
+        std::lock_guard lock(_mutex);
+        _playedOut = playedOut;
+        already = std::all_of(_playing.begin(), _playing.end(), [](auto r) { return r == 0; });
+    }
+    if (already && playedOut) {
+        playedOut();
+    }
 }
 
 void ReplaySource::startAccelerometerUpdates(double, AccelerometerHandler handler) {

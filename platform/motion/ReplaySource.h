@@ -2,13 +2,19 @@
 // a started stream delivers the recorded samples in order, unchanged, spaced as they were
 // recorded (divided by the speed; speed 0 delivers them as fast as the handler takes them). The
 // interval a start asks for is not used: the recording's own rate holds. A stream ends with
-// its last sample.
+// its last sample, and the source says when every stream started has ended (whenPlayedOut), so
+// that a program that reads the recording once can end with it.
 #pragma once
 
 #include "platform/location/LocationSource.h"
 #include "platform/motion/MotionSource.h"
 #include "platform/motion/SampleWorker.h"
 #include "platform/motion/SensorRecording.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
 
 namespace platform::motion {
 
@@ -22,15 +28,21 @@ public:
     bool isHeadingAvailable() const override { return !_recording.heading.empty(); }
 
     void startAccelerometerUpdates(double interval, AccelerometerHandler handler) override;
-    void stopAccelerometerUpdates() override { _worker.stop(accelerometerSlot); }
+    void stopAccelerometerUpdates() override { stop(accelerometerSlot); }
     void startDeviceMotionUpdates(double interval, DeviceMotionHandler handler) override;
-    void stopDeviceMotionUpdates() override { _worker.stop(deviceMotionSlot); }
+    void stopDeviceMotionUpdates() override { stop(deviceMotionSlot); }
     void startHeadingUpdates(double interval, HeadingHandler handler) override;
-    void stopHeadingUpdates() override { _worker.stop(headingSlot); }
+    void stopHeadingUpdates() override { stop(headingSlot); }
 
     bool isLocationServicesEnabled() const override { return !_recording.location.empty(); }
     void startUpdatingLocation(LocationHandler onLocation, ErrorHandler onError) override;
-    void stopUpdatingLocation() override { _worker.stop(locationSlot); }
+    void stopUpdatingLocation() override { stop(locationSlot); }
+
+    // Calls `playedOut` once no started stream has a sample left to hand over: at once, on the
+    // caller's thread, when that is so already (nothing started, or all played); else on the
+    // source's thread right after the last handler of the last stream has returned. A stream
+    // stopped before its end no longer counts. Replaces the call asked for before.
+    void whenPlayedOut(std::function<void()> playedOut);
 
 private:
     enum Slot { accelerometerSlot, deviceMotionSlot, headingSlot, locationSlot };
@@ -38,10 +50,22 @@ private:
     // Plays `samples` (whose times `timeOf` gives) into the handler from now on.
     template <class Sample, class TimeOf, class Handler>
     void play(Slot slot, const std::vector<Sample> &samples, TimeOf timeOf, Handler handler);
+    void stop(Slot slot);
+    // The stream of the slot's start `run` has handed over its last sample.
+    void finished(Slot slot, std::uint64_t run);
 
     // The recording is never changed, so the worker reads it without a lock.
     const SensorRecording _recording;
     const double _speed;
+
+    std::mutex _mutex;
+    // Per slot, the start that plays (0: none plays); each start has a new number, so that the
+    // end of an earlier one is not taken for the end of the current one.
+    std::array<std::uint64_t, SampleWorker::slotCount> _playing{};
+    std::uint64_t _lastRun = 0;
+    std::function<void()> _playedOut;
+
+    // Last: its thread, which calls back into the members above, is joined first.
     SampleWorker _worker;
 };
 

@@ -40,9 +40,10 @@ SampleWorker::~SampleWorker() {
     _thread.join();
 }
 
-void SampleWorker::start(int slot, DueTime dueTime, Deliver deliver) {
+void SampleWorker::start(int slot, DueTime dueTime, Deliver deliver, Finished finished) {
     assert(slot >= 0 && slot < slotCount);
-    auto stream = std::make_shared<const Stream>(Stream{std::move(dueTime), std::move(deliver)});
+    auto stream = std::make_shared<const Stream>(
+        Stream{std::move(dueTime), std::move(deliver), std::move(finished)});
     {
         std::lock_guard lock(_mutex);
         _slots[slot] = Slot{std::move(stream), 0};
@@ -64,6 +65,7 @@ void SampleWorker::run() {
     while (!_quit) {
         int due = -1;
         double dueTime = 0;
+        std::shared_ptr<const Stream> finished;
         for (int slot = 0; slot < slotCount; ++slot) {
             Slot &entry = _slots[slot];
             double time = 0;
@@ -71,13 +73,24 @@ void SampleWorker::run() {
                 continue;
             }
             if (!entry.stream->dueTime(entry.next, time) || !std::isfinite(time)) {
-                entry = Slot(); // finished
-                continue;
+                finished = std::move(entry.stream);
+                entry = Slot();
+                break;
             }
             if (due < 0 || time < dueTime) {
                 due = slot;
                 dueTime = time;
             }
+        }
+        // Told outside the lock, so that the one told may start or stop streams; the slots are
+        // looked at again afterwards.
+        if (finished) {
+            if (finished->finished) {
+                lock.unlock();
+                finished->finished();
+                lock.lock();
+            }
+            continue;
         }
         if (due < 0) {
             _changed.wait(lock);

@@ -25,6 +25,9 @@ public:
     using DueTime = std::function<bool(int64_t index, double &due)>;
     // Hands over sample `index`, due at `due`.
     using Deliver = std::function<void(int64_t index, double due)>;
+    // Told, on the worker's thread and without its lock, that a stream has handed over its last
+    // sample (never for a stream that was stopped or replaced first).
+    using Finished = std::function<void()>;
 
     SampleWorker();
     // Stops every stream and joins the thread.
@@ -33,7 +36,7 @@ public:
     SampleWorker &operator=(const SampleWorker &) = delete;
 
     // Replaces whatever runs in the slot; the stream starts again at index 0.
-    void start(int slot, DueTime dueTime, Deliver deliver);
+    void start(int slot, DueTime dueTime, Deliver deliver, Finished finished = {});
     void stop(int slot);
 
     // The longest single wait: a sample due far ahead (a recording whose times jump) is waited
@@ -47,6 +50,7 @@ private:
     struct Stream {
         DueTime dueTime;
         Deliver deliver;
+        Finished finished;
     };
     struct Slot {
         // Shared, so that the thread takes a stream for a call without copying its functions.

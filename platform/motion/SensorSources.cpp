@@ -1,6 +1,7 @@
 // The sensor sources by name.
 #include "platform/motion/SensorSources.h"
 
+#include "platform/foundation/ProgramOptions.h"
 #include "platform/location/GpsdLocationSource.h"
 #include "platform/motion/IioMotionSource.h"
 #include "platform/motion/ReplaySource.h"
@@ -29,8 +30,13 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
         } else if (colon == std::string::npos) {
             sources.location = std::make_shared<location::GpsdLocationSource>(address);
         } else {
-            sources.location = std::make_shared<location::GpsdLocationSource>(
-                address.substr(0, colon), address.substr(colon + 1));
+            // The library would take any text as the port and fail only at each connection.
+            const std::string port = address.substr(colon + 1);
+            if (const Outcome<long> number = wholeNumberValue(port, 1, 65535); !number) {
+                return Failure{"the port of " + name + " " + number.error()};
+            }
+            sources.location =
+                std::make_shared<location::GpsdLocationSource>(address.substr(0, colon), port);
         }
         return sources;
     }

@@ -19,8 +19,8 @@ struct SensorSources {
 
 // "auto" (the IIO sensors when there are any, else the simulated device), "iio", "simulated",
 // "replay:<file>", or "gpsd[:<host>[:<port>]]" (motion as "auto" finds it, location from the GPS
-// daemon, by default at localhost:2947); or why the named source cannot be had. "auto" always
-// succeeds.
+// daemon, by default at localhost:2947, the port a number from 1 to 65535); or why the named
+// source cannot be had. "auto" always succeeds.
 Outcome<SensorSources> openSensorSources(const std::string &name);
 
 } // namespace platform::motion

@@ -1,12 +1,16 @@
 // Reading input scripts: one command a line, refused with the line's number.
 #include "platform/ui/InputScript.h"
 
+#include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/ProgramOptions.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::ui {
 namespace {
@@ -88,6 +92,15 @@ struct LineError {
     std::string message;
 };
 
+// A time of the command, already read, that must not run longer than a program may: a wait of
+// 1e300 seconds would never end.
+void boundTime(std::string_view command, std::string_view word, double seconds) {
+    if (seconds > longestRunSeconds) {
+        throw LineError{std::string(command) + " SECONDS " +
+                        numberValue(word, 0, longestRunSeconds).error()};
+    }
+}
+
 // The command of one line that holds one; a LineError says why it is none.
 InputScript::Command command(std::string_view line, int lineNumber) {
     const std::vector<std::string_view> parts = words(line);
@@ -125,6 +138,9 @@ InputScript::Command command(std::string_view line, int lineNumber) {
         command.points = {{values[0], values[1]}, {values[2], values[3]}};
         command.seconds = arguments == 5 ? values[4] : 0.25;
         expect(command.seconds >= 0, usage);
+        if (arguments == 5) {
+            boundTime(name, parts[5], command.seconds);
+        }
         break;
     }
     case InputScript::Action::key: {
@@ -155,6 +171,7 @@ InputScript::Command command(std::string_view line, int lineNumber) {
         expect(arguments == 1 || untilTap, usage);
         command.seconds = numbers(1, 1, usage)[0];
         expect(command.seconds >= 0, usage);
+        boundTime(name, parts[1], command.seconds);
         if (untilTap) {
             command.action = InputScript::Action::waitForTap;
         }
@@ -208,13 +225,21 @@ Outcome<InputScript> InputScript::parse(std::string_view text) {
 }
 
 Outcome<InputScript> InputScript::load(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    // Not blocking: a FIFO given as the script would hold the program before it starts. What was
+    // opened is what is checked, so nothing can be swapped in between.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    if (!file.valid() || ::fstat(file.get(), &status) != 0) {
         return Failure{"cannot read " + path + ": " + std::strerror(errno)};
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    Outcome<InputScript> script = parse(text.str());
+    if (!S_ISREG(status.st_mode)) {
+        return Failure{"cannot read " + path + ": not a regular file"};
+    }
+    std::string text;
+    if (!readToEnd(file, text)) {
+        return Failure{"cannot read " + path + ": " + std::strerror(errno)};
+    }
+    Outcome<InputScript> script = parse(text);
     if (!script) {
         return Failure{path + ": " + script.error()};
     }

@@ -19,7 +19,8 @@
 //                           landscape-right, face-up or face-down
 //   screenshot FILE         the window's next frame as a PNG file
 //
-// A line that is not one of these is refused with its number and what is wrong with it.
+// A line that is not one of these is refused with its number and what is wrong with it; so is a
+// time (S) beyond the longest run of a program, a day (86400 seconds).
 #pragma once
 
 #include "platform/Outcome.h"
@@ -66,7 +67,8 @@ public:
 
     // Errors read "line N: ...".
     static Outcome<InputScript> parse(std::string_view text);
-    // Errors read "FILE: line N: ..." or say why the file cannot be read.
+    // Errors read "FILE: line N: ..." or say why the file cannot be read ("cannot read FILE:
+    // ..."); anything but a regular file (a FIFO, a device, a folder) is refused at once.
     static Outcome<InputScript> load(const std::string &path);
 
     const std::vector<Command> &commands() const { return _commands; }

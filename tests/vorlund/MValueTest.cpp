@@ -128,11 +128,11 @@ TEST(MValueTest, WritesEachTypesText) {
         {MValue::fromDate(0), L"1970-01-01"},
         {MValue::fromDate(1236686400), L"2009-03-10"},
         {MValue::fromDate(int32Max), L"2038-01-19"},
-        {MValue(MDateTime{1236686400, 0}), L"2009-03-10T12:00:00.000"},
-        {MValue(MDateTime{0, 5}), L"1970-01-01T00:00:00.005"},
-        {MValue(MDateTime{0, 500}), L"1970-01-01T00:00:00.500"},
+        {MValue(MDateTime{1236686400, 0}), L"2009-03-10T12:00:00.000000"},
+        {MValue(MDateTime{0, 5}), L"1970-01-01T00:00:00.000005"},
+        {MValue(MDateTime{0, 500}), L"1970-01-01T00:00:00.000500"},
         {MValue(MDateTime{0, 500000}), L"1970-01-01T00:00:00.500000"},
-        {MValue(MDateTime{0, -5}), L"1970-01-01T00:00:00.-05"},
+        {MValue(MDateTime{0, -5}), L"1970-01-01T00:00:00.-00005"},
         {identifierValue("GLWindow"), L"GLWindow"},
         {identifierValue("\x80"), std::wstring(1, static_cast<wchar_t>(-128))},
         {MValue::fromUniqueId(0xab), L"ab"},
@@ -575,37 +575,37 @@ TEST(MValueTest, DateTextsAreLocalTime) {
         {"UTC", MValue::typeDate, L"yesterday", MValue::fromDate(0), L"1970-01-01"},
         {"UTC", MValue::typeDate, L"", MValue::fromDate(0), L"1970-01-01"},
         {"UTC", MValue::typeDateTime, L"2009-03-10", MValue(MDateTime{1236643200, 0}),
-         L"2009-03-10T00:00:00.000"},
+         L"2009-03-10T00:00:00.000000"},
         {"UTC", MValue::typeDateTime, L"2009-03-10T12:00:00", MValue(MDateTime{1236686400, 0}),
-         L"2009-03-10T12:00:00.000"},
+         L"2009-03-10T12:00:00.000000"},
         {"UTC", MValue::typeDateTime, L"2009-03-10T12:00:00.5", MValue(MDateTime{1236686400, 5}),
-         L"2009-03-10T12:00:00.005"},
+         L"2009-03-10T12:00:00.000005"},
         {"UTC", MValue::typeDateTime, L"2009-03-10T12:00:00.500",
-         MValue(MDateTime{1236686400, 500}), L"2009-03-10T12:00:00.500"},
+         MValue(MDateTime{1236686400, 500}), L"2009-03-10T12:00:00.000500"},
         {"UTC", MValue::typeDateTime, L"2009-03-10T12:00:00.-5", MValue(MDateTime{1236686400, -5}),
-         L"2009-03-10T12:00:00.-05"},
+         L"2009-03-10T12:00:00.-00005"},
         {"UTC", MValue::typeDateTime, L"2009-03-10T12:00:00.99999999999999",
          MValue(MDateTime{1236686400, int32Max}), L"2009-03-10T12:00:00.2147483647"},
         {"UTC", MValue::typeDateTime, L"2009-03-10T12:00:00.x", MValue(MDateTime{1236686400, 0}),
-         L"2009-03-10T12:00:00.000"},
+         L"2009-03-10T12:00:00.000000"},
         {"UTC", MValue::typeDateTime, L"no date", MValue(MDateTime{0, 0}),
-         L"1970-01-01T00:00:00.000"},
+         L"1970-01-01T00:00:00.000000"},
         // Beyond the 32-bit seconds a date is no date rather than a wrapped one.
         {"UTC", MValue::typeDate, L"2100-01-01", MValue::fromDate(0), L"1970-01-01"},
         {"UTC", MValue::typeDateTime, L"1800-01-01T00:00:00", MValue(MDateTime{0, 0}),
-         L"1970-01-01T00:00:00.000"},
+         L"1970-01-01T00:00:00.000000"},
         // A full time just past the range is null too, not its date alone (which would fit).
         {"UTC", MValue::typeDateTime, L"2038-01-19T03:14:07", MValue(MDateTime{int32Max, 0}),
-         L"2038-01-19T03:14:07.000"},
+         L"2038-01-19T03:14:07.000000"},
         {"UTC", MValue::typeDateTime, L"2038-01-19T03:14:08", MValue(MDateTime{0, 0}),
-         L"1970-01-01T00:00:00.000"},
+         L"1970-01-01T00:00:00.000000"},
         {"UTC", MValue::typeDateTime, L"2038-01-19T12:00:00.500", MValue(MDateTime{0, 0}),
-         L"1970-01-01T00:00:00.000"},
+         L"1970-01-01T00:00:00.000000"},
         {"UTC", MValue::typeDate, L"2038-01-19T03:14:08", MValue::fromDate(2147472000),
          L"2038-01-19"},
         // A zone with daylight saving: summer texts read back as the instant they were written.
         {"Europe/Berlin", MValue::typeDateTime, L"2009-07-10T12:00:00.250",
-         MValue(MDateTime{1247220000, 250}), L"2009-07-10T12:00:00.250"},
+         MValue(MDateTime{1247220000, 250}), L"2009-07-10T12:00:00.000250"},
         {"Europe/Berlin", MValue::typeDate, L"2009-03-10", MValue::fromDate(1236639600),
          L"2009-03-10"},
         {"Europe/Berlin", MValue::typeDate, L"2009-07-10", MValue::fromDate(1247176800),
@@ -622,17 +622,54 @@ TEST(MValueTest, DateTextsAreLocalTime) {
     }
 }
 
+// The fraction of a second is written with six digits, so that any reader takes it as the
+// decimal fraction it is; the digits are read back as the count of microseconds, so texts written
+// with fewer digits before (at least three) still read as the time they were written for.
+TEST(MValueTest, DateTimeFractionsAreSixDigitsAndOldTextsKeepTheirTime) {
+    ScopedTimeZone utc("UTC");
+    constexpr int32_t noon = 1236686400; // 2009-03-10T12:00:00
+    const struct {
+        int32_t usec;
+        const wchar_t *written;
+    } written[] = {
+        {6312, L"2009-03-10T12:00:44.006312"}, // once ".6312", which others read as 0.6312 s
+        {44, L"2009-03-10T12:00:44.000044"},     {999999, L"2009-03-10T12:00:44.999999"},
+        {100000, L"2009-03-10T12:00:44.100000"}, {0, L"2009-03-10T12:00:44.000000"},
+    };
+    for (const auto &c : written) {
+        const MValue value(MDateTime{noon + 44, c.usec});
+        EXPECT_EQ(textOf(value), c.written) << c.usec;
+        EXPECT_TRUE(read(MValue::typeDateTime, c.written) == value) << c.usec;
+    }
+    // Texts of the three-digit form: the digits are the microseconds, whatever their number.
+    const struct {
+        const wchar_t *text;
+        int32_t usec;
+    } old[] = {
+        {L"2009-03-10T12:00:44.6312", 6312},
+        {L"2009-03-10T12:00:44.044", 44},
+        {L"2009-03-10T12:00:44.500", 500},
+        {L"2009-03-10T12:00:44.999999", 999999},
+    };
+    for (const auto &c : old) {
+        EXPECT_EQ(read(MValue::typeDateTime, c.text).getDateTime(), (MDateTime{noon + 44, c.usec}))
+            << MStringCRef(c.text).toUtf8();
+    }
+    // Written times of one second now sort as text in the order of the times themselves.
+    EXPECT_LT(textOf(MValue(MDateTime{noon, 6312})), textOf(MValue(MDateTime{noon, 44000})));
+}
+
 TEST(MValueTest, DateTextsRoundTripThroughTheYearInAZoneWithDaylightSaving) {
     ScopedTimeZone berlin("Europe/Berlin");
     // Every day of 2009 at 09:30 UTC: 10:30 local in winter, 11:30 in summer.
     int summerDays = 0;
     for (int32_t day = 0; day < 365; ++day) {
-        const MValue value(MDateTime{1230802200 + day * 86400, 123});
+        const MValue value(MDateTime{1230802200 + day * 86400, 123000});
         const std::wstring text = textOf(value);
         const std::wstring clock = text.substr(10);
-        EXPECT_TRUE(clock == L"T10:30:00.123" || clock == L"T11:30:00.123")
+        EXPECT_TRUE(clock == L"T10:30:00.123000" || clock == L"T11:30:00.123000")
             << MStringCRef(text).toUtf8();
-        summerDays += clock == L"T11:30:00.123";
+        summerDays += clock == L"T11:30:00.123000";
         EXPECT_TRUE(read(MValue::typeDateTime, text) == value) << MStringCRef(text).toUtf8();
         const MValue date = read(MValue::typeDate, text);
         EXPECT_EQ(textOf(date), text.substr(0, 10));
@@ -696,7 +733,7 @@ TEST(MValueTest, TypeNamesOfTheCodes) {
 
 TEST(MValueTest, CopiesOfOneValueLiveOnSeveralThreads) {
     ScopedTimeZone berlin("Europe/Berlin");
-    const MValue shared(MStringCRef(L"2009-07-10T12:00:00.250"));
+    const MValue shared(MStringCRef(L"2009-07-10T12:00:00.250000"));
     const MValue reference(Reference(7, "Shape", 9));
     std::vector<std::thread> threads;
     std::vector<int> mismatches(4, 0);
@@ -706,8 +743,8 @@ TEST(MValueTest, CopiesOfOneValueLiveOnSeveralThreads) {
                 const MValue text = shared;
                 const MValue address = reference;
                 const MDateTime time = text.getDateTime();
-                if (time.seconds != 1247220000 || time.usec != 250 ||
-                    textOf(MValue(time)) != L"2009-07-10T12:00:00.250" ||
+                if (time.seconds != 1247220000 || time.usec != 250000 ||
+                    textOf(MValue(time)) != L"2009-07-10T12:00:00.250000" ||
                     address.getReference().instanceId != 9) {
                     ++mismatches[thread];
                 }

@@ -104,8 +104,8 @@ platform::Outcome<std::vector<double>> frameTimes(std::string_view text) {
     std::vector<double> times;
     for (std::size_t start = 0; start <= text.size();) {
         const std::size_t comma = std::min(text.find(',', start), text.size());
-        const platform::Outcome<double> time =
-            platform::numberValue(text.substr(start, comma - start), 0, 86400);
+        const platform::Outcome<double> time = platform::numberValue(
+            text.substr(start, comma - start), 0, platform::longestRunSeconds);
         if (!time || (!times.empty() && time.value() < times.back())) {
             return platform::Failure{"needs times T1,T2,... in seconds from 0 to 86400, each "
                                      "not before the one before it, not \"" +
@@ -168,7 +168,8 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
          [&](std::string_view v) { return store(options.bundle, platform::nonEmptyValue(v)); }},
         {"--seconds", true,
          [&](std::string_view v) {
-             return store(options.seconds, platform::numberValue(v, 0.001, 86400));
+             return store(options.seconds,
+                          platform::numberValue(v, 0.001, platform::longestRunSeconds));
          }},
     };
 }

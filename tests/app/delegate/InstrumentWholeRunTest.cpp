@@ -19,6 +19,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -198,9 +199,10 @@ INSTANTIATE_TEST_SUITE_P(EveryTab, InstrumentWholeRunTest, testing::ValuesIn(who
 
 class InstrumentOptionsTest : public testing::Test, protected delegatetest::InstrumentRunFixture {
 protected:
-    // The program's exit status and what it printed.
+    // The program's exit status and what it printed; a run that does not end within a few
+    // minutes is killed (status 137).
     std::pair<int, std::string> run(const std::vector<std::string> &arguments) {
-        std::string command = testsupport::shellQuoted(INSTRUMENT_PROGRAM);
+        std::string command = "timeout -s KILL 240 " + testsupport::shellQuoted(INSTRUMENT_PROGRAM);
         for (const std::string &argument : arguments) {
             command += " " + testsupport::shellQuoted(argument);
         }
@@ -219,6 +221,13 @@ protected:
 TEST_F(InstrumentOptionsTest, BadValuesEndTheRunWithAMessage) {
     std::ofstream(folder.path() / "plain-file") << "not a folder";
     const std::string replay = "replay:" + heldThenTurned;
+    // Scripts that would never end, and one that would wait for a writer before the start.
+    const std::string longWait = (folder.path() / "long-wait").string();
+    std::ofstream(longWait) << "wait 1e300\n";
+    const std::string longDrag = (folder.path() / "long-drag").string();
+    std::ofstream(longDrag) << "wait 0.1\ndrag 10 10 100 100 1e300\n";
+    const std::string fifo = (folder.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::vector<std::string> arguments;
         std::string message;
@@ -266,6 +275,20 @@ TEST_F(InstrumentOptionsTest, BadValuesEndTheRunWithAMessage) {
          "cannot make the output folder"},
         {{"--bundle", magnetometer, "--source", "replay:" + (folder.path() / "none.rec").string()},
          (folder.path() / "none.rec").string() + ": cannot open"},
+        // Nothing taken silently: a second value, a port beyond the range, a script that would
+        // never end or never start.
+        {{"--seconds", "1", "--headless", "--seconds", "2"}, "--seconds may be given only once"},
+        {{"--bundle", magnetometer, "--bundle", acceleration}, "--bundle may be given only once"},
+        {{"--bundle", magnetometer, "--source", "gpsd:127.0.0.1:99999"},
+         "the port of gpsd:127.0.0.1:99999 needs a whole number from 1 to 65535, not \"99999\""},
+        {{"--bundle", magnetometer, "--source", "gpsd:127.0.0.1:0"},
+         "the port of gpsd:127.0.0.1:0 needs a whole number from 1 to 65535, not \"0\""},
+        {{"--bundle", magnetometer, "--script", longWait},
+         longWait + ": line 1: wait SECONDS needs a number from 0 to 86400, not \"1e300\""},
+        {{"--bundle", magnetometer, "--script", longDrag},
+         longDrag + ": line 2: drag SECONDS needs a number from 0 to 86400, not \"1e300\""},
+        {{"--bundle", magnetometer, "--script", fifo},
+         "cannot read " + fifo + ": not a regular file"},
         // Known only once the product has made its tabs: two here.
         {{"--bundle", acceleration, "--source", replay, "--tab", "2", "--frames", "1"},
          "--tab 2: the product shows 2 tabs here"},

@@ -130,6 +130,11 @@ TEST(ProgramOptionsTest, ArgumentsAreReadOnceInOrder) {
         {{"--size", "1x1"}, "unknown option \"--size\""},
         {{"-x"}, "unknown option \"-x\""},
         {{"one.xml", "two.xml"}, "unexpected argument \"two.xml\""},
+        // A second value would silently replace the first; a flag twice is a slip as well.
+        {{"--frames", "3", "--output", "a.png", "--frames", "4"},
+         "--frames may be given only once"},
+        {{"--headless", "--headless"}, "--headless may be given only once"},
+        {{"--output", "a.png", "--output", "a.png"}, "--output may be given only once"},
     };
     for (const auto &c : cases) {
         Program program;

@@ -108,6 +108,12 @@ TEST(GpsdLocationSourceTest, AFixThatCannotBeOnTheEarthIsNamed) {
         {{47.5, 8.25, 4, 408.2, -0.5, 1.5}, "a negative error estimate"},
         {{47.5, 8.25, 4, infinity, 9, 1.5}, "an infinite value"},
         {{47.5, 8.25, 4, 408.2, 9, -infinity}, "an infinite value"},
+        // Finite, but no place on the earth: the read-outs would fill with 300 digits.
+        {{47.5, 8.25, 1e308, 408.2, 9, 1.5}, "an error estimate beyond the way round the earth"},
+        {{47.5, 8.25, 4, 408.2, 1e308, 1.5}, "an error estimate beyond the way round the earth"},
+        {{47.5, 8.25, 4, -1e308, 9, 1.5}, "an altitude beyond the way round the earth"},
+        {{47.5, 8.25, 4, 408.2, 9, 1e308}, "a speed beyond the speed of light"},
+        {{47.5, 8.25, 40e6, 40e6, 40e6, 299792458}, nullptr},
     };
     for (const auto &c : cases) {
         gps_data_t report{};

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace platform::ui;
 using Action = InputScript::Action;
@@ -69,6 +74,12 @@ TEST(InputScriptTest, RefusesABadLineWithItsNumber) {
         {"wait 1 until", "line 1: expected \"wait SECONDS [until tap]\""},
         {"wait 1 until key", "line 1: expected \"wait SECONDS [until tap]\""},
         {"wait until tap", "line 1: expected \"wait SECONDS [until tap]\""},
+        // Times run no longer than a program may: a day.
+        {"wait 1e300", "line 1: wait SECONDS needs a number from 0 to 86400, not \"1e300\""},
+        {"wait 86400.5 until tap",
+         "line 1: wait SECONDS needs a number from 0 to 86400, not \"86400.5\""},
+        {"tap 1 2\ndrag 0 0 1 1 1e300",
+         "line 2: drag SECONDS needs a number from 0 to 86400, not \"1e300\""},
         {"key f1", "line 1: expected \"key NAME\" with a NAME of enter, backspace"},
         {"text", "line 1: expected \"text WORDS\""},
         {"text   ", "line 1: expected \"text WORDS\""},
@@ -93,6 +104,28 @@ TEST(InputScriptTest, LoadingNamesTheFile) {
     const auto script = InputScript::load(path);
     ASSERT_FALSE(script);
     EXPECT_EQ(script.error(), path + ": line 2: expected \"wait SECONDS [until tap]\"");
+    // The longest times are taken.
+    std::ofstream(path) << "wait 86400\ndrag 0 0 1 1 86400\nwait 86400 until tap\n";
+    EXPECT_TRUE(InputScript::load(path)) << InputScript::load(path).error();
+}
+
+// A script that is no regular file is refused at once: reading a FIFO would wait for a writer
+// before the program even starts.
+TEST(InputScriptTest, OnlyARegularFileIsAScript) {
+    testsupport::TemporaryFolder folder;
+    const std::string fifo = (folder.path() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, folder.path().string(), std::string("/dev/null")}) {
+        auto loading = std::async(std::launch::async, [&path] { return InputScript::load(path); });
+        if (loading.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            // A writer that comes and goes lets a blocked reading end.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            FAIL() << path << ": the reading waits";
+        }
+        const auto script = loading.get();
+        ASSERT_FALSE(script) << path;
+        EXPECT_EQ(script.error(), "cannot read " + path + ": not a regular file");
+    }
 }
 
 } // namespace

@@ -248,12 +248,12 @@ TEST(MetaModelBuilderTest, DatesAreLocalTimeTextsOfTheDefinition) {
         EXPECT_EQ(modelObject.name.view(), L"SensorModel");
         EXPECT_EQ(modelObject.author.view(), L"Tessivo GmbH");
         EXPECT_TRUE(modelObject.institution.empty());
-        EXPECT_EQ(textOf(MValue(modelObject.creationDate)), L"2009-03-10T12:00:00.000");
-        EXPECT_EQ(textOf(MValue(modelObject.modificationDate)), L"2009-02-19T12:00:00.000");
+        EXPECT_EQ(textOf(MValue(modelObject.creationDate)), L"2009-03-10T12:00:00.000000");
+        EXPECT_EQ(textOf(MValue(modelObject.modificationDate)), L"2009-02-19T12:00:00.000000");
         const auto rule = built.get<model::PartOf>(containmentRule(0xca8bbf9acfefc777));
-        EXPECT_EQ(textOf(MValue(rule.creationDate)), L"2012-07-11T10:00:09.000");
+        EXPECT_EQ(textOf(MValue(rule.creationDate)), L"2012-07-11T10:00:09.000000");
         const auto gyrometer = built.get<model::MetaObject>(classDescription(0x964bde8eae32b066));
-        EXPECT_EQ(textOf(MValue(gyrometer.creationDate)), L"2010-05-15T10:00:01.000");
+        EXPECT_EQ(textOf(MValue(gyrometer.creationDate)), L"2010-05-15T10:00:01.000000");
         berlinSeconds = modelObject.creationDate.seconds;
         readInBerlin = textOf(MValue(modelObject.creationDate));
     }
@@ -265,7 +265,7 @@ TEST(MetaModelBuilderTest, DatesAreLocalTimeTextsOfTheDefinition) {
         newYorkSeconds = modelObject.creationDate.seconds;
         // The time stamp default is the zero date-time shown in local time.
         const auto timestamp = built.get<model::Element>(elementDescription(0x9ae243c2a7634079));
-        EXPECT_EQ(timestamp.defaultText.view(), L"1969-12-31T19:00:00.000");
+        EXPECT_EQ(timestamp.defaultText.view(), L"1969-12-31T19:00:00.000000");
     }
     // Noon in Berlin (winter time) is five hours before noon in New York, which had moved to
     // summer time two days before.

@@ -76,6 +76,12 @@ void SensorDevice::enableDriver() {
         new MetaStoreStruct(_store, MSimpleSharedPointer<Transaction>(), sensorModelReference(),
                             MetaStoreStruct::OrderingTable()));
     _store->addStoreListener(nonOwning(mirror.get()));
+    // The device hears each commit after the mirror: a sensor it starts for a new reading object
+    // then finds the object in the mirror from its first sample on (a recording hands over its
+    // first sample at once, which was otherwise lost).
+    const auto self = nonOwning(static_cast<StoreListener *>(this));
+    _store->removeStoreListener(self);
+    _store->addStoreListener(self);
     MThreadMutexLock lock(_deviceMutex);
     _storeStruct = std::move(mirror);
     _driverEnabled = true;

@@ -178,7 +178,7 @@ bool SensorDeviceSensorInputMetaData::processSensorReading(Sensor3D &reading, bo
                                                            const Orientation &orientation) {
     const Axis raw{reading.x, reading.y, reading.z};
     for (float value : raw) {
-        if (!std::isfinite(value)) {
+        if (!(std::fabs(value) <= largestReading)) {
             return false;
         }
     }

@@ -24,6 +24,11 @@ class Sensor3D;
 class SensorDeviceSensorInputMetaData : public preferences::PreferencesUpdateListener {
 public:
     static constexpr int directionCount = 6;
+    // The largest value of an axis that a reading can hold, in any unit of the inputs: a billion
+    // g, a thousand tesla, a billion radians a second are beyond any sensor by far. Beyond it
+    // the squares that calibration and the read-out take leave the float's range, and an
+    // acceleration of 1e20 came out as 0.
+    static constexpr float largestReading = 1e9f;
     using Axis = std::array<float, 3>;
     using PerDirection = std::array<float, directionCount>;
 
@@ -40,8 +45,8 @@ public:
     // Processes a Sensor3D reading in place: calibration when asked, smoothing when asked
     // (else the filter takes the reading as it is), then the orientation preferences. Returns
     // false, leaving the reading and the filter untouched, for a sample with a value that is
-    // not finite: one such sample would otherwise stay in the filter for good. A reading of
-    // another class passes unchanged.
+    // not finite or beyond largestReading: one such sample would otherwise stay in the filter
+    // for good. A reading of another class passes unchanged.
     bool processSensorReading(const MSimpleSharedPointer<MApplicationContext> &context,
                               MetaObject *reading, bool smooth, bool calibrate);
     // The same with the orientation already read, so that the caller can read the preferences

@@ -211,19 +211,26 @@ TEST_F(SensorDeviceSensorInputMetaDataTest, TheSmoothingFactorMustBePositiveAndF
     EXPECT_FLOAT_EQ(record->getSmoothingFactor(), 0.5f);
 }
 
-TEST_F(SensorDeviceSensorInputMetaDataTest, ANonFiniteSampleIsDroppedAndTheFilterGoesOn) {
+// A sample no sensor can give (not finite, or beyond any sensor's range: an acceleration of 1e20
+// once came out calibrated as 0) is dropped, and the filter goes on from where it stood.
+TEST_F(SensorDeviceSensorInputMetaDataTest, AnImpossibleSampleIsDroppedAndTheFilterGoesOn) {
+    constexpr float largest = SensorDeviceSensorInputMetaData::largestReading;
     process({1.5f, 1.5f, 1.5f}, true, true);
-    for (const Axis &bad : {Axis{nan, 0, 0}, Axis{0, infinity, 0}, Axis{0, 0, -infinity}}) {
+    for (const Axis &bad : {Axis{nan, 0, 0}, Axis{0, infinity, 0}, Axis{0, 0, -infinity},
+                            Axis{1e20f, 0, 0}, Axis{0, -1e20f, 0}, Axis{0, 0, largest * 1.01f}}) {
         Accelerometer reading;
         reading.x = bad[0];
         reading.y = bad[1];
         reading.z = bad[2];
-        EXPECT_FALSE(record->processSensorReading(reading, true, true, {}));
-        EXPECT_TRUE(std::isnan(reading.x) || std::isinf(reading.y) || std::isinf(reading.z));
+        EXPECT_FALSE(record->processSensorReading(reading, true, true, {})) << bad[0] << bad[1];
+        EXPECT_TRUE((Axis{reading.x, reading.y, reading.z} == bad) || std::isnan(bad[0]));
         EXPECT_AXIS(record->getFiltered(), 1.5f, 1.5f, 1.5f);
         EXPECT_AXIS(record->getLastRaw(), 1.5f, 1.5f, 1.5f);
     }
-    // The next finite sample moves from where the filter stood (d = 1.5: weight 1).
+    // The largest value passes calibration and the filter intact.
+    EXPECT_AXIS(process({largest, -largest, 0}, false, true), largest, -largest, 0);
+    // The next sample moves from where the filter stood (d = 1.5: weight 1).
+    process({1.5f, 1.5f, 1.5f}, false, false);
     EXPECT_AXIS(process({3, 3, 3}, true, true), 3, 3, 3);
 }
 

@@ -1,6 +1,7 @@
 // Source samples into sensor readings, and the device's requests into source calls.
 #include "vorlund/framework/sensor/iphone/IPhoneSensorDriver.h"
 
+#include "platform/location/ImpossibleLocation.h"
 #include "platform/log/SystemLog.h"
 #include "vorlund/MValue.h"
 #include "vorlund/framework/MApplicationContext.h"
@@ -13,6 +14,7 @@
 #include "vorlund/framework/sensor/SensorPreferences.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <ctime>
@@ -296,20 +298,35 @@ void IPhoneSensorDriver::startUpdatingLocation(const Reference &input) {
     }
     SensorDevice *device = _device;
     // A daemon may report faster than the main thread takes its fixes: only the latest counts.
+    auto deliver = _locationStream.startLatest<platform::location::LocationSample>(
+        [device, input](const platform::location::LocationSample &sample) {
+            Location location;
+            location.timestamp = wallClock();
+            location.longitude = sample.longitude;
+            location.latitude = sample.latitude;
+            location.accuracy = sample.horizontalAccuracy;
+            location.altitude = sample.altitude;
+            location.altitudeAccuracy = sample.verticalAccuracy;
+            location.speed = sample.speed;
+            location.course = sample.course;
+            device->updateSensorInputRaw(input, location);
+        });
+    // A location no place can have is dropped on the source's thread, before it could take the
+    // place of a possible one on the way to the main thread; the first of a start is logged.
     _location->startUpdatingLocation(
-        _locationStream.startLatest<platform::location::LocationSample>(
-            [device, input](const platform::location::LocationSample &sample) {
-                Location location;
-                location.timestamp = wallClock();
-                location.longitude = sample.longitude;
-                location.latitude = sample.latitude;
-                location.accuracy = sample.horizontalAccuracy;
-                location.altitude = sample.altitude;
-                location.altitudeAccuracy = sample.verticalAccuracy;
-                location.speed = sample.speed;
-                location.course = sample.course;
-                device->updateSensorInputRaw(input, location);
-            }),
+        [deliver = std::move(deliver), logged = std::make_shared<std::atomic<bool>>(false)](
+            const platform::location::LocationSample &sample) {
+            if (const char *impossibility = platform::location::impossibilityOfLocation(sample)) {
+                if (!logged->exchange(true)) {
+                    platform::systemLog(platform::LogLevel::warning,
+                                        "the location source reports a fix with %s; such fixes "
+                                        "are dropped",
+                                        impossibility);
+                }
+                return;
+            }
+            deliver(sample);
+        },
         [](const std::string &failure) {
             // The source's own words say what failed.
             platform::systemLog(platform::LogLevel::error, "location error - restarting: %s",

@@ -102,7 +102,7 @@ TEST_F(OSXPreferencesDeviceTest, ValuesReadBackAfterARestartTypedByTheDefault) {
         {"Date", MValue::fromDate(1236643200), MValue::fromDate(0), MValue::fromDate(1236643200),
          "2009-03-10"},
         {"DateTime", MValue(MDateTime{1236643201, 500}), MValue(MDateTime{}),
-         MValue(MDateTime{1236643201, 500}), "2009-03-10T00:00:01.500"},
+         MValue(MDateTime{1236643201, 500}), "2009-03-10T00:00:01.000500"},
         {"Bytes", MValue(MBytesCRef("\x01\x02\x03", 3)), MValue(MBytesCRef()),
          MValue(MBytesCRef("\x01\x02\x03", 3)), "AQID\n"},
         {"Identifier", MValue(MIdentifierCRef("GLWindow")), MValue(MIdentifierCRef("")),

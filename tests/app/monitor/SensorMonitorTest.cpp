@@ -1,0 +1,182 @@
+// The sensor-monitor program over short recordings: a recording that runs out ends the run with
+// a line that says how many readings there were, readings no sensor can give are dropped, and
+// the printed times read as the times they are.
+#include "tests/support/CommandOutput.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MonitorRun {
+    int status = -1;
+    std::vector<std::string> readings; // the lines of standard output
+    std::string messages;              // standard error
+};
+
+class SensorMonitorTest : public testing::Test {
+protected:
+    // Writes the recording's sample lines after its header and gives its path.
+    std::string recording(const std::string &name, const std::vector<std::string> &samples) {
+        const std::filesystem::path file = folder.path() / name;
+        std::ofstream out(file);
+        out << "# vorlund sensor recording 1\n";
+        for (const std::string &sample : samples) {
+            out << sample << "\n";
+        }
+        return file.string();
+    }
+
+    // Runs the program in UTC with its own settings folder; a run that does not end within a
+    // minute is killed (status 137).
+    MonitorRun run(const std::vector<std::string> &arguments) {
+        std::string command = "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) +
+                              " TZ=UTC timeout -s KILL 60 " +
+                              testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM);
+        for (const std::string &argument : arguments) {
+            command += " " + testsupport::shellQuoted(argument);
+        }
+        const std::filesystem::path out = folder.path() / "out";
+        const std::filesystem::path err = folder.path() / "err";
+        const std::filesystem::path status = folder.path() / "status";
+        testsupport::commandOutput(command + " >" + testsupport::shellQuoted(out) + " 2>" +
+                                   testsupport::shellQuoted(err) + "; echo $? >" +
+                                   testsupport::shellQuoted(status));
+        MonitorRun result;
+        std::ifstream(status) >> result.status;
+        std::ifstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            result.readings.push_back(line);
+        }
+        std::ostringstream messages;
+        messages << std::ifstream(err).rdbuf();
+        result.messages = messages.str();
+        return result;
+    }
+
+    static std::string endLine(std::size_t readings) {
+        return "sensor-monitor: the recording ended after " + std::to_string(readings) +
+               " readings\n";
+    }
+
+    testsupport::TemporaryFolder folder;
+};
+
+const std::vector<std::string> threeAccelerations = {
+    "accelerometer 0 0 0 -1", "accelerometer 0.01 0 0 -1", "accelerometer 0.02 0 0 -1"};
+
+TEST_F(SensorMonitorTest, ARecordingThatRunsOutEndsTheRunWithTheNumberOfReadings) {
+    const std::string accelerations = recording("accelerations.rec", threeAccelerations);
+    std::vector<std::string> both = threeAccelerations;
+    both.insert(both.end(), {"heading 0 20 0 -40 90 92 5", "heading 0.01 20 0 -40 90 92 5"});
+    const std::string accelerationsAndField = recording("both.rec", both);
+    const struct {
+        const char *what;
+        std::vector<std::string> arguments;
+        std::size_t readings;
+        int status;
+        bool ended; // the end line is printed
+    } cases[] = {
+        {"more asked for", {"replay:" + accelerations, "--count", "10"}, 3, 1, true},
+        {"no count", {"replay:" + accelerations}, 3, 0, true},
+        {"fewer asked for", {"replay:" + accelerations, "--count", "2"}, 2, 0, false},
+        {"exactly as many", {"replay:" + accelerations, "--count", "3"}, 3, 0, false},
+        // The field's readings go through the main thread, and still are all printed first.
+        {"two streams",
+         {"replay:" + accelerationsAndField, "--count", "100", "--sensors",
+          "accelerometer,magnetic-field"},
+         5,
+         1,
+         true},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> arguments = {"--source"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        if (std::find(arguments.begin(), arguments.end(), "--sensors") == arguments.end()) {
+            arguments.insert(arguments.end(), {"--sensors", "accelerometer"});
+        }
+        const MonitorRun result = run(arguments);
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.messages;
+        EXPECT_EQ(result.readings.size(), c.readings) << c.what;
+        EXPECT_EQ(result.messages, c.ended ? endLine(c.readings) : "") << c.what;
+    }
+}
+
+// Impossible values are dropped, whatever the source: here an edited recording, each impossible
+// sample between or after possible ones.
+TEST_F(SensorMonitorTest, ReadingsNoSensorCanGiveAreDroppedNotShown) {
+    const std::string place = "location 0 47.5 8.25 4 408 9 1.5 90";
+    const struct {
+        const char *what;
+        const char *sensor;
+        std::vector<std::string> samples;
+        std::size_t readings; // at least one, at most this many
+    } cases[] = {
+        // Once printed as 0: its calibration squared it beyond the float's range.
+        {"an acceleration of 1e20",
+         "accelerometer",
+         {"accelerometer 0 0 0 -1", "accelerometer 0.01 1e20 0 0", "accelerometer 0.02 0 0 -1"},
+         2},
+        {"a field of 1e20",
+         "magnetic-field",
+         {"heading 0 20 0 -40 90 92 5", "heading 0.01 0 -1e20 0 90 92 5"},
+         1},
+        // The last sample of a stream always reaches the main thread: nothing takes its place.
+        {"an accuracy of 1e308",
+         "location",
+         {place, "location 0.3 47.5 8.25 1e308 408 9 1.5 90"},
+         1},
+        {"an altitude of 1e308", "location", {place, "location 0.3 47.5 8.25 4 1e308 9 1.5 90"}, 1},
+        {"a speed of 1e308", "location", {place, "location 0.3 47.5 8.25 4 408 9 1e308 90"}, 1},
+        {"a vertical error of 1e308",
+         "location",
+         {place, "location 0.3 47.5 8.25 4 408 1e308 1.5 90"},
+         1},
+    };
+    for (const auto &c : cases) {
+        const std::string file = recording("impossible.rec", c.samples);
+        const MonitorRun result =
+            run({"--source", "replay:" + file, "--sensors", c.sensor, "--count", "100"});
+        EXPECT_EQ(result.status, 1) << c.what << ": " << result.messages;
+        EXPECT_GE(result.readings.size(), 1u) << c.what;
+        EXPECT_LE(result.readings.size(), c.readings) << c.what;
+        for (const std::string &line : result.readings) {
+            EXPECT_EQ(line.find("e+"), std::string::npos) << c.what << ": " << line;
+            EXPECT_EQ(line.find("inf"), std::string::npos) << c.what << ": " << line;
+        }
+        EXPECT_EQ(result.messages, endLine(result.readings.size())) << c.what;
+    }
+}
+
+// Over more than a second of readings the fraction of the second grows through 0.1 s at least
+// once: written with six digits every time, the printed times never seem to run backwards.
+TEST_F(SensorMonitorTest, PrintedTimesHaveSixDigitsAndNeverRunBackwards) {
+    std::vector<std::string> samples;
+    for (int sample = 0; sample < 150; ++sample) {
+        samples.push_back("accelerometer " + std::to_string(sample * 0.01) + " 0 0 -1");
+    }
+    const std::string file = recording("second.rec", samples);
+    const MonitorRun result =
+        run({"--source", "replay:" + file, "--sensors", "accelerometer", "--count", "130"});
+    ASSERT_EQ(result.status, 0) << result.messages;
+    ASSERT_EQ(result.readings.size(), 130u);
+    const std::regex timestamp(" timestamp=(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6})$");
+    std::string previous;
+    for (const std::string &line : result.readings) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(line, match, timestamp)) << line;
+        // Text of one width: its order is the order of the times.
+        EXPECT_LE(previous, match[1].str()) << line;
+        previous = match[1].str();
+    }
+}
+
+} // namespace
