@@ -121,8 +121,9 @@ InterfaceFace::InterfaceFace(ImFontAtlas &atlas, FontWeight weight, float pixels
     }
     if (bytes == nullptr) {
         // Text still shows, in the toolkit's own font.
-        systemLog(LogLevel::warning, "font %s cannot be opened (%s); drawing with the built-in font",
-                  file, std::strerror(errno));
+        systemLog(LogLevel::warning,
+                  "font %s cannot be opened (%s); drawing with the built-in font", file,
+                  std::strerror(errno));
         ImFontConfig fallback;
         fallback.SizePixels = pixels;
         _font = atlas.AddFontDefault(&fallback);
