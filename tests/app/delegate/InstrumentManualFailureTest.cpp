@@ -12,7 +12,7 @@
 namespace delegatetest {
 namespace {
 
-const std::filesystem::path references = VORLUND_SOURCE_DIR "/tests/app/delegate/messages";
+const std::filesystem::path messageReferences = VORLUND_SOURCE_DIR "/tests/app/delegate/messages";
 
 class InstrumentManualFailureTest : public InstrumentProgramFixture {};
 
@@ -42,8 +42,8 @@ TEST_F(InstrumentManualFailureTest, AManualThatCannotBeReadIsSaidInASentenceThen
                                                           screenshotLine("page.png"))}),
         0);
 
-    EXPECT_TRUE(testsupport::matchesReference(belowStatusBar(screenshot("alert.png")), references,
-                                              "manual-unreadable.png"));
+    EXPECT_TRUE(testsupport::matchesReference(belowStatusBar(screenshot("alert.png")),
+                                              messageReferences, "manual-unreadable.png"));
     // On the page, under the navigation bar: the two grey lines of the same words, centred.
     const RgbaImage page = screenshot("page.png");
     const auto grey = [](RgbaImage::Pixel pixel) {
