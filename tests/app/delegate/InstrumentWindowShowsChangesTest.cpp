@@ -190,9 +190,9 @@ TEST_F(GPSScreenInAWindowTest, ShowsItsFieldsAndARunningStopwatch) {
     EXPECT_TRUE(fieldsFilled(shown)) << "position, accuracy and altitude";
 
     // The stopwatch's field changes after Start, and again a moment later: it runs.
-    const int top = rowTop(stopwatchRow);
+    constexpr int top = rowTop(stopwatchRow);
     const auto changedFrom = [&](const RgbaImage &earlier) {
-        return [&earlier, top](const RgbaImage &image) {
+        return [&earlier](const RgbaImage &image) {
             return !sameRegion(image, earlier, fieldLeft, top, fieldRight, top + 31);
         };
     };
