@@ -1,14 +1,19 @@
 // The bundle's folder, its settings and its scene documents, each opened as the program will
-// open it.
+// open it; the scene documents are also parsed through, since the scene reader lets a syntax
+// error leave as an exception that nothing above it can take.
 #include "app/launch/ProductBundleCheck.h"
 
 #include "app/resources/BundleNames.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/xml/XMLInputFactory.h"
+#include "vorlund/xml/XMLStreamException.h"
 
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <iterator>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +22,35 @@ namespace {
 // The names are ASCII.
 std::string narrowName(const wchar_t *wide) {
     return std::string(wide, wide + std::wcslen(wide));
+}
+
+// Nothing when the document on the descriptor (taken over) is well-formed XML with the
+// "MetaStore" element the scene reader starts at, else what is wrong with it (the parser's own
+// words: it keeps no line numbers). The pull parser runs through to the end without building
+// anything.
+std::optional<std::string> sceneDocumentProblem(int descriptor) {
+    auto *const file =
+        new vorlund::MBufferedInputStreamProviderOSX([descriptor] { return descriptor; });
+    vorlund::MBufferedInputStream stream(file, 1024);
+    const auto reader = vorlund::XMLInputFactory().createXMLStreamReader(&stream);
+    bool hasSection = false;
+    try {
+        for (int32_t event = reader->next(); event != vorlund::XMLEvent::endDocument;
+             event = reader->next()) {
+            hasSection = hasSection || (event == vorlund::XMLEvent::startElement &&
+                                        reader->getLocalName() == std::string_view("MetaStore"));
+        }
+    } catch (const vorlund::XMLStreamException &error) {
+        // A failed read looks to the parser like a document cut short.
+        if (file->hasError()) {
+            return std::string(std::strerror(file->errorNumber()));
+        }
+        return error.message().toUtf8();
+    }
+    if (!hasSection) {
+        return std::string("no MetaStore element");
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -53,7 +87,9 @@ std::optional<std::string> productBundleProblem(const platform::Bundle &bundle) 
                                              : " has a " + name + " that cannot be read (" +
                                                    std::strerror(errno) + ")");
         }
-        ::close(descriptor);
+        if (const std::optional<std::string> problem = sceneDocumentProblem(descriptor)) {
+            return folder + " has a " + name + " that cannot be read (" + *problem + ")";
+        }
     }
     return std::nullopt;
 }

@@ -252,6 +252,30 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
              return copy;
          },
          "has no zelvora_font.xml"},
+        // The scene documents are read only once the first frame is built: a damaged one is
+        // parsed through before the launch.
+        {"a garbage skin",
+         [&] {
+             const std::filesystem::path copy = copyOfTheBundle("garbage-skin");
+             std::ofstream(copy / "skin_hud_container.xml") << "<MetaStore modelId=\"1\"></Other>";
+             return copy;
+         },
+         "has a skin_hud_container.xml that cannot be read (Closing token name does not match "
+         "opening token)"},
+        {"a truncated font",
+         [&] {
+             const std::filesystem::path copy = copyOfTheBundle("truncated-font");
+             std::filesystem::resize_file(copy / "zelvora_font.xml", 300);
+             return copy;
+         },
+         "has a zelvora_font.xml that cannot be read (unexpected end of stream)"},
+        {"a font that is not a scene document",
+         [&] {
+             const std::filesystem::path copy = copyOfTheBundle("foreign-font");
+             std::ofstream(copy / "DialogFont20.xml") << "<?xml version=\"1.0\"?><Fonts/>";
+             return copy;
+         },
+         "has a DialogFont20.xml that cannot be read (no MetaStore element)"},
     };
     std::filesystem::create_directories(bundles);
     for (const Case &c : cases) {
