@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/TabsWithDoneButton.h"
+#include "tests/support/XKeyboardKeys.h"
 #include "tests/support/TouchRecordingView.h"
 
 #include <GLES/gl.h>
@@ -191,6 +192,7 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
     }
     NativeWindowRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.open("xdotool window test", {320, 240}));
+    ASSERT_EQ(testsupport::giveKeysTo({"adiaeresis"}), "");
     RunLoop &loop = rig.loop;
     Window &window = *rig.window;
 
@@ -231,12 +233,11 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
     const Point fieldCentre = field->frameInWindow().centre();
     click(static_cast<int>(fieldCentre.x), static_cast<int>(fieldCentre.y));
     ASSERT_TRUE(loop.runUntil([&] { return field->isEditing(); }, 5));
-    // A letter the keyboard map lacks is typed on a key xdotool maps for the moment: the
-    // window reads it while the key is mapped.
+    // The window reads the keys only once they are all typed, as a busy program does: each
+    // letter is still the one typed (the non-ASCII one has a key of its own, given above).
     ASSERT_EQ(testsupport::runProgram({xdotool, "type", "--delay", "100",
                                        "a\xC3\xA4"
-                                       "b"},
-                                      [&] { loop.runOnce(0.005); }),
+                                       "b"}),
               0);
     EXPECT_TRUE(loop.runUntil(
         [&] {
