@@ -1,8 +1,8 @@
 // The instrument program on a desktop, each test on an X server of its own: minimised and
 // restored by a window manager (openbox) after a change of the user's translations, mapped and
-// unmapped on a bare X server, clicked into and typed at, and run twice at once over the same
-// user folders. The X server's own picture of the window, its focus, the usage records' pages
-// and the files the runs leave are what is checked.
+// unmapped on a bare X server, clicked into and typed at (long texts, characters beyond
+// Latin-1), and run twice at once over the same user folders. The X server's own picture of the
+// window, its focus, the usage records' pages and the files the runs leave are what is checked.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/VirtualDesktop.h"
 
@@ -26,6 +26,11 @@ using testing::StartsWith;
 using testsupport::StartedProgram;
 using testsupport::VirtualDesktop;
 using testsupport::waitFor;
+
+// A rectangle of pixels in a window, its edges included.
+struct PixelBox {
+    int left, top, right, bottom;
+};
 
 // The product's window title.
 constexpr const char *windowTitle = "Zelvora";
@@ -92,6 +97,57 @@ protected:
     // A click from outside where it changes nothing: the status bar.
     static std::string neutralClick(unsigned long window) {
         return "mousemove --window " + std::to_string(window) + " 160 10 click 1";
+    }
+
+    // The inside of the field around the point, bounded by its border: up and down the point's
+    // column (which must lie past the field's text), then along a row just inside the top.
+    static PixelBox fieldAround(const RgbaImage &image, int x, int y) {
+        const auto inside = [&](int column, int row) {
+            return column >= 0 && row >= 0 && column < image.width() && row < image.height() &&
+                   std::min({image.pixel(column, row).red, image.pixel(column, row).green,
+                             image.pixel(column, row).blue}) > 240;
+        };
+        PixelBox field{x, y, x, y};
+        while (inside(x, field.top - 1)) {
+            --field.top;
+        }
+        while (inside(x, field.bottom + 1)) {
+            ++field.bottom;
+        }
+        while (inside(field.left - 1, field.top)) {
+            --field.left;
+        }
+        while (inside(field.right + 1, field.top)) {
+            ++field.right;
+        }
+        return field;
+    }
+    // Text and cursor are dark on the field's white; border and selection are not.
+    static bool isInk(RgbaImage::Pixel pixel) {
+        return std::min({pixel.red, pixel.green, pixel.blue}) < 128;
+    }
+    // The cursor's blue, told from the pure blue of an untranslated text by its green.
+    static bool isCursor(RgbaImage::Pixel pixel) {
+        return pixel.red < 60 && pixel.green > 90 && pixel.green < 160 && pixel.blue > 200;
+    }
+    static bool isTextInk(RgbaImage::Pixel pixel) { return isInk(pixel) && !isCursor(pixel); }
+    // Where the field shows text (ink that is not the cursor), row by row, over the
+    // field's first columns.
+    static std::vector<bool> textInk(const RgbaImage &image, const PixelBox &field, int columns) {
+        std::vector<bool> ink;
+        for (int y = field.top; y <= field.bottom; ++y) {
+            for (int x = field.left; x < field.left + columns; ++x) {
+                ink.push_back(isTextInk(image.pixel(x, y)));
+            }
+        }
+        return ink;
+    }
+    static long differences(const std::vector<bool> &one, const std::vector<bool> &other) {
+        long different = 0;
+        for (std::size_t index = 0; index < one.size(); ++index) {
+            different += one[index] != other[index] ? 1 : 0;
+        }
+        return different;
     }
 };
 
@@ -188,6 +244,114 @@ TEST_F(InstrumentDesktopTest, OnABareXServerPagesPairUpAndAClickTakesTheKeys) {
     EXPECT_THAT(pagesSoFar(),
                 ElementsAre(StartsWith("/launch/"), "/foreground", "/background", "/foreground",
                             "/background", "/foreground", "/terminate"));
+}
+
+// The user types a long text into a field and goes back to its start with Home; later replaces
+// the text with "?", then with "€". What the X server shows of the field is what is checked: the
+// text's start and the cursor in sight after Home, and a "€" drawn as itself, not as a "?".
+TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) {
+    VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << desktop.notRunReason();
+    }
+    // The first outside click goes into the first field, the second ends the typing.
+    const std::string script = openTranslationEditor() + screenshotLine("editor.png") +
+                               "wait 600 until tap\n"
+                               "wait 600 until tap\n"
+                               "tap 30 42\n"
+                               "wait 0.8\n";
+    StartedProgram program(arguments(scriptFile("type", script)));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitForFile("editor.png"));
+    const unsigned long window = desktop.windowOf(program.pid(), windowTitle);
+    ASSERT_NE(window, 0u);
+    const auto seen = [&] { return desktop.reader().pixels(window).value_or(RgbaImage()); };
+    // The field of "Acceleration" at rest, its short text from the start; the point lies past
+    // the text.
+    RgbaImage atRest;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            atRest = seen();
+            return atRest.width() == 320 && count(atRest, 0, 100, 320, 150, isInk) > 50;
+        },
+        deadline));
+    const PixelBox field = fieldAround(atRest, 160, 124);
+    ASSERT_GT(field.right - field.left, 200) << "the field's width";
+    ASSERT_GT(field.bottom - field.top, 20) << "the field's height";
+    // "Acceleration"'s start: the columns of "Accel".
+    const int startColumns = 60;
+    const std::vector<bool> start = textInk(atRest, field, startColumns);
+    const long startInk = std::count(start.begin(), start.end(), true);
+    ASSERT_GT(startInk, 50);
+    // The cursor along the field: in its first columns, and anywhere in it.
+    const auto cursorAtStart = [&](const RgbaImage &image) {
+        return count(image, field.left, field.top, field.left + 12, field.bottom + 1, isCursor) > 5;
+    };
+    const auto cursorAnywhere = [&](const RgbaImage &image) {
+        return count(image, field.left, field.top, field.right + 1, field.bottom + 1, isCursor) > 5;
+    };
+
+    desktop.xdotool("mousemove --window " + std::to_string(window) + " 160 124 click 1");
+    ASSERT_TRUE(waitFor([&] { return desktop.reader().focusedWindow() == window; }, deadline));
+    // The window may have had the keys before the click: only the cursor shows that the field
+    // takes them.
+    ASSERT_TRUE(waitFor([&] { return cursorAnywhere(seen()); }, deadline)) << "the field edited";
+    desktop.xdotool("key End");
+    desktop.xdotool("type --delay 20 _with_a_tail_far_longer_than_the_field_is_wide");
+    // Typed in full: the end and the cursor at the field's right, the start scrolled away.
+    RgbaImage shown;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shown = seen();
+            return shown.width() == 320 &&
+                   count(shown, field.right - 20, field.top, field.right + 1, field.bottom + 1,
+                         isCursor) > 5 &&
+                   differences(textInk(shown, field, startColumns), start) > startInk / 2;
+        },
+        deadline))
+        << "the typed text's end in sight";
+
+    desktop.xdotool("key Home");
+    EXPECT_TRUE(waitFor(
+        [&] {
+            shown = seen();
+            return shown.width() == 320 && cursorAtStart(shown) &&
+                   differences(textInk(shown, field, startColumns), start) < startInk / 4;
+        },
+        deadline))
+        << "after Home the cursor and the text's start are in sight: "
+        << (shown.width() == 320 ? differences(textInk(shown, field, startColumns), start) : -1)
+        << " pixels of the start differ from the field at rest (" << startInk << " of ink), "
+        << (shown.width() == 320 && cursorAnywhere(shown) ? "cursor in sight"
+                                                          : "no cursor in sight");
+
+    // The whole text replaced by one character: ink only in the field's first columns.
+    const auto replacedBy = [&](const std::string &keys) {
+        desktop.xdotool("key ctrl+a");
+        desktop.xdotool(keys);
+        RgbaImage image;
+        waitFor(
+            [&] {
+                image = seen();
+                return image.width() == 320 &&
+                       count(image, field.left + 30, field.top, field.right + 1, field.bottom + 1,
+                             isInk) == 0 &&
+                       count(image, field.left, field.top, field.left + 30, field.bottom + 1,
+                             isTextInk) > 5;
+            },
+            deadline);
+        return textInk(image, field, 30);
+    };
+    const std::vector<bool> question = replacedBy("type '?'");
+    ASSERT_GT(std::count(question.begin(), question.end(), true), 5) << "a ? drawn";
+    const std::vector<bool> euro = replacedBy("key EuroSign");
+    EXPECT_GT(std::count(euro.begin(), euro.end(), true), 10) << "the € field is not blank";
+    EXPECT_GT(differences(euro, question), 10) << "a € is drawn as itself, not as a ?";
+
+    desktop.xdotool(neutralClick(window));
+    EXPECT_EQ(program.waitForEnd(deadline), 0);
+    EXPECT_THAT(translations(), testing::Contains(testing::Pair("Acceleration", "€")))
+        << "the € arrived";
 }
 
 // Both programs read the user's translations before either stores; each then edits a key of
