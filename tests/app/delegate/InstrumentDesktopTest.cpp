@@ -5,6 +5,7 @@
 // window, its focus, the usage records' pages and the files the runs leave are what is checked.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/VirtualDesktop.h"
+#include "tests/support/XKeyboardKeys.h"
 
 #include "platform/foundation/StringDictionaryFile.h"
 #include "platform/foundation/StringDictionaryMerge.h"
@@ -254,6 +255,7 @@ TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) 
     if (!desktop.notRunReason().empty()) {
         GTEST_SKIP() << desktop.notRunReason();
     }
+    ASSERT_EQ(testsupport::giveKeysTo({"EuroSign"}), "");
     // The first outside click goes into the first field, the second ends the typing.
     const std::string script = openTranslationEditor() + screenshotLine("editor.png") +
                                "wait 600 until tap\n"
