@@ -13,8 +13,8 @@
 #include "platform/ui/Window.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/TabsWithDoneButton.h"
-#include "tests/support/XKeyboardKeys.h"
 #include "tests/support/TouchRecordingView.h"
+#include "tests/support/XKeyboardKeys.h"
 
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
