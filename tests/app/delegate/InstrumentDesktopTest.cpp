@@ -327,8 +327,10 @@ TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) 
         << (shown.width() == 320 && cursorAnywhere(shown) ? "cursor in sight"
                                                           : "no cursor in sight");
 
-    // The whole text replaced by one character: ink only in the field's first columns.
-    const auto replacedBy = [&](const std::string &keys) {
+    // The whole text replaced by one character: ink only in the field's first columns, and
+    // there unlike what the field showed before (a slow window may still show that when the
+    // keys have been sent).
+    const auto replacedBy = [&](const std::string &keys, const std::vector<bool> &before) {
         desktop.xdotool("key ctrl+a");
         desktop.xdotool(keys);
         RgbaImage image;
@@ -339,14 +341,15 @@ TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) 
                        count(image, field.left + 30, field.top, field.right + 1, field.bottom + 1,
                              isInk) == 0 &&
                        count(image, field.left, field.top, field.left + 30, field.bottom + 1,
-                             isTextInk) > 5;
+                             isTextInk) > 5 &&
+                       differences(textInk(image, field, 30), before) > 10;
             },
             deadline);
         return textInk(image, field, 30);
     };
-    const std::vector<bool> question = replacedBy("type '?'");
+    const std::vector<bool> question = replacedBy("type '?'", textInk(shown, field, 30));
     ASSERT_GT(std::count(question.begin(), question.end(), true), 5) << "a ? drawn";
-    const std::vector<bool> euro = replacedBy("key EuroSign");
+    const std::vector<bool> euro = replacedBy("key EuroSign", question);
     EXPECT_GT(std::count(euro.begin(), euro.end(), true), 10) << "the € field is not blank";
     EXPECT_GT(differences(euro, question), 10) << "a € is drawn as itself, not as a ?";
 
