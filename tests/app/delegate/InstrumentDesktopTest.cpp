@@ -95,6 +95,16 @@ protected:
                "tap 160 124\n"
                "wait 0.8\n";
     }
+    // Script lines to the translation editor, a picture of it (the sign that it is on screen),
+    // then waits for two clicks from outside: the first goes into the first field, the second
+    // ends the typing and the script goes back.
+    std::string editorAwaitingTwoClicks() const {
+        return openTranslationEditor() + screenshotLine("editor.png") +
+               "wait 600 until tap\n"
+               "wait 600 until tap\n"
+               "tap 30 42\n"
+               "wait 0.8\n";
+    }
     // A click from outside where it changes nothing: the status bar.
     static std::string neutralClick(unsigned long window) {
         return "mousemove --window " + std::to_string(window) + " 160 10 click 1";
@@ -213,13 +223,7 @@ TEST_F(InstrumentDesktopTest, OnABareXServerPagesPairUpAndAClickTakesTheKeys) {
     if (!desktop.notRunReason().empty()) {
         GTEST_SKIP() << desktop.notRunReason();
     }
-    // The first outside click goes into the first field, the second comes after the typing.
-    const std::string script = openTranslationEditor() + screenshotLine("editor.png") +
-                               "wait 600 until tap\n"
-                               "wait 600 until tap\n"
-                               "tap 30 42\n"
-                               "wait 0.8\n";
-    StartedProgram program(arguments(scriptFile("type", script)));
+    StartedProgram program(arguments(scriptFile("type", editorAwaitingTwoClicks())));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitForFile("editor.png"));
     const unsigned long window = desktop.windowOf(program.pid(), windowTitle);
@@ -256,13 +260,7 @@ TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) 
         GTEST_SKIP() << desktop.notRunReason();
     }
     ASSERT_EQ(testsupport::giveKeysTo({"EuroSign"}), "");
-    // The first outside click goes into the first field, the second ends the typing.
-    const std::string script = openTranslationEditor() + screenshotLine("editor.png") +
-                               "wait 600 until tap\n"
-                               "wait 600 until tap\n"
-                               "tap 30 42\n"
-                               "wait 0.8\n";
-    StartedProgram program(arguments(scriptFile("type", script)));
+    StartedProgram program(arguments(scriptFile("type", editorAwaitingTwoClicks())));
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(waitForFile("editor.png"));
     const unsigned long window = desktop.windowOf(program.pid(), windowTitle);
