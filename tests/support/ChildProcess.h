@@ -26,6 +26,21 @@ extern char **environ;
 
 namespace testsupport {
 
+// The arguments as posix_spawn and execv take them: pointers into the strings, then a null.
+inline std::vector<char *> argumentPointers(std::vector<std::string> &arguments) {
+    std::vector<char *> pointers;
+    for (std::string &argument : arguments) {
+        pointers.push_back(argument.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A wait status as the tests speak of it: the exit code, or 128 + the signal that ended it.
+inline int exitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // The executable of that name in a folder of PATH, or empty.
 inline std::string findOnPath(const std::string &program) {
     const char *path = std::getenv("PATH");
@@ -45,11 +60,7 @@ inline std::string findOnPath(const std::string &program) {
 // meanwhile, when given, is called over and over while the program runs (to pump events).
 inline int runProgram(std::vector<std::string> arguments,
                       const std::function<void()> &meanwhile = nullptr) {
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argumentPointers(arguments);
     pid_t child = 0;
     const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
     if (spawned != 0) {
@@ -63,7 +74,7 @@ inline int runProgram(std::vector<std::string> arguments,
     if (!meanwhile) {
         waitpid(child, &status, 0);
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCodeOf(status);
 }
 
 struct MeasuredRun {
@@ -76,11 +87,7 @@ struct MeasuredRun {
 
 // Runs the program as runProgram does, ending it at the deadline (in seconds).
 inline MeasuredRun runMeasured(std::vector<std::string> arguments, double deadline) {
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argumentPointers(arguments);
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -103,8 +110,7 @@ inline MeasuredRun runMeasured(std::vector<std::string> arguments, double deadli
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), usage.ru_maxrss,
-            elapsed()};
+    return {exitCodeOf(status), usage.ru_maxrss, elapsed()};
 }
 
 // Waits for the child process to end: its exit code, 128 + the signal that ended it, or -1 when
@@ -126,7 +132,7 @@ inline int waitForEnd(pid_t child, std::chrono::seconds deadline, const std::str
     if (!inTime) {
         return -1;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return exitCodeOf(status);
 }
 
 // How a program ended (as runProgram answers; -1 when it did not start or did not end in time)
@@ -142,11 +148,7 @@ struct ProgramEnd {
 inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
                                   std::optional<rlim_t> fileSizeLimit = std::nullopt,
                                   std::chrono::seconds deadline = std::chrono::seconds(120)) {
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argumentPointers(arguments);
     // A pipe, not a file: the file size limit must not cut what the program says.
     int errors[2];
     ProgramEnd end;

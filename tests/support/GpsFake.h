@@ -10,6 +10,7 @@
 // started again.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -77,11 +78,7 @@ private:
         _folder = std::make_unique<TemporaryFolder>();
         std::string cycleText = std::to_string(cycle);
         std::vector<std::string> arguments = {"gpsfake", "-q", "-P", _port, "-c", cycleText, log};
-        std::vector<char *> argv;
-        for (std::string &argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char *> argv = argumentPointers(arguments);
         std::string folderSetting = "TMPDIR=" + _folder->path().string();
         std::vector<char *> environment;
         for (char **variable = environ; *variable != nullptr; ++variable) {

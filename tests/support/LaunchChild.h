@@ -15,6 +15,7 @@
 #include "platform/foundation/SerialQueue.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Application.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -204,7 +205,7 @@ public:
         ChildRun run;
         int status = 0;
         EXPECT_EQ(waitpid(child, &status, 0), child);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.status = testsupport::exitCodeOf(status);
         std::ifstream resultFile(results);
         for (std::string line; std::getline(resultFile, line);) {
             const std::size_t equals = line.find('=');

@@ -50,11 +50,7 @@ public:
     explicit StartedProgram(std::vector<std::string> arguments, bool quiet = false) {
         const std::string path =
             arguments[0].find('/') == std::string::npos ? findOnPath(arguments[0]) : arguments[0];
-        std::vector<char *> argv;
-        for (std::string &argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char *> argv = argumentPointers(arguments);
         const pid_t parent = getpid();
         _pid = fork();
         if (_pid == 0) {
@@ -91,7 +87,7 @@ public:
         }
         int status = 0;
         if (waitpid(_pid, &status, WNOHANG) == _pid) {
-            _status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            _status = exitCodeOf(status);
             return false;
         }
         return true;

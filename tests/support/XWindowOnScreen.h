@@ -34,11 +34,7 @@ namespace testsupport {
 class BackgroundProgram {
 public:
     explicit BackgroundProgram(std::vector<std::string> arguments) {
-        std::vector<char *> argv;
-        for (std::string &argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
+        std::vector<char *> argv = argumentPointers(arguments);
         const int spawned = posix_spawn(&_pid, argv[0], nullptr, nullptr, argv.data(), environ);
         if (spawned != 0) {
             ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
