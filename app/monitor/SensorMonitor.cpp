@@ -4,6 +4,7 @@
 // defaults and can be set from the command line.
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
+#include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/motion/RecordingSource.h"
 #include "platform/motion/ReplaySource.h"
@@ -28,6 +29,7 @@
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 #include "vorlund/models/MetaModelBuilder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +55,8 @@ void printUsage(std::FILE *stream) {
         "  --record <file>           also write every sample of the source to the file\n"
         "  --sensors <list>          comma-separated: accelerometer, magnetic-field, gyrometer,\n"
         "                            location (default: accelerometer,magnetic-field)\n"
-        "  --count <n>               stop after n readings (default: run until interrupted);\n"
+        "  --count <n>               stop after n readings, n from 1 (default: run until\n"
+        "                            interrupted);\n"
         "                            a recording that ends first ends the run with a line that\n"
         "                            says how many there were (status 1 when fewer than n)\n"
         "  --orientation <0-3>       interface orientation the readings are turned to\n"
@@ -126,45 +129,114 @@ const SensorChoice sensorChoices[] = {
     {"location", LocationInput::vocabulary.type, Location::vocabulary.type},
 };
 
-} // namespace
-
-int main(int argc, char **argv) {
+// What the command line asks for.
+struct Options {
+    bool help = false;
     std::string sources = "auto";
     std::string sensors = "accelerometer,magnetic-field";
     std::string recordTo;
     long count = 0;
     std::vector<std::pair<MUniqueId, MValue>> settings;
-    for (int index = 1; index < argc; ++index) {
-        const std::string option = argv[index];
-        const bool hasValue = index + 1 < argc;
-        if (option == "--help") {
-            printUsage(stdout);
-            return 0;
-        } else if (option == "--source" && hasValue) {
-            sources = argv[++index];
-        } else if (option == "--record" && hasValue) {
-            recordTo = argv[++index];
-        } else if (option == "--sensors" && hasValue) {
-            sensors = argv[++index];
-        } else if (option == "--count" && hasValue) {
-            count = std::atol(argv[++index]);
-        } else if (option == "--orientation" && hasValue) {
-            settings.emplace_back(SensorPreferences::interfaceOrientation,
-                                  MValue(int32_t(std::atoi(argv[++index]))));
-        } else if (option == "--axis-swap" && hasValue) {
-            settings.emplace_back(SensorPreferences::axisSwap,
-                                  MValue(std::strcmp(argv[++index], "0") != 0));
-        } else if (option == "--accelerometer-source" && hasValue) {
-            settings.emplace_back(SensorPreferences::accelerometerSource,
-                                  MValue(int32_t(std::atoi(argv[++index]))));
-        } else if (option == "--magnetometer-smoothing" && hasValue) {
-            settings.emplace_back(SensorPreferences::magnetometerSmoothing,
-                                  MValue(std::strcmp(argv[++index], "0") != 0));
-        } else {
-            printUsage(stderr);
-            return 2;
-        }
+};
+
+// "--sensors" takes names of sensorChoices only: a misspelt one would silently print nothing.
+platform::Outcome<std::string> sensorListValue(std::string_view text) {
+    std::string names;
+    for (const SensorChoice &choice : sensorChoices) {
+        names += names.empty() ? "" : ", ";
+        names += choice.name;
     }
+    const platform::Failure wrong{"needs a comma-separated list of " + names + ", not \"" +
+                                  std::string(text) + "\""};
+    std::size_t start = 0;
+    do {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string_view name = text.substr(start, comma - start);
+        if (std::none_of(std::begin(sensorChoices), std::end(sensorChoices),
+                         [&](const SensorChoice &choice) { return name == choice.name; })) {
+            return wrong;
+        }
+        start = comma + 1;
+    } while (start <= text.size());
+    return std::string(text);
+}
+
+// A preference that takes whole numbers, set to the chosen one.
+platform::Outcome<void> numberPreference(Options &options, MUniqueId id,
+                                         platform::Outcome<std::string> chosen) {
+    return platform::applyValue(std::move(chosen), [&](const std::string &value) {
+        options.settings.emplace_back(id, MValue(int32_t(std::stoi(value))));
+    });
+}
+
+// A preference that is on or off, "1" or "0".
+platform::Outcome<void> switchPreference(Options &options, MUniqueId id, std::string_view text) {
+    return platform::applyValue(
+        platform::choiceValue(text, {"0", "1"}),
+        [&](const std::string &value) { options.settings.emplace_back(id, MValue(value == "1")); });
+}
+
+// The options, each read into `options` (see platform/foundation/ProgramOptions.h).
+std::vector<platform::ProgramOption> optionTable(Options &options) {
+    return {
+        {"--help", false, platform::setFlag(options.help)},
+        {"--source", true,
+         [&](std::string_view v) {
+             return platform::store(options.sources, platform::nonEmptyValue(v));
+         }},
+        {"--record", true,
+         [&](std::string_view v) {
+             return platform::store(options.recordTo, platform::nonEmptyValue(v));
+         }},
+        {"--sensors", true,
+         [&](std::string_view v) { return platform::store(options.sensors, sensorListValue(v)); }},
+        {"--count", true,
+         [&](std::string_view v) {
+             return platform::store(
+                 options.count, platform::wholeNumberValue(v, 1, std::numeric_limits<long>::max()));
+         }},
+        {"--orientation", true,
+         [&](std::string_view v) {
+             return numberPreference(options, SensorPreferences::interfaceOrientation,
+                                     platform::choiceValue(v, {"0", "1", "2", "3"}));
+         }},
+        {"--axis-swap", true,
+         [&](std::string_view v) {
+             return switchPreference(options, SensorPreferences::axisSwap, v);
+         }},
+        {"--accelerometer-source", true,
+         [&](std::string_view v) {
+             return numberPreference(options, SensorPreferences::accelerometerSource,
+                                     platform::choiceValue(v, {"0", "2"}));
+         }},
+        {"--magnetometer-smoothing", true,
+         [&](std::string_view v) {
+             return switchPreference(options, SensorPreferences::magnetometerSmoothing, v);
+         }},
+    };
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    const std::vector<platform::ProgramOption> table = optionTable(options);
+    const platform::Outcome<std::vector<std::string>> read =
+        platform::readProgramOptions(argc, argv, table);
+    if (!read) {
+        std::fprintf(stderr, "sensor-monitor: %s\n", read.error().c_str());
+        printUsage(stderr);
+        return 2;
+    }
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
+    }
+    const std::string &sources = options.sources;
+    const std::string &sensors = options.sensors;
+    const std::string &recordTo = options.recordTo;
+    const long count = options.count;
+    const std::vector<std::pair<MUniqueId, MValue>> &settings = options.settings;
     auto opened = platform::motion::openSensorSources(sources);
     if (!opened) {
         std::fprintf(stderr, "sensor-monitor: %s\n", opened.error().c_str());

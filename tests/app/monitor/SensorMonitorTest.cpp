@@ -179,4 +179,40 @@ TEST_F(SensorMonitorTest, PrintedTimesHaveSixDigitsAndNeverRunBackwards) {
     }
 }
 
+// A command line it cannot take is refused before anything runs, naming what is wrong: values
+// out of range or misspelt were taken as something else (a count "2x" as 2, "--count 0" as no
+// end, an unknown sensor as none) and a repeated option replaced the first.
+TEST_F(SensorMonitorTest, ACommandLineItCannotTakeIsRefusedWithWhatIsWrong) {
+    const std::string source = "replay:" + recording("one.rec", {threeAccelerations[0]});
+    const struct {
+        std::vector<std::string> arguments;
+        const char *message;
+    } cases[] = {
+        {{"--count", "2x"}, "--count needs a whole number from 1 to "},
+        {{"--count", "0"}, "--count needs a whole number from 1 to "},
+        {{"--count", "3", "--count", "4"}, "--count may be given only once"},
+        {{"--orientation", "4"}, "--orientation needs 0, 1, 2 or 3, not \"4\""},
+        {{"--axis-swap", "yes"}, "--axis-swap needs 0 or 1, not \"yes\""},
+        {{"--accelerometer-source", "1"}, "--accelerometer-source needs 0 or 2, not \"1\""},
+        {{"--magnetometer-smoothing", ""}, "--magnetometer-smoothing needs 0 or 1"},
+        {{"--sensors", "accelerometer,magnetc-field"},
+         "--sensors needs a comma-separated list of accelerometer, magnetic-field, gyrometer, "
+         "location, not \"accelerometer,magnetc-field\""},
+        {{"--sensors", "accelerometer,"}, "--sensors needs a comma-separated list"},
+        {{"--record", ""}, "--record needs a value that is not empty"},
+        {{"--counts", "3"}, "unknown option \"--counts\""},
+        {{"--count"}, "--count needs a value"},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> arguments = {"--source", source};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const MonitorRun result = run(arguments);
+        EXPECT_EQ(result.status, 2) << c.message;
+        EXPECT_EQ(result.messages.rfind(std::string("sensor-monitor: ") + c.message, 0), 0u)
+            << result.messages;
+        EXPECT_NE(result.messages.find("usage: sensor-monitor"), std::string::npos) << c.message;
+        EXPECT_TRUE(result.readings.empty()) << c.message;
+    }
+}
+
 } // namespace
