@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -177,7 +178,12 @@ TEST_F(IPhoneSensorDriverTest, AccelerometerSamplesAreSmoothedCalibratedAndTimed
     enable();
     auto reading = subscribe<Accelerometer>(AccelerometerInput::vocabulary.type);
     ASSERT_TRUE(source->onAccelerometer);
-    const time_t before = time(nullptr);
+    // The wall clock as the driver reads it: time() reads a coarser clock, which may still be in
+    // the second before.
+    const auto wallSeconds = [] {
+        return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    };
+    const time_t before = wallSeconds();
     // A first step above 1 g is followed at once.
     source->onAccelerometer({{1.5, -2, 3}, 12.0});
     const auto value = stored(reading);
@@ -185,7 +191,7 @@ TEST_F(IPhoneSensorDriverTest, AccelerometerSamplesAreSmoothedCalibratedAndTimed
     EXPECT_FLOAT_EQ(value.y, -2);
     EXPECT_FLOAT_EQ(value.z, 3);
     EXPECT_GE(value.timestamp.seconds, before);
-    EXPECT_LE(value.timestamp.seconds, time(nullptr));
+    EXPECT_LE(value.timestamp.seconds, wallSeconds());
 }
 
 TEST_F(IPhoneSensorDriverTest, GravityComesWithEveryFourthDeviceMotionSampleUnsmoothed) {
