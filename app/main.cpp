@@ -11,6 +11,7 @@
 // frame's time. The same recording thus draws the same pictures every time.
 #include "app/delegate/ZelvoraAppDelegate.h"
 #include "app/documentation/DocumentationApplicationAllocator.h"
+#include "app/instrument/UnreadableBundleDocument.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
 #include "app/launch/ProductBundleCheck.h"
 #include "app/localization/SLLocalization.h"
@@ -388,61 +389,74 @@ int main(int argc, char **argv) {
     ApplicationTabEnvironment::current() = {&application, &screen, statusBar.get(),
                                             &delegate,    &loop,   &center};
     application.setDelegate(&delegate);
-    application.launch();
-    // The status bar lies over the top of the key window, in front of its screens.
-    window.setStatusBar(statusBar);
-
     int status = 0;
-    if (options.tab >= 0) {
-        auto *tabs = dynamic_cast<platform::ui::TabBarController *>(window.rootViewController());
-        const int count = tabs != nullptr ? static_cast<int>(tabs->viewControllers().size()) : 0;
-        if (options.tab >= count) {
-            std::fprintf(stderr, "instrument: --tab %d: the product shows %d tabs here\n",
-                         options.tab, count);
-            status = 2;
-        } else {
-            tabs->setSelectedIndex(options.tab);
-        }
-    }
-    if (status == 0 && script) {
-        const platform::Outcome<void> played =
-            playScript(*script, options.outputDir, loop, window, screen);
-        if (!played) {
-            std::fprintf(stderr, "instrument: %s\n", played.error().c_str());
-            status = 1;
-        }
-    } else if (status == 0 && headless) {
-        if (options.frames > 0) {
-            // Between frames the run loop serves readings and page loads for a frame's time.
-            for (int frame = 1; frame <= options.frames; ++frame) {
-                if (frame > 1) {
-                    vorlund::MClock::step(framePeriod);
-                }
-                if (steppedMotion) {
-                    steppedMotion->advanceTo((frame - 1) * framePeriod);
-                }
-                loop.runFor(framePeriod);
-                window.renderFrame(vorlund::MClock::now());
+    // A scene document is read into the store once a frame first needs it, deep inside the
+    // frame: one that the store's model refuses, that lacks a part the instrument looks for or
+    // that cannot be opened at that moment ends the program here, in the words of the check
+    // above.
+    try {
+        application.launch();
+        // The status bar lies over the top of the key window, in front of its screens.
+        window.setStatusBar(statusBar);
+
+        if (options.tab >= 0) {
+            auto *tabs = dynamic_cast<platform::ui::TabBarController *>(window.rootViewController());
+            const int count = tabs != nullptr ? static_cast<int>(tabs->viewControllers().size()) : 0;
+            if (options.tab >= count) {
+                std::fprintf(stderr, "instrument: --tab %d: the product shows %d tabs here\n",
+                             options.tab, count);
+                status = 2;
+            } else {
+                tabs->setSelectedIndex(options.tab);
             }
-        } else {
-            window.startFrames(loop);
-            loop.runFor(options.seconds > 0 ? options.seconds : 1);
-            window.stopFrames();
-            // One more turn takes in what was posted during the last one: a first frame on the
-            // software renderer may take the whole run, and the readings posted meanwhile would
-            // otherwise miss the frame written.
-            loop.runOnce();
-            window.renderFrame(loop.now());
         }
-        if (!platform::ProgramSurface::writeFrame("instrument", *window.surface(),
-                                                  options.output)) {
-            status = 1;
+        if (status == 0 && script) {
+            const platform::Outcome<void> played =
+                playScript(*script, options.outputDir, loop, window, screen);
+            if (!played) {
+                std::fprintf(stderr, "instrument: %s\n", played.error().c_str());
+                status = 1;
+            }
+        } else if (status == 0 && headless) {
+            if (options.frames > 0) {
+                // Between frames the run loop serves readings and page loads for a frame's time.
+                for (int frame = 1; frame <= options.frames; ++frame) {
+                    if (frame > 1) {
+                        vorlund::MClock::step(framePeriod);
+                    }
+                    if (steppedMotion) {
+                        steppedMotion->advanceTo((frame - 1) * framePeriod);
+                    }
+                    loop.runFor(framePeriod);
+                    window.renderFrame(vorlund::MClock::now());
+                }
+            } else {
+                window.startFrames(loop);
+                loop.runFor(options.seconds > 0 ? options.seconds : 1);
+                window.stopFrames();
+                // One more turn takes in what was posted during the last one: a first frame on the
+                // software renderer may take the whole run, and the readings posted meanwhile would
+                // otherwise miss the frame written.
+                loop.runOnce();
+                window.renderFrame(loop.now());
+            }
+            if (!platform::ProgramSurface::writeFrame("instrument", *window.surface(),
+                                                      options.output)) {
+                status = 1;
+            }
+        } else if (status == 0) {
+            if (options.seconds > 0) {
+                loop.callAfter(options.seconds, [&loop] { loop.stop(); });
+            }
+            platform::ui::showUntilClosed(loop, window);
         }
-    } else if (status == 0) {
-        if (options.seconds > 0) {
-            loop.callAfter(options.seconds, [&loop] { loop.stop(); });
-        }
-        platform::ui::showUntilClosed(loop, window);
+    } catch (const UnreadableBundleDocument &document) {
+        std::fprintf(stderr, "instrument: %s\n",
+                     unreadableDocumentProblem(*platform::Bundle::main(), document.file(),
+                                               document.reason())
+                         .c_str());
+        // Nothing of the frame it broke off is used again; what is worth keeping is written.
+        ApplicationAppDelegate::endProcessWithStatus(1);
     }
     application.terminate();
     // The devices, their threads and the windows live until the process ends: it ends here, with

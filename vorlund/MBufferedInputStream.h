@@ -43,6 +43,8 @@ public:
 
     // Whether the provider reports an error (a creator may refuse such a stream).
     bool hasError() const { return _provider->hasError(); }
+    // The provider's error number (MBufferedInputStreamProvider::errorNumber).
+    int errorNumber() const noexcept { return _provider->errorNumber(); }
 
 private:
     int32_t readByteFromNextBlock();

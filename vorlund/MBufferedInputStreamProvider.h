@@ -13,6 +13,9 @@ public:
     // is no more data, at the end or after an error (hasError tells which).
     virtual int32_t read(uint8_t *buffer, int32_t maximumLength) = 0;
     virtual bool hasError() = 0;
+    // The system's error number of the failure hasError reports, for a message; 0 where the
+    // source has none to tell.
+    virtual int errorNumber() const noexcept { return 0; }
 };
 
 } // namespace vorlund

@@ -10,8 +10,10 @@ class MetaObjectStore;
 }
 
 struct BundleDocument {
-    // Reads the document under `parent` in one transaction, whole or not at all (the reader's
-    // exceptions leave after the rollback); a document the bundle lacks is skipped.
+    // Reads the document under `parent` in one transaction, whole or not at all: a document
+    // that cannot be read, is not well-formed or that the store's model refuses is rolled back
+    // and leaves as UnreadableBundleDocument, naming it and why. A document the bundle lacks
+    // is skipped.
     static void read(vorlund::MApplicationContext &context,
                      const vorlund::MSimpleSharedPointer<vorlund::MetaObjectStore> &store,
                      const wchar_t *file, const vorlund::Reference &parent);

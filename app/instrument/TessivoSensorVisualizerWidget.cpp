@@ -13,6 +13,7 @@
 #include "app/instrument/InstrumentArrangementLayout.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/TessivoPointerWidget.h"
+#include "app/instrument/UnreadableBundleDocument.h"
 #include "app/instrument/VisualizerSkin.h"
 #include "app/resources/BundleNames.h"
 #include "vorlund/MDateTime.h"
@@ -69,8 +70,10 @@ constexpr float hintFading = 0.8f;
 
 const vorlund::MCriterionTrue everything;
 
-void missing(const wchar_t *message, int32_t line) {
-    throw MetaStoreException(MStringCRef(message), visualizerSource, line);
+// Every part the widget looks for is in the container skin.
+[[noreturn]] void missing(const wchar_t *message, int32_t line) {
+    const MStringCRef file(VisualizerSkin::containerSkinFile);
+    throw UnreadableBundleDocument(file.toUtf8(), MStringCRef(message), visualizerSource, line);
 }
 
 // Registrations that the devices keep without owning what they point at.

@@ -1,11 +1,13 @@
 // The bundle's folder, its settings and its scene documents, each opened as the program will
-// open it; the scene documents are also parsed through, since the scene reader lets a syntax
-// error leave as an exception that nothing above it can take.
+// open it; the scene documents are also parsed through, so that a damaged one is named before a
+// window opens. What the store's model refuses in a well-formed document shows only when the
+// program reads it into the store, which names it in the same words.
 #include "app/launch/ProductBundleCheck.h"
 
 #include "app/resources/BundleNames.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
+#include "vorlund/xml/DocumentReadFailure.h"
 #include "vorlund/xml/XMLInputFactory.h"
 #include "vorlund/xml/XMLStreamException.h"
 
@@ -29,9 +31,8 @@ std::string narrowName(const wchar_t *wide) {
 // words: it keeps no line numbers). The pull parser runs through to the end without building
 // anything.
 std::optional<std::string> sceneDocumentProblem(int descriptor) {
-    auto *const file =
-        new vorlund::MBufferedInputStreamProviderOSX([descriptor] { return descriptor; });
-    vorlund::MBufferedInputStream stream(file, 1024);
+    vorlund::MBufferedInputStream stream(
+        new vorlund::MBufferedInputStreamProviderOSX([descriptor] { return descriptor; }), 1024);
     const auto reader = vorlund::XMLInputFactory().createXMLStreamReader(&stream);
     bool hasSection = false;
     try {
@@ -41,11 +42,7 @@ std::optional<std::string> sceneDocumentProblem(int descriptor) {
                                         reader->getLocalName() == std::string_view("MetaStore"));
         }
     } catch (const vorlund::XMLStreamException &error) {
-        // A failed read looks to the parser like a document cut short.
-        if (file->hasError()) {
-            return std::string(std::strerror(file->errorNumber()));
-        }
-        return error.message().toUtf8();
+        return vorlund::documentReadFailure(stream, error);
     }
     if (!hasSection) {
         return std::string("no MetaStore element");
@@ -54,6 +51,12 @@ std::optional<std::string> sceneDocumentProblem(int descriptor) {
 }
 
 } // namespace
+
+std::string unreadableDocumentProblem(const platform::Bundle &bundle, const std::string &document,
+                                      const std::string &reason) {
+    return "the bundle folder " + bundle.directory().string() + " has a " + document +
+           " that cannot be read (" + reason + ")";
+}
 
 std::optional<std::string> productBundleProblem(const platform::Bundle &bundle) {
     const std::string folder = "the bundle folder " + bundle.directory().string();
@@ -83,12 +86,11 @@ std::optional<std::string> productBundleProblem(const platform::Bundle &bundle) 
         const std::string name = narrowName(document);
         const int descriptor = bundle.openResource(name);
         if (descriptor < 0) {
-            return folder + (errno == ENOENT ? " has no " + name
-                                             : " has a " + name + " that cannot be read (" +
-                                                   std::strerror(errno) + ")");
+            return errno == ENOENT ? folder + " has no " + name
+                                   : unreadableDocumentProblem(bundle, name, std::strerror(errno));
         }
         if (const std::optional<std::string> problem = sceneDocumentProblem(descriptor)) {
-            return folder + " has a " + name + " that cannot be read (" + *problem + ")";
+            return unreadableDocumentProblem(bundle, name, *problem);
         }
     }
     return std::nullopt;

@@ -12,3 +12,8 @@
 // Info.plist (the product's settings) and the instrument's scene documents (skins and fonts);
 // else one sentence naming the folder and the first of them it lacks.
 std::optional<std::string> productBundleProblem(const platform::Bundle &bundle);
+
+// The sentence for a scene document of the bundle that cannot be read, whether this check or
+// the program's reading of it found why: "the bundle folder B has a F that cannot be read (R)".
+std::string unreadableDocumentProblem(const platform::Bundle &bundle, const std::string &document,
+                                      const std::string &reason);

@@ -21,6 +21,7 @@
 #include "vorlund/framework/opengl/OpenGLDevice.h"
 #include "vorlund/framework/opengl/iphone/OpenGLHostViewImpl.h"
 #include "vorlund/metaobject/Context.h"
+#include "vorlund/xml/DocumentReadFailure.h"
 #include "vorlund/xml/MXMLReader.h"
 #include "vorlund/xml/XMLStreamException.h"
 
@@ -106,22 +107,19 @@ bool readScene(const std::string &path, opengl::OpenGLDevice &device,
     host.registration().putInto(*attributes);
     const MSimpleSharedPointer<MetaObjectStore> store = device.getStore();
     const auto transaction = store->createTransaction(attributes);
-    auto *const file = new MBufferedInputStreamProviderOSX(path); // the stream owns it
-    MBufferedInputStream stream(file, 1024);
+    MBufferedInputStream stream(new MBufferedInputStreamProviderOSX(path), 1024);
+    std::string why;
     try {
         MXMLReader::read(&stream, device.getContextReference(), {}, store, transaction);
         transaction->commit();
+        return true;
     } catch (const XMLStreamException &error) {
-        // A file that cannot be read shows to the parser as a document that ends early.
-        const std::string why =
-            file->hasError() ? std::strerror(file->errorNumber()) : error.message().toUtf8();
-        std::fprintf(stderr, "scene-window: %s: %s\n", path.c_str(), why.c_str());
-        return false;
+        why = documentReadFailure(stream, error);
     } catch (const MetaStoreException &error) {
-        std::fprintf(stderr, "scene-window: %s: %s\n", path.c_str(), error.describe().c_str());
-        return false;
+        why = documentReadFailure(stream, error);
     }
-    return true;
+    std::fprintf(stderr, "scene-window: %s: %s\n", path.c_str(), why.c_str());
+    return false;
 }
 
 } // namespace

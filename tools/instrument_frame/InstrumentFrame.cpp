@@ -12,6 +12,7 @@
 #include "FrameCapturingSurface.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/KantrelApplication.h"
+#include "app/instrument/UnreadableBundleDocument.h"
 #include "app/instrument/ZelvoraApplication.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
@@ -313,6 +314,9 @@ int main(int argc, char **argv) {
     opengl::GLWindow instrument(device->getContextReference(), 0);
     try {
         openInstrument(options, *device, *host, context, instrument);
+    } catch (const UnreadableBundleDocument &error) {
+        std::fprintf(stderr, "instrument-frame: %s\n", error.sentence().c_str());
+        status = 1;
     } catch (const MetaStoreException &error) {
         std::fprintf(stderr, "instrument-frame: %s\n", error.describe().c_str());
         status = 1;

@@ -42,7 +42,7 @@ public:
 
     Status status() const noexcept;
     // The error number of the failed open or read, 0 without an error.
-    int errorNumber() const noexcept;
+    int errorNumber() const noexcept override;
 
 private:
     void open();
