@@ -11,8 +11,8 @@
 // frame's time. The same recording thus draws the same pictures every time.
 #include "app/delegate/ZelvoraAppDelegate.h"
 #include "app/documentation/DocumentationApplicationAllocator.h"
-#include "app/instrument/UnreadableBundleDocument.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
+#include "app/instrument/UnreadableBundleDocument.h"
 #include "app/launch/ProductBundleCheck.h"
 #include "app/localization/SLLocalization.h"
 #include "app/localization/SLLocalizationSectionsViewController.h"
@@ -400,8 +400,10 @@ int main(int argc, char **argv) {
         window.setStatusBar(statusBar);
 
         if (options.tab >= 0) {
-            auto *tabs = dynamic_cast<platform::ui::TabBarController *>(window.rootViewController());
-            const int count = tabs != nullptr ? static_cast<int>(tabs->viewControllers().size()) : 0;
+            auto *tabs =
+                dynamic_cast<platform::ui::TabBarController *>(window.rootViewController());
+            const int count =
+                tabs != nullptr ? static_cast<int>(tabs->viewControllers().size()) : 0;
             if (options.tab >= count) {
                 std::fprintf(stderr, "instrument: --tab %d: the product shows %d tabs here\n",
                              options.tab, count);
@@ -451,10 +453,10 @@ int main(int argc, char **argv) {
             platform::ui::showUntilClosed(loop, window);
         }
     } catch (const UnreadableBundleDocument &document) {
-        std::fprintf(stderr, "instrument: %s\n",
-                     unreadableDocumentProblem(*platform::Bundle::main(), document.file(),
-                                               document.reason())
-                         .c_str());
+        std::fprintf(
+            stderr, "instrument: %s\n",
+            unreadableDocumentProblem(*platform::Bundle::main(), document.file(), document.reason())
+                .c_str());
         // Nothing of the frame it broke off is used again; what is worth keeping is written.
         ApplicationAppDelegate::endProcessWithStatus(1);
     }
