@@ -142,11 +142,17 @@ struct ProgramEnd {
     std::string errors;
 };
 
+// Limits a program is run under (none by default).
+struct ProgramLimits {
+    // A write past that many bytes fails with EFBIG as on a full disk (SIGXFSZ is ignored).
+    std::optional<rlim_t> fileSize;
+    // The program may hold descriptors below this number; it starts with 0, 1 and 2 alone.
+    std::optional<rlim_t> descriptors;
+};
+
 // Runs the program as runProgram does, its standard error kept, and ends it when it has not ended
-// by the deadline (a program that blocks fails the test rather than hanging it). With a file size
-// limit, a write past that many bytes fails with EFBIG as on a full disk (SIGXFSZ is ignored).
-inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
-                                  std::optional<rlim_t> fileSizeLimit = std::nullopt,
+// by the deadline (a program that blocks fails the test rather than hanging it).
+inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLimits limits = {},
                                   std::chrono::seconds deadline = std::chrono::seconds(120)) {
     std::vector<char *> argv = argumentPointers(arguments);
     // A pipe, not a file: the file size limit must not cut what the program says.
@@ -159,12 +165,18 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
     const pid_t child = fork();
     if (child == 0) {
         // Only calls that are safe between fork and exec.
-        if (fileSizeLimit) {
+        if (limits.fileSize) {
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            const rlimit limit{*limits.fileSize, *limits.fileSize};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         dup2(errors[1], STDERR_FILENO);
+        if (limits.descriptors) {
+            // Whatever the test holds open is not the program's to count.
+            close_range(3, ~0U, 0);
+            const rlimit limit{*limits.descriptors, *limits.descriptors};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }

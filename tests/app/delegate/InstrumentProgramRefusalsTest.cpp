@@ -72,7 +72,7 @@ protected:
         return testsupport::runProgramToEnd({INSTRUMENT_PROGRAM, "--headless", "--bundle",
                                              magnetometerBundle, "--source", "simulated",
                                              "--frames", "1", "--output", output.string()},
-                                            fileSizeLimit);
+                                            {fileSizeLimit, std::nullopt});
     }
 
     // A picture that was there before the run.
@@ -212,10 +212,20 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
         std::filesystem::copy(magnetometerBundle, copy, std::filesystem::copy_options::recursive);
         return copy;
     };
+    // A copy of the bundle with the first `from` in the document replaced by `to`.
+    const auto copyWithChange = [&](const std::string &name, const char *document,
+                                    const std::string &from, const std::string &to) {
+        const std::filesystem::path copy = copyOfTheBundle(name);
+        std::string text = contentsOf(copy / document);
+        text.replace(text.find(from), from.size(), to);
+        std::ofstream(copy / document, std::ios::trunc) << text;
+        return copy;
+    };
     struct Case {
         const char *name;
         std::function<std::filesystem::path()> prepare;
         const char *lack;
+        testsupport::ProgramLimits limits = {};
     };
     const Case cases[] = {
         {"no such folder", [&] { return bundles / "nonexistent"; }, "does not exist"},
@@ -276,6 +286,33 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
              return copy;
          },
          "has a DialogFont20.xml that cannot be read (no MetaStore element)"},
+        // Well-formed documents that pass the check: the store's model or the instrument
+        // refuses them when the first frame reads them.
+        {"a skin without its model",
+         [&] {
+             return copyWithChange("modelless-skin", "skin_hud_container.xml",
+                                   "<MetaStore modelId=\"b6d2815c54e35037\">", "<MetaStore>");
+         },
+         "has a skin_hud_container.xml that cannot be read (Missing modelId in MetaStore xml "
+         "tag)"},
+        {"a font of a class the model lacks",
+         [&] {
+             return copyWithChange("classless-font", "DialogFont20.xml", "<GLVertices ",
+                                   "<GLNoSuchClass ");
+         },
+         "has a DialogFont20.xml that cannot be read (the store's model refuses it: 0x40000022 "},
+        {"a container skin without its read-out",
+         [&] {
+             return copyWithChange("without-read-out", "skin_sensor_container.xml",
+                                   "_id=\"aac895a872abbcd7\"", "_id=\"aac895a872abbcd8\"");
+         },
+         "has a skin_sensor_container.xml that cannot be read (couldn't locate digital "
+         "indicator in template)"},
+        // The check opens one document at a time; drawing the first frame holds more open.
+        {"no descriptor left for the fonts",
+         [&] { return copyOfTheBundle("few-descriptors"); },
+         "has a zelvora_font.xml that cannot be read (Too many open files)",
+         {std::nullopt, 6}},
     };
     std::filesystem::create_directories(bundles);
     for (const Case &c : cases) {
@@ -283,11 +320,12 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
         const std::filesystem::path bundle = c.prepare();
         const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
             {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle.string(), "--source", "simulated",
-             "--frames", "1", "--output", (out / "frame.png").string()});
+             "--frames", "1", "--output", (out / "frame.png").string()},
+            c.limits);
         EXPECT_EQ(end.status, 1) << end.errors;
-        EXPECT_NE(end.errors.find("instrument: the bundle folder " + bundle.string() + " " +
-                                  c.lack + "\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            end.errors.find("instrument: the bundle folder " + bundle.string() + " " + c.lack),
+            std::string::npos)
             << end.errors;
         EXPECT_FALSE(std::filesystem::exists(out / "frame.png"));
     }
