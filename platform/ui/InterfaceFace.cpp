@@ -3,6 +3,7 @@
 #include "platform/ui/InterfaceFace.h"
 
 #include "platform/log/SystemLog.h"
+#include "platform/ui/TrueTypeCheck.h"
 
 #include <imgui_internal.h>
 
@@ -13,7 +14,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 
 namespace platform::ui {
 
@@ -84,6 +88,14 @@ std::optional<MissingGlyph> rasteriseMissingGlyph(const char *file, float pixels
     return glyph;
 }
 
+// True the first time a file is asked about in this process.
+bool firstTimeFor(const std::string &file) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    const std::lock_guard lock(mutex);
+    return told.insert(file).second;
+}
+
 } // namespace
 
 const char *fontFile(FontWeight weight) {
@@ -107,23 +119,33 @@ const ImWchar *glyphRanges() {
 }
 
 InterfaceFace::InterfaceFace(ImFontAtlas &atlas, FontWeight weight, float pixels,
+                             const ImFontConfig &config)
+    : InterfaceFace(atlas, fontFile(weight), pixels, config) {}
+
+InterfaceFace::InterfaceFace(ImFontAtlas &atlas, const char *file, float pixels,
                              const ImFontConfig &config) {
-    const char *file = fontFile(weight);
     // The toolkit's loader of font files ends the process when it cannot open one; its loader of
     // files into memory answers null instead. The atlas takes the bytes over.
     std::size_t size = 0;
     void *bytes = ImFileLoadToMemory(file, "rb", &size);
-    if (bytes != nullptr && size == 0) {
-        // The atlas asserts on no bytes.
-        IM_FREE(bytes);
-        bytes = nullptr;
-        errno = ENODATA;
-    }
+    std::optional<std::string> problem;
     if (bytes == nullptr) {
-        // Text still shows, in the toolkit's own font.
-        systemLog(LogLevel::warning,
-                  "font %s cannot be opened (%s); drawing with the built-in font", file,
-                  std::strerror(errno));
+        problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+    } else if (size == 0) {
+        // The atlas asserts on no bytes.
+        problem = std::string("cannot be opened (") + std::strerror(ENODATA) + ")";
+    } else if (const std::optional<std::string> unusable =
+                   trueTypeProblem(static_cast<const unsigned char *>(bytes), size)) {
+        problem = "is not a TrueType font (" + *unusable + ")";
+    }
+    if (problem) {
+        IM_FREE(bytes);
+        // Text still shows, in the toolkit's own font. The renderer and the text metrics each
+        // make the face: the log says it once.
+        if (firstTimeFor(file)) {
+            systemLog(LogLevel::warning, "font %s %s; drawing with the built-in font", file,
+                      problem->c_str());
+        }
         ImFontConfig fallback;
         fallback.SizePixels = pixels;
         _font = atlas.AddFontDefault(&fallback);

@@ -34,9 +34,12 @@ inline constexpr ImWchar missingGlyphCharacter = 0x0001;
 class InterfaceFace {
 public:
     // Adds the face of that weight at pixels (ImGui's size: the face's ascender to descender)
-    // to the atlas, with config's oversampling. Without its file the toolkit's own face stands
-    // in, with a warning in the log, and has no box of its own (font() is then that face).
+    // to the atlas, with config's oversampling. Without its file, or when the file is not a
+    // TrueType font the toolkit can take (TrueTypeCheck.h), the toolkit's own face stands in,
+    // with a warning in the log, and has no box of its own (font() is then that face).
     InterfaceFace(ImFontAtlas &atlas, FontWeight weight, float pixels, const ImFontConfig &config);
+    // The same with the face in that file.
+    InterfaceFace(ImFontAtlas &atlas, const char *file, float pixels, const ImFontConfig &config);
 
     ImFont *font() const { return _font; }
     // Copies the box's coverage into the built atlas's alpha pixels (GetTexDataAsAlpha8).

@@ -1,18 +1,13 @@
 #include "platform/ui/ImGuiRenderer.h"
 
 #include "platform/gl/OffscreenGLSurface.h"
-#include "platform/log/SystemLog.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/ReferenceImage.h"
 
 #include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -224,51 +219,6 @@ TEST_F(ImGuiRendererTest, RestoresTheStateItTouches) {
     glDeleteTextures(1, &other);
     // The quad was drawn for all that.
     EXPECT_TRUE(closeTo(frame().pixel(20, 15), Pixel{255, 0, 0, 255}));
-}
-
-// The font files opened with no descriptor left to open them with: the renderer, made in a
-// process of its own whose descriptor limit is the descriptors it has open, draws in the
-// toolkit's built-in font and says why.
-TEST(ImGuiRendererFontTest, AFontFileThatCannotBeOpenedGivesTheBuiltInFont) {
-    int logPipe[2];
-    ASSERT_EQ(pipe2(logPipe, O_CLOEXEC), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::string log;
-        platform::setLogObserver(
-            [&](platform::LogLevel, const std::string &line) { log += line + "\n"; });
-        // open answers the lowest free number: every one below it is in use.
-        const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        close(lowestFree);
-        const rlimit limit{rlim_t(lowestFree), rlim_t(lowestFree)};
-        setrlimit(RLIMIT_NOFILE, &limit);
-        bool drawable = false;
-        {
-            ImGuiRenderer renderer(1);
-            ImFont *regular = renderer.font(FontWeight::regular);
-            ImFont *bold = renderer.font(FontWeight::bold);
-            // The renderer's context is the current one: there was none before.
-            drawable = regular != nullptr && bold != nullptr && ImGui::GetIO().Fonts->Build() &&
-                       regular->IsLoaded() && bold->IsLoaded();
-        }
-        const bool told = write(logPipe[1], log.data(), log.size()) == ssize_t(log.size());
-        _exit(drawable && told ? 0 : 1);
-    }
-    close(logPipe[1]);
-    EXPECT_EQ(testsupport::waitForEnd(child, std::chrono::seconds(60), "the renderer"), 0);
-    std::string log;
-    char buffer[4096];
-    for (ssize_t count; (count = read(logPipe[0], buffer, sizeof buffer)) > 0;) {
-        log.append(buffer, static_cast<std::size_t>(count));
-    }
-    close(logPipe[0]);
-    for (const char *file : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"}) {
-        EXPECT_NE(log.find(std::string(file) + " cannot be opened (Too many open files); drawing "
-                                               "with the built-in font"),
-                  std::string::npos)
-            << log;
-    }
 }
 
 } // namespace

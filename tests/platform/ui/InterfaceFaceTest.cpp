@@ -1,9 +1,20 @@
 #include "platform/ui/InterfaceFace.h"
 
+#include "platform/log/SystemLog.h"
 #include "platform/ui/TextMetrics.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 using namespace platform::ui;
@@ -103,6 +114,92 @@ TEST(InterfaceFaceMetricsTest, TheEuroSignIsMeasuredAsItself) {
               measureText("\u4e8c", 17, FontWeight::regular).width);
     EXPECT_NE(measureText("\u4e2d", 17, FontWeight::regular).width,
               measureText("?", 17, FontWeight::regular).width);
+}
+
+// A face whose file cannot be used: the toolkit's built-in face stands in, drawable once the
+// atlas is built, and the log names the file and why. Each row runs in a process of its own:
+// the toolkit ends the process on bytes it cannot take.
+TEST(InterfaceFaceFileTest, AFontFileThatCannotBeUsedGivesTheBuiltInFont) {
+    testsupport::TemporaryFolder folder;
+    const std::string text = (folder.path() / "text.ttf").string();
+    std::ofstream(text) << "not a font\n";
+    // The header and the table directory whole, the tables they list cut off.
+    const std::string truncated = (folder.path() / "truncated.ttf").string();
+    {
+        std::ifstream whole(fontFile(FontWeight::regular), std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(whole), {});
+        std::ofstream(truncated, std::ios::binary) << bytes.substr(0, 1000);
+    }
+    struct Case {
+        const char *name;
+        std::vector<std::string> files;
+        // The process's descriptor limit is what it holds: no file can be opened.
+        bool noDescriptorLeft;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"no descriptor left",
+         {fontFile(FontWeight::regular), fontFile(FontWeight::bold)},
+         true,
+         "cannot be opened (Too many open files)"},
+        // Made twice, as the renderer and the text metrics each make the face: said once.
+        {"a text file named .ttf",
+         {text, text},
+         false,
+         "is not a TrueType font (not a font FreeType reads)"},
+        {"a truncated font",
+         {truncated},
+         false,
+         "is not a TrueType font (not a font FreeType reads)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        int logPipe[2];
+        ASSERT_EQ(pipe2(logPipe, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string log;
+            platform::setLogObserver(
+                [&](platform::LogLevel, const std::string &line) { log += line + "\n"; });
+            if (c.noDescriptorLeft) {
+                // open answers the lowest free number: every one below it is in use.
+                const int lowestFree = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                close(lowestFree);
+                const rlimit limit{rlim_t(lowestFree), rlim_t(lowestFree)};
+                setrlimit(RLIMIT_NOFILE, &limit);
+            }
+            bool drawable = false;
+            {
+                ImFontAtlas atlas;
+                std::vector<InterfaceFace> faces;
+                for (const std::string &file : c.files) {
+                    faces.emplace_back(atlas, file.c_str(), 20.0f, ImFontConfig());
+                }
+                drawable = atlas.Build();
+                for (const InterfaceFace &face : faces) {
+                    drawable = drawable && face.font() != nullptr && face.font()->IsLoaded();
+                }
+            }
+            const bool told = write(logPipe[1], log.data(), log.size()) == ssize_t(log.size());
+            _exit(drawable && told ? 0 : 1);
+        }
+        close(logPipe[1]);
+        EXPECT_EQ(testsupport::waitForEnd(child, std::chrono::seconds(60), "the faces"), 0);
+        std::string log;
+        char buffer[4096];
+        for (ssize_t count; (count = read(logPipe[0], buffer, sizeof buffer)) > 0;) {
+            log.append(buffer, static_cast<std::size_t>(count));
+        }
+        close(logPipe[0]);
+        for (const std::string &file : c.files) {
+            const std::string line =
+                "font " + file + " " + c.why + "; drawing with the built-in font\n";
+            const std::size_t first = log.find(line);
+            EXPECT_NE(first, std::string::npos) << log;
+            EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+        }
+    }
 }
 
 } // namespace
