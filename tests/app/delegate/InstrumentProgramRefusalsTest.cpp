@@ -3,6 +3,7 @@
 // is a link or a FIFO, the picture goes through it as through that file.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,11 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
     std::filesystem::create_directories(bundles);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // The sanitizers' runtime needs descriptors of its own (a pipe to test whether memory
+        // can be read): with none left it reports faults that are not there.
+        if (c.limits.descriptors && testsupport::sanitizedBuild) {
+            continue;
+        }
         const std::filesystem::path bundle = c.prepare();
         const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
             {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle.string(), "--source", "simulated",
