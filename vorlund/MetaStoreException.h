@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorlund {
 
@@ -51,6 +52,9 @@ public:
 
     // "0x40000012 at vorlund/MValue:592" or the message with its source, for logs.
     std::string describe() const;
+    // What the code means, in words for a person: "a class that cannot be created or used
+    // here"; empty for a message error and for a code outside the table.
+    std::string_view meaning() const noexcept;
 
 private:
     int32_t _code;

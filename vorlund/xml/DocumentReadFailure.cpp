@@ -31,7 +31,10 @@ std::string documentReadFailure(const MBufferedInputStream &stream,
     if (!error.message().empty()) {
         return error.message().toUtf8();
     }
-    return "the store's model refuses it: " + error.describe();
+    const std::string_view meaning = error.meaning();
+    return "the store's model refuses it: " +
+           (meaning.empty() ? error.describe()
+                            : std::string(meaning) + " (" + error.describe() + ")");
 }
 
 } // namespace vorlund

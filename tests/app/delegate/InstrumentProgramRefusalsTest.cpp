@@ -301,7 +301,8 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
              return copyWithChange("classless-font", "DialogFont20.xml", "<GLVertices ",
                                    "<GLNoSuchClass ");
          },
-         "has a DialogFont20.xml that cannot be read (the store's model refuses it: 0x40000022 "},
+         "has a DialogFont20.xml that cannot be read (the store's model refuses it: a class that "
+         "cannot be created or used here (0x40000022 "},
         {"a container skin without its read-out",
          [&] {
              return copyWithChange("without-read-out", "skin_sensor_container.xml",
