@@ -101,7 +101,6 @@ protected:
 
 // One suite a program: each runs in a child of its own on its display (RealWindowChild.h).
 class InstrumentTabsInAWindowTest : public InstrumentWindowShowsChangesTest {};
-class GPSScreenInAWindowTest : public InstrumentWindowShowsChangesTest {};
 
 TEST_F(InstrumentTabsInAWindowTest, EachTabShowsAfterItsClickAndTheManualKeepsGoing) {
     if (!testsupport::isRealWindowChild()) {
@@ -163,25 +162,33 @@ constexpr int fieldLeft = 120, fieldRight = 310, firstRowTop = 20, rowPitch = 40
 constexpr int stopwatchRow = 4;
 constexpr int startX = 56, startY = 332;
 
-// Under AddressSanitizer the stopwatch's field stops changing after its first change (seen on an
-// idle machine, every run): an open fault of the sanitized build, kept visible by this skip
-// until it is found.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool sanitizedBuild = true;
-#else
-constexpr bool sanitizedBuild = false;
-#endif
-#else
-constexpr bool sanitizedBuild = false;
-#endif
+class GPSScreenInAWindowTest : public InstrumentWindowShowsChangesTest {
+protected:
+    static constexpr int rowTop(int row) { return firstRowTop + row * rowPitch; }
+    // A field shows its text: dark text on the field's white. A window not drawn yet is black
+    // all over, which the dark pixels alone would take for text in every field.
+    static bool fieldShowsText(const RgbaImage &image, int row) {
+        const int left = fieldLeft + 2, top = rowTop(row) + 2, right = fieldRight - 2,
+                  bottom = rowTop(row) + 29;
+        const int text = count(image, left, top, right, bottom, [](RgbaImage::Pixel pixel) {
+            return std::max({pixel.red, pixel.green, pixel.blue}) < 120;
+        });
+        const int white = count(image, left, top, right, bottom, [](RgbaImage::Pixel pixel) {
+            return std::min({pixel.red, pixel.green, pixel.blue}) > 230;
+        });
+        return text >= 15 && white > (right - left) * (bottom - top) / 2;
+    }
+    // The position, accuracy and altitude, which arrive from the simulated receiver.
+    static bool fieldsFilled(const RgbaImage &image) {
+        return fieldShowsText(image, 0) && fieldShowsText(image, 1) && fieldShowsText(image, 2);
+    }
+    static bool sameStopwatch(const RgbaImage &a, const RgbaImage &b) {
+        constexpr int top = rowTop(stopwatchRow);
+        return sameRegion(a, b, fieldLeft, top, fieldRight, top + 31);
+    }
+};
 
 TEST_F(GPSScreenInAWindowTest, ShowsItsFieldsAndARunningStopwatch) {
-    if (sanitizedBuild) {
-        GTEST_SKIP() << "the sanitized build's stopwatch fault is open";
-    }
     if (!testsupport::isRealWindowChild()) {
         testsupport::runSuiteWithDisplay();
         return;
@@ -190,38 +197,20 @@ TEST_F(GPSScreenInAWindowTest, ShowsItsFieldsAndARunningStopwatch) {
     testsupport::XWindowOnScreen window;
     ASSERT_TRUE(window.connected());
     ASSERT_TRUE(window.find("GPS distance", running, startsWithin)) << "the program's window";
-    const auto text = [](RgbaImage::Pixel pixel) {
-        return std::max({pixel.red, pixel.green, pixel.blue}) < 120;
-    };
-    const auto rowTop = [](int row) { return firstRowTop + row * rowPitch; };
-    // The position, accuracy and altitude arrive from the simulated receiver.
-    const auto fieldsFilled = [&](const RgbaImage &image) {
-        for (int row = 0; row < 3; ++row) {
-            if (count(image, fieldLeft + 2, rowTop(row) + 2, fieldRight - 2, rowTop(row) + 29,
-                      text) < 15) {
-                return false;
-            }
-        }
-        return true;
-    };
     RgbaImage shown = window.waitFor(startsWithin, fieldsFilled);
     EXPECT_TRUE(fieldsFilled(shown)) << "position, accuracy and altitude";
 
     // The stopwatch's field changes after Start, and again a moment later: it runs.
-    constexpr int top = rowTop(stopwatchRow);
-    const auto changedFrom = [&](const RgbaImage &earlier) {
-        return [&earlier](const RgbaImage &image) {
-            return !sameRegion(image, earlier, fieldLeft, top, fieldRight, top + 31);
-        };
+    const auto changedFrom = [](const RgbaImage &earlier) {
+        return [&earlier](const RgbaImage &image) { return !sameStopwatch(image, earlier); };
     };
     const RgbaImage stopped = window.capture();
+    EXPECT_TRUE(fieldShowsText(stopped, stopwatchRow)) << "the stopwatch before Start";
     window.click(startX, startY);
     const RgbaImage started = window.waitFor(showsWithin, changedFrom(stopped));
-    EXPECT_FALSE(sameRegion(started, stopped, fieldLeft, top, fieldRight, top + 31))
-        << "the stopwatch after Start";
+    EXPECT_FALSE(sameStopwatch(started, stopped)) << "the stopwatch after Start";
     const RgbaImage later = window.waitFor(showsWithin, changedFrom(started));
-    EXPECT_FALSE(sameRegion(later, started, fieldLeft, top, fieldRight, top + 31))
-        << "the stopwatch runs on";
+    EXPECT_FALSE(sameStopwatch(later, started)) << "the stopwatch runs on";
     EXPECT_TRUE(running.running());
 }
 
