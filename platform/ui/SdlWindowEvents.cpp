@@ -37,7 +37,13 @@ void takeKeyboardFocus(std::uint32_t windowId) {
 
 SdlWindowEvents::SdlWindowEvents(RunLoop &loop, ApplicationState &application)
     : _loop(loop), _application(application),
-      _handler(loop.addEventHandler([this](const SDL_Event &event) { handle(event); })) {}
+      _handler(loop.addEventHandler([this](const SDL_Event &event) { handle(event); })) {
+    // A click is a touch also when it gives the window the focus. SDL drops a press it reads
+    // within a few milliseconds of the window's focus: every click that brings the window
+    // forward under a click-to-focus window manager, and the clicks made as the window appears
+    // while a slow start has read none of its events yet (read together with the focus).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
 
 SdlWindowEvents::SdlWindowEvents(RunLoop &loop, Application &application)
     : SdlWindowEvents(loop, application.state()) {

@@ -1,9 +1,10 @@
 // Turns SDL's events into what the windows and the application expect: the mouse (left button)
 // as one touch, touch-screen fingers as several, each at its window point and delivered
-// through the window's hit testing, a press taking the keyboard focus; size changes, exposure and
-// focus loss of native windows; the mouse wheel for the view under the pointer; keys and composed
-// text for the first responder, with the input method on while one takes text; minimising every
-// window, or the system's request, as a move to the background, and restoring one as the move back.
+// through the window's hit testing, a press taking the keyboard focus (a press that gives the
+// window the focus is a touch too); size changes, exposure and focus loss of native windows; the
+// mouse wheel for the view under the pointer; keys and composed text for the first responder, with
+// the input method on while one takes text; minimising every window, or the system's request, as a
+// move to the background, and restoring one as the move back.
 // Given the application, its native focus and its end (the window closed, the session ending) go to
 // it too, and the moves to the background and back go through it so that its delegate hears them.
 //

@@ -214,5 +214,27 @@ TEST_F(GPSScreenInAWindowTest, ShowsItsFieldsAndARunningStopwatch) {
     EXPECT_TRUE(running.running());
 }
 
+// A click that comes as the window appears, in one batch with the window's focus, is a touch
+// like any other. A slow start (the sanitized builds' is one) reads both together.
+class GPSScreenClickWithTheFocusTest : public GPSScreenInAWindowTest {};
+
+TEST_F(GPSScreenClickWithTheFocusTest, AClickAsTheWindowAppearsStartsTheStopwatch) {
+    if (!testsupport::isRealWindowChild()) {
+        testsupport::runSuiteWithDisplay();
+        return;
+    }
+    testsupport::BackgroundProgram running(program({"--gps-distance", "--source", "simulated"}));
+    testsupport::XWindowOnScreen window;
+    ASSERT_TRUE(window.connected());
+    ASSERT_TRUE(window.find("GPS distance", running, startsWithin)) << "the program's window";
+    window.click(startX, startY);
+    const RgbaImage drawn = window.waitFor(startsWithin, fieldsFilled);
+    ASSERT_TRUE(fieldsFilled(drawn)) << "position, accuracy and altitude";
+    const RgbaImage later = window.waitFor(
+        showsWithin, [&drawn](const RgbaImage &image) { return !sameStopwatch(image, drawn); });
+    EXPECT_FALSE(sameStopwatch(later, drawn)) << "the stopwatch runs";
+    EXPECT_TRUE(running.running());
+}
+
 } // namespace
 } // namespace delegatetest
