@@ -9,6 +9,7 @@
 #include <cassert>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -59,6 +60,16 @@ RunLoop::~RunLoop() {
             mainLoop = nullptr;
         }
     }
+    // The blocks that never ran may hold the last reference to something that cancels its timers
+    // or posts as it goes: they go now, while the loop is whole, and not with the members.
+    std::vector<Block> unrun;
+    {
+        std::lock_guard lock(_postedMutex);
+        unrun.swap(_posted);
+        std::move(_endOfTurn.begin(), _endOfTurn.end(), std::back_inserter(unrun));
+        _endOfTurn.clear();
+    }
+    unrun.clear();
     if (_wakeEventType != static_cast<std::uint32_t>(-1)) {
         SDL_FlushEvent(_wakeEventType);
     }

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -207,6 +208,39 @@ TEST_F(DrivenRunLoopTest, EndOfTurnBlocksRunAfterTheTurnsStepsInTheSameTurn) {
     EXPECT_EQ(_fired, (std::vector<std::string>{"posted", "timer", "frame", "end of turn"}));
     advanceTo(100);
     EXPECT_EQ(_fired.back(), "end of the next turn");
+}
+
+// Something kept alive only by blocks the loop never ran goes with the loop, and cancels its
+// timer of that loop on its way out: the loop is still whole then (a sanitizer sees the fault).
+TEST(RunLoopTest, BlocksThatNeverRanGoWhileTheLoopIsWhole) {
+    class CancelsItsTimerAsItGoes {
+    public:
+        CancelsItsTimerAsItGoes(RunLoop &loop, RunLoop::TimerId timer, int &gone)
+            : _loop(loop), _timer(timer), _gone(gone) {}
+        ~CancelsItsTimerAsItGoes() {
+            _loop.cancel(_timer);
+            _loop.post([] {});
+            ++_gone;
+        }
+
+    private:
+        RunLoop &_loop;
+        RunLoop::TimerId _timer;
+        int &_gone;
+    };
+    int gone = 0;
+    {
+        RunLoop loop([] { return 0.0; });
+        for (int timers = 0; timers < 8; ++timers) {
+            loop.callEvery(1, [] {});
+        }
+        const auto owner = [&] {
+            return std::make_shared<CancelsItsTimerAsItGoes>(loop, loop.callAfter(1, [] {}), gone);
+        };
+        loop.post([kept = owner()] {});
+        loop.callAtEndOfTurn([kept = owner()] {});
+    }
+    EXPECT_EQ(gone, 2);
 }
 
 // From another thread, on the main loop: at the end of a turn, or a timer of the loop's clock.
