@@ -347,6 +347,68 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
                                               "web-page.png"));
 }
 
+// What floats only the style litehtml computed tells: elements a rule, an attribute or a linked
+// sheet floats count, those no rule matches or that are hidden do not; and what the floats lay
+// out again counts (a long block before them), not their number alone.
+TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
+    view->removeFromSuperview();
+    // The parse may take its time on a busy machine: only the floats are tested here.
+    view = makeView({}, WebPageLimits{.maximumParseSeconds = 60});
+    window->rootView()->addSubview(view);
+    const std::string floatRule = "<style>b { float: left }</style>";
+    const std::string words = repeated("w ", 20'000);
+    const struct {
+        const char *name;
+        std::string html;
+        std::string styleSheet;
+        bool shown;
+    } cases[] = {
+        {"5,000 elements a rule floats", floatRule + repeated("<b>x</b>", 5'000), "", false},
+        {"5,000 elements their attributes float",
+         repeated("<b style=\"float:right\">x</b>", 5'000), "", false},
+        {"5,000 elements a linked sheet floats",
+         "<link rel=stylesheet href=hostile.css>" + repeated("<b>x</b>", 5'000),
+         "b { float: left }", false},
+        {"200 floats after a block of 20,000 words",
+         "<p>" + words + "</p>" + repeated("<b style=\"float:left\">x</b>", 200), "", false},
+        {"5,000 elements a rule for others would float",
+         "<style>b.side { float: left }</style>" + repeated("<b>x</b>", 5'000), "", true},
+        {"5,000 floats in a hidden block",
+         floatRule + "<div style=\"display:none\">" + repeated("<b>x</b>", 5'000) + "</div>", "",
+         true},
+        {"200 floats, each beginning a paragraph, among 20,000 words",
+         repeated("<p><b style=\"float:left\">x</b>" + repeated("w ", 100) + "</p>", 200), "",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writePage("floats.html", c.html);
+        writePage("hostile.css", c.styleSheet);
+        delegate.calls.clear();
+        delegate.failures.clear();
+        load("/floats.html");
+        EXPECT_EQ(delegate.calls.back(), c.shown ? "finish" : "fail -1016");
+        EXPECT_EQ(delegate.failures,
+                  c.shown ? std::vector<std::string>{} : std::vector<std::string>{floatWorkRefusal});
+    }
+
+    // Fifty blue squares of 24 points with their margins float in rows of twelve, from the
+    // body's margin of 8.
+    writePage("floats.html", "<style>b { float: left; width: 20px; height: 20px; margin: 2px; "
+                             "background: #0000ff }</style>" +
+                                 repeated("<b></b>", 50));
+    delegate.calls.clear();
+    load("/floats.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    const RgbaImage::Pixel blue = pixelOf(0x0000ffff);
+    const RgbaImage::Pixel white = pixelOf(0xffffffff);
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 11 * 24 + 12, 8 + 12), blue)); // the twelfth, first row
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 12 * 24 + 12, 8 + 12), white)); // no thirteenth there
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 1 * 24 + 12, 8 + 4 * 24 + 12), blue)); // the fiftieth
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 2 * 24 + 12, 8 + 4 * 24 + 12), white));
+}
+
 TEST_F(WebViewTest, PicturesBeyondThePagesBudgetOfPixelsAreLeftOut) {
     // picture.png has 40 x 30 pixels; the probe lies in its yellow part.
     for (const std::uint64_t budget : {40 * 30, 40 * 30 - 1}) {
