@@ -96,9 +96,8 @@ private:
             } else if (child->get_float() != litehtml::float_none) {
                 flow.push_back({child, Placed::Kind::floating});
             } else {
-                flow.push_back(
-                    {child, child->is_inline_box() ? Placed::Kind::inlineBox
-                                                   : Placed::Kind::blockBox});
+                flow.push_back({child, child->is_inline_box() ? Placed::Kind::inlineBox
+                                                              : Placed::Kind::blockBox});
             }
         }
     }

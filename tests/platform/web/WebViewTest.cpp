@@ -364,8 +364,8 @@ TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
         bool shown;
     } cases[] = {
         {"5,000 elements a rule floats", floatRule + repeated("<b>x</b>", 5'000), "", false},
-        {"5,000 elements their attributes float",
-         repeated("<b style=\"float:right\">x</b>", 5'000), "", false},
+        {"5,000 elements their attributes float", repeated("<b style=\"float:right\">x</b>", 5'000),
+         "", false},
         {"5,000 elements a linked sheet floats",
          "<link rel=stylesheet href=hostile.css>" + repeated("<b>x</b>", 5'000),
          "b { float: left }", false},
@@ -388,8 +388,8 @@ TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
         delegate.failures.clear();
         load("/floats.html");
         EXPECT_EQ(delegate.calls.back(), c.shown ? "finish" : "fail -1016");
-        EXPECT_EQ(delegate.failures,
-                  c.shown ? std::vector<std::string>{} : std::vector<std::string>{floatWorkRefusal});
+        EXPECT_EQ(delegate.failures, c.shown ? std::vector<std::string>{}
+                                             : std::vector<std::string>{floatWorkRefusal});
     }
 
     // Fifty blue squares of 24 points with their margins float in rows of twelve, from the
@@ -403,7 +403,7 @@ TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
     const RgbaImage frame = testsupport::drawnFrame(*window);
     const RgbaImage::Pixel blue = pixelOf(0x0000ffff);
     const RgbaImage::Pixel white = pixelOf(0xffffffff);
-    EXPECT_TRUE(closeTo(frame.pixel(8 + 11 * 24 + 12, 8 + 12), blue)); // the twelfth, first row
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 11 * 24 + 12, 8 + 12), blue));  // the twelfth, first row
     EXPECT_TRUE(closeTo(frame.pixel(8 + 12 * 24 + 12, 8 + 12), white)); // no thirteenth there
     EXPECT_TRUE(closeTo(frame.pixel(8 + 1 * 24 + 12, 8 + 4 * 24 + 12), blue)); // the fiftieth
     EXPECT_TRUE(closeTo(frame.pixel(8 + 2 * 24 + 12, 8 + 4 * 24 + 12), white));
