@@ -99,6 +99,20 @@ protected:
     void writePage(const std::string &name, const std::string &html) {
         std::ofstream(pages / name) << html;
     }
+    // Loads the page as hostile.html beside the style sheet it may link as hostile.css, with
+    // the delegate's record cleared first. The view keeps the sheets it fetched, so each page
+    // links its sheet by a name of its own.
+    void loadWithStyleSheet(std::string html, const std::string &styleSheet) {
+        const std::string name = "hostile-" + std::to_string(++styleSheetsWritten) + ".css";
+        for (std::size_t at = 0; (at = html.find("hostile.css", at)) != std::string::npos;) {
+            html.replace(at, std::string_view("hostile.css").size(), name);
+        }
+        writePage("hostile.html", html);
+        writePage(name, styleSheet);
+        delegate.calls.clear();
+        delegate.failures.clear();
+        load("/hostile.html");
+    }
     std::string fileAddress(const std::filesystem::path &file) const {
         return "file://" + file.string();
     }
@@ -118,6 +132,8 @@ protected:
             std::vector<std::string>{"files", "--root", pages.string(), "--log", log.string()});
     RunLoop loop;
     RecordingDelegate delegate;
+    // The style sheets loadWithStyleSheet wrote.
+    int styleSheetsWritten = 0;
     std::vector<std::string> openedElsewhere;
     std::unique_ptr<platform::ui::Window> window;
     std::shared_ptr<WebView> view;
@@ -327,11 +343,7 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     }
     for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
         SCOPED_TRACE(hostile.name);
-        writePage("hostile.html", hostile.html);
-        writePage("hostile.css", hostile.styleSheet);
-        delegate.calls.clear();
-        delegate.failures.clear();
-        load("/hostile.html");
+        loadWithStyleSheet(hostile.html, hostile.styleSheet);
         EXPECT_EQ(delegate.calls.back(), hostile.shown ? "finish" : "fail -1016");
         if (!hostile.shown) {
             EXPECT_NE(delegate.failures.back().find("cannot be shown"), std::string::npos)
@@ -382,11 +394,7 @@ TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        writePage("floats.html", c.html);
-        writePage("hostile.css", c.styleSheet);
-        delegate.calls.clear();
-        delegate.failures.clear();
-        load("/floats.html");
+        loadWithStyleSheet(c.html, c.styleSheet);
         EXPECT_EQ(delegate.calls.back(), c.shown ? "finish" : "fail -1016");
         EXPECT_EQ(delegate.failures, c.shown ? std::vector<std::string>{}
                                              : std::vector<std::string>{floatWorkRefusal});
@@ -394,11 +402,9 @@ TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
 
     // Fifty blue squares of 24 points with their margins float in rows of twelve, from the
     // body's margin of 8.
-    writePage("floats.html", "<style>b { float: left; width: 20px; height: 20px; margin: 2px; "
-                             "background: #0000ff }</style>" +
-                                 repeated("<b></b>", 50));
-    delegate.calls.clear();
-    load("/floats.html");
+    loadWithStyleSheet("<link rel=stylesheet href=hostile.css>" + repeated("<b></b>", 50),
+                       "b { float: left; width: 20px; height: 20px; margin: 2px; "
+                       "background: #0000ff }");
     EXPECT_EQ(delegate.calls.back(), "finish");
     const RgbaImage frame = testsupport::drawnFrame(*window);
     const RgbaImage::Pixel blue = pixelOf(0x0000ffff);
