@@ -221,9 +221,11 @@ std::string clockText() {
 // Plays the script on the window while its frames run.
 platform::Outcome<void> playScript(const platform::ui::InputScript &script,
                                    const std::string &screenshotFolder, platform::RunLoop &loop,
-                                   platform::ui::Window &window, platform::ui::Screen &screen) {
+                                   platform::ui::Window &window, platform::ui::Screen &screen,
+                                   const platform::ui::StatusBar *statusBar) {
     platform::ui::InputScriptPlayer player(loop, window);
     player.setScreen(&screen, &platform::NotificationCenterImpl::defaultCenter());
+    player.setStatusBar(statusBar);
     player.setScreenshotFolder(screenshotFolder);
     window.startFrames(loop);
     platform::Outcome<void> played = player.play(script);
@@ -414,7 +416,7 @@ int main(int argc, char **argv) {
         }
         if (status == 0 && script) {
             const platform::Outcome<void> played =
-                playScript(*script, options.outputDir, loop, window, screen);
+                playScript(*script, options.outputDir, loop, window, screen, statusBar.get());
             if (!played) {
                 std::fprintf(stderr, "instrument: %s\n", played.error().c_str());
                 status = 1;

@@ -165,15 +165,20 @@ InputScript::Command command(std::string_view line, int lineNumber) {
         break;
     }
     case InputScript::Action::wait:
-    case InputScript::Action::waitForTap: { // "until tap" decides
-        constexpr const char *usage = "wait SECONDS [until tap]";
-        const bool untilTap = arguments == 3 && parts[2] == "until" && parts[3] == "tap";
-        expect(arguments == 1 || untilTap, usage);
+    case InputScript::Action::waitForTap:
+    case InputScript::Action::waitForLoads: { // "until tap" or "until loaded" decides
+        constexpr const char *usage = "wait SECONDS [until tap|loaded]";
+        const bool until = arguments == 3 && parts[2] == "until";
+        const bool untilTap = until && parts[3] == "tap";
+        const bool untilLoaded = until && parts[3] == "loaded";
+        expect(arguments == 1 || untilTap || untilLoaded, usage);
         command.seconds = numbers(1, 1, usage)[0];
         expect(command.seconds >= 0, usage);
         boundTime(name, parts[1], command.seconds);
         if (untilTap) {
             command.action = InputScript::Action::waitForTap;
+        } else if (untilLoaded) {
+            command.action = InputScript::Action::waitForLoads;
         }
         break;
     }

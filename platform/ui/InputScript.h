@@ -12,6 +12,9 @@
 //   wait S until tap        lets it run until a tap that did not come from the script (a user's,
 //                           another program's) has reached the window, for at most S seconds;
 //                           each such wait takes one tap, also one that came before it
+//   wait S until loaded     lets it run until the status bar shows no network activity (the
+//                           loads the program shows, a page with its alert if it failed, have
+//                           ended), for at most S seconds
 //   focus in | focus out    the native window gains or loses the focus
 //   background              the system sends the program to the background ...
 //   foreground              ... and brings it back
@@ -44,6 +47,7 @@ public:
         wait,
         // wait, with seconds the most it waits.
         waitForTap,
+        waitForLoads,
         focusIn,
         focusOut,
         background,
@@ -57,7 +61,7 @@ public:
         int line;
         // tap: one point; drag: from, to.
         std::vector<Point> points;
-        // drag, wait, waitForTap.
+        // drag, wait, waitForTap, waitForLoads.
         double seconds = 0;
         Key key = Key::enter;
         // text: what is typed; screenshot: the file.

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/image/PngFile.h"
 #include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 
 #include <SDL2/SDL.h>
@@ -156,6 +157,9 @@ Outcome<void> InputScriptPlayer::perform(const InputScript::Command &command) {
     case InputScript::Action::waitForTap:
         done = waitForTap(command.seconds);
         break;
+    case InputScript::Action::waitForLoads:
+        done = waitForLoads(command.seconds);
+        break;
     case InputScript::Action::focusIn:
     case InputScript::Action::focusOut:
         event.type = SDL_WINDOWEVENT;
@@ -200,6 +204,19 @@ Outcome<void> InputScriptPlayer::waitForTap(double seconds) {
     --_outsideTaps;
     // A tap is counted as it is queued; one more turn hands it to the window.
     _loop.runOnce();
+    return {};
+}
+
+Outcome<void> InputScriptPlayer::waitForLoads(double seconds) {
+    if (_statusBar == nullptr) {
+        return Failure{"wait until loaded: the window has no status bar"};
+    }
+    if (!_loop.runUntil([this] { return !_statusBar->isNetworkActivityIndicatorVisible(); },
+                        seconds)) {
+        std::ostringstream text;
+        text << "the loads did not end within " << seconds << " s";
+        return Failure{text.str()};
+    }
     return {};
 }
 

@@ -6,7 +6,8 @@
 // has no desktop event: the screen takes the orientation, the change is announced and the
 // window re-checks its interface orientation. A screenshot is the compositor's next frame.
 // "wait ... until tap" counts the releases of the mouse that SDL queues from the desktop, not
-// from the player, from the player's making on.
+// from the player, from the player's making on; "wait ... until loaded" looks at the status
+// bar's network activity indicator after every turn of the loop.
 //
 // Main thread only.
 #pragma once
@@ -27,6 +28,7 @@ class RunLoop;
 namespace platform::ui {
 
 class Screen;
+class StatusBar;
 class Window;
 
 class InputScriptPlayer {
@@ -44,6 +46,10 @@ public:
         _center = center;
     }
 
+    // The bar whose network activity indicator tells whether loads are running; without one a
+    // script that waits for them fails at that line. It must outlive the player.
+    void setStatusBar(const StatusBar *bar) { _statusBar = bar; }
+
     // Where screenshots with a relative file name go (none: the working folder).
     void setScreenshotFolder(std::string folder) { _screenshotFolder = std::move(folder); }
 
@@ -58,6 +64,7 @@ private:
     Outcome<void> mouse(unsigned type, Point point);
     Outcome<void> screenshot(const std::string &path);
     Outcome<void> waitForTap(double seconds);
+    Outcome<void> waitForLoads(double seconds);
     // SDL's event watch: sees every event queued, on the thread that queues it.
     static int watch(void *player, SDL_Event *event);
 
@@ -65,6 +72,7 @@ private:
     Window &_window;
     Screen *_screen = nullptr;
     NotificationCenter *_center = nullptr;
+    const StatusBar *_statusBar = nullptr;
     // Set while the player queues an event of its own.
     std::atomic<bool> _queueing{false};
     // Taps from elsewhere that no wait has taken yet.

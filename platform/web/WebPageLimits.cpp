@@ -542,4 +542,7 @@ std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &li
 const char *const styleWorkRefusal =
     "The page cannot be shown: matching its style to its elements takes too long.";
 
+const char *const floatWorkRefusal =
+    "The page cannot be shown: laying out its floating elements takes too long.";
+
 } // namespace platform::web

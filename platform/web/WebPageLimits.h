@@ -51,6 +51,12 @@ struct WebPageLimits {
     // selector of many parts walks up the element's ancestors for each: the elements times the
     // parts of all the page's selectors may be at most this.
     std::uint64_t maximumStyleWork = 20'000'000;
+    // What the page's floating elements make litehtml's layout do (FloatLayoutWork): it lays
+    // out again, for every float, what it laid out last beside it, and compares each float with
+    // the others of its block (200 floats after a block of 20,000 words, or 2,000 floats of
+    // different heights, take seconds to lay out). Which elements float only the style tells,
+    // so this is counted on the built page, before each layout.
+    std::uint64_t maximumFloatWork = 500'000;
     // The pixels of the pictures one page may decode; pictures beyond are left out.
     std::uint64_t maximumPicturePixels = 16'000'000;
 };
@@ -90,5 +96,8 @@ std::string tooManyCells(const WebPageLimits &limits);
 // a page whose style has more fails with.
 std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &limits);
 extern const char *const styleWorkRefusal;
+
+// What a page whose floats pass maximumFloatWork fails with.
+extern const char *const floatWorkRefusal;
 
 } // namespace platform::web

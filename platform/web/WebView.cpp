@@ -6,6 +6,7 @@
 #include "platform/image/PngFile.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FloatLayoutWork.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebLoadPolicy.h"
 
@@ -366,6 +367,13 @@ void WebView::buildDocument() {
 void WebView::layOut(bool reportLater) {
     _needsLayout = false;
     if (!_page->document || _pendingStyleSheets > 0) {
+        return;
+    }
+    // The style is final once the sheets are in, but a tap may change it (:active): the floats
+    // are counted before every layout.
+    const std::uint64_t floatLimit = _services.pageLimits.maximumFloatWork;
+    if (floatLayoutWork(*_page->document->root(), floatLimit) > floatLimit) {
+        pageFailed(floatWorkRefusal, reportLater);
         return;
     }
     const int width = std::max(1, static_cast<int>(bounds().size.width));

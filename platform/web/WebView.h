@@ -6,7 +6,8 @@
 // only of its own kind (WebLoadPolicy). Every page passes the page limits before litehtml sees
 // it (WebPageLimits), its pictures share one budget of pixels, and whatever litehtml throws
 // ends the page as a failure. The page is read and checked on the fetcher's worker, so that a
-// hostile page costs the main thread nothing; its style sheets pass the limits as they arrive.
+// hostile page costs the main thread nothing; its style sheets pass the limits as they arrive,
+// and its floating elements, which only the built page's style tells, before every layout.
 // Style sheets and pictures are kept for the life of the view (the
 // pictures while they fit the budget), so pages that share them fetch them once; pages
 // themselves are fetched at every load. No scripts run.

@@ -2,8 +2,8 @@
 // kilobytes (each with the style sheet it links, when it links one): tags spelt in text the
 // parser decodes, formatting elements reopened in every block, table grids far wider than
 // their cells (also of elements that style makes tables), many attributes, misnesting the parser
-// deepens, style too much for the elements, words deep in elements. Each either shows within the
-// limits or is refused.
+// deepens, style too much for the elements, words deep in elements, floods of floating
+// elements. Each either shows within the limits or is refused.
 #pragma once
 
 #include "tests/support/RepeatedText.h"
@@ -80,6 +80,9 @@ inline std::vector<HostilePage> hostilePages() {
          repeated(repeated("div ", 13) + "span { color: red }\n", 5'000), false},
         {"20,000 words in 100 nested spans", repeated("<span>", 100) + repeated("x ", 10'000), "",
          false},
+        {"5,000 elements a style sheet floats", link + repeated("<b>x</b>", 5'000),
+         "b { float: left }", false},
+        {"50 floating elements", link + repeated("<b>x</b>", 50), "b { float: left }", true},
     };
 }
 

@@ -1,6 +1,6 @@
 // The instrument program over a copy of the magnetometer bundle whose manual is a hostile page
-// (HostilePages), run headless on the manual's tab for three seconds: each page shows, or the
-// tab's alert says it cannot be shown; the program ends on time, and within its memory.
+// (HostilePages), run headless on the manual's tab until the page's load has ended: each page
+// shows, or the tab's alert says it cannot be shown; the program ends, and within its memory.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HostilePages.h"
@@ -16,8 +16,8 @@ using platform::RgbaImage;
 
 class InstrumentHostileManualTest : public testing::Test, protected InstrumentRunFixture {
 protected:
-    // A run over a copy of the bundle whose manual is the page (with its style sheet); its
-    // frame at the end goes to frame.png.
+    // A run over a copy of the bundle whose manual is the page (with its style sheet); once the
+    // load has ended (the page shown or the alert up), its frame goes to frame.png.
     testsupport::MeasuredRun showManual(const std::string &html, const std::string &styleSheet) {
         const std::filesystem::path bundle = folder.path() / "bundle";
         std::filesystem::remove_all(bundle);
@@ -28,12 +28,14 @@ protected:
             std::ofstream(bundle / "manual/hostile.css") << styleSheet;
         }
         std::filesystem::remove(frame());
-        // Three seconds of the program's own, and its start and end, well within the deadline
-        // even on a busy machine; a page that holds the main loop runs into it.
+        const std::filesystem::path script = folder.path() / "script.txt";
+        std::ofstream(script) << "wait 120 until loaded\nscreenshot " << frame().string() << "\n";
+        // The wait and the deadline leave the sanitized builds on a busy machine their time; a
+        // page that holds the main loop for good runs into them.
         return testsupport::runMeasured({INSTRUMENT_PROGRAM, "--headless", "--bundle",
                                          bundle.string(), "--source", "simulated", "--tab", "2",
-                                         "--seconds", "3", "--output", frame().string()},
-                                        40);
+                                         "--script", script.string()},
+                                        180);
     }
     std::filesystem::path frame() const { return folder.path() / "frame.png"; }
 
@@ -50,25 +52,7 @@ protected:
     }
 };
 
-// Under ThreadSanitizer the check of the largest pages outlasts the run's three seconds, so the
-// last frame shows neither the page nor the alert: the run would have to end on the page's
-// outcome rather than on the clock, which is left open.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool threadSanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool threadSanitizedBuild = true;
-#else
-constexpr bool threadSanitizedBuild = false;
-#endif
-#else
-constexpr bool threadSanitizedBuild = false;
-#endif
-
-TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertOnTimeAndWithinMemory) {
-    if (threadSanitizedBuild) {
-        GTEST_SKIP() << "the thread-sanitized run outlasts its three seconds";
-    }
+TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMemory) {
     // The program with its own manual; under the sanitizers it takes several times the memory.
     const testsupport::MeasuredRun own = showManual("", "");
     ASSERT_EQ(own.status, 0);

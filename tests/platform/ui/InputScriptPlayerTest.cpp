@@ -7,6 +7,7 @@
 #include "platform/image/PngFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
 #include "tests/support/RecordingApplicationDelegate.h"
 #include "tests/support/TabsWithDoneButton.h"
@@ -150,6 +151,23 @@ TEST_F(InputScriptPlayerTest, AWaitUntilTapTakesOneClickFromElsewhere) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "line 2: no tap on the window within 0.2 s");
     EXPECT_EQ(touches.size(), 4u) << "the script's own tap arrived";
+}
+
+// The wait ends when the status bar's network activity indicator goes off (here by a timer, as a
+// load's end would), and fails when it stays on, or when there is no status bar to look at.
+TEST_F(InputScriptPlayerTest, AWaitUntilLoadedEndsWhenTheActivityIndicatorGoesOff) {
+    EXPECT_EQ(play("wait 1 until loaded").error(),
+              "line 1: wait until loaded: the window has no status bar");
+    StatusBar bar([] { return std::string("12:00"); });
+    _player->setStatusBar(&bar);
+    bar.setNetworkActivityIndicatorVisible(true);
+    _loop.callAfter(0.2, [&bar] { bar.setNetworkActivityIndicatorVisible(false); });
+    ASSERT_TRUE(play("wait 30 until loaded"));
+    EXPECT_FALSE(bar.isNetworkActivityIndicatorVisible());
+
+    bar.setNetworkActivityIndicatorVisible(true);
+    EXPECT_EQ(play("tap 5 5\nwait 0.2 until loaded").error(),
+              "line 2: the loads did not end within 0.2 s");
 }
 
 // The screenshot is the compositor's frame as it stands after the lines before it: here the

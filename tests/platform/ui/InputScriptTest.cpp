@@ -26,6 +26,7 @@ TEST(InputScriptTest, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
                                            "text  two  words # kept \n"
                                            "wait 0.5\n"
                                            "wait 30 until tap\n"
+                                           "wait 60 until loaded\n"
                                            "focus out\n"
                                            "focus in\n"
                                            "background\n"
@@ -34,7 +35,7 @@ TEST(InputScriptTest, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
                                            "screenshot shots/a b.png");
     ASSERT_TRUE(script) << script.error();
     const std::vector<InputScript::Command> &commands = script.value().commands();
-    ASSERT_EQ(commands.size(), 13u);
+    ASSERT_EQ(commands.size(), 14u);
     EXPECT_EQ(commands[0].action, Action::tap);
     EXPECT_EQ(commands[0].line, 3);
     EXPECT_EQ(commands[0].points, (std::vector<Point>{{10, 20.5}}));
@@ -47,14 +48,16 @@ TEST(InputScriptTest, ReadsEveryCommandAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(commands[5].seconds, 0.5);
     EXPECT_EQ(commands[6].action, Action::waitForTap);
     EXPECT_EQ(commands[6].seconds, 30);
-    EXPECT_EQ(commands[7].action, Action::focusOut);
-    EXPECT_EQ(commands[8].action, Action::focusIn);
-    EXPECT_EQ(commands[9].action, Action::background);
-    EXPECT_EQ(commands[10].action, Action::foreground);
-    EXPECT_EQ(commands[11].orientation, DeviceOrientation::landscapeLeft);
-    EXPECT_EQ(commands[12].action, Action::screenshot);
-    EXPECT_EQ(commands[12].text, "shots/a b.png");
-    EXPECT_EQ(commands[12].line, 15);
+    EXPECT_EQ(commands[7].action, Action::waitForLoads);
+    EXPECT_EQ(commands[7].seconds, 60);
+    EXPECT_EQ(commands[8].action, Action::focusOut);
+    EXPECT_EQ(commands[9].action, Action::focusIn);
+    EXPECT_EQ(commands[10].action, Action::background);
+    EXPECT_EQ(commands[11].action, Action::foreground);
+    EXPECT_EQ(commands[12].orientation, DeviceOrientation::landscapeLeft);
+    EXPECT_EQ(commands[13].action, Action::screenshot);
+    EXPECT_EQ(commands[13].text, "shots/a b.png");
+    EXPECT_EQ(commands[13].line, 16);
 }
 
 TEST(InputScriptTest, RefusesABadLineWithItsNumber) {
@@ -69,11 +72,12 @@ TEST(InputScriptTest, RefusesABadLineWithItsNumber) {
         {"tap 1 nan", "line 1: expected \"tap X Y\""},
         {"tap 1e999 2", "line 1: expected \"tap X Y\""},
         {"drag 0 0 1 1 -1", "line 1: expected \"drag X1 Y1 X2 Y2 [SECONDS]\""},
-        {"wait -0.5", "line 1: expected \"wait SECONDS [until tap]\""},
-        {"wait", "line 1: expected \"wait SECONDS [until tap]\""},
-        {"wait 1 until", "line 1: expected \"wait SECONDS [until tap]\""},
-        {"wait 1 until key", "line 1: expected \"wait SECONDS [until tap]\""},
-        {"wait until tap", "line 1: expected \"wait SECONDS [until tap]\""},
+        {"wait -0.5", "line 1: expected \"wait SECONDS [until tap|loaded]\""},
+        {"wait", "line 1: expected \"wait SECONDS [until tap|loaded]\""},
+        {"wait 1 until", "line 1: expected \"wait SECONDS [until tap|loaded]\""},
+        {"wait 1 until key", "line 1: expected \"wait SECONDS [until tap|loaded]\""},
+        {"wait until tap", "line 1: expected \"wait SECONDS [until tap|loaded]\""},
+        {"wait 1 until loaded page", "line 1: expected \"wait SECONDS [until tap|loaded]\""},
         // Times run no longer than a program may: a day.
         {"wait 1e300", "line 1: wait SECONDS needs a number from 0 to 86400, not \"1e300\""},
         {"wait 86400.5 until tap",
@@ -103,7 +107,7 @@ TEST(InputScriptTest, LoadingNamesTheFile) {
     std::ofstream(path) << "tap 1 2\nwait soon\n";
     const auto script = InputScript::load(path);
     ASSERT_FALSE(script);
-    EXPECT_EQ(script.error(), path + ": line 2: expected \"wait SECONDS [until tap]\"");
+    EXPECT_EQ(script.error(), path + ": line 2: expected \"wait SECONDS [until tap|loaded]\"");
     // The longest times are taken.
     std::ofstream(path) << "wait 86400\ndrag 0 0 1 1 86400\nwait 86400 until tap\n";
     EXPECT_TRUE(InputScript::load(path)) << InputScript::load(path).error();

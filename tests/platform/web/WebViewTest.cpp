@@ -99,6 +99,20 @@ protected:
     void writePage(const std::string &name, const std::string &html) {
         std::ofstream(pages / name) << html;
     }
+    // Loads the page as hostile.html beside the style sheet it may link as hostile.css, with
+    // the delegate's record cleared first. The view keeps the sheets it fetched, so each page
+    // links its sheet by a name of its own.
+    void loadWithStyleSheet(std::string html, const std::string &styleSheet) {
+        const std::string name = "hostile-" + std::to_string(++styleSheetsWritten) + ".css";
+        for (std::size_t at = 0; (at = html.find("hostile.css", at)) != std::string::npos;) {
+            html.replace(at, std::string_view("hostile.css").size(), name);
+        }
+        writePage("hostile.html", html);
+        writePage(name, styleSheet);
+        delegate.calls.clear();
+        delegate.failures.clear();
+        load("/hostile.html");
+    }
     std::string fileAddress(const std::filesystem::path &file) const {
         return "file://" + file.string();
     }
@@ -118,6 +132,8 @@ protected:
             std::vector<std::string>{"files", "--root", pages.string(), "--log", log.string()});
     RunLoop loop;
     RecordingDelegate delegate;
+    // The style sheets loadWithStyleSheet wrote.
+    int styleSheetsWritten = 0;
     std::vector<std::string> openedElsewhere;
     std::unique_ptr<platform::ui::Window> window;
     std::shared_ptr<WebView> view;
@@ -327,11 +343,7 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     }
     for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
         SCOPED_TRACE(hostile.name);
-        writePage("hostile.html", hostile.html);
-        writePage("hostile.css", hostile.styleSheet);
-        delegate.calls.clear();
-        delegate.failures.clear();
-        load("/hostile.html");
+        loadWithStyleSheet(hostile.html, hostile.styleSheet);
         EXPECT_EQ(delegate.calls.back(), hostile.shown ? "finish" : "fail -1016");
         if (!hostile.shown) {
             EXPECT_NE(delegate.failures.back().find("cannot be shown"), std::string::npos)
@@ -345,6 +357,62 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     EXPECT_EQ(delegate.calls.back(), "finish");
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
+}
+
+// What floats only the style litehtml computed tells: elements a rule, an attribute or a linked
+// sheet floats count, those no rule matches or that are hidden do not; and what the floats lay
+// out again counts (a long block before them), not their number alone.
+TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
+    view->removeFromSuperview();
+    // The parse may take its time on a busy machine: only the floats are tested here.
+    view = makeView({}, WebPageLimits{.maximumParseSeconds = 60});
+    window->rootView()->addSubview(view);
+    const std::string floatRule = "<style>b { float: left }</style>";
+    const std::string words = repeated("w ", 20'000);
+    const struct {
+        const char *name;
+        std::string html;
+        std::string styleSheet;
+        bool shown;
+    } cases[] = {
+        {"5,000 elements a rule floats", floatRule + repeated("<b>x</b>", 5'000), "", false},
+        {"5,000 elements their attributes float", repeated("<b style=\"float:right\">x</b>", 5'000),
+         "", false},
+        {"5,000 elements a linked sheet floats",
+         "<link rel=stylesheet href=hostile.css>" + repeated("<b>x</b>", 5'000),
+         "b { float: left }", false},
+        {"200 floats after a block of 20,000 words",
+         "<p>" + words + "</p>" + repeated("<b style=\"float:left\">x</b>", 200), "", false},
+        {"5,000 elements a rule for others would float",
+         "<style>b.side { float: left }</style>" + repeated("<b>x</b>", 5'000), "", true},
+        {"5,000 floats in a hidden block",
+         floatRule + "<div style=\"display:none\">" + repeated("<b>x</b>", 5'000) + "</div>", "",
+         true},
+        {"200 floats, each beginning a paragraph, among 20,000 words",
+         repeated("<p><b style=\"float:left\">x</b>" + repeated("w ", 100) + "</p>", 200), "",
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadWithStyleSheet(c.html, c.styleSheet);
+        EXPECT_EQ(delegate.calls.back(), c.shown ? "finish" : "fail -1016");
+        EXPECT_EQ(delegate.failures, c.shown ? std::vector<std::string>{}
+                                             : std::vector<std::string>{floatWorkRefusal});
+    }
+
+    // Fifty blue squares of 24 points with their margins float in rows of twelve, from the
+    // body's margin of 8.
+    loadWithStyleSheet("<link rel=stylesheet href=hostile.css>" + repeated("<b></b>", 50),
+                       "b { float: left; width: 20px; height: 20px; margin: 2px; "
+                       "background: #0000ff }");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    const RgbaImage::Pixel blue = pixelOf(0x0000ffff);
+    const RgbaImage::Pixel white = pixelOf(0xffffffff);
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 11 * 24 + 12, 8 + 12), blue));  // the twelfth, first row
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 12 * 24 + 12, 8 + 12), white)); // no thirteenth there
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 1 * 24 + 12, 8 + 4 * 24 + 12), blue)); // the fiftieth
+    EXPECT_TRUE(closeTo(frame.pixel(8 + 2 * 24 + 12, 8 + 4 * 24 + 12), white));
 }
 
 TEST_F(WebViewTest, PicturesBeyondThePagesBudgetOfPixelsAreLeftOut) {
