@@ -36,6 +36,12 @@ public:
     static MSimpleVector withLength(uint32_t length) {
         MSimpleVector made;
         made.reserveExactly(length < 4 ? 4 : length);
+        // Value-initialised elements of a trivial type are zeros: one fill, not a loop that
+        // instrumented builds check byte by byte (a picture's pixels are millions of them).
+        if constexpr (std::is_trivially_default_constructible_v<T>) {
+            std::memset(static_cast<void *>(made._data), 0, sizeof(T) * length);
+            made._length = length;
+        }
         for (; made._length < length; ++made._length) {
             new (made._data + made._length) T();
         }
