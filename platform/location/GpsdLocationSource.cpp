@@ -174,7 +174,9 @@ void GpsdLocationSource::watch(Connection &connection,
         }
         const int read = gps_read(&connection.data, report, reportSize);
         if (read < 0) {
-            if (handlers->onError) {
+            // A connection that ends after the stop (the daemon hung up meanwhile) is no news
+            // to anyone.
+            if (handlers->onError && currentHandlers() == handlers) {
                 handlers->onError("lost the connection to gpsd at " + _host + ":" + _port);
             }
             return;

@@ -130,7 +130,9 @@ TEST(GpsdLocationSourceTest, AFixThatCannotBeOnTheEarthIsNamed) {
     }
 }
 
-// Collects what a source hands over, from its thread.
+// Collects what a source hands over, from its thread. A stop does not wait for a handler that
+// runs, so a test declares its collector before the source: it lasts until the source's thread
+// has ended.
 class Collector {
 public:
     GpsdLocationSource::LocationHandler locationHandler() {
@@ -176,8 +178,8 @@ TEST(GpsdLocationSourceTest, TheDaemonsFixesArriveAsLocations) {
     if (!daemon.notRunReason().empty()) {
         GTEST_SKIP() << "NOT RUN: " << daemon.notRunReason();
     }
-    GpsdLocationSource source(testsupport::GpsFake::host, daemon.port());
     Collector collector;
+    GpsdLocationSource source(testsupport::GpsFake::host, daemon.port());
     source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
     // The daemon reports a second's fix as it learns more of it from the sentences, so some
     // locations lack what is not known yet; wait for two complete ones.
@@ -217,11 +219,12 @@ TEST(GpsdLocationSourceTest, AStopDoesNotWaitForTheHandlerAndEndsTheDeliveries) 
     if (!daemon.notRunReason().empty()) {
         GTEST_SKIP() << "NOT RUN: " << daemon.notRunReason();
     }
-    GpsdLocationSource source(testsupport::GpsFake::host, daemon.port());
     std::mutex held;
-    std::unique_lock holding(held);
     Collector collector;
     auto collect = collector.locationHandler();
+    GpsdLocationSource source(testsupport::GpsFake::host, daemon.port());
+    // Released before the source ends, whatever ends the test.
+    std::unique_lock holding(held);
     source.startUpdatingLocation(
         [&](const LocationSample &location) {
             collect(location);
@@ -232,8 +235,8 @@ TEST(GpsdLocationSourceTest, AStopDoesNotWaitForTheHandlerAndEndsTheDeliveries) 
         [](const Locations &locations, const Errors &) { return !locations.empty(); }));
     source.stopUpdatingLocation(); // the handler is blocked on `held`
     holding.unlock();
-    GpsdLocationSource witness(testsupport::GpsFake::host, daemon.port());
     Collector witnessed;
+    GpsdLocationSource witness(testsupport::GpsFake::host, daemon.port());
     witness.startUpdatingLocation(witnessed.locationHandler(), witnessed.errorHandler());
     ASSERT_TRUE(witnessed.waitFor(
         [](const Locations &locations, const Errors &) { return locations.size() >= 3; }));
@@ -245,8 +248,8 @@ TEST(GpsdLocationSourceTest, AStopDoesNotWaitForTheHandlerAndEndsTheDeliveries) 
 TEST(GpsdLocationSourceTest, AnUnreachableDaemonIsReportedOnceAndTriedAgain) {
     testsupport::BoundLoopbackSocket daemon;
     const std::string port = std::to_string(daemon.port());
-    GpsdLocationSource source(testsupport::GpsFake::host, port);
     Collector collector;
+    GpsdLocationSource source(testsupport::GpsFake::host, port);
     source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
     ASSERT_TRUE(collector.waitFor(
         [](const Locations &, const Errors &errors) { return !errors.empty(); }, 10));
@@ -281,8 +284,8 @@ TEST(GpsdLocationSourceTest, ImpossibleFixesOfADaemonAreDroppedWithOneLogLine) {
         R"("eph":4.0,"epv":9.0,"speed":1.5,"track":271.5})",
     });
     testsupport::LogRecorder log;
-    GpsdLocationSource source(testsupport::FakeGpsDaemon::host, daemon.port());
     Collector collector;
+    GpsdLocationSource source(testsupport::FakeGpsDaemon::host, daemon.port());
     source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
     ASSERT_TRUE(collector.waitFor(
         [](const Locations &locations, const Errors &) { return !locations.empty(); }));
