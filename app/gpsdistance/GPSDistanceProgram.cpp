@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,16 +84,9 @@ int writeScreen(platform::ui::Window &window, const std::string &path) {
 int runGPSDistanceScreen(int argc, char **argv) {
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
-    const platform::Outcome<std::vector<std::string>> read =
-        platform::readProgramOptions(argc, argv, table);
-    if (!read) {
-        std::fprintf(stderr, "instrument: %s\n", read.error().c_str());
-        printUsage(stderr);
-        return 2;
-    }
-    if (options.help) {
-        printUsage(stdout);
-        return 0;
+    if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
+            argc, argv, table, "instrument", options.help, printUsage)) {
+        return *end;
     }
     platform::RunLoop loop;
     auto sources = platform::motion::openSensorSources(options.source);

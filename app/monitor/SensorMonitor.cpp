@@ -36,6 +36,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,16 +222,9 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
 int main(int argc, char **argv) {
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
-    const platform::Outcome<std::vector<std::string>> read =
-        platform::readProgramOptions(argc, argv, table);
-    if (!read) {
-        std::fprintf(stderr, "sensor-monitor: %s\n", read.error().c_str());
-        printUsage(stderr);
-        return 2;
-    }
-    if (options.help) {
-        printUsage(stdout);
-        return 0;
+    if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
+            argc, argv, table, "sensor-monitor", options.help, printUsage)) {
+        return *end;
     }
     const std::string &sources = options.sources;
     const std::string &sensors = options.sensors;

@@ -65,6 +65,23 @@ Outcome<std::vector<std::string>> readProgramOptions(int argc, const char *const
     return found;
 }
 
+std::optional<int> readProgramOptionsOrEnd(int argc, const char *const *argv,
+                                           std::span<const ProgramOption> table,
+                                           const char *program, const bool &help,
+                                           void (*printUsage)(std::FILE *)) {
+    const Outcome<std::vector<std::string>> read = readProgramOptions(argc, argv, table);
+    if (!read) {
+        std::fprintf(stderr, "%s: %s\n", program, read.error().c_str());
+        printUsage(stderr);
+        return 2;
+    }
+    if (help) {
+        printUsage(stdout);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 Outcome<long> wholeNumberValue(std::string_view text, long minimum, long maximum) {
     long number = 0;
     if (!readWhole(text, number) || number < minimum || number > maximum) {

@@ -219,16 +219,9 @@ MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &devic
 int main(int argc, char **argv) {
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
-    const platform::Outcome<std::vector<std::string>> read =
-        platform::readProgramOptions(argc, argv, table);
-    if (!read) {
-        std::fprintf(stderr, "instrument-frame: %s\n", read.error().c_str());
-        printUsage(stderr);
-        return 2;
-    }
-    if (options.help) {
-        printUsage(stdout);
-        return 0;
+    if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
+            argc, argv, table, "instrument-frame", options.help, printUsage)) {
+        return *end;
     }
     platform::setDeviceIdiom(options.pad ? platform::DeviceIdiom::pad
                                          : platform::DeviceIdiom::phone);
