@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -186,6 +187,16 @@ protected:
         constexpr int top = rowTop(stopwatchRow);
         return sameRegion(a, b, fieldLeft, top, fieldRight, top + 31);
     }
+
+    // Starts the GPS screen over the simulated receiver and finds its window.
+    void openScreen() {
+        screen.emplace(program({"--gps-distance", "--source", "simulated"}));
+        ASSERT_TRUE(window.connected());
+        ASSERT_TRUE(window.find("GPS distance", *screen, startsWithin)) << "the program's window";
+    }
+
+    std::optional<testsupport::BackgroundProgram> screen;
+    testsupport::XWindowOnScreen window;
 };
 
 TEST_F(GPSScreenInAWindowTest, ShowsItsFieldsAndARunningStopwatch) {
@@ -193,10 +204,8 @@ TEST_F(GPSScreenInAWindowTest, ShowsItsFieldsAndARunningStopwatch) {
         testsupport::runSuiteWithDisplay();
         return;
     }
-    testsupport::BackgroundProgram running(program({"--gps-distance", "--source", "simulated"}));
-    testsupport::XWindowOnScreen window;
-    ASSERT_TRUE(window.connected());
-    ASSERT_TRUE(window.find("GPS distance", running, startsWithin)) << "the program's window";
+    ASSERT_NO_FATAL_FAILURE(openScreen());
+    testsupport::BackgroundProgram &running = *screen;
     RgbaImage shown = window.waitFor(startsWithin, fieldsFilled);
     EXPECT_TRUE(fieldsFilled(shown)) << "position, accuracy and altitude";
 
@@ -223,10 +232,8 @@ TEST_F(GPSScreenClickWithTheFocusTest, AClickAsTheWindowAppearsStartsTheStopwatc
         testsupport::runSuiteWithDisplay();
         return;
     }
-    testsupport::BackgroundProgram running(program({"--gps-distance", "--source", "simulated"}));
-    testsupport::XWindowOnScreen window;
-    ASSERT_TRUE(window.connected());
-    ASSERT_TRUE(window.find("GPS distance", running, startsWithin)) << "the program's window";
+    ASSERT_NO_FATAL_FAILURE(openScreen());
+    testsupport::BackgroundProgram &running = *screen;
     window.click(startX, startY);
     const RgbaImage drawn = window.waitFor(startsWithin, fieldsFilled);
     ASSERT_TRUE(fieldsFilled(drawn)) << "position, accuracy and altitude";
