@@ -1,6 +1,7 @@
 // The web view's count of what a page's floats cost (FloatLayoutWork), against litehtml's layout
 // of the same built page in the same run: floated boxes of different heights, the shape whose
-// layout grows fastest with their number, and the same boxes not floated.
+// layout grows fastest with their number, and the same boxes not floated. Also the layout of
+// tables nested in each other's cells, which grows with their depth alone.
 #include "platform/web/FloatLayoutWork.h"
 #include "platform/web/WebDocumentContainer.h"
 
@@ -64,8 +65,21 @@ void layOutBlocks(benchmark::State &state) {
     layOut(state, false);
 }
 
+// A word in tables nested that deep, each in the one cell of the one before.
+void layOutNestedTables(benchmark::State &state) {
+    std::string page;
+    for (std::int64_t level = 0; level < state.range(0); ++level) {
+        page += "<table><tr><td>";
+    }
+    const BuiltPage built(page + "x");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(built.document->render(viewWidth));
+    }
+}
+
 BENCHMARK(countFloatWork)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(layOutFloats)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(layOutBlocks)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(layOutNestedTables)->DenseRange(8, 16, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -132,6 +132,10 @@ std::uint64_t gridCells(const GumboElement &table, int maximumSpan) {
     return rows.size() * widest;
 }
 
+// How many times more litehtml's layout does with every table more around the content (about
+// 2.5 to 3 times, measured from 8 to 16 nested tables).
+constexpr std::uint64_t tableLayoutGrowth = 3;
+
 std::string tooManyCellsWhy(const WebPageLimits &limits) {
     return "its tables have more than " + std::to_string(limits.maximumTableCells) + " cells";
 }
@@ -268,8 +272,14 @@ private:
         }
         const std::string name = tagName(element);
         const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
-        if (html && element.tag == GUMBO_TAG_TABLE && !countCells(element)) {
-            return false;
+        const std::uint64_t outerTableWeight = _tableWeight;
+        if (html && element.tag == GUMBO_TAG_TABLE) {
+            if (!countCells(element)) {
+                return false;
+            }
+            // Held just past the limit, so that it cannot overflow however deep tables nest.
+            _tableWeight =
+                std::min(_tableWeight * tableLayoutGrowth, _limits.maximumTableLayoutWork + 1);
         }
         if (element.tag == GUMBO_TAG_STYLE && !countStyle(element)) {
             return false;
@@ -315,6 +325,7 @@ private:
         if (!writeChildren(element.children, depth + 1, html && isUndecodedTextElement(name))) {
             return false;
         }
+        _tableWeight = outerTableWeight;
         output += "</" + name + '>';
         return true;
     }
@@ -382,6 +393,11 @@ private:
             why = "its words lie too deep inside its elements to be laid out quickly";
             return false;
         }
+        _tableLayoutWork += elements * _tableWeight;
+        if (_tableLayoutWork > _limits.maximumTableLayoutWork) {
+            why = "its content lies inside too many nested tables to be laid out quickly";
+            return false;
+        }
         return true;
     }
 
@@ -411,6 +427,9 @@ private:
     const WebPageLimits &_limits;
     std::size_t _elements = 0;
     std::uint64_t _tableCells = 0;
+    // What each element or word counts for in the tables around it.
+    std::uint64_t _tableWeight = 1;
+    std::uint64_t _tableLayoutWork = 0;
     std::uint64_t _layoutWork = 0;
     std::uint64_t _largestPossibleGrid = 0;
     bool _styleMakesTables = false;

@@ -31,6 +31,11 @@ struct WebPageLimits {
     // tables of other elements (display: table...), any element may be a table, its children
     // and their children its rows, and theirs its cells: the largest such grid counts as well.
     std::size_t maximumTableCells = 250'000;
+    // Elements and words, each counted three times for every table around it: litehtml lays out
+    // a cell's content several times to find its table's column widths, and a table inside it
+    // as many times each time (16 nested tables around one word, or 10,000 words in 5, take
+    // seconds to lay out).
+    std::uint64_t maximumTableLayoutWork = 1'000'000;
     // Elements and words, each counted once for every element it lies in: litehtml's layout
     // and its drawing of every frame go through the boxes around each word (20,000 words in
     // 100 nested spans take a second to lay out and 0.4 s to draw).

@@ -3,7 +3,7 @@
 // parser decodes, formatting elements reopened in every block, table grids far wider than
 // their cells (also of elements that style makes tables), many attributes, misnesting the parser
 // deepens, style too much for the elements, words deep in elements, floods of floating
-// elements. Each either shows within the limits or is refused.
+// elements, tables nested in tables' cells. Each either shows within the limits or is refused.
 #pragma once
 
 #include "tests/support/RepeatedText.h"
@@ -83,6 +83,9 @@ inline std::vector<HostilePage> hostilePages() {
         {"5,000 elements a style sheet floats", link + repeated("<b>x</b>", 5'000),
          "b { float: left }", false},
         {"50 floating elements", link + repeated("<b>x</b>", 50), "b { float: left }", true},
+        {"16 nested tables", repeated("<table><tr><td>", 16) + "x", "", false},
+        {"tables nested 5 deep, two cells a row", repeated("<table><tr><td>a<td>", 5) + "x", "",
+         true},
     };
 }
 

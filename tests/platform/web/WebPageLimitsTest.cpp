@@ -32,6 +32,13 @@ std::string cssTable(const std::string &style, int rows) {
            "<div class=r>" + repeated("<span></span>", rows) + "</div></div>";
 }
 
+// The content in tables nested that deep, each in the one cell of the one before (after what
+// is between), closed again.
+std::string nestedTables(int levels, const std::string &content = "x",
+                         const std::string &between = "") {
+    return repeated("<table><tr><td>" + between, levels) + content + repeated("</table>", levels);
+}
+
 // An element with that many attributes, each of its own name.
 std::string attributes(int count) {
     std::string page = "<p";
@@ -137,6 +144,21 @@ TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
          repeated("<table><tr><td colspan=200>a" + repeated("<tr><td>b", 199) + "</table>", 10),
          {},
          "more than 250000 cells"},
+        // Every table (with its row group, row and cell) counts three times what is in it.
+        {"a word in 11 nested tables", nestedTables(11), {}, "inside too many nested tables"},
+        {"a word in 10 nested tables", nestedTables(10), {}, ""},
+        // A table anywhere inside a cell counts.
+        {"a word in 11 tables nested through divisions and lists",
+         nestedTables(11, "x", "<div><ul><li>"),
+         {},
+         "inside too many nested tables"},
+        // Tables one after another do not nest.
+        {"a word in 10 nested tables, twice over", repeated(nestedTables(10), 2), {}, ""},
+        {"10,000 words in 5 nested tables",
+         nestedTables(5, repeated("w ", 10'000)),
+         {},
+         "inside too many nested tables"},
+        {"10,000 words in 3 nested tables", nestedTables(3, repeated("w ", 10'000)), {}, ""},
         {"style making 3,000 rows of one cell and a row of 3,000",
          cssTable("<style>div.r { display: table-row }</style>", 3'000),
          {},
