@@ -346,6 +346,7 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
         loadWithStyleSheet(hostile.html, hostile.styleSheet);
         EXPECT_EQ(delegate.calls.back(), hostile.shown ? "finish" : "fail -1016");
         if (!hostile.shown) {
+            ASSERT_FALSE(delegate.failures.empty());
             EXPECT_NE(delegate.failures.back().find("cannot be shown"), std::string::npos)
                 << delegate.failures.back();
         }
