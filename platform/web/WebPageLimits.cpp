@@ -132,9 +132,8 @@ std::uint64_t gridCells(const GumboElement &table, int maximumSpan) {
     return rows.size() * widest;
 }
 
-// How many times more litehtml's layout does with every table more around the content (about
-// 2.5 to 3 times, measured from 8 to 16 nested tables).
-constexpr std::uint64_t tableLayoutGrowth = 3;
+const char *const tableWorkWhy =
+    "its content lies inside too many nested tables to be laid out quickly";
 
 std::string tooManyCellsWhy(const WebPageLimits &limits) {
     return "its tables have more than " + std::to_string(limits.maximumTableCells) + " cells";
@@ -395,7 +394,7 @@ private:
         }
         _tableLayoutWork += elements * _tableWeight;
         if (_tableLayoutWork > _limits.maximumTableLayoutWork) {
-            why = "its content lies inside too many nested tables to be laid out quickly";
+            why = tableWorkWhy;
             return false;
         }
         return true;
@@ -507,6 +506,10 @@ Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits
 
 std::string tooManyCells(const WebPageLimits &limits) {
     return notShown(tooManyCellsWhy(limits));
+}
+
+std::string tableWorkRefusal() {
+    return notShown(tableWorkWhy);
 }
 
 Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits) {

@@ -31,10 +31,12 @@ struct WebPageLimits {
     // tables of other elements (display: table...), any element may be a table, its children
     // and their children its rows, and theirs its cells: the largest such grid counts as well.
     std::size_t maximumTableCells = 250'000;
-    // Elements and words, each counted three times for every table around it: litehtml lays out
-    // a cell's content several times to find its table's column widths, and a table inside it
-    // as many times each time (16 nested tables around one word, or 10,000 words in 5, take
-    // seconds to lay out).
+    // Elements and words, each counted tableLayoutGrowth times for every table around it:
+    // litehtml lays out a cell's content several times to find its table's column widths, and
+    // a table inside it as many times each time (16 nested tables around one word, or 10,000
+    // words in 5, take seconds to lay out). The page check counts its table elements; before
+    // each layout the built page is counted again with the tables style makes
+    // (TableLayoutWork).
     std::uint64_t maximumTableLayoutWork = 1'000'000;
     // Elements and words, each counted once for every element it lies in: litehtml's layout
     // and its drawing of every frame go through the boxes around each word (20,000 words in
@@ -81,6 +83,10 @@ struct CheckedPage {
     bool mayMakeTables = true;
 };
 
+// How many times more litehtml's layout does with every table more around the content (about
+// 2.5 to 3 times, measured from 8 to 16 nested tables).
+inline constexpr std::uint64_t tableLayoutGrowth = 3;
+
 // The checked page, or a failure that says which limit the page passed.
 Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits &limits);
 
@@ -104,5 +110,8 @@ extern const char *const styleWorkRefusal;
 
 // What a page whose floats pass maximumFloatWork fails with.
 extern const char *const floatWorkRefusal;
+
+// What a page whose nested tables pass maximumTableLayoutWork fails with.
+std::string tableWorkRefusal();
 
 } // namespace platform::web

@@ -7,6 +7,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
 #include "platform/web/FloatLayoutWork.h"
+#include "platform/web/TableLayoutWork.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebLoadPolicy.h"
 
@@ -374,6 +375,12 @@ void WebView::layOut(bool reportLater) {
     const std::uint64_t floatLimit = _services.pageLimits.maximumFloatWork;
     if (floatLayoutWork(*_page->document->root(), floatLimit) > floatLimit) {
         pageFailed(floatWorkRefusal, reportLater);
+        return;
+    }
+    // The same for tables, with those style makes.
+    const std::uint64_t tableLimit = _services.pageLimits.maximumTableLayoutWork;
+    if (tableLayoutWork(*_page->document->root(), tableLimit) > tableLimit) {
+        pageFailed(tableWorkRefusal(), reportLater);
         return;
     }
     const int width = std::max(1, static_cast<int>(bounds().size.width));

@@ -86,6 +86,10 @@ inline std::vector<HostilePage> hostilePages() {
         {"16 nested tables", repeated("<table><tr><td>", 16) + "x", "", false},
         {"tables nested 5 deep, two cells a row", repeated("<table><tr><td>a<td>", 5) + "x", "",
          true},
+        {"16 nested divisions a style sheet makes tables", link + repeated("<div>", 16) + "x",
+         "div { display: table }", false},
+        {"5 nested divisions a style sheet makes tables", link + repeated("<div>", 5) + "x",
+         "div { display: table }", true},
     };
 }
 
