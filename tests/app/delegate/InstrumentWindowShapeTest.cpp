@@ -79,6 +79,7 @@ protected:
                 << ShellDefaultsKeys::orientationLock << "</key><false/></dict></plist>\n";
         }
         const std::string ready = (folder.path() / "ready").string();
+        std::filesystem::remove(ready); // an earlier case's window
         const std::string pidFile = (folder.path() / "pid").string();
         std::string command;
         if (windowManager) {
@@ -93,11 +94,14 @@ protected:
         for (const std::string &argument : more) {
             command += " " + testsupport::shellQuoted(argument);
         }
-        command +=
-            " & program=$!; echo $program > " + pidFile +
-            "; window=$(xdotool search --sync --onlyvisible --name '^Zelvora$' | head -1); " +
-            steps + "; echo $window > " + ready + "; wait $program; status=$?; " +
-            (windowManager ? "kill $manager; " : "") + "exit $status";
+        // The window is this program's (an earlier case's may still be going away), and a
+        // search that meets a window as it goes ends with an X error: it is made again.
+        command += " & program=$!; echo $program > " + pidFile +
+                   "; window=; until [ -n \"$window\" ] || ! kill -0 $program 2>/dev/null; do "
+                   "window=$(xdotool search --sync --onlyvisible --pid $program --name "
+                   "'^Zelvora$' 2>/dev/null | head -1); done; " +
+                   steps + "; echo $window > " + ready + "; wait $program; status=$?; " +
+                   (windowManager ? "kill $manager; " : "") + "exit $status";
         Seen seen;
         testsupport::XDisplayReader reader;
         std::optional<std::chrono::steady_clock::time_point> deadline;
