@@ -247,7 +247,7 @@ TEST_F(InstrumentBarsAndTurnsTest, ThePhonesBarShowsTheTabsTitleBetweenItsButton
 // At 240 x 320 the tab titles shrink into their thirds; the manual's navigation bar shows the
 // refresh button's glyph at its right end.
 TEST_F(InstrumentBarsAndTurnsTest, ANarrowWindowKeepsTabTitlesApartAndShowsTheRefreshButton) {
-    ASSERT_EQ(run("wait 1\n" + screenshotLine("manual.png"),
+    ASSERT_EQ(run("wait 1\nwait 60 until loaded\n" + screenshotLine("manual.png"),
                   {"--source", "simulated", "--size", "240x320", "--tab", "2"}),
               0);
     const RgbaImage manual = screenshot("manual.png");

@@ -33,13 +33,14 @@ TEST_F(InstrumentManualFailureTest, AManualThatCannotBeReadIsSaidInASentenceThen
                           std::filesystem::copy_options::recursive);
     ASSERT_TRUE(std::filesystem::remove(bundle / "manual" / "index.html"));
     ASSERT_EQ(
-        testsupport::runProgram({INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle.string(),
-                                 "--source", "simulated", "--tab", "2", "--script",
-                                 scriptFile("script", "wait 1\n" + screenshotLine("alert.png") +
-                                                          "# its OK button\n"
-                                                          "tap 160 279\n"
-                                                          "wait 0.5\n" +
-                                                          screenshotLine("page.png"))}),
+        testsupport::runProgram(
+            {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle.string(), "--source", "simulated",
+             "--tab", "2", "--script",
+             scriptFile("script", "wait 1\nwait 60 until loaded\n" + screenshotLine("alert.png") +
+                                      "# its OK button\n"
+                                      "tap 160 279\n"
+                                      "wait 0.5\n" +
+                                      screenshotLine("page.png"))}),
         0);
 
     EXPECT_TRUE(testsupport::matchesReference(belowStatusBar(screenshot("alert.png")),

@@ -180,9 +180,12 @@ TEST_F(InstrumentProgramTest, ATranslationTypedJustBeforeTheBackgroundIsKept) {
 TEST_F(InstrumentProgramTest, TheManualsLinksStayInItsTabAndRefusedHandOffsShowAnAlert) {
     testsupport::RecordingDesktopPrograms programs{folder.path()};
     programs.setExitStatus("3");
+    // The pages' loads are waited for, not timed: a slow machine takes longer. The first
+    // starts with the tab's first frame.
     const std::string script = "wait 1\n"
+                               "wait 60 until loaded\n"
                                "tap 60 425\n" // "Modes and touches", at the foot of the manual
-                               "wait 1\n" +
+                               "wait 60 until loaded\n" +
                                screenshotLine("modes.png") +
                                "tap 53 456\n" // the first tab
                                "wait 0.5\n"
