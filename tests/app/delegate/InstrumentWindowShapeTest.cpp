@@ -94,14 +94,16 @@ protected:
         for (const std::string &argument : more) {
             command += " " + testsupport::shellQuoted(argument);
         }
-        // The window is this program's (an earlier case's may still be going away), and a
+        // The window manager has gone when the run ends, so that the next case's window is
+        // not taken over by one on its way out. The window is this program's (an earlier
+        // case's may still be going away), and a
         // search that meets a window as it goes ends with an X error: it is made again.
         command += " & program=$!; echo $program > " + pidFile +
                    "; window=; until [ -n \"$window\" ] || ! kill -0 $program 2>/dev/null; do "
                    "window=$(xdotool search --sync --onlyvisible --pid $program --name "
                    "'^Zelvora$' 2>/dev/null | head -1); done; " +
                    steps + "; echo $window > " + ready + "; wait $program; status=$?; " +
-                   (windowManager ? "kill $manager; " : "") + "exit $status";
+                   (windowManager ? "kill $manager; wait $manager; " : "") + "exit $status";
         Seen seen;
         testsupport::XDisplayReader reader;
         std::optional<std::chrono::steady_clock::time_point> deadline;
