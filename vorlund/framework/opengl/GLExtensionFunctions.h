@@ -1,8 +1,8 @@
 // The OpenGL ES 1.1 extension entry points the renderer uses: framebuffer objects, to draw
-// generated textures, and mipmap generation. The GL library exports only core functions, so
-// whoever makes a context looks these up in it and hands them to the renderer with the
-// context's render state. A missing entry point leaves its feature off, never a call through
-// nothing.
+// generated textures (and deleting them again), and mipmap generation. The GL library exports only
+// core functions, so whoever makes a context looks these up in it and hands them to the renderer
+// with the context's render state. A missing entry point leaves its feature off, never a call
+// through nothing.
 #pragma once
 
 #include <GLES/gl.h>
@@ -14,10 +14,12 @@ namespace vorlund::opengl {
 
 struct GLExtensionFunctions {
     PFNGLGENFRAMEBUFFERSOESPROC glGenFramebuffersOES = nullptr;
+    PFNGLDELETEFRAMEBUFFERSOESPROC glDeleteFramebuffersOES = nullptr;
     PFNGLBINDFRAMEBUFFEROESPROC glBindFramebufferOES = nullptr;
     PFNGLFRAMEBUFFERTEXTURE2DOESPROC glFramebufferTexture2DOES = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFEROESPROC glFramebufferRenderbufferOES = nullptr;
     PFNGLGENRENDERBUFFERSOESPROC glGenRenderbuffersOES = nullptr;
+    PFNGLDELETERENDERBUFFERSOESPROC glDeleteRenderbuffersOES = nullptr;
     PFNGLBINDRENDERBUFFEROESPROC glBindRenderbufferOES = nullptr;
     PFNGLRENDERBUFFERSTORAGEOESPROC glRenderbufferStorageOES = nullptr;
     PFNGLGENERATEMIPMAPOESPROC glGenerateMipmapOES = nullptr;
@@ -30,10 +32,12 @@ struct GLExtensionFunctions {
             function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(lookup(name));
         };
         find("glGenFramebuffersOES", functions.glGenFramebuffersOES);
+        find("glDeleteFramebuffersOES", functions.glDeleteFramebuffersOES);
         find("glBindFramebufferOES", functions.glBindFramebufferOES);
         find("glFramebufferTexture2DOES", functions.glFramebufferTexture2DOES);
         find("glFramebufferRenderbufferOES", functions.glFramebufferRenderbufferOES);
         find("glGenRenderbuffersOES", functions.glGenRenderbuffersOES);
+        find("glDeleteRenderbuffersOES", functions.glDeleteRenderbuffersOES);
         find("glBindRenderbufferOES", functions.glBindRenderbufferOES);
         find("glRenderbufferStorageOES", functions.glRenderbufferStorageOES);
         find("glGenerateMipmapOES", functions.glGenerateMipmapOES);

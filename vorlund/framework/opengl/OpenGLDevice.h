@@ -159,9 +159,9 @@ public:
     bool applyPrimitiveState(const MSimpleSharedPointer<MApplicationContext> &context,
                              OpenGLDeviceContextMetaData &metaData, const GLPrimitive &primitive,
                              float alpha, int32_t vertexCount);
-    // The bytes of a GLData object in the host's byte order, kept for the device's life; empty
-    // when the Reference names no data object. An object stored in the other byte order is
-    // swapped once, into a new payload, and put back into the store.
+    // The bytes of a GLData object in the host's byte order, kept until the object leaves the
+    // store; empty when the Reference names no data object. An object stored in the other byte
+    // order is swapped once, into a new payload, and put back into the store.
     MBytesCRef getDataBytes(const Reference &data);
 
     // What the renderer found out about the GL implementation at its first frame.
@@ -205,6 +205,10 @@ public:
     MBytesCRef getPrimitiveTexture(const MSimpleSharedPointer<MApplicationContext> &context,
                                    OpenGLDeviceContextMetaData &metaData, unsigned int &name,
                                    const GLPrimitive &primitive);
+    // Deletes the textures, framebuffers and renderbuffers the tables name and empties the
+    // tables, so that the render state starts again as a new view's would. The metadata's
+    // context must be current.
+    static void releaseContextObjects(OpenGLDeviceContextMetaData &metaData);
     // Filters, wrapping and the texture environment of the texture bound to GL_TEXTURE_2D. A
     // mipmap filter that the device cannot generate for becomes linear, in `texture` too.
     void setTextureParameters(GLTexture &texture);
@@ -223,7 +227,7 @@ public:
     // Drops a removed window's animation controllers, tells each removed object's update
     // listeners (descendants before ancestors, as the store reports them) and then drops that
     // object's registrations: its update listeners, its touch listeners and its viewport input
-    // listener.
+    // listener, and its kept data bytes.
     void objectsRemoved(const MSimpleSharedPointer<MetaObjectStore> &store,
                         const MetaObjectList &objects,
                         const MSimpleSharedPointer<Context> &context) override;

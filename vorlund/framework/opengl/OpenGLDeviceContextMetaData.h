@@ -1,7 +1,9 @@
 // The render state of one GL context (one view): scale factors, the GL state the renderer has
 // switched on (changed only on difference), the current viewport, the texture tables and the
-// scratch buffers and the context's extension functions. Lives as long as its view; GL objects die
-// with the context, not with it.
+// scratch buffers and the context's extension functions. Lives as long as its view. Every view of
+// a native window draws with that window's one context, which outlives the views, so the GL
+// objects the tables name are deleted when the view leaves its window
+// (OpenGLDevice::releaseContextObjects), not left to the context's end.
 #pragma once
 
 #include "vorlund/MBytesCRef.h"
@@ -46,6 +48,8 @@ public:
     MSimpleHashtable<Reference, unsigned int> textureRef2Id;
     MSimpleHashtable<Reference, int> genTextureRef2RefreshState;
     MSimpleHashtable<Reference, unsigned int> genTextureRef2Framebuffer;
+    // The depth renderbuffer of a generated texture that asks for one.
+    MSimpleHashtable<Reference, unsigned int> genTextureRef2DepthRenderbuffer;
     // Texture coordinates scaled to the used part of a padded texture, by coordinate object.
     struct ScaledTexCoords {
         MPos used;

@@ -12,6 +12,7 @@
 //   [Upload]                loadTexture, uploadTexture
 //   [Primitive textures]    getPrimitiveTexture, getScaledTexCoords
 //   [Generated textures]    renderGenTexture
+//   [Release]               releaseContextObjects
 //
 // A skin is a file: a texture whose bytes do not hold width x height pixels, or that names an
 // object of another class, counts as absent; nothing is uploaded from missing data.
@@ -334,6 +335,7 @@ MBytesCRef OpenGLDevice::renderGenTexture(const MSimpleSharedPointer<MApplicatio
                                                static_cast<GLsizei>(size.height));
             functions.glFramebufferRenderbufferOES(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES,
                                                    GL_RENDERBUFFER_OES, depth);
+            metaData.genTextureRef2DepthRenderbuffer[reference] = depth;
         }
         if (name == noTextureName) {
             glGenTextures(1, &name);
@@ -417,6 +419,34 @@ MBytesCRef OpenGLDevice::renderGenTexture(const MSimpleSharedPointer<MApplicatio
                     static_cast<float>(height) / static_cast<float>(size.height)};
     metaData.paddedTextures[reference] = used;
     return getScaledTexCoords(metaData, primitive, used);
+}
+
+// [Release] ----------------------------------------------------------------------------------
+
+void OpenGLDevice::releaseContextObjects(OpenGLDeviceContextMetaData &metaData) {
+    const GLExtensionFunctions &functions = metaData.glExtensions;
+    for (const auto &entry : metaData.genTextureRef2Framebuffer) {
+        if (functions.glDeleteFramebuffersOES != nullptr) {
+            functions.glDeleteFramebuffersOES(1, &entry.value);
+        }
+    }
+    for (const auto &entry : metaData.genTextureRef2DepthRenderbuffer) {
+        if (functions.glDeleteRenderbuffersOES != nullptr) {
+            functions.glDeleteRenderbuffersOES(1, &entry.value);
+        }
+    }
+    for (const auto &entry : metaData.textureRef2Id) {
+        if (entry.value != noTextureName) {
+            glDeleteTextures(1, &entry.value);
+        }
+    }
+    metaData.textureRef2Id.clear();
+    metaData.genTextureRef2RefreshState.clear();
+    metaData.genTextureRef2Framebuffer.clear();
+    metaData.genTextureRef2DepthRenderbuffer.clear();
+    metaData.scaledTexCoords.clear();
+    metaData.paddedTextures.clear();
+    metaData.opaqueTextures.clear();
 }
 
 } // namespace vorlund::opengl

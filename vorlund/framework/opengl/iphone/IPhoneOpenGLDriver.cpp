@@ -77,8 +77,12 @@ bool IPhoneOpenGLDriver::setupGLES() {
 }
 
 void IPhoneOpenGLDriver::willMoveToWindow(platform::ui::Window *window) {
-    // The display link and the framebuffer belong to the window the view leaves.
+    // The display link, the framebuffer and the textures belong to the window the view leaves,
+    // whose context outlives the view: what the view made there goes with it.
     stopFrameLoop();
+    if (_context != nullptr && _context->makeCurrent()) {
+        OpenGLDevice::releaseContextObjects(_contextMetaData);
+    }
     _context = nullptr;
     GLView::willMoveToWindow(window);
 }
