@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <numbers>
+#include <string_view>
 
 namespace {
 
@@ -156,7 +157,12 @@ std::string VisualizerMath::indicatorText(double shown, int32_t precision) {
     char text[330];
     const auto result =
         std::to_chars(text, text + sizeof text, shown, std::chars_format::fixed, decimals);
-    return {text, result.ptr};
+    std::string_view written(text, result.ptr);
+    // A small negative value rounds to zero, which has no sign on a read-out: "0.0", not "-0.0".
+    if (written.starts_with('-') && written.find_first_not_of("0.", 1) == std::string_view::npos) {
+        written.remove_prefix(1);
+    }
+    return std::string(written);
 }
 
 VisualizerMath::FloatVector VisualizerMath::cross(const FloatVector &a, const FloatVector &b) {

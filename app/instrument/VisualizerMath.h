@@ -40,7 +40,8 @@ public:
     static float declination(const FloatVector &acceleration, const FloatVector &field);
 
     // The read-out's text for the value it shows: at most `precision` decimals (2 only below 10,
-    // 1 only below 100), "-.-" for a value that is not a number. Independent of the locale: the
+    // 1 only below 100), "-.-" for a value that is not a number, and no minus sign on a value
+    // that rounds to zero. Independent of the locale: the
     // read-out's font holds digits, the point and the minus sign only.
     static std::string indicatorText(double shown, int32_t precision);
 

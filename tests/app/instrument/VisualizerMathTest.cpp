@@ -31,6 +31,13 @@ TEST(VisualizerMathTest, IndicatorTextShowsAtMostTheDecimalsThatFitTheValue) {
         {-nan, 1, "-.-"},
         // -1.0 is an ordinary value, not a marker for "no value".
         {-1.0, 1, "-1.0"},
+        // A small negative value rounds to zero, which has no sign; one that rounds to a digit
+        // keeps it.
+        {-0.04, 1, "0.0"},
+        {-0.0, 1, "0.0"},
+        {-0.004, 2, "0.00"},
+        {-0.4, 0, "0"},
+        {-0.06, 1, "-0.1"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(VisualizerMath::indicatorText(c.shown, c.precision), c.text)
