@@ -2,7 +2,7 @@
 // in two of its presentations, fed by a checked-in recording up to set clock times, compared
 // with its reference picture and probed where the numbers put the needle, in every frame from
 // the first one on, with the backdrop image behind it, also when the simulated device feeds it
-// live; and the options it refuses.
+// live; an angle that rounds to zero without a sign; and the options it refuses.
 #include "platform/image/PngFile.h"
 
 #include "tests/support/ChildProcess.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,53 @@ TEST(InstrumentFrameTest, TheFirstLiveFrameShowsTheNeedle) {
     auto picture = platform::PngFile::read(prefix + "-1.png");
     ASSERT_TRUE(picture) << picture.error();
     EXPECT_PRED2(showsNeedle, needlePivot(picture.value(), frame), frame.blue);
+}
+
+// The pixels in which two pictures of the same size differ clearly.
+int differingPixels(const platform::RgbaImage &one, const platform::RgbaImage &other) {
+    int found = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const platform::RgbaImage::Pixel a = one.pixel(x, y);
+            const platform::RgbaImage::Pixel b = other.pixel(x, y);
+            found += std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                               std::abs(a.blue - b.blue)}) > 40
+                         ? 1
+                         : 0;
+        }
+    }
+    return found;
+}
+
+// Rotation about z, of a device held upright a hair to the left and a hair to the right: an
+// angle just below zero and one just above it, both of which round to zero. Both read-outs show
+// "0.0", and the pictures are the same: a minus sign before one of them ("-0.0") would stand out
+// in dozens of pixels, while the needles differ by a hundredth of a degree.
+TEST(InstrumentFrameTest, AnAngleThatRoundsToZeroShowsNoSign) {
+    testsupport::TemporaryConfigHome preferences;
+    testsupport::TemporaryFolder output;
+    std::vector<platform::RgbaImage> pictures;
+    for (const double lean : {0.0002, -0.0002}) {
+        SCOPED_TRACE(lean);
+        const std::string prefix = (output.path() / std::to_string(pictures.size())).string();
+        {
+            std::ofstream recording(prefix + ".rec");
+            recording << "# vorlund sensor recording 1\n";
+            for (int sample = 0; sample < 60; ++sample) {
+                recording << "accelerometer " << 1000.0 + 0.02 * sample << " " << lean
+                          << " -1.0 0.0\n";
+            }
+        }
+        ASSERT_EQ(testsupport::runProgram({INSTRUMENT_FRAME_PROGRAM, "--headless", "--app",
+                                           "acceleration", "--mode", "2", "--sub-mode", "1",
+                                           "--size", "320x480", "--replay", prefix + ".rec",
+                                           "--frames", "0.5", "--output", prefix}),
+                  0);
+        auto picture = platform::PngFile::read(prefix + "-1.png");
+        ASSERT_TRUE(picture) << picture.error();
+        pictures.push_back(std::move(picture).value());
+    }
+    EXPECT_LT(differingPixels(pictures[0], pictures[1]), 5);
 }
 
 TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
