@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +36,25 @@ inline bool closeTo(platform::RgbaImage::Pixel actual, platform::RgbaImage::Pixe
     auto near = [](int a, int b) { return std::abs(a - b) <= referenceTolerance; };
     return near(actual.red, expected.red) && near(actual.green, expected.green) &&
            near(actual.blue, expected.blue) && near(actual.alpha, expected.alpha);
+}
+
+// The pixels of the rectangle [left, right) x [top, bottom) in which two pictures differ clearly
+// (by more than 40 levels in a colour channel): what a changed text or shape leaves, not a
+// rasteriser's rounding.
+inline int clearlyDifferingPixels(const platform::RgbaImage &one, const platform::RgbaImage &other,
+                                  int left, int top, int right, int bottom) {
+    int found = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const platform::RgbaImage::Pixel a = one.pixel(x, y);
+            const platform::RgbaImage::Pixel b = other.pixel(x, y);
+            found += std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
+                               std::abs(a.blue - b.blue)}) > 40
+                         ? 1
+                         : 0;
+        }
+    }
+    return found;
 }
 
 inline std::filesystem::path testOutputDirectory() {

@@ -7,6 +7,7 @@
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingDesktopPrograms.h"
+#include "tests/support/ReferenceImage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,23 +33,6 @@ protected:
         more.insert(more.begin(), {"--source", "simulated", "--system-name", "iPhone OS",
                                    "--system-version", "7.1"});
         return readRun(testsupport::runProgram(headlessArguments(script, more)));
-    }
-
-    // The pixels of the rectangle in which the two pictures differ clearly.
-    static int differing(const RgbaImage &one, const RgbaImage &other, int left, int top, int right,
-                         int bottom) {
-        int found = 0;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) {
-                const RgbaImage::Pixel a = one.pixel(x, y);
-                const RgbaImage::Pixel b = other.pixel(x, y);
-                found += std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
-                                   std::abs(a.blue - b.blue)}) > 40
-                             ? 1
-                             : 0;
-            }
-        }
-        return found;
     }
 };
 
@@ -134,13 +118,13 @@ TEST_F(InstrumentProgramTest, TheFirstTabGoesFullScreenAndTheSettingsShowAChoice
     // The value of "Acceleration from", right in its row: changed on return, and as a new
     // settings screen shows it.
     const int left = 150, top = accelerationRowY - 14, right = 296, bottom = accelerationRowY + 14;
-    EXPECT_GT(
-        differing(screenshot("settings.png"), screenshot("returned.png"), left, top, right, bottom),
-        50)
+    EXPECT_GT(testsupport::clearlyDifferingPixels(
+                  screenshot("settings.png"), screenshot("returned.png"), left, top, right, bottom),
+              50)
         << "\"Device motion\" in place of \"Accelerometer\"";
-    EXPECT_LT(
-        differing(screenshot("returned.png"), screenshot("reopened.png"), left, top, right, bottom),
-        5);
+    EXPECT_LT(testsupport::clearlyDifferingPixels(
+                  screenshot("returned.png"), screenshot("reopened.png"), left, top, right, bottom),
+              5);
     EXPECT_EQ(result.defaults->integerForKey("98efa5025cf8edc6"), 2);
 }
 

@@ -194,22 +194,6 @@ TEST(InstrumentFrameTest, TheFirstLiveFrameShowsTheNeedle) {
     EXPECT_PRED2(showsNeedle, needlePivot(picture.value(), frame), frame.blue);
 }
 
-// The pixels in which two pictures of the same size differ clearly.
-int differingPixels(const platform::RgbaImage &one, const platform::RgbaImage &other) {
-    int found = 0;
-    for (int y = 0; y < one.height(); ++y) {
-        for (int x = 0; x < one.width(); ++x) {
-            const platform::RgbaImage::Pixel a = one.pixel(x, y);
-            const platform::RgbaImage::Pixel b = other.pixel(x, y);
-            found += std::max({std::abs(a.red - b.red), std::abs(a.green - b.green),
-                               std::abs(a.blue - b.blue)}) > 40
-                         ? 1
-                         : 0;
-        }
-    }
-    return found;
-}
-
 // Rotation about z, of a device held upright a hair to the left and a hair to the right: an
 // angle just below zero and one just above it, both of which round to zero. Both read-outs show
 // "0.0", and the pictures are the same: a minus sign before one of them ("-0.0") would stand out
@@ -238,7 +222,9 @@ TEST(InstrumentFrameTest, AnAngleThatRoundsToZeroShowsNoSign) {
         ASSERT_TRUE(picture) << picture.error();
         pictures.push_back(std::move(picture).value());
     }
-    EXPECT_LT(differingPixels(pictures[0], pictures[1]), 5);
+    EXPECT_LT(testsupport::clearlyDifferingPixels(pictures[0], pictures[1], 0, 0,
+                                                  pictures[0].width(), pictures[0].height()),
+              5);
 }
 
 TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
