@@ -1,10 +1,10 @@
 // An instrument tab shown again and again, as a long session shows it: a tab switch away and
 // back, then the settings opened over it and closed, each appearance drawn. What the program
-// holds after 30 such rounds is what it held after 3: the objects of the OpenGL and the sensor
-// store, the GL textures, framebuffers, renderbuffers and buffers of the window's context, and
-// (where the process's memory means something: outside the sanitizers, whose allocators keep
-// freed memory aside and answer no questions about the heap) the memory in use. For each product's
-// instrument and both idioms.
+// holds after 30 such rounds (6 under the sanitizers) is what it held after 3: the objects of the
+// OpenGL and the sensor store, the GL textures, framebuffers, renderbuffers and buffers of the
+// window's context, and (where the process's memory means something: outside the sanitizers, whose
+// allocators keep freed memory aside and answer no questions about the heap) the memory in use. For
+// each product's instrument and both idioms.
 #include "app/instrument/KantrelApplication.h"
 #include "app/instrument/ZelvoraApplication.h"
 #include "platform/device/DeviceIdiom.h"
@@ -103,6 +103,11 @@ long heapKilobytes() {
 // Memory 27 rounds may still take for good: far below one scene's (several megabytes).
 constexpr long toleratedGrowthKilobytes = 1024;
 
+// The rounds after which the holdings are compared with those after the first three. Under the
+// sanitizers, which draw a round several times slower and whose memory is not compared, three
+// more rounds already show any object that an appearance leaves behind.
+constexpr int laterRounds = testsupport::sanitizedBuild ? 6 : 30;
+
 class InstrumentTabAppearancesTest : public tabstest::SensorTabPictureFixture,
                                      public testing::WithParamInterface<Session> {
 protected:
@@ -169,7 +174,7 @@ protected:
         std::make_shared<platform::ui::NavigationController>(std::make_shared<ViewController>());
 };
 
-TEST_P(InstrumentTabAppearancesTest, ThirtyRoundsHoldWhatThreeHold) {
+TEST_P(InstrumentTabAppearancesTest, LaterRoundsHoldWhatThreeHold) {
     ASSERT_NE(window.surface(), nullptr);
     showTabs();
     for (int done = 0; done < 3; ++done) {
@@ -177,20 +182,20 @@ TEST_P(InstrumentTabAppearancesTest, ThirtyRoundsHoldWhatThreeHold) {
     }
     const Holdings afterThree = holdings();
     ASSERT_GT(afterThree.textures, 0) << "the instrument was drawn";
-    for (int done = 3; done < 30; ++done) {
+    for (int done = 3; done < laterRounds; ++done) {
         round();
     }
-    const Holdings afterThirty = holdings();
-    SCOPED_TRACE(testing::Message()
-                 << "after 3 rounds: " << afterThree << "\nafter 30 rounds: " << afterThirty);
-    EXPECT_EQ(afterThirty.sceneObjects, afterThree.sceneObjects);
-    EXPECT_EQ(afterThirty.sensorObjects, afterThree.sensorObjects);
-    EXPECT_EQ(afterThirty.textures, afterThree.textures);
-    EXPECT_EQ(afterThirty.framebuffers, afterThree.framebuffers);
-    EXPECT_EQ(afterThirty.renderbuffers, afterThree.renderbuffers);
-    EXPECT_EQ(afterThirty.buffers, afterThree.buffers);
+    const Holdings later = holdings();
+    SCOPED_TRACE(testing::Message() << "after 3 rounds: " << afterThree << "\nafter " << laterRounds
+                                    << " rounds: " << later);
+    EXPECT_EQ(later.sceneObjects, afterThree.sceneObjects);
+    EXPECT_EQ(later.sensorObjects, afterThree.sensorObjects);
+    EXPECT_EQ(later.textures, afterThree.textures);
+    EXPECT_EQ(later.framebuffers, afterThree.framebuffers);
+    EXPECT_EQ(later.renderbuffers, afterThree.renderbuffers);
+    EXPECT_EQ(later.buffers, afterThree.buffers);
     if (!testsupport::sanitizedBuild) {
-        EXPECT_LT(afterThirty.heapKilobytes - afterThree.heapKilobytes, toleratedGrowthKilobytes);
+        EXPECT_LT(later.heapKilobytes - afterThree.heapKilobytes, toleratedGrowthKilobytes);
     }
 }
 
