@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace platform {
 inline void PrintTo(const RgbaImage::Pixel &pixel, std::ostream *stream) {
@@ -35,6 +37,23 @@ inline bool closeTo(platform::RgbaImage::Pixel actual, platform::RgbaImage::Pixe
     auto near = [](int a, int b) { return std::abs(a - b) <= referenceTolerance; };
     return near(actual.red, expected.red) && near(actual.green, expected.green) &&
            near(actual.blue, expected.blue) && near(actual.alpha, expected.alpha);
+}
+
+// The first pixel (x, y) in which the frame differs from the reference beyond the tolerance;
+// nothing when they match. Pictures of different sizes differ at (0, 0).
+inline std::optional<std::pair<int, int>> firstDifference(const platform::RgbaImage &frame,
+                                                          const platform::RgbaImage &expected) {
+    if (expected.width() != frame.width() || expected.height() != frame.height()) {
+        return std::pair{0, 0};
+    }
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (!closeTo(frame.pixel(x, y), expected.pixel(x, y))) {
+                return std::pair{x, y};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 inline std::filesystem::path testOutputDirectory() {
@@ -63,16 +82,12 @@ inline ::testing::AssertionResult matchesReference(const platform::RgbaImage &fr
                << "the frame is " << frame.width() << "x" << frame.height() << ", the reference "
                << expected.width() << "x" << expected.height() << "; see " << written.string();
     }
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            if (!closeTo(frame.pixel(x, y), expected.pixel(x, y))) {
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is "
-                       << ::testing::PrintToString(frame.pixel(x, y)) << ", the reference has "
-                       << ::testing::PrintToString(expected.pixel(x, y)) << "; see "
-                       << written.string();
-            }
-        }
+    if (const std::optional<std::pair<int, int>> differing = firstDifference(frame, expected)) {
+        const auto [x, y] = *differing;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is "
+               << ::testing::PrintToString(frame.pixel(x, y)) << ", the reference has "
+               << ::testing::PrintToString(expected.pixel(x, y)) << "; see " << written.string();
     }
     return ::testing::AssertionSuccess();
 }
