@@ -20,6 +20,7 @@
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/camera/CameraSource.h"
+#include "platform/desktop/DesktopHandOff.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenterImpl.h"
@@ -391,6 +392,10 @@ int main(int argc, char **argv) {
     ApplicationTabEnvironment::current() = {&application, &screen, statusBar.get(),
                                             &delegate,    &loop,   &center};
     application.setDelegate(&delegate);
+    // A helper of the desktop may take seconds to answer: the status bar shows that it runs.
+    platform::desktopHandOffGate().setActivity([bar = statusBar.get()](bool running) {
+        bar->setNetworkActivityIndicatorVisible(running);
+    });
     int status = 0;
     // A scene document is read into the store once a frame first needs it, deep inside the
     // frame: one that the store's model refuses, that lacks a part the instrument looks for or

@@ -309,8 +309,8 @@ def area_centre(area):
     return area[0] + area[2] / 2, (area[1] + area[3] / 2) * ASPECT
 
 
-def texture(name, url, pixel_format):
-    return Element("GLTexture", name, url=url, pixelFormat=pixel_format)
+def texture(name, url, pixel_format, **attributes):
+    return Element("GLTexture", name, url=url, pixelFormat=pixel_format, **attributes)
 
 
 def data(class_name, name, numbers):
@@ -327,7 +327,9 @@ def context_skin():
         texture("accelerationUnit", "unit_acceleration.png", 1),
         texture("holdOn", "hold_on.png", 1),
         texture("holdOff", "hold_off.png", 1),
-        texture("background", "skin_background.png", 0),
+        # Repeated both ways (wrap 1), so that a window wider or taller than the picture shows
+        # its grid to the edges: the grid's period divides the picture's sides.
+        texture("background", "skin_background.png", 0, wrapS=1, wrapT=1),
         data("GLVertices", "hudQuad", quad(HUD_SIZE, HUD_SIZE)),
         data("GLVertices", "subModeQuad", quad(*area_size(SUBMODE_AREA))),
         data("GLVertices", "modeQuad", quad(*area_size(MODE_AREA))),

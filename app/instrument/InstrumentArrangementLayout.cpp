@@ -31,24 +31,6 @@ MViewportLayout needleLayout(const vorlund::opengl::GLViewport &needleViewport,
             1.0f};
 }
 
-// Puts the live scene component at its place in the skin's store copy moved by `offset`.
-void moveComponent(vorlund::opengl::OpenGLDevice &device, const Reference &component,
-                   std::pair<float, float> offset) {
-    const auto tree = device.getStoreStruct();
-    const vorlund::MetaStoreStruct::NodeHandle node =
-        tree ? tree->getNode(component) : vorlund::MetaStoreStruct::NodeHandle();
-    const auto stored = device.getStore()->get(component);
-    const auto *skin = dynamic_cast<const vorlund::opengl::GLComponent *>(stored.get());
-    if (!node || skin == nullptr) {
-        return;
-    }
-    vorlund::MThreadMutexLock lock(node->mutex);
-    if (auto *live = dynamic_cast<vorlund::opengl::GLComponent *>(node->object.get())) {
-        live->tx = skin->tx + offset.first;
-        live->ty = skin->ty + offset.second;
-    }
-}
-
 void frameView(vorlund::opengl::OpenGLDevice &device, const InstrumentArrangement &arrangement) {
     const auto tree = device.getStoreStruct();
     const vorlund::MetaStoreStruct::NodeHandle node =
@@ -69,7 +51,40 @@ void frameView(vorlund::opengl::OpenGLDevice &device, const InstrumentArrangemen
 InstrumentArrangementLayout::InstrumentArrangementLayout(
     const vorlund::opengl::GLViewport &needleViewport)
     : _uprightNeedle(needleLayout(needleViewport, InstrumentArrangement::upright)),
-      _wideNeedle(needleLayout(needleViewport, InstrumentArrangement::wide)) {}
+      _wideNeedle(needleLayout(needleViewport, InstrumentArrangement::wide)) {
+    for (const Reference &headUp :
+         {VisualizerSkin::zHud(), VisualizerSkin::xyHud(), VisualizerSkin::northHud()}) {
+        _parts.push_back({headUp, &InstrumentArrangement::headUpOffset, std::nullopt});
+    }
+    for (const Reference &control :
+         {VisualizerSkin::subModeFace(), VisualizerSkin::modeFace(),
+          VisualizerSkin::subModeHighlight(), VisualizerSkin::modeHighlight(),
+          VisualizerSkin::unitIcon(), VisualizerSkin::holdIcon(),
+          VisualizerSkin::digitalIndicator()}) {
+        _parts.push_back({control, &InstrumentArrangement::controlsOffset, std::nullopt});
+    }
+}
+
+void InstrumentArrangementLayout::move(vorlund::opengl::OpenGLDevice &device, MovingPart &part,
+                                       const InstrumentArrangement &arrangement) {
+    const auto tree = device.getStoreStruct();
+    const vorlund::MetaStoreStruct::NodeHandle node =
+        tree ? tree->getNode(part.component) : vorlund::MetaStoreStruct::NodeHandle();
+    if (!node) {
+        return;
+    }
+    vorlund::MThreadMutexLock lock(node->mutex);
+    auto *live = dynamic_cast<vorlund::opengl::GLComponent *>(node->object.get());
+    if (live == nullptr) {
+        return;
+    }
+    if (!part.upright) {
+        part.upright = std::pair{live->tx, live->ty};
+    }
+    const std::pair<float, float> &offset = arrangement.*part.offset;
+    live->tx = part.upright->first + offset.first;
+    live->ty = part.upright->second + offset.second;
+}
 
 void InstrumentArrangementLayout::objectChanged(vorlund::opengl::OpenGLDevice &device,
                                                 const vorlund::MetaObject &instrumentViewport,
@@ -83,15 +98,7 @@ void InstrumentArrangementLayout::objectChanged(vorlund::opengl::OpenGLDevice &d
     (&arrangement == &InstrumentArrangement::wide ? _wideNeedle : _uprightNeedle)
         .objectChanged(device, instrumentViewport, oldViewport);
     frameView(device, arrangement);
-    for (const Reference &headUp :
-         {VisualizerSkin::zHud(), VisualizerSkin::xyHud(), VisualizerSkin::northHud()}) {
-        moveComponent(device, headUp, arrangement.headUpOffset);
-    }
-    for (const Reference &control :
-         {VisualizerSkin::subModeFace(), VisualizerSkin::modeFace(),
-          VisualizerSkin::subModeHighlight(), VisualizerSkin::modeHighlight(),
-          VisualizerSkin::unitIcon(), VisualizerSkin::holdIcon(),
-          VisualizerSkin::digitalIndicator()}) {
-        moveComponent(device, control, arrangement.controlsOffset);
+    for (MovingPart &part : _parts) {
+        move(device, part, arrangement);
     }
 }

@@ -4,8 +4,13 @@
 // arrangement, from where the skin puts them upright.
 #pragma once
 
+#include "app/instrument/InstrumentArrangement.h"
 #include "vorlund/Reference.h"
 #include "vorlund/framework/opengl/MViewportLayout.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 class InstrumentArrangementLayout : public vorlund::opengl::MGLUpdateListener {
 public:
@@ -17,6 +22,21 @@ public:
     void objectRemoved(vorlund::opengl::OpenGLDevice &, const vorlund::MetaObject &) override {}
 
 private:
+    // A part of the skin that moves with the arrangement.
+    struct MovingPart {
+        vorlund::Reference component;
+        // Which of the arrangement's offsets moves it.
+        std::pair<float, float> InstrumentArrangement::*offset;
+        // Where the skin put it, taken when it is first found. The layout moves the live
+        // object, which is the one the store reads its copies from, so the skin's own place
+        // is known only from before the first move.
+        std::optional<std::pair<float, float>> upright;
+    };
+
+    void move(vorlund::opengl::OpenGLDevice &device, MovingPart &part,
+              const InstrumentArrangement &arrangement);
+
     vorlund::opengl::MViewportLayout _uprightNeedle;
     vorlund::opengl::MViewportLayout _wideNeedle;
+    std::vector<MovingPart> _parts;
 };

@@ -13,6 +13,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
+#include <utility>
+
 using namespace platform::ui;
 
 namespace {
@@ -164,10 +166,22 @@ void SLLocalizationSectionsViewController::send() {
                 self.text(BundleNames::Text::mailNotConfigured),
                 self.text(BundleNames::Text::mailNotConfiguredMessage), nullptr,
                 self.text(BundleNames::Text::ok), std::vector<std::string>{});
-            if (Window *window = self.isViewLoaded() ? self.view()->window() : nullptr) {
-                self._alert->show(*window);
+            self._alertDue = true;
+            // The answer may come while the user decides on the delete confirmation, opened
+            // meanwhile: it waits for that decision rather than covering it.
+            if (!self._currentActionSheet || !self._currentActionSheet->isVisible()) {
+                self.showAlert();
             }
         });
+    }
+}
+
+void SLLocalizationSectionsViewController::showAlert() {
+    if (!std::exchange(_alertDue, false) || !_alert) {
+        return;
+    }
+    if (Window *window = isViewLoaded() ? view()->window() : nullptr) {
+        _alert->show(*window);
     }
 }
 
@@ -177,12 +191,18 @@ AlertView *SLLocalizationSectionsViewController::currentAlert() const {
 
 void SLLocalizationSectionsViewController::confirmDelete() {
     auto sheet = std::make_shared<ActionSheet>();
-    sheet->setDestructiveButton(text(BundleNames::Text::confirmDeleteLocalization),
-                                [this] { _mail.deleteAll(); });
-    sheet->setCancelButton(text(BundleNames::Text::cancel),
-                           [this] { _currentActionSheet.reset(); });
+    sheet->setDestructiveButton(text(BundleNames::Text::confirmDeleteLocalization), [this] {
+        _mail.deleteAll();
+        sheetClosed();
+    });
+    sheet->setCancelButton(text(BundleNames::Text::cancel), [this] { sheetClosed(); });
     if (Window *window = view()->window()) {
         sheet->showInWindow(*window);
     }
     _currentActionSheet = std::move(sheet);
+}
+
+void SLLocalizationSectionsViewController::sheetClosed() {
+    _currentActionSheet.reset();
+    showAlert();
 }

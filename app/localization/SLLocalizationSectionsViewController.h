@@ -42,7 +42,8 @@ public:
 
     // The delete confirmation while it is shown.
     platform::ui::ActionSheet *currentActionSheet() const { return _currentActionSheet.get(); }
-    // The alert of a mail the mail program did not take, while it is shown.
+    // The alert of a mail the mail program did not take, while it is shown (once the delete
+    // confirmation, if it was shown when the answer came, has gone).
     platform::ui::AlertView *currentAlert() const;
 
     int numberOfSectionsInTableView(platform::ui::TableView &) override { return 3; }
@@ -65,9 +66,15 @@ private:
     std::string text(const char *key) const;
     void send();
     void confirmDelete();
+    // Shows the mail's alert when one is due.
+    void showAlert();
+    // The delete confirmation has gone: an alert that waited for it comes now.
+    void sheetClosed();
 
     Services _services;
     LocalizationMail _mail;
     std::shared_ptr<platform::ui::ActionSheet> _currentActionSheet;
     std::shared_ptr<platform::ui::AlertView> _alert;
+    // A mail's answer came and its alert is not shown yet.
+    bool _alertDue = false;
 };

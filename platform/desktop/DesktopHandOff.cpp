@@ -17,20 +17,25 @@ ProcessLauncher &launcher() {
 
 } // namespace
 
+HandOffGate &desktopHandOffGate() {
+    static HandOffGate *const gate = new HandOffGate;
+    return *gate;
+}
+
 void openOnDesktop(const std::string &address, ProcessLauncher::Completion completion) {
     static UrlOpener *const opener = new UrlOpener(launcher());
     // The launcher or the opener has logged a failure already.
-    opener->open(address, [completion = std::move(completion)](bool succeeded) {
-        if (completion) {
-            completion(succeeded);
-        }
-    });
+    if (auto admitted = desktopHandOffGate().admit(std::move(completion))) {
+        opener->open(address, std::move(*admitted));
+    }
 }
 
 void mailOnDesktop(const MailMessage &message, ProcessLauncher::Completion completion) {
     static MailComposer *const composer = new MailComposer(
         launcher(), MailComposer::attachmentFolderForApplication(Bundle::mainIdentifier()));
-    composer->compose(message, std::move(completion));
+    if (auto admitted = desktopHandOffGate().admit(std::move(completion))) {
+        composer->compose(message, std::move(*admitted));
+    }
 }
 
 } // namespace platform

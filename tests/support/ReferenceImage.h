@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace platform {
 inline void PrintTo(const RgbaImage::Pixel &pixel, std::ostream *stream) {
@@ -57,6 +59,23 @@ inline int clearlyDifferingPixels(const platform::RgbaImage &one, const platform
     return found;
 }
 
+// The first pixel (x, y) in which the frame differs from the reference beyond the tolerance;
+// nothing when they match. Pictures of different sizes differ at (0, 0).
+inline std::optional<std::pair<int, int>> firstDifference(const platform::RgbaImage &frame,
+                                                          const platform::RgbaImage &expected) {
+    if (expected.width() != frame.width() || expected.height() != frame.height()) {
+        return std::pair{0, 0};
+    }
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            if (!closeTo(frame.pixel(x, y), expected.pixel(x, y))) {
+                return std::pair{x, y};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 inline std::filesystem::path testOutputDirectory() {
     const char *directory = std::getenv("TEST_OUTPUT_DIR");
     return directory != nullptr && directory[0] != '\0' ? directory : ::testing::TempDir();
@@ -83,16 +102,12 @@ inline ::testing::AssertionResult matchesReference(const platform::RgbaImage &fr
                << "the frame is " << frame.width() << "x" << frame.height() << ", the reference "
                << expected.width() << "x" << expected.height() << "; see " << written.string();
     }
-    for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            if (!closeTo(frame.pixel(x, y), expected.pixel(x, y))) {
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is "
-                       << ::testing::PrintToString(frame.pixel(x, y)) << ", the reference has "
-                       << ::testing::PrintToString(expected.pixel(x, y)) << "; see "
-                       << written.string();
-            }
-        }
+    if (const std::optional<std::pair<int, int>> differing = firstDifference(frame, expected)) {
+        const auto [x, y] = *differing;
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is "
+               << ::testing::PrintToString(frame.pixel(x, y)) << ", the reference has "
+               << ::testing::PrintToString(expected.pixel(x, y)) << "; see " << written.string();
     }
     return ::testing::AssertionSuccess();
 }

@@ -214,5 +214,82 @@ TEST_F(InstrumentProgramTest, TheManualsLinksStayInItsTabAndRefusedHandOffsShowA
     }
 }
 
+// Hand-offs to a desktop whose xdg-email answers late (here: once the program has taken the
+// picture after the user's second click) and then finds no mail program (exit status 3): the
+// status bar's activity indicator shows while it runs, the second click starts no second one,
+// and the one answer is one alert. In the translations screen the delete confirmation, opened
+// while the mail is being handed over, stays in front until the user has decided; the alert
+// comes then.
+TEST_F(InstrumentProgramTest, AHandOffThatAnswersLateShowsItRunsAndAnswersOnce) {
+    const struct {
+        const char *what;
+        std::string toScreen;
+        int rowY;
+        bool confirmationMeanwhile;
+    } cases[] = {
+        {"the recommendation's Email", "drag 160 400 160 100 0.5\nwait 1\ntap 90 396\n", 148,
+         false},
+        {"the translations' Send", "drag 160 400 160 150 0.3\nwait 1\ntap 160 440\n", 272, true},
+    };
+    // The indicator: a square of the status bar's text colour at its left end.
+    const auto indicatorInk = [](const RgbaImage &image) {
+        const RgbaImage::Pixel strip = image.pixel(2, 10);
+        return count(image, 6, 6, 14, 14,
+                     [&](RgbaImage::Pixel pixel) { return std::abs(pixel.red - strip.red) > 100; });
+    };
+    // The alert's "OK" in the tint, where the screens below have none.
+    const auto alertShown = [](const RgbaImage &image) {
+        return count(image, 140, 276, 180, 298, isTint) > 10;
+    };
+    const auto isDimmed = [](RgbaImage::Pixel pixel) {
+        return std::max({pixel.red, pixel.green, pixel.blue}) < 180;
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        std::filesystem::remove_all(folder.path() / "bin");
+        for (const char *left : {"xdg-email.runs", "second.png"}) {
+            std::filesystem::remove(folder.path() / left); // the case before's
+        }
+        testsupport::RecordingDesktopPrograms programs{folder.path()};
+        programs.setExitStatus("3");
+        programs.holdUntil(shot("second.png"));
+        const std::string row = "tap 160 " + std::to_string(testCase.rowY) + "\n";
+        std::string script = "wait 0.5\n"
+                             "tap 40 42\n" // the settings
+                             "wait 1\n" +
+                             testCase.toScreen + "wait 1\n" + row + "wait 0.5\n" +
+                             screenshotLine("running.png") + row + "wait 0.3\n";
+        if (testCase.confirmationMeanwhile) {
+            script += "tap 160 376\n" // "Delete Your Localization"
+                      "wait 1\n";
+        }
+        script += screenshotLine("second.png") + "wait 60 until loaded\nwait 0.5\n" +
+                  screenshotLine("answered.png");
+        if (testCase.confirmationMeanwhile) {
+            script += "tap 160 450\n" // the confirmation's "Cancel"
+                      "wait 1\n" +
+                      screenshotLine("decided.png");
+        }
+        script += "tap 160 286\n" // the alert's "OK"
+                  "wait 1\n" +
+                  screenshotLine("done.png");
+        ASSERT_EQ(run(script).status, 0);
+
+        EXPECT_EQ(programs.runs("xdg-email"), 1) << "one hand-off at a time";
+        EXPECT_GT(indicatorInk(screenshot("running.png")), 40) << "shown while it runs";
+        const RgbaImage answered = screenshot("answered.png");
+        EXPECT_EQ(indicatorInk(answered), 0) << "gone with the answer";
+        if (testCase.confirmationMeanwhile) {
+            EXPECT_FALSE(alertShown(answered)) << "the confirmation is decided first";
+            EXPECT_TRUE(alertShown(screenshot("decided.png")));
+        } else {
+            EXPECT_TRUE(alertShown(answered));
+        }
+        const RgbaImage done = screenshot("done.png");
+        EXPECT_FALSE(alertShown(done)) << "one answer, one alert";
+        EXPECT_EQ(count(done, 0, 400, 320, 430, isDimmed), 0) << "nothing dims the screen";
+    }
+}
+
 } // namespace
 } // namespace delegatetest

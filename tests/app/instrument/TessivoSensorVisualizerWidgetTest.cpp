@@ -558,6 +558,53 @@ TEST_F(TessivoSensorVisualizerWidgetTest, TurnedTouchesFindTheControlsBesideTheN
     EXPECT_EQ(widget.getState().mode, 1);
 }
 
+// A window resized many times reshapes the instrument's viewport both ways: each shape puts the
+// moving parts where its arrangement has them, measured from the skin's own places, however many
+// shapes came before.
+TEST_F(TessivoSensorVisualizerWidgetTest, EveryShapeArrangesThePartsFromTheSkinsPlaces) {
+    build(true, false);
+    const auto placeOf = [this](const Reference &part) {
+        const GLComponent &component =
+            part.sameType(GLText::vocabulary.type)
+                ? static_cast<const GLComponent &>(scene<GLText>(part))
+                : static_cast<const GLComponent &>(scene<GLDrawArrays>(part));
+        return std::pair<float, float>{component.tx, component.ty};
+    };
+    const struct {
+        const char *what;
+        Reference part;
+        std::pair<float, float> wideOffset;
+    } parts[] = {
+        {"the read-out", VisualizerSkin::digitalIndicator(), {0.58f, -0.68f}},
+        {"the hold icon", VisualizerSkin::holdIcon(), {0.58f, -0.68f}},
+        {"the z head-up display", VisualizerSkin::zHud(), {-0.16f, -0.135f}},
+    };
+    std::vector<std::pair<float, float>> skinPlaces;
+    for (const auto &part : parts) {
+        skinPlaces.push_back(placeOf(part.part));
+    }
+    const struct {
+        int32_t width, height;
+        bool wide;
+    } shapes[] = {{438, 192, true},  {320, 364, false}, {900, 367, true}, {640, 280, true},
+                  {320, 364, false}, {219, 140, true},  {320, 364, false}};
+    for (const auto &shape : shapes) {
+        GLViewport reshaped = scene<GLViewport>(viewport.getReference());
+        reshaped.width = shape.width;
+        reshaped.height = shape.height;
+        gl.store().put(reshaped);
+        for (std::size_t index = 0; index < std::size(parts); ++index) {
+            SCOPED_TRACE(std::string(parts[index].what) + " at " + std::to_string(shape.width) +
+                         " x " + std::to_string(shape.height));
+            const std::pair<float, float> offset =
+                shape.wide ? parts[index].wideOffset : std::pair<float, float>{0, 0};
+            const std::pair<float, float> place = placeOf(parts[index].part);
+            EXPECT_FLOAT_EQ(place.first, skinPlaces[index].first + offset.first);
+            EXPECT_FLOAT_EQ(place.second, skinPlaces[index].second + offset.second);
+        }
+    }
+}
+
 TEST_F(TessivoSensorVisualizerWidgetTest, HintsNameTheModeAndFadeAfterTwoSeconds) {
     testsupport::ScopedFrozenClock clock(1'700'000'000.0);
     build(true, false);
