@@ -52,12 +52,10 @@ bool startsQuoted(std::string_view text, std::size_t at) {
            (text[at] == '/' && at + 1 < text.size() && text[at + 1] == '*');
 }
 
-// The pieces of text separated at depth 0 (outside strings, brackets and parentheses) by the
-// separator.
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
+// Calls visit with the index of every character at depth 0: outside strings, comments,
+// brackets and parentheses.
+template <typename Visit> void forEachAtTopLevel(std::string_view text, Visit visit) {
     int depth = 0;
-    std::size_t start = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
         if (startsQuoted(text, at)) {
@@ -66,11 +64,22 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
             ++depth;
         } else if ((c == ')' || c == ']') && depth > 0) {
             --depth;
-        } else if (c == separator && depth == 0) {
+        } else if (depth == 0) {
+            visit(at);
+        }
+    }
+}
+
+// The pieces of text separated at depth 0 by the separator.
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    forEachAtTopLevel(text, [&](std::size_t at) {
+        if (text[at] == separator) {
             parts.push_back(text.substr(start, at - start));
             start = at + 1;
         }
-    }
+    });
     parts.push_back(text.substr(start));
     return parts;
 }
@@ -91,19 +100,12 @@ std::string nameAt(std::string_view text, std::size_t &at) {
 // What the last compound of a selector (lower case) asks of the element itself.
 GeneratedTextRule::Subject subjectOf(std::string_view selector) {
     std::size_t start = 0;
-    int depth = 0;
-    for (std::size_t at = 0; at < selector.size(); ++at) {
+    forEachAtTopLevel(selector, [&](std::size_t at) {
         const char c = selector[at];
-        if (startsQuoted(selector, at)) {
-            at = endOfQuoted(selector, at);
-        } else if (c == '(' || c == '[') {
-            ++depth;
-        } else if ((c == ')' || c == ']') && depth > 0) {
-            --depth;
-        } else if (depth == 0 && (isSpace(c) || c == '>' || c == '+' || c == '~')) {
+        if (isSpace(c) || c == '>' || c == '+' || c == '~') {
             start = at + 1;
         }
-    }
+    });
     const std::string_view compound = selector.substr(start);
     GeneratedTextRule::Subject subject;
     std::size_t at = 0;
