@@ -104,22 +104,32 @@ void checkDrawData(const ImDrawData &data) {
 
 // The laid-out page from its top, as tall as it is up to a frame of 16,384 points, into draw
 // lists only.
-void drawWholePage(platform::web::WebView &view) {
-    static auto *const drawer =
-        new platform::ui::ImGuiRenderer(1, platform::ui::ImGuiRenderer::Output::drawDataOnly);
+void drawWholePage(platform::ui::ImGuiRenderer &drawer, platform::web::WebView &view) {
     view.setContentOffset(0);
     const double height = std::clamp(view.contentHeight(), 240.0, 16384.0);
     const platform::ui::Rect frame{{0, 0}, {320, height}};
-    platform::ui::ImGuiCanvas canvas(drawer->beginFrame(frame.size), *drawer);
+    platform::ui::ImGuiCanvas canvas(drawer.beginFrame(frame.size), drawer);
     view.draw(canvas, frame, 1);
-    drawer->endFrame(0);
-    checkDrawData(drawer->drawData());
+    drawer.endFrame(0);
+    checkDrawData(drawer.drawData());
 }
+
+Showing *showing = nullptr;
+platform::ui::ImGuiRenderer *drawer = nullptr;
 
 } // namespace
 
+// What every input shares is made before the first one runs: the window and its fonts, which
+// take seconds under the sanitizers, are not the first input's time.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    showing = new Showing;
+    drawer = new platform::ui::ImGuiRenderer(1, platform::ui::ImGuiRenderer::Output::drawDataOnly);
+    showing->window->renderFrame(0);
+    drawWholePage(*drawer, *showing->view);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static Showing *const showing = new Showing;
     const std::filesystem::path page = showing->folder / "page.html";
     std::ofstream(page, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
@@ -134,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     showing->window->handleTouches(platform::ui::Touch::Phase::ended, {{1, {20, 20}}}, 0.1);
     showing->view->scrollWheel(0, 100);
     showing->window->renderFrame(0.2);
-    drawWholePage(*showing->view);
+    drawWholePage(*drawer, *showing->view);
     showing->view->stopLoading();
     return 0;
 }
