@@ -2,14 +2,22 @@
 // page passes the web view's limits, litehtml builds and lays it out at the view's width, and one
 // frame of the window draws it, with the seed picture and style sheet beside it for the pages
 // that name them. Whatever the page holds must show, be left out or fail as a page that cannot
-// be shown: never crash, read out of bounds, hang or take gigabytes. The window, the view and
-// its fetcher are made once; each input is written to the same file and loaded again.
+// be shown: never crash, read out of bounds, hang or take gigabytes. Besides the window's
+// frames, the whole laid-out page (up to a tall frame's height) is drawn once more into the
+// toolkit's draw lists alone, with no OpenGL, and what they would hand to OpenGL is checked:
+// every vertex finite and near, every command's indices within reach of its vertices (a frame
+// that would make the toolkit or the driver fail is a finding). The window, the view and its
+// fetcher are made once; each input is written to the same file and loaded again.
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
+#include "platform/ui/ImGuiCanvas.h"
+#include "platform/ui/ImGuiRenderer.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -57,10 +65,71 @@ struct Showing {
     std::shared_ptr<platform::web::WebView> view;
 };
 
+// Ends the run as a finding when the draw data holds what OpenGL or the toolkit cannot take.
+void checkDrawData(const ImDrawData &data) {
+    const auto fault = [](const char *what) {
+        std::fprintf(stderr, "the page's frame has %s\n", what);
+        std::abort();
+    };
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList &list = *data.CmdLists[n];
+        for (const ImDrawVert &vertex : list.VtxBuffer) {
+            if (!(std::abs(vertex.pos.x) <= platform::ui::ImGuiCanvas::farthest) ||
+                !(std::abs(vertex.pos.y) <= platform::ui::ImGuiCanvas::farthest) ||
+                !std::isfinite(vertex.uv.x) || !std::isfinite(vertex.uv.y)) {
+                fault("a vertex far away or not a number");
+            }
+        }
+        for (const ImDrawCmd &command : list.CmdBuffer) {
+            if (command.UserCallback != nullptr) {
+                continue;
+            }
+            const ImVec4 &clip = command.ClipRect;
+            if (!std::isfinite(clip.x) || !std::isfinite(clip.y) || !std::isfinite(clip.z) ||
+                !std::isfinite(clip.w)) {
+                fault("a clip rectangle that is not finite");
+            }
+            if (command.IdxOffset + command.ElemCount > unsigned(list.IdxBuffer.Size)) {
+                fault("a command past its indices");
+            }
+            for (unsigned index = 0; index < command.ElemCount; ++index) {
+                if (command.VtxOffset + list.IdxBuffer[int(command.IdxOffset + index)] >=
+                    unsigned(list.VtxBuffer.Size)) {
+                    fault("an index past its vertices");
+                }
+            }
+        }
+    }
+}
+
+// The laid-out page from its top, as tall as it is up to a frame of 16,384 points, into draw
+// lists only.
+void drawWholePage(platform::ui::ImGuiRenderer &drawer, platform::web::WebView &view) {
+    view.setContentOffset(0);
+    const double height = std::clamp(view.contentHeight(), 240.0, 16384.0);
+    const platform::ui::Rect frame{{0, 0}, {320, height}};
+    platform::ui::ImGuiCanvas canvas(drawer.beginFrame(frame.size), drawer);
+    view.draw(canvas, frame, 1);
+    drawer.endFrame(0);
+    checkDrawData(drawer.drawData());
+}
+
+Showing *showing = nullptr;
+platform::ui::ImGuiRenderer *drawer = nullptr;
+
 } // namespace
 
+// What every input shares is made before the first one runs: the window and its fonts, which
+// take seconds under the sanitizers, are not the first input's time.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    showing = new Showing;
+    drawer = new platform::ui::ImGuiRenderer(1, platform::ui::ImGuiRenderer::Output::drawDataOnly);
+    showing->window->renderFrame(0);
+    drawWholePage(*drawer, *showing->view);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    static Showing *const showing = new Showing;
     const std::filesystem::path page = showing->folder / "page.html";
     std::ofstream(page, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
@@ -75,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     showing->window->handleTouches(platform::ui::Touch::Phase::ended, {{1, {20, 20}}}, 0.1);
     showing->view->scrollWheel(0, 100);
     showing->window->renderFrame(0.2);
+    drawWholePage(*drawer, *showing->view);
     showing->view->stopLoading();
     return 0;
 }

@@ -35,6 +35,11 @@ public:
     // ground shows its shapes in that colour.
     virtual void drawTintedImage(const Rect &rect, const Image &image, const Colour &colour,
                                  float alpha) = 0;
+    // The picture repeated over area: one copy over tile (its place and size), the others beside
+    // it in whole steps of the tile's size, across and down; only what lies in area shows. A
+    // picture of one copy is a tile as large as area, or an area no larger than the tile.
+    virtual void drawImageRepeated(const Rect &area, const Image &image, const Rect &tile,
+                                   float alpha) = 0;
     // One line of UTF-8 text whose top-left corner is at origin, size points high.
     virtual void drawText(Point origin, std::string_view text, float size, FontWeight weight,
                           const Colour &colour, float alpha) = 0;

@@ -4,8 +4,8 @@
 
 #include "platform/gl/GLSurface.h"
 #include "platform/log/SystemLog.h"
+#include "platform/ui/ImGuiCanvas.h"
 #include "platform/ui/ImGuiRenderer.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 
 #include <GLES/gl.h>
@@ -16,87 +16,6 @@
 
 namespace platform::ui {
 namespace {
-
-ImU32 premultiplied(const Colour &colour, float alpha) {
-    const float a = colour.alpha * alpha;
-    return ImGui::ColorConvertFloat4ToU32(
-        ImVec4(colour.red * a, colour.green * a, colour.blue * a, a));
-}
-
-ImVec2 corner(Point point) {
-    return ImVec2(static_cast<float>(point.x), static_cast<float>(point.y));
-}
-
-class ImGuiCanvas final : public Canvas {
-public:
-    ImGuiCanvas(ImDrawList &list, ImGuiRenderer &renderer) : _list(list), _renderer(renderer) {}
-
-    void fillRect(const Rect &rect, const Colour &colour, float alpha) override {
-        _list.AddRectFilled(corner(rect.origin), corner({rect.right(), rect.bottom()}),
-                            premultiplied(colour, alpha));
-    }
-
-    void drawTexture(const Rect &rect, unsigned int texture, float usedWidth, float usedHeight,
-                     float alpha, bool opaque) override {
-        if (opaque) {
-            _list.AddCallback(ImGuiRenderer::beginOpaqueImages, nullptr);
-        }
-        // The layer's rows run from the bottom up: its top row is at usedHeight.
-        _list.AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture)),
-                       corner(rect.origin), corner({rect.right(), rect.bottom()}),
-                       ImVec2(0, usedHeight), ImVec2(usedWidth, 0),
-                       premultiplied(Colour{1, 1, 1, 1}, alpha));
-        if (opaque) {
-            _list.AddCallback(ImGuiRenderer::endOpaqueImages, nullptr);
-        }
-    }
-
-    void drawCircle(Point centre, double radius, const Colour &colour, float alpha,
-                    bool filled) override {
-        const float r = static_cast<float>(radius);
-        if (filled) {
-            _list.AddCircleFilled(corner(centre), r, premultiplied(colour, alpha));
-        } else {
-            _list.AddCircle(corner(centre), r, premultiplied(colour, alpha), 0, 1);
-        }
-    }
-
-    void drawImage(const Rect &rect, const Image &image, float alpha) override {
-        drawTintedImage(rect, image, Colour{1, 1, 1, 1}, alpha);
-    }
-
-    void drawTintedImage(const Rect &rect, const Image &image, const Colour &colour,
-                         float alpha) override {
-        // Pictures keep their rows from the top down, as the texture does. Their pixels are
-        // premultiplied, so the vertex colour multiplies all four channels alike.
-        _list.AddImage(reinterpret_cast<ImTextureID>(
-                           static_cast<std::uintptr_t>(_renderer.imageTexture(image))),
-                       corner(rect.origin), corner({rect.right(), rect.bottom()}), ImVec2(0, 0),
-                       ImVec2(1, 1), premultiplied(colour, alpha));
-    }
-
-    void drawText(Point origin, std::string_view text, float size, FontWeight weight,
-                  const Colour &colour, float alpha) override {
-        _list.AddText(_renderer.font(weight), size, corner(origin), premultiplied(colour, alpha),
-                      text.data(), text.data() + text.size());
-    }
-
-    void pushClip(const Rect &rect) override {
-        _list.PushClipRect(corner(rect.origin), corner({rect.right(), rect.bottom()}), true);
-    }
-
-    void popClip() override { _list.PopClipRect(); }
-
-    Size measureText(std::string_view text, float size, FontWeight weight) const override {
-        const ImVec2 extent = _renderer.font(weight)->CalcTextSizeA(size, FLT_MAX, 0, text.data(),
-                                                                    text.data() + text.size());
-        return {extent.x, extent.y};
-    }
-
-private:
-    ImDrawList &_list;
-    ImGuiRenderer &_renderer;
-};
 
 // What the draw list holds: the view being drawn, and how its vertices are placed and clipped.
 struct DrawState {

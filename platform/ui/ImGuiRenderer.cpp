@@ -9,8 +9,10 @@
 
 #include <GLES/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -169,13 +171,16 @@ void setUpState(const ImDrawData &data) {
 
 } // namespace
 
-ImGuiRenderer::ImGuiRenderer(double scale) : _context(ImGui::CreateContext()), _scale(scale) {
+ImGuiRenderer::ImGuiRenderer(double scale, Output output)
+    : _context(ImGui::CreateContext()), _scale(scale), _output(output) {
     assert(scale > 0);
     ImGuiContext *previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(_context);
     ImGuiIO &io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // render() starts each command's vertices at its offset, so 16-bit indices reach them all.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     io.DisplayFramebufferScale = ImVec2(static_cast<float>(scale), static_cast<float>(scale));
     ImGuiStyle &style = ImGui::GetStyle();
     style.WindowPadding = ImVec2(0, 0);
@@ -201,10 +206,14 @@ ImFont *ImGuiRenderer::font(FontWeight weight) const {
 
 namespace {
 
-GLuint uploadTexture(const std::uint8_t *pixels, int width, int height) {
+GLuint uploadTexture(const std::uint8_t *pixels, int width, int height, bool repeated = false) {
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     const GLuint texture = createLinearTexture(GL_RGBA, width, height, pixels);
+    if (repeated) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return texture;
 }
@@ -220,6 +229,10 @@ void ImGuiRenderer::createFontTexture() {
     for (const InterfaceFace &face : _faces) {
         face.drawMissingGlyph(*io.Fonts, coverage, width);
     }
+    _fontAtlasReady = true;
+    if (_output == Output::drawDataOnly) {
+        return;
+    }
     // White at the glyph's coverage, premultiplied: every channel is the coverage.
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
@@ -229,15 +242,19 @@ void ImGuiRenderer::createFontTexture() {
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_fontTexture)));
 }
 
-unsigned int ImGuiRenderer::imageTexture(const Image &image) {
+unsigned int ImGuiRenderer::imageTexture(const Image &image, bool repeated) {
+    if (_output == Output::drawDataOnly) {
+        return 0;
+    }
     for (const ImageTexture &known : _imageTextures) {
-        if (known.identity == image.identity() && !known.pixels.expired()) {
+        if (known.identity == image.identity() && known.repeated == repeated &&
+            !known.pixels.expired()) {
             return known.texture;
         }
     }
     const RgbaImage &pixels = image.pixels();
-    const GLuint texture = uploadTexture(pixels.bytes(), pixels.width(), pixels.height());
-    _imageTextures.push_back({image.identity(), image.weakPixels(), texture});
+    const GLuint texture = uploadTexture(pixels.bytes(), pixels.width(), pixels.height(), repeated);
+    _imageTextures.push_back({image.identity(), image.weakPixels(), repeated, texture});
     return texture;
 }
 
@@ -259,6 +276,7 @@ void ImGuiRenderer::releaseTextures() {
     if (_fontTexture != 0) {
         glDeleteTextures(1, &_fontTexture);
         _fontTexture = 0;
+        _fontAtlasReady = false;
         ImGuiContext *previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(_context);
         ImGui::GetIO().Fonts->SetTexID(nullptr);
@@ -268,7 +286,7 @@ void ImGuiRenderer::releaseTextures() {
 
 ImDrawList &ImGuiRenderer::beginFrame(Size size) {
     ImGui::SetCurrentContext(_context);
-    if (_fontTexture == 0) {
+    if (!_fontAtlasReady) {
         createFontTexture();
     }
     dropTexturesOfGoneImages();
@@ -291,7 +309,14 @@ void ImGuiRenderer::endFrame(int framebufferHeight) {
     assert(ImGui::GetCurrentContext() == _context);
     ImGui::End();
     ImGui::Render();
-    render(*ImGui::GetDrawData(), static_cast<float>(_scale), framebufferHeight);
+    if (_output == Output::openGL) {
+        render(*ImGui::GetDrawData(), static_cast<float>(_scale), framebufferHeight);
+    }
+}
+
+const ImDrawData &ImGuiRenderer::drawData() const {
+    assert(ImGui::GetCurrentContext() == _context);
+    return *ImGui::GetDrawData();
 }
 
 void ImGuiRenderer::render(const ImDrawData &data, float framebufferScale, int framebufferHeight) {
@@ -301,6 +326,8 @@ void ImGuiRenderer::render(const ImDrawData &data, float framebufferScale, int f
     SavedState saved;
     setUpState(data);
     const ImVec2 origin = data.DisplayPos;
+    const float width = data.DisplaySize.x * framebufferScale;
+    const float height = data.DisplaySize.y * framebufferScale;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList &list = *data.CmdLists[n];
         const ImDrawVert *vertices = list.VtxBuffer.Data;
@@ -314,11 +341,15 @@ void ImGuiRenderer::render(const ImDrawData &data, float framebufferScale, int f
                 }
                 continue;
             }
-            // The clip rectangle in framebuffer pixels, whose rows count from the bottom.
-            const float left = (command.ClipRect.x - origin.x) * framebufferScale;
-            const float top = (command.ClipRect.y - origin.y) * framebufferScale;
-            const float right = (command.ClipRect.z - origin.x) * framebufferScale;
-            const float bottom = (command.ClipRect.w - origin.y) * framebufferScale;
+            // The clip rectangle in framebuffer pixels, whose rows count from the bottom, held
+            // within the framebuffer (a view drawn turned has none until its turn is applied).
+            const auto within = [](float value, float last) {
+                return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, last);
+            };
+            const float left = within((command.ClipRect.x - origin.x) * framebufferScale, width);
+            const float top = within((command.ClipRect.y - origin.y) * framebufferScale, height);
+            const float right = within((command.ClipRect.z - origin.x) * framebufferScale, width);
+            const float bottom = within((command.ClipRect.w - origin.y) * framebufferScale, height);
             if (right <= left || bottom <= top) {
                 continue;
             }

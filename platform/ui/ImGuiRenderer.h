@@ -7,7 +7,11 @@
 //
 // One renderer per native window, with its own ImGui context (one frame at a time, in the
 // window's OpenGL context) and its fonts: the interface's face (InterfaceFace.h), regular and
-// bold, rasterised for the window's scale. Main thread only.
+// bold, rasterised for the window's scale. The renderer honours each command's vertex offset,
+// and tells ImGui so: a frame may have any number of vertices. Main thread only.
+//
+// A renderer for draw data only makes the frames' draw lists and no texture, and draws
+// nothing: it needs no OpenGL context (for checking what a frame would hand to OpenGL).
 #pragma once
 
 #include "platform/ui/FontWeight.h"
@@ -29,8 +33,10 @@ class Image;
 
 class ImGuiRenderer {
 public:
+    enum class Output { openGL, drawDataOnly };
+
     // The fonts are rasterised at their size in points times scale, for sharp text.
-    explicit ImGuiRenderer(double scale);
+    explicit ImGuiRenderer(double scale, Output output = Output::openGL);
     ImGuiRenderer(const ImGuiRenderer &) = delete;
     ImGuiRenderer &operator=(const ImGuiRenderer &) = delete;
     // The font texture must have been released (releaseTextures) while its context was current.
@@ -41,14 +47,19 @@ public:
     ImDrawList &beginFrame(Size size);
     // Ends the frame and draws it into the bound framebuffer, framebufferHeight pixels high.
     void endFrame(int framebufferHeight);
+    // The draw data of the frame ended last.
+    const ImDrawData &drawData() const;
 
     ImFont *font(FontWeight weight) const;
     // The size in points the fonts are made for; text of other sizes scales them.
     static constexpr float fontSize = 17;
 
     // The texture of an image's pixels, made on first use and kept while any copy of the image
-    // lives (pictures that are gone give theirs back at the next frame).
-    unsigned int imageTexture(const Image &image);
+    // lives (pictures that are gone give theirs back at the next frame). A repeated one wraps
+    // around at its edges, for texture coordinates past 1; an image drawn both ways has one
+    // texture of each kind (the other clamps, so that a stretched picture's edges do not take
+    // colour from the opposite ones).
+    unsigned int imageTexture(const Image &image, bool repeated);
 
     // Frees the font and image textures; the OpenGL context they were made in must be current.
     void releaseTextures();
@@ -70,13 +81,16 @@ private:
     struct ImageTexture {
         const void *identity;
         std::weak_ptr<const RgbaImage> pixels;
+        bool repeated;
         unsigned int texture;
     };
 
     ImGuiContext *_context;
     double _scale;
+    Output _output;
     std::vector<InterfaceFace> _faces; // regular, bold
     unsigned int _fontTexture = 0;
+    bool _fontAtlasReady = false;
     std::vector<ImageTexture> _imageTextures;
 };
 

@@ -105,10 +105,13 @@ void WebDocumentContainer::setStyleSheet(const std::string &url, std::string tex
     _styleSheets[url] = StyleSheet{std::move(text), cost};
 }
 
-void WebDocumentContainer::setStyleBudget(std::uint64_t selectorParts, bool mayMakeTables,
+void WebDocumentContainer::setStyleBudget(std::uint64_t selectorParts, const CheckedPage &page,
                                           const WebPageLimits &limits) {
     _styleBudget = selectorParts;
-    _mayMakeTables = mayMakeTables;
+    _mayMakeTables = page.mayMakeTables;
+    _elementsAndWords = page.elementsAndWords;
+    _elementCounts = page.elementCounts;
+    _generatedText = page.generatedText;
     _limits = limits;
     _styleRefusal.clear();
 }
@@ -277,50 +280,26 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr,
     if (picture == nullptr || bg.image_size.width <= 0 || bg.image_size.height <= 0) {
         return;
     }
-    _canvas->pushClip(rectOf(bg.clip_box));
-    drawImageRepeated(*picture, bg);
-    _canvas->popClip();
-}
-
-void WebDocumentContainer::drawImageRepeated(const ui::Image &picture,
-                                             const litehtml::background_paint &bg) {
-    const int width = bg.image_size.width;
-    const int height = bg.image_size.height;
-    const litehtml::position &clip = bg.clip_box;
-    // litehtml gives the picture's place on the canvas, not in its box.
-    int firstX = bg.position_x;
-    int firstY = bg.position_y;
-    int lastX = firstX;
-    int lastY = firstY;
-    const bool acrossX = bg.repeat == litehtml::background_repeat_repeat ||
-                         bg.repeat == litehtml::background_repeat_repeat_x;
-    const bool acrossY = bg.repeat == litehtml::background_repeat_repeat ||
-                         bg.repeat == litehtml::background_repeat_repeat_y;
-    if (acrossX) {
-        while (firstX > clip.left()) {
-            firstX -= width;
-        }
-        lastX = clip.right();
+    // One picture repeated over the box, however many times it fits: the canvas draws the
+    // part that shows. litehtml gives the first copy's place on the canvas, not in its box.
+    const ui::Rect tile{
+        {static_cast<double>(bg.position_x), static_cast<double>(bg.position_y)},
+        {static_cast<double>(bg.image_size.width), static_cast<double>(bg.image_size.height)}};
+    ui::Rect area = rectOf(bg.clip_box);
+    const auto onlyOnce = [](double &from, double &span, double tileFrom, double tileSpan) {
+        const double to = std::min(from + span, tileFrom + tileSpan);
+        from = std::max(from, tileFrom);
+        span = std::max(0.0, to - from);
+    };
+    if (bg.repeat != litehtml::background_repeat_repeat &&
+        bg.repeat != litehtml::background_repeat_repeat_x) {
+        onlyOnce(area.origin.x, area.size.width, tile.left(), tile.size.width);
     }
-    if (acrossY) {
-        while (firstY > clip.top()) {
-            firstY -= height;
-        }
-        lastY = clip.bottom();
+    if (bg.repeat != litehtml::background_repeat_repeat &&
+        bg.repeat != litehtml::background_repeat_repeat_y) {
+        onlyOnce(area.origin.y, area.size.height, tile.top(), tile.size.height);
     }
-    for (int y = firstY; y <= lastY; y += height) {
-        for (int x = firstX; x <= lastX; x += width) {
-            _canvas->drawImage({{static_cast<double>(x), static_cast<double>(y)},
-                                {static_cast<double>(width), static_cast<double>(height)}},
-                               picture, _alpha);
-            if (!acrossX) {
-                break;
-            }
-        }
-        if (!acrossY) {
-            break;
-        }
-    }
+    _canvas->drawImageRepeated(area, *picture, tile, _alpha);
 }
 
 void WebDocumentContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders &borders,
@@ -387,7 +366,12 @@ void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::t
             _styleRefusal = styleWorkRefusal;
         } else if (cost.makesTables && !_mayMakeTables) {
             _styleRefusal = tooManyCells(_limits);
+        } else if (GeneratedText made = generatedTextFor(cost.generatedText, _elementCounts);
+                   std::optional<std::string> refusal =
+                       generatedTextRefusal(_elementsAndWords, made += _generatedText, _limits)) {
+            _styleRefusal = *refusal;
         } else {
+            _generatedText = made;
             _styleBudget -= cost.selectorParts;
             text = found->second.text;
         }

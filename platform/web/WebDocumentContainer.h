@@ -46,10 +46,11 @@ public:
     bool holds(const std::string &url) const;
     // A style sheet with what it asks of litehtml.
     void setStyleSheet(const std::string &url, std::string text, StyleSheetCost cost);
-    // What the style sheets the next build imports may ask: so many selector parts in all, and
-    // tables of any elements or not. A sheet beyond is imported empty, and the build then has
-    // the failure that says why (empty when every sheet was within).
-    void setStyleBudget(std::uint64_t selectorParts, bool mayMakeTables,
+    // What the style sheets the next build imports may ask: so many selector parts in all,
+    // tables of any elements or not (as the page allows), and text for the page's elements
+    // beyond what its own style makes, within the limits. A sheet beyond is imported empty, and
+    // the build then has the failure that says why (empty when every sheet was within).
+    void setStyleBudget(std::uint64_t selectorParts, const CheckedPage &page,
                         const WebPageLimits &limits);
     const std::string &styleRefusal() const { return _styleRefusal; }
     void setImage(const std::string &url, ui::Image image);
@@ -116,7 +117,6 @@ private:
     std::string resolve(const char *address, const char *base) const;
     const ui::Image *image(const std::string &url) const;
     ui::Colour colour(const litehtml::web_color &colour) const;
-    void drawImageRepeated(const ui::Image &picture, const litehtml::background_paint &bg);
 
     Hooks _hooks;
     std::string _pageUrl;
@@ -131,6 +131,9 @@ private:
     std::map<std::string, StyleSheet> _styleSheets;
     std::uint64_t _styleBudget = 0;
     bool _mayMakeTables = true;
+    std::size_t _elementsAndWords = 0;
+    ElementCounts _elementCounts;
+    GeneratedText _generatedText;
     WebPageLimits _limits;
     std::string _styleRefusal;
     std::map<std::string, ui::Image> _images;

@@ -14,6 +14,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -135,6 +137,10 @@ std::uint64_t gridCells(const GumboElement &table, int maximumSpan) {
 const char *const tableWorkWhy =
     "its content lies inside too many nested tables to be laid out quickly";
 
+std::string tooManyElementsWhy(const WebPageLimits &limits) {
+    return "it has more than " + std::to_string(limits.maximumElements) + " elements and words";
+}
+
 std::string tooManyCellsWhy(const WebPageLimits &limits) {
     return "its tables have more than " + std::to_string(limits.maximumTableCells) + " cells";
 }
@@ -226,6 +232,8 @@ public:
     std::string why;
     std::size_t tags = 0;
     std::uint64_t selectorParts = 0;
+    ElementCounts elementCounts;
+    std::vector<GeneratedTextRule> generatedTextRules;
 
 private:
     void writeDoctype(const GumboDocument &document) {
@@ -271,6 +279,7 @@ private:
         }
         const std::string name = tagName(element);
         const bool html = element.tag_namespace == GUMBO_NAMESPACE_HTML;
+        countForStyle(name, element);
         const std::uint64_t outerTableWeight = _tableWeight;
         if (html && element.tag == GUMBO_TAG_TABLE) {
             if (!countCells(element)) {
@@ -355,7 +364,23 @@ private:
         }
         selectorParts += cost.value().selectorParts;
         _styleMakesTables = _styleMakesTables || cost.value().makesTables;
+        std::move(cost.value().generatedText.begin(), cost.value().generatedText.end(),
+                  std::back_inserter(generatedTextRules));
         return true;
+    }
+
+    // What selectors of generated text may match.
+    void countForStyle(const std::string &name, const GumboElement &element) {
+        const auto attribute = [&element](const char *attributeName) {
+            const GumboAttribute *found = gumbo_get_attribute(&element.attributes, attributeName);
+            return found != nullptr ? std::string_view(found->value) : std::string_view();
+        };
+        elementCounts.add(name, attribute("id"), attribute("class"));
+        for (unsigned index = 0; index < element.attributes.length; ++index) {
+            const auto &held = *static_cast<const GumboAttribute *>(element.attributes.data[index]);
+            elementCounts.longestAttribute =
+                std::max<std::uint64_t>(elementCounts.longestAttribute, std::strlen(held.value));
+        }
     }
 
     void writeText(std::string_view text, bool attribute) {
@@ -383,8 +408,7 @@ private:
     bool count(std::size_t elements, int depth) {
         _elements += elements;
         if (_elements > _limits.maximumElements) {
-            why = "it has more than " + std::to_string(_limits.maximumElements) +
-                  " elements and words";
+            why = tooManyElementsWhy(_limits);
             return false;
         }
         _layoutWork += elements * static_cast<std::uint64_t>(depth);
@@ -500,8 +524,31 @@ Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits
     if (read.styleMakesTables() && !read.possibleGridsWithinLimit()) {
         return Failure{tooManyCells(limits)};
     }
-    return CheckedPage{std::move(written.value().output), read.tags, read.selectorParts,
-                       read.possibleGridsWithinLimit()};
+    const GeneratedText generated = generatedTextFor(read.generatedTextRules, read.elementCounts);
+    if (std::optional<std::string> refusal =
+            generatedTextRefusal(read.elements(), generated, limits)) {
+        return Failure{*refusal};
+    }
+    return CheckedPage{std::move(written.value().output),
+                       read.tags,
+                       read.selectorParts,
+                       read.possibleGridsWithinLimit(),
+                       read.elements(),
+                       read.elementCounts,
+                       generated};
+}
+
+std::optional<std::string> generatedTextRefusal(std::uint64_t elementsAndWords,
+                                                const GeneratedText &made,
+                                                const WebPageLimits &limits) {
+    if (elementsAndWords + made.pieces > limits.maximumElements) {
+        return notShown(tooManyElementsWhy(limits));
+    }
+    if (made.bytes > limits.maximumGeneratedTextBytes) {
+        return notShown("its style makes more than " +
+                        std::to_string(limits.maximumGeneratedTextBytes) + " bytes of text");
+    }
+    return std::nullopt;
 }
 
 std::string tooManyCells(const WebPageLimits &limits) {
@@ -554,7 +601,7 @@ Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPa
             prelude = at + 1;
         }
     }
-    return StyleSheetCost{parts, makesTables(css)};
+    return StyleSheetCost{parts, makesTables(css), generatedTextRules(css)};
 }
 
 std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &limits) {

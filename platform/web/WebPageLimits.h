@@ -7,11 +7,14 @@
 #pragma once
 
 #include "platform/Outcome.h"
+#include "platform/web/GeneratedText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::web {
 
@@ -64,6 +67,11 @@ struct WebPageLimits {
     // different heights, take seconds to lay out). Which elements float only the style tells,
     // so this is counted on the built page, before each layout.
     std::uint64_t maximumFloatWork = 500'000;
+    // The text the style makes (the content of :before and :after), counted for every element
+    // each rule may apply to (GeneratedText): litehtml makes it anew for each, a kilobyte on
+    // 40,000 elements takes gigabytes. Its words and spaces count with the page's own towards
+    // maximumElements; its bytes may be as many as a page's own.
+    std::uint64_t maximumGeneratedTextBytes = std::uint64_t{1} << 20;
     // The pixels of the pictures one page may decode; pictures beyond are left out.
     std::uint64_t maximumPicturePixels = 16'000'000;
 };
@@ -81,6 +89,12 @@ struct CheckedPage {
     // Whether style that makes tables of any elements may be added (the largest grid they
     // could make is within the limit).
     bool mayMakeTables = true;
+    // Its elements and words, as counted towards maximumElements, and its elements by name,
+    // id and class.
+    std::size_t elementsAndWords = 0;
+    ElementCounts elementCounts;
+    // The text its own style elements make.
+    GeneratedText generatedText;
 };
 
 // How many times more litehtml's layout does with every table more around the content (about
@@ -95,10 +109,17 @@ Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits
 struct StyleSheetCost {
     std::uint64_t selectorParts = 0;
     bool makesTables = false;
+    std::vector<GeneratedTextRule> generatedText;
 };
 
 // The style sheet's cost, or a failure that says which limit the sheet passed.
 Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPageLimits &limits);
+
+// Why a page of so many elements and words with the text its style makes is not shown; none
+// when it is within the limits.
+std::optional<std::string> generatedTextRefusal(std::uint64_t elementsAndWords,
+                                                const GeneratedText &made,
+                                                const WebPageLimits &limits);
 
 // Why a page whose tables are too large is not shown.
 std::string tooManyCells(const WebPageLimits &limits);

@@ -345,8 +345,8 @@ void WebView::buildDocument() {
     _laidOutWidth = -1;
     // The style sheets the page links share what selector matching its own style leaves.
     const std::uint64_t parts = selectorPartsAllowed(_checked.elements, _services.pageLimits);
-    container.setStyleBudget(parts - std::min(parts, _checked.selectorParts),
-                             _checked.mayMakeTables, _services.pageLimits);
+    container.setStyleBudget(parts - std::min(parts, _checked.selectorParts), _checked,
+                             _services.pageLimits);
     // The first build names the style sheets; until they are in, nothing is laid out.
     if (!survives(
             [&] {

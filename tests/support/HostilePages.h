@@ -1,13 +1,22 @@
 // Pages made to get past the web view's page limits, one of each shape, made here in their few
-// kilobytes (each with the style sheet it links, when it links one): tags spelt in text the
-// parser decodes, formatting elements reopened in every block, table grids far wider than
-// their cells (also of elements that style makes tables), many attributes, misnesting the parser
-// deepens, style too much for the elements, words deep in elements, floods of floating
-// elements, tables nested in tables' cells. Each either shows within the limits or is refused.
+// kilobytes (each with the style sheet it links, when it links one, and the picture tile.png
+// beside it): tags spelt in text the parser decodes, formatting elements reopened in every
+// block, table grids far wider than their cells (also of elements that style makes tables),
+// many attributes, misnesting the parser deepens, style too much for the elements, words deep
+// in elements, floods of floating elements, tables nested in tables' cells, frames of more
+// vertices than 16-bit indices reach (pictures repeated in tiles of a point, tiny words), boxes
+// and pictures placed billions of points away, and text that style makes for every element.
+// Each either shows within the limits or is refused.
 #pragma once
 
+#include "platform/image/PngFile.h"
 #include "tests/support/RepeatedText.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +29,32 @@ struct HostilePage {
     std::string styleSheet;
     bool shown;
 };
+
+// The picture the pages repeat, tile.png: 2 x 2 points, a light blue dot at the top left of
+// white.
+inline constexpr platform::RgbaImage::Pixel tileDot{0xb4, 0xc8, 0xff, 0xff};
+inline void writeTile(const std::filesystem::path &folder) {
+    platform::RgbaImage tile(2, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) {
+            tile.setPixel(
+                x, y, x == 0 && y == 0 ? tileDot : platform::RgbaImage::Pixel{255, 255, 255, 255});
+        }
+    }
+    ASSERT_TRUE(platform::PngFile::write((folder / "tile.png").string(), tile));
+}
+
+// The shipped manual's front page and style sheet, the page linking hostile.css for its style.
+inline std::string shippedManual(const std::string &file) {
+    std::ifstream in(std::string(VORLUND_SOURCE_DIR) + "/bundles/common/manual/" + file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline std::string shippedManualLinkingHostileStyle() {
+    std::string page = shippedManual("index.html");
+    page.replace(page.find("href=\"style.css\""), 16, "href=\"hostile.css\"");
+    return page;
+}
+inline const char *const tiledBodyBackground = "body { background: #ffffff url(tile.png); }";
 
 inline std::vector<HostilePage> hostilePages() {
     const std::string spelt = repeated("&lt;b&gt;", 20'000);
@@ -90,6 +125,44 @@ inline std::vector<HostilePage> hostilePages() {
          "div { display: table }", false},
         {"5 nested divisions a style sheet makes tables", link + repeated("<div>", 5) + "x",
          "div { display: table }", true},
+        {"the shipped manual with a tiled body background", shippedManualLinkingHostileStyle(),
+         shippedManual("style.css") + tiledBodyBackground, true},
+        {"a box 130 points square of tiles of a point",
+         "<div style=\"width:130px;height:130px;background-image:url(tile.png);"
+         "background-size:1px 1px\"></div>",
+         "", true},
+        {"9,000 words of two letters a point high",
+         "<p style=\"font-size:1px\">" + repeated("xx ", 9'000) + "</p>", "", true},
+        {"a box 2,000 points square of tiles of a point",
+         "<div style=\"width:2000px;height:2000px;background-image:url(tile.png);"
+         "background-size:1px\"></div>",
+         "", true},
+        {"a box 4,000 by 30,000 points of tiles of a point",
+         "<div style=\"width:4000px;height:30000px;background-image:url(tile.png);"
+         "background-size:1px\"></div>",
+         "", true},
+        {"a box 2,147,483,000 points square, its picture repeated across",
+         "<div style=\"width:2147483000px;height:2147483000px;background-image:url(tile.png);"
+         "background-repeat:repeat-x\"></div>",
+         "", true},
+        {"a box 300 points square, its picture 2,000,000,000 points away",
+         "<div style=\"width:300px;height:300px;background-image:url(tile.png);"
+         "background-position:2000000000px 2000000000px\"></div>",
+         "", true},
+        {"a :before of 20,000 letters on 40,000 elements",
+         "<style>i:before{content:\"" + repeated("q", 20'000) + "\"}</style>" +
+             repeated("<i></i>", 40'000),
+         "", false},
+        {"a :before of 10,000 words on 2,000 elements",
+         "<style>i:before{content:\"" + repeated("q ", 10'000) + "\"}</style>" +
+             repeated("<i></i>", 2'000),
+         "", false},
+        {"a linked :before of 100 KB with a counter on 3,000 paragraphs",
+         link + repeated("<p>x</p>", 3'000),
+         "p:before { content: \"" + repeated("q", 100'000) + "\" counter(n) }", false},
+        {"a linked :before of a few words on 2,000 list items",
+         link + "<ul>" + repeated("<li>x</li>", 2'000) + "</ul>",
+         "li:before { content: \"see \\2192 \" } ul:after { content: attr(class) }", true},
     };
 }
 

@@ -26,6 +26,7 @@ protected:
         if (!html.empty()) {
             std::ofstream(bundle / "manual/index.html") << html;
             std::ofstream(bundle / "manual/hostile.css") << styleSheet;
+            testsupport::writeTile(bundle / "manual");
         }
         std::filesystem::remove(frame());
         const std::filesystem::path script = folder.path() / "script.txt";

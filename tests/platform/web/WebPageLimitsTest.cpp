@@ -48,6 +48,11 @@ std::string attributes(int count) {
     return page + ">x</p>";
 }
 
+// A style element giving the elements of the selector the content (a quoted text).
+std::string generatedBy(const std::string &selector, const std::string &text) {
+    return "<style>" + selector + " { content: \"" + text + "\" }</style>";
+}
+
 // A style element with that many rules of that selector.
 std::string styleRules(int count, const std::string &selector) {
     return "<style>" + repeated(selector + " { color: red }\n", count) + "</style>";
@@ -201,6 +206,37 @@ TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
          repeated("<span></span>", 1'000) + styleRules(5'000, "div p span"),
          {},
          ""},
+        // The text of :before and :after counts for every element the rule may apply to.
+        {"a :before of 20,000 letters on 60 elements",
+         generatedBy("i:before", repeated("q", 20'000)) + repeated("<i></i>", 60),
+         {},
+         "its style makes more than 1048576 bytes of text"},
+        {"the same on 50 elements",
+         generatedBy("i:before", repeated("q", 20'000)) + repeated("<i></i>", 50),
+         {},
+         ""},
+        // 13 elements and 9 times 5 words and spaces.
+        {"the words of an :after in @media count with the page's",
+         "<style>@media screen { b::after { content: 'a b c' } }</style>" + repeated("<b></b>", 9),
+         fewElements, "more than 50 elements and words"},
+        {"a :before of elements of a class only one has",
+         generatedBy("i.x:before", repeated("q", 20'000)) + repeated("<i></i>", 1'000) +
+             "<i class=\"y x\"></i>",
+         {},
+         ""},
+        {"the same when 100 have it",
+         generatedBy("i.x:before", repeated("q", 20'000)) + repeated("<i class=x></i>", 100),
+         {},
+         "bytes of text"},
+        {"a :before of another selector, on 100",
+         generatedBy("p, b > i:after", repeated("q", 20'000)) + repeated("<i></i>", 100),
+         {},
+         "bytes of text"},
+        {"an :after copying a long attribute, on 21 elements",
+         generatedBy("p:after", "\" attr(title) \"") + "<p title=\"" + repeated("q", 100'000) +
+             "\"></p>" + repeated("<p></p>", 20),
+         {},
+         "more than 50000 elements and words"},
     };
     for (const auto &c : cases) {
         // The parse's time budget only where a case sets it: under the sanitizers on a busy

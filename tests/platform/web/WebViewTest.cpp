@@ -341,6 +341,7 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
         EXPECT_EQ(delegate.calls.back(), c.ending);
         testsupport::drawnFrame(*window);
     }
+    testsupport::writeTile(pages);
     for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
         SCOPED_TRACE(hostile.name);
         loadWithStyleSheet(hostile.html, hostile.styleSheet);
@@ -358,6 +359,69 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     EXPECT_EQ(delegate.calls.back(), "finish");
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
+}
+
+// A repeated background is one picture repeated from its first copy's place, however far away
+// that lies, across, down, both or neither; each probe tells whether the picture's dot (its
+// top-left pixel) lies there, in a box of 100 points at the body's margin of 8.
+TEST_F(WebViewTest, RepeatedBackgroundsShowTheirPictureWhereItsCopiesFall) {
+    testsupport::writeTile(pages);
+    const RgbaImage::Pixel white = pixelOf(0xffffffff);
+    struct Probe {
+        int x, y;
+        bool dot;
+    };
+    const struct {
+        const char *name;
+        const char *style;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"repeated", "", {{8, 8, true}, {9, 8, false}, {106, 106, true}, {107, 107, false}}},
+        {"across", "background-repeat:repeat-x", {{106, 8, true}, {8, 10, false}}},
+        {"down", "background-repeat:repeat-y", {{8, 106, true}, {10, 8, false}}},
+        {"once", "background-repeat:no-repeat", {{8, 8, true}, {10, 10, false}}},
+        {"a point on", "background-position:1px 1px", {{9, 9, true}, {8, 8, false}}},
+        // Far, but within the whole numbers litehtml's lengths (floats) hold.
+        {"16,777,215 points on",
+         "background-position:16777215px 16777215px",
+         {{9, 9, true}, {105, 105, true}, {8, 8, false}}},
+        {"16,777,215 points back",
+         "background-position:-16777215px -16777215px",
+         {{9, 9, true}, {8, 8, false}}},
+        {"2,000,000,000 points on",
+         "background-position:2000000000px 2000000000px",
+         {{8, 8, true}, {106, 106, true}, {9, 9, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadWithStyleSheet(std::string("<div style=\"width:100px;height:100px;"
+                                       "background-image:url(tile.png);") +
+                               c.style + "\"></div>",
+                           "");
+        ASSERT_EQ(delegate.calls.back(), "finish");
+        const RgbaImage frame = testsupport::drawnFrame(*window);
+        for (const Probe &probe : c.probes) {
+            EXPECT_TRUE(
+                closeTo(frame.pixel(probe.x, probe.y), probe.dot ? testsupport::tileDot : white))
+                << "at " << probe.x << ", " << probe.y;
+        }
+    }
+}
+
+// The shipped manual with its body's background a picture of 2 x 2 points repeated: the
+// picture shows in the margins, every second point a dot, beside the unchanged page.
+TEST_F(WebViewTest, TheManualWithATiledBodyBackgroundShowsTheTiles) {
+    testsupport::writeTile(pages);
+    loadWithStyleSheet(testsupport::shippedManualLinkingHostileStyle(),
+                       testsupport::shippedManual("style.css") + testsupport::tiledBodyBackground);
+    ASSERT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(
+        testsupport::matchesReference(frame, referenceFolder, "manual-tiled-background.png"));
+    // The left margin of the content, below the title's band.
+    EXPECT_TRUE(closeTo(frame.pixel(4, 100), testsupport::tileDot));
+    EXPECT_TRUE(closeTo(frame.pixel(5, 101), pixelOf(0xffffffff)));
+    EXPECT_TRUE(closeTo(frame.pixel(4, 5), pixelOf(0x203c64ff))) << "the title's band";
 }
 
 // What floats only the style litehtml computed tells: elements a rule, an attribute or a linked
