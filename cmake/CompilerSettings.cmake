@@ -1,4 +1,4 @@
-# Warnings, sanitizers and fuzzing instrumentation shared by every target of the project.
+# Warnings and sanitizers shared by every target of the project, and the fuzzing instrumentation.
 
 add_library(vorlund_warnings INTERFACE)
 target_compile_options(vorlund_warnings INTERFACE -Wall -Wextra -Wpedantic
@@ -30,5 +30,36 @@ if(VORLUND_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "VORLUND_FUZZ needs clang (configure with CXX=clang++)")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# vorlund_fuzz_instrument(<target>...): the coverage instrumentation that guides libFuzzer, in
+# each fuzz target and in every library it links, directly or through other libraries. Only
+# they carry it: the tests and programs of the same build have no use for it, and it makes
+# every unit slower to compile.
+function(vorlund_fuzz_instrument)
+    set(pending ${ARGN})
+    set(seen)
+    while(pending)
+        list(POP_FRONT pending target)
+        if(target IN_LIST seen OR NOT TARGET ${target})
+            continue()
+        endif()
+        list(APPEND seen ${target})
+        get_target_property(imported ${target} IMPORTED)
+        if(imported)
+            continue()
+        endif()
+        get_target_property(type ${target} TYPE)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+            get_target_property(links ${target} LINK_LIBRARIES)
+            if(links)
+                list(APPEND pending ${links})
+            endif()
+        endif()
+        get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+        if(interface_links)
+            list(APPEND pending ${interface_links})
+        endif()
+    endwhile()
+endfunction()

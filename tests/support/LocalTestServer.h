@@ -30,7 +30,7 @@ public:
     // The script's arguments: the mode and its options ("http", "--tls", certificate, key).
     explicit LocalTestServer(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(),
-                         {"python3", VORLUND_SOURCE_DIR "/tests/support/LocalTestServer.py"});
+                         {VORLUND_PYTHON, VORLUND_SOURCE_DIR "/tests/support/LocalTestServer.py"});
         int input[2];
         int output[2];
         if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
@@ -42,7 +42,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
         std::vector<char *> argv = argumentPointers(arguments);
         const int spawned =
-            posix_spawnp(&_process, "python3", &actions, nullptr, argv.data(), environ);
+            posix_spawnp(&_process, VORLUND_PYTHON, &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(input[0]);
         ::close(output[1]);
