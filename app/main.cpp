@@ -23,6 +23,7 @@
 #include "platform/desktop/DesktopHandOff.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/device/SystemVersion.h"
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
@@ -237,6 +238,7 @@ platform::Outcome<void> playScript(const platform::ui::InputScript &script,
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::EndingSignals::catchSignals();
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
     platform::Outcome<std::vector<std::string>> read =
@@ -320,6 +322,9 @@ int main(int argc, char **argv) {
     if (!sources) {
         std::fprintf(stderr, "instrument: %s\n", sources.error().c_str());
         return 2;
+    }
+    if (!sources.value().warning.empty()) {
+        std::fprintf(stderr, "instrument: %s\n", sources.value().warning.c_str());
     }
     // A --frames run plays a recording's motion in steps of the frames: each frame shows the
     // readings up to its own time, however long the machine takes to draw it.
@@ -429,7 +434,8 @@ int main(int argc, char **argv) {
         } else if (status == 0 && headless) {
             if (options.frames > 0) {
                 // Between frames the run loop serves readings and page loads for a frame's time.
-                for (int frame = 1; frame <= options.frames; ++frame) {
+                for (int frame = 1;
+                     frame <= options.frames && platform::EndingSignals::received() == 0; ++frame) {
                     if (frame > 1) {
                         vorlund::MClock::step(framePeriod);
                     }

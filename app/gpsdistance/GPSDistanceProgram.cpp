@@ -96,6 +96,9 @@ int runGPSDistanceScreen(int argc, char **argv) {
     }
     // The screen says why no readings come; it exists before the broadcast starts the updates.
     auto shownScreen = std::make_shared<std::weak_ptr<GPSDistanceViewController>>();
+    if (!sources.value().warning.empty()) {
+        std::fprintf(stderr, "instrument: %s\n", sources.value().warning.c_str());
+    }
     if (sources.value().location) {
         sources.value().location = std::make_shared<LocationFailureRelay>(
             sources.value().location, [shownScreen](const std::string &failure) {

@@ -11,6 +11,7 @@
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/DecimalSeparator.h"
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/PreferredLanguages.h"
@@ -203,6 +204,7 @@ void ApplicationAppDelegate::endProcessWithStatus(int status) {
         platform::AnalyticsClient::shared().flush();
     }
     platform::PlistUserDefaults::standard().synchronize();
+    platform::EndingSignals::endBySignalReceived();
     std::fflush(nullptr);
     std::_Exit(status);
 }

@@ -117,7 +117,7 @@ public:
 
     // Flushes the usage records, the user defaults and the log, then ends the process with the
     // status, without static destructors, which would race the threads still running (sensors,
-    // the Wi-Fi watch).
+    // the Wi-Fi watch); or by the signal that told the program to end (EndingSignals).
     [[noreturn]] static void endProcessWithStatus(int status);
 
 protected:

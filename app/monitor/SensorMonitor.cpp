@@ -2,6 +2,7 @@
 // the chosen source, so that a source can be checked without the instrument. Its preferences
 // (orientation, axis swap, accelerometer source, magnetometer smoothing) live in its own user
 // defaults and can be set from the command line.
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/ProgramOptions.h"
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,19 +105,26 @@ public:
             line += '=';
             line += text.toUtf8();
         }
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        // Whoever reads the lines may go away (`sensor-monitor | head -3`): the run ends then.
+        if (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) {
+            _outputLost = errno != 0 ? errno : EIO;
+            platform::RunLoop::postToMain([] {});
+            return;
+        }
         if (++_heard == _limit) {
             // Wakes the main run loop to look at done().
             platform::RunLoop::postToMain([] {});
         }
     }
-    bool done() const { return _limit > 0 && _heard >= _limit; }
+    bool done() const { return (_limit > 0 && _heard >= _limit) || _outputLost != 0; }
     long heard() const { return _heard; }
+    // Why the lines could not be written, or 0.
+    int outputLost() const { return _outputLost; }
 
 private:
     long _limit;
     std::atomic<long> _heard = 0;
+    std::atomic<int> _outputLost = 0;
 };
 
 struct SensorChoice {
@@ -220,6 +230,8 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // SIGPIPE too: the recording is ended whole when the reader of the lines goes away.
+    platform::EndingSignals::catchSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
     if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
@@ -238,6 +250,9 @@ int main(int argc, char **argv) {
     }
     std::shared_ptr<platform::motion::MotionSource> motion = opened.value().motion;
     std::shared_ptr<platform::location::LocationSource> location = opened.value().location;
+    if (!opened.value().warning.empty()) {
+        std::fprintf(stderr, "sensor-monitor: %s\n", opened.value().warning.c_str());
+    }
     // A recording ends: the run ends with it, whether or not --count readings came.
     const auto replay = std::dynamic_pointer_cast<platform::motion::ReplaySource>(motion);
     if (!recordTo.empty()) {
@@ -306,7 +321,11 @@ int main(int argc, char **argv) {
     loop.runUntil([&] { return listener.done() || *recordingEnded; },
                   std::numeric_limits<double>::infinity());
     int status = 0;
-    if (!listener.done() && *recordingEnded) {
+    if (listener.outputLost() != 0 && platform::EndingSignals::received() == 0) {
+        std::fprintf(stderr, "sensor-monitor: cannot write the readings: %s\n",
+                     std::strerror(listener.outputLost()));
+        status = 1;
+    } else if (!listener.done() && *recordingEnded) {
         std::fprintf(stderr, "sensor-monitor: the recording ended after %ld readings\n",
                      listener.heard());
         status = count > 0 ? 1 : 0;

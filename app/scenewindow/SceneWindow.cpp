@@ -5,6 +5,7 @@
 // --frames frames offscreen and writes each as a PNG file, so that a scene can be looked at or
 // checked without the instrument.
 #include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
@@ -125,6 +126,7 @@ bool readScene(const std::string &path, opengl::OpenGLDevice &device,
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::EndingSignals::catchSignals();
     Options options;
     if (!parse(argc, argv, options)) {
         printUsage(stderr);
@@ -161,7 +163,8 @@ int main(int argc, char **argv) {
 
     if (status == 0 && headless) {
         const int frames = options.frames > 0 ? options.frames : 1;
-        for (int frame = 1; frame <= frames && status == 0; ++frame) {
+        for (int frame = 1;
+             frame <= frames && status == 0 && platform::EndingSignals::received() == 0; ++frame) {
             window.renderFrame(frame / 60.0);
             if (!platform::ProgramSurface::writeFrame("scene-window", *window.surface(),
                                                       options.output + "-" + std::to_string(frame) +

@@ -1,6 +1,7 @@
 // Event pump, posted blocks, timer queue and per-turn callbacks of the main run loop.
 #include "platform/foundation/RunLoop.h"
 
+#include "platform/foundation/EndingSignals.h"
 #include "platform/log/SystemLog.h"
 
 #include <SDL2/SDL.h>
@@ -287,7 +288,7 @@ bool RunLoop::runUntil(const std::function<bool()> &condition, double timeout) {
     const double deadline = now() + timeout;
     while (!condition()) {
         const double left = deadline - now();
-        if (left <= 0) {
+        if (left <= 0 || EndingSignals::received() != 0) {
             return false;
         }
         runOnce(std::min(left, 0.1));
@@ -301,7 +302,7 @@ void RunLoop::runFor(double duration) {
 
 void RunLoop::run() {
     _stopRequested = false;
-    while (!_stopRequested) {
+    while (!_stopRequested && EndingSignals::received() == 0) {
         runOnce(0.5);
     }
 }

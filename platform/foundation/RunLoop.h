@@ -83,7 +83,9 @@ public:
     // or a new event or block, but no longer than maximumWait seconds of real time.
     void runOnce(double maximumWait = 0);
     // Turns until condition holds (true) or timeout seconds of the time source have passed
-    // (false). The condition is tested before every turn.
+    // (false). The condition is tested before every turn. Like the runs below, it ends early
+    // (false) once a signal has told the program to end (EndingSignals), so that the program
+    // winds down at once.
     bool runUntil(const std::function<bool()> &condition, double timeout);
     // Turns until duration seconds of the time source have passed.
     void runFor(double duration);

@@ -2,12 +2,15 @@
 #include "platform/motion/ReplaySource.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace platform::motion {
 
 ReplaySource::ReplaySource(SensorRecording recording, double speed)
-    : _recording(std::move(recording)), _speed(speed) {}
+    : _recording(std::move(recording)), _speed(speed), _firstTime(_recording.firstTime()),
+      _clockStart(std::numeric_limits<double>::quiet_NaN()) {}
 
 template <class Sample, class TimeOf, class Handler>
 void ReplaySource::play(Slot slot, const std::vector<Sample> &samples, TimeOf timeOf,
@@ -15,26 +18,43 @@ void ReplaySource::play(Slot slot, const std::vector<Sample> &samples, TimeOf ti
     if (samples.empty()) {
         return;
     }
+    const double now = bootClockSeconds();
     std::uint64_t run = 0;
+    double clockStart = now;
+    bool again = false;
     {
         std::lock_guard lock(_mutex);
         run = _playing[slot] = ++_lastRun;
+        if (std::isnan(_clockStart)) {
+            _clockStart = now;
+        }
+        clockStart = _clockStart;
+        again = std::exchange(_startedBefore[slot], true);
     }
-    const double start = bootClockSeconds();
     const double speed = _speed;
+    const double firstTime = _firstTime;
+    const auto dueTime = [clockStart, speed, firstTime, timeOf](const Sample &sample) {
+        return speed > 0 ? clockStart + (timeOf(sample) - firstTime) / speed : clockStart;
+    };
     const std::vector<Sample> *played = &samples;
+    // The first sample to hand over: a start again begins with the first one not yet due.
+    int64_t first = 0;
+    if (again && speed > 0) {
+        while (first < int64_t(played->size()) && dueTime((*played)[first]) < now) {
+            ++first;
+        }
+    }
     _worker.start(
         slot,
-        [start, speed, played, timeOf](int64_t index, double &due) {
-            if (index >= int64_t(played->size())) {
+        [played, first, dueTime](int64_t index, double &due) {
+            if (first + index >= int64_t(played->size())) {
                 return false;
             }
-            const double offset = timeOf((*played)[index]) - timeOf(played->front());
-            due = speed > 0 ? start + offset / speed : start;
+            due = dueTime((*played)[first + index]);
             return true;
         },
-        [played, handler = std::move(handler)](int64_t index, double) {
-            handler((*played)[index]);
+        [played, first, handler = std::move(handler)](int64_t index, double) {
+            handler((*played)[first + index]);
         },
         [this, slot, run] { finished(slot, run); });
 }

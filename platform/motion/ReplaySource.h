@@ -1,9 +1,16 @@
 // A source that plays a recording back: each stream that the recording holds is available, and
-// a started stream delivers the recorded samples in order, unchanged, spaced as they were
-// recorded (divided by the speed; speed 0 delivers them as fast as the handler takes them). The
-// interval a start asks for is not used: the recording's own rate holds. A stream ends with
-// its last sample, and the source says when every stream started has ended (whenPlayedOut), so
-// that a program that reads the recording once can end with it.
+// a started stream delivers the recorded samples in order, unchanged, as they were recorded.
+// The replay has one clock for all its streams, started by the first stream that starts: each
+// sample is due at its recorded offset from the recording's first sample of any stream
+// (divided by the speed), so that the streams keep their time relation (a location fix recorded
+// 0.98 s after the first acceleration comes 0.98 s after it). A stream's first start takes all
+// of its samples, those whose moment has passed at once, so that streams started one after
+// another at start-up all play whole; a stream started again after a stop goes on with the
+// samples due from then on, as a sensor would. Speed 0 has no clock: each start delivers its
+// stream from its first sample as fast as the handler takes them. The interval a start asks
+// for is not used: the recording's own rate holds. A stream ends with its last sample, and the
+// source says when every stream started has ended (whenPlayedOut), so that a program that
+// reads the recording once can end with it.
 #pragma once
 
 #include "platform/location/LocationSource.h"
@@ -57,8 +64,14 @@ private:
     // The recording is never changed, so the worker reads it without a lock.
     const SensorRecording _recording;
     const double _speed;
+    // The recording's first sample, due when the first stream starts.
+    const double _firstTime;
 
     std::mutex _mutex;
+    // When the first stream started on the boot clock; not a number until then.
+    double _clockStart;
+    // Per slot, whether it has started before: a start again skips what it missed.
+    std::array<bool, SampleWorker::slotCount> _startedBefore{};
     // Per slot, the start that plays (0: none plays); each start has a new number, so that the
     // end of an earlier one is not taken for the end of the current one.
     std::array<std::uint64_t, SampleWorker::slotCount> _playing{};

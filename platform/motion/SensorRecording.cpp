@@ -3,19 +3,25 @@
 
 #include "platform/log/SystemLog.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::motion {
 namespace {
 
 constexpr const char *header = "# vorlund sensor recording 1";
 
-enum class LineRead { line, end, tooLong };
+// A line, the last line when the file ends before its line end, no more lines, or a line
+// longer than the limit.
+enum class LineRead { line, lastUnended, end, tooLong };
 
 // The next line, without its end (LF or CR LF), of at most `limit` characters; a file that
 // holds no line end (a device of endless zeros) is read no further than that.
@@ -25,7 +31,7 @@ LineRead readLine(std::istream &input, std::string &line, size_t limit) {
     for (;;) {
         const int character = buffer.sbumpc();
         if (character == std::char_traits<char>::eof()) {
-            return line.empty() ? LineRead::end : LineRead::line;
+            return line.empty() ? LineRead::end : LineRead::lastUnended;
         }
         if (character == '\n') {
             break;
@@ -70,21 +76,84 @@ Vector3 vectorAt(const std::vector<double> &n, size_t first) {
     return {n[first], n[first + 1], n[first + 2]};
 }
 
+// The bytes of an open file as a stream, read in large pieces.
+class DescriptorBuffer : public std::streambuf {
+public:
+    explicit DescriptorBuffer(const FileDescriptor &file) : _file(file) {}
+
+protected:
+    int_type underflow() override {
+        ssize_t count = 0;
+        do {
+            count = ::read(_file.get(), _bytes.data(), _bytes.size());
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) {
+            throw std::ios_base::failure(std::strerror(errno));
+        }
+        if (count == 0) {
+            return traits_type::eof();
+        }
+        setg(_bytes.data(), _bytes.data(), _bytes.data() + count);
+        return traits_type::to_int_type(_bytes[0]);
+    }
+
+private:
+    const FileDescriptor &_file;
+    std::array<char, 65536> _bytes;
+};
+
+// Writes all of the text, as far as the file takes it.
+bool writeWhole(const FileDescriptor &file, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t count = ::write(file.get(), text.data(), text.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        text.remove_prefix(size_t(count));
+    }
+    return true;
+}
+
 } // namespace
 
+double SensorRecording::firstTime() const {
+    double first = std::numeric_limits<double>::infinity();
+    const auto earliest = [&first](const auto &samples, auto timeOf) {
+        for (const auto &sample : samples) {
+            first = std::min(first, timeOf(sample));
+        }
+    };
+    const auto timestamp = [](const auto &sample) { return sample.timestamp; };
+    earliest(accelerometer, timestamp);
+    earliest(deviceMotion, timestamp);
+    earliest(heading, timestamp);
+    earliest(location, timestamp);
+    return std::isinf(first) ? 0 : first;
+}
+
 Outcome<SensorRecording> SensorRecording::read(const std::filesystem::path &file) {
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) {
-        return Failure{"no samples in " + file.string()};
-    }
-    std::ifstream input(file);
-    if (!input) {
+    // Not blocking: a FIFO would hold the program in open() until something wrote into it.
+    // What was opened is what is checked, so nothing can be swapped in between.
+    const FileDescriptor descriptor(
+        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!descriptor.valid()) {
         return Failure{file.string() + ": cannot open: " + std::strerror(errno)};
     }
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) {
+        return Failure{file.string() + ": cannot read: " + std::strerror(errno)};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return Failure{file.string() + ": cannot read: not a regular file"};
+    }
+    DescriptorBuffer buffer(descriptor);
+    std::istream input(&buffer);
     try {
         return read(input, file.string());
     } catch (const std::ios_base::failure &failure) {
-        // The file buffer throws when reading fails.
         return Failure{file.string() + ": cannot read: " + failure.what()};
     }
 }
@@ -111,7 +180,18 @@ Outcome<SensorRecording> SensorRecording::read(std::istream &input, const std::s
         const std::string stream = line.substr(0, space);
         const std::string_view rest =
             space == std::string::npos ? std::string_view() : std::string_view(line).substr(space);
-        if (!readNumbers(rest, n)) {
+        const bool numbers = readNumbers(rest, n);
+        const bool sample = numbers && ((stream == "accelerometer" && n.size() == 4) ||
+                                        (stream == "device-motion" && n.size() == 10) ||
+                                        (stream == "heading" && n.size() == 7) ||
+                                        (stream == "location" && n.size() == 8));
+        // Whole lines end in a line end; one without that does not read is what a kill or a
+        // full disk left of the last sample.
+        if (!sample && read == LineRead::lastUnended) {
+            recording.cutShort = fail("the last line is cut short and left out").message;
+            break;
+        }
+        if (!numbers) {
             return fail("a value is not a number");
         }
         if (stream == "accelerometer" && n.size() == 4) {
@@ -135,20 +215,19 @@ Outcome<SensorRecording> SensorRecording::read(std::istream &input, const std::s
 
 Outcome<std::unique_ptr<SensorRecordingWriter>>
 SensorRecordingWriter::create(const std::filesystem::path &file) {
-    std::FILE *stream = std::fopen(file.c_str(), "w");
-    if (!stream) {
+    FileDescriptor descriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!descriptor.valid() || !writeWhole(descriptor, std::string(header) + "\n")) {
         return Failure{file.string() + ": cannot create: " + std::strerror(errno)};
     }
-    std::fprintf(stream, "%s\n", header);
-    return std::unique_ptr<SensorRecordingWriter>(new SensorRecordingWriter(stream, file.string()));
+    return std::unique_ptr<SensorRecordingWriter>(
+        new SensorRecordingWriter(std::move(descriptor), file.string()));
 }
 
-SensorRecordingWriter::SensorRecordingWriter(std::FILE *file, std::string path)
-    : _file(file), _path(std::move(path)) {}
+SensorRecordingWriter::SensorRecordingWriter(FileDescriptor file, std::string path)
+    : _file(std::move(file)), _path(std::move(path)) {}
 
 SensorRecordingWriter::~SensorRecordingWriter() {
     flush();
-    std::fclose(_file);
 }
 
 void SensorRecordingWriter::writeLine(const char *stream, std::initializer_list<double> values) {
@@ -161,7 +240,7 @@ void SensorRecordingWriter::writeLine(const char *stream, std::initializer_list<
     }
     line += '\n';
     std::lock_guard lock(_mutex);
-    if (std::fputs(line.c_str(), _file) < 0) {
+    if (!writeWhole(_file, line)) {
         _failed = true;
     }
 }
@@ -188,9 +267,6 @@ void SensorRecordingWriter::write(const TimedLocation &l) {
 
 bool SensorRecordingWriter::flush() {
     std::lock_guard lock(_mutex);
-    if (std::fflush(_file) != 0) {
-        _failed = true;
-    }
     if (_failed) {
         systemLog(LogLevel::error, "sensor recording %s: write failed", _path.c_str());
         _failed = false; // one line per failure report

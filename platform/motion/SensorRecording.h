@@ -11,14 +11,18 @@
 //
 // Times are seconds since boot as the samples were taken (a location when it was delivered);
 // every number is finite. Lines starting with "#" and empty lines are ignored; a line may end
-// in CR LF. A line longer than maximumLineLength, or a file without a sample, is refused.
+// in CR LF. A line longer than maximumLineLength, a damaged line, or a file without a sample,
+// is refused. The one exception is a last line without a line end that does not read as a
+// sample: a recording cut short (its writer killed, its disk full) keeps the whole lines before
+// it, and says where it was cut (cutShort). A file is read only when it is a regular file: a
+// FIFO would hold the program until something wrote into it.
 #pragma once
 
 #include "platform/Outcome.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/location/LocationSource.h"
 #include "platform/motion/MotionSource.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <istream>
 #include <memory>
@@ -39,6 +43,8 @@ struct SensorRecording {
     std::vector<DeviceMotionSample> deviceMotion;
     std::vector<HeadingSample> heading;
     std::vector<TimedLocation> location;
+    // Empty, or where the file was cut and what was left out ("<file>:<line>: ...").
+    std::string cutShort;
 
     // Far beyond the longest sample line (ten numbers of at most 24 characters).
     static constexpr size_t maximumLineLength = 1024;
@@ -51,9 +57,15 @@ struct SensorRecording {
     bool empty() const {
         return accelerometer.empty() && deviceMotion.empty() && heading.empty() && location.empty();
     }
+    // The time of the earliest sample of any stream (0 when there is none): the moment a replay
+    // measures every sample from.
+    double firstTime() const;
 };
 
-// Appends samples to a recording file as they come, from any thread.
+// Appends samples to a recording file as they come, from any thread. Each sample goes to the
+// file whole, in one write of its line, before the writer returns: however the program ends
+// (a signal, a kill, a reader of its output gone), the file holds whole lines only, up to the
+// last sample handed on.
 class SensorRecordingWriter {
 public:
     // A writer over a new (or truncated) file, or why it cannot be made.
@@ -67,16 +79,15 @@ public:
     void write(const DeviceMotionSample &sample);
     void write(const HeadingSample &sample);
     void write(const TimedLocation &location);
-    // Writes what is buffered; false, with one log line, when a write since the last flush
-    // failed.
+    // False, with one log line, when a write since the last call failed (a full disk).
     bool flush();
 
 private:
-    explicit SensorRecordingWriter(std::FILE *file, std::string path);
+    SensorRecordingWriter(FileDescriptor file, std::string path);
     void writeLine(const char *stream, std::initializer_list<double> values);
 
     std::mutex _mutex;
-    std::FILE *_file;
+    FileDescriptor _file;
     std::string _path;
     bool _failed = false;
 };

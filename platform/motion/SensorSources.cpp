@@ -13,7 +13,7 @@ namespace platform::motion {
 namespace {
 
 template <class Source> SensorSources both(std::shared_ptr<Source> source) {
-    return {source, source};
+    return {source, source, {}};
 }
 
 } // namespace
@@ -43,7 +43,7 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
     if (name == "auto" || name == "iio") {
         auto iio = IioMotionSource::open();
         if (iio) {
-            return SensorSources{iio.value(), nullptr};
+            return SensorSources{iio.value(), nullptr, {}};
         }
         if (name == "iio") {
             return Failure{iio.error()};
@@ -59,7 +59,10 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
         if (!recording) {
             return Failure{recording.error()};
         }
-        return both(std::make_shared<ReplaySource>(std::move(recording).value()));
+        std::string cutShort = recording.value().cutShort;
+        SensorSources sources = both(std::make_shared<ReplaySource>(std::move(recording).value()));
+        sources.warning = std::move(cutShort);
+        return sources;
     }
     return Failure{"unknown sensor source \"" + name + "\""};
 }

@@ -15,6 +15,9 @@ struct SensorSources {
     std::shared_ptr<MotionSource> motion;
     // Empty when the source has no location.
     std::shared_ptr<location::LocationSource> location;
+    // For the program to say once when not empty: what the source leaves out (the cut last
+    // line of a recording).
+    std::string warning;
 };
 
 // "auto" (the IIO sensors when there are any, else the simulated device), "iio", "simulated",

@@ -1,26 +1,12 @@
 // Stepped playback of a recorded session.
 #include "platform/motion/SteppedReplaySource.h"
 
-#include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace platform::motion {
 
 SteppedReplaySource::SteppedReplaySource(SensorRecording recording)
-    : _recording(std::move(recording)) {
-    double first = std::numeric_limits<double>::infinity();
-    for (const auto &sample : _recording.accelerometer) {
-        first = std::min(first, sample.timestamp);
-    }
-    for (const auto &sample : _recording.deviceMotion) {
-        first = std::min(first, sample.timestamp);
-    }
-    for (const auto &sample : _recording.heading) {
-        first = std::min(first, sample.timestamp);
-    }
-    _start = first == std::numeric_limits<double>::infinity() ? 0 : first;
-}
+    : _recording(std::move(recording)), _start(_recording.firstTime()) {}
 
 void SteppedReplaySource::startAccelerometerUpdates(double, AccelerometerHandler handler) {
     _accelerometer = std::move(handler);

@@ -1,6 +1,7 @@
 // Input scripts replayed as SDL events through the run loop.
 #include "platform/ui/InputScriptPlayer.h"
 
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/image/PngFile.h"
@@ -46,8 +47,13 @@ int InputScriptPlayer::watch(void *player, SDL_Event *event) {
 
 Outcome<void> InputScriptPlayer::play(const InputScript &script) {
     for (const InputScript::Command &command : script.commands()) {
+        // A signal told the program to end: the rest of the script is left, and a wait it cut
+        // short is no failure.
+        if (EndingSignals::received() != 0) {
+            return {};
+        }
         Outcome<void> done = perform(command);
-        if (!done) {
+        if (!done && EndingSignals::received() == 0) {
             return Failure{"line " + std::to_string(command.line) + ": " + done.error()};
         }
     }

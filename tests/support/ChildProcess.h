@@ -1,5 +1,6 @@
 // Running other programs from tests: finding one on PATH, running one to its end, running one
-// with a deadline, measuring what it took, and running one with its standard error kept.
+// with a deadline, measuring what it took, running one with its standard error kept, and
+// running one as a shell's foreground program that the test reads and signals.
 #pragma once
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -197,5 +199,138 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
     close(errors[0]);
     return end;
 }
+
+// A program started as a shell starts one in the foreground: the signals that end programs at
+// their default actions and none of them blocked, whatever this process was given (a test
+// runner may ignore SIGINT, and a program keeps an ignored signal ignored). Its standard output
+// is a pipe that the test reads while it waits (so the program never blocks on a full pipe),
+// its standard error goes to a file. Killed, if it still runs, when the holder goes.
+class ForegroundProgram {
+public:
+    ForegroundProgram(std::vector<std::string> arguments, const std::filesystem::path &errors) {
+        std::vector<char *> argv = argumentPointers(arguments);
+        int output[2];
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+            return;
+        }
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_adddup2(&files, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+            sigaddset(&ending, signal);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attributes, &ending);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const int spawned = posix_spawn(&_pid, argv[0], &files, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&files);
+        close(output[1]);
+        _output = output[0];
+        if (spawned != 0) {
+            ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
+            _pid = -1;
+            return;
+        }
+        _ended = static_cast<int>(syscall(SYS_pidfd_open, _pid, 0));
+    }
+    ~ForegroundProgram() {
+        if (_pid > 0 && !_reaped) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        for (const int descriptor : {_output, _ended}) {
+            if (descriptor >= 0) {
+                close(descriptor);
+            }
+        }
+    }
+    ForegroundProgram(const ForegroundProgram &) = delete;
+    ForegroundProgram &operator=(const ForegroundProgram &) = delete;
+
+    pid_t pid() const { return _pid; }
+    // What it has written to its standard output so far.
+    const std::string &output() const { return _text; }
+
+    // Reads its output until `ready` holds (tested on every piece of output, and every
+    // twentieth of a second for what the program does elsewhere, such as files it writes), the
+    // program ends or the deadline passes: whether `ready` held.
+    bool waitUntil(const std::function<bool()> &ready, std::chrono::seconds deadline) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (!ready()) {
+            if (std::chrono::steady_clock::now() >= end || !readFor(50)) {
+                return ready();
+            }
+        }
+        return true;
+    }
+
+    // Stops reading its output and closes the pipe, as `| head -3` does after its lines: the
+    // program's next write fails (SIGPIPE, or EPIPE where that is ignored).
+    void closeOutput() {
+        if (_output >= 0) {
+            close(_output);
+            _output = -1;
+        }
+        _outputEnded = true;
+    }
+
+    // Waits for its end, reading its output meanwhile: the raw wait status, or nothing when it
+    // has not ended by the deadline (then it is killed, and the test fails naming it).
+    std::optional<int> waitForEnd(std::chrono::seconds deadline) {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        while (readFor(50)) {
+            if (std::chrono::steady_clock::now() >= end) {
+                ADD_FAILURE() << "the program did not end within " << deadline.count() << " s";
+                return std::nullopt;
+            }
+        }
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        _reaped = true;
+        return status;
+    }
+
+private:
+    // Waits up to the milliseconds for output or the end, and takes what output came: false
+    // once the program has ended and all it wrote is read.
+    bool readFor(int milliseconds) {
+        if (_pid <= 0) {
+            return false;
+        }
+        // A descriptor of -1 is left out of the poll: the output once it has ended.
+        pollfd watch[2] = {{_outputEnded ? -1 : _output, POLLIN, 0}, {_ended, POLLIN, 0}};
+        if (poll(watch, 2, milliseconds) < 0 && errno != EINTR) {
+            return false;
+        }
+        if ((watch[0].revents & (POLLIN | POLLHUP)) != 0) {
+            char buffer[4096];
+            const ssize_t count = read(_output, buffer, sizeof buffer);
+            if (count > 0) {
+                _text.append(buffer, static_cast<std::size_t>(count));
+                return true;
+            }
+            _outputEnded = true;
+        }
+        // Its output is read to the end before its end counts.
+        return !(_outputEnded && (watch[1].revents & POLLIN) != 0);
+    }
+
+    pid_t _pid = -1;
+    int _output = -1;
+    int _ended = -1;
+    bool _outputEnded = false;
+    bool _reaped = false;
+    std::string _text;
+};
 
 } // namespace testsupport

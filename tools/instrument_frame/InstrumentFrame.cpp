@@ -17,6 +17,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/foundation/ApplicationState.h"
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
@@ -217,6 +218,7 @@ MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &devic
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::EndingSignals::catchSignals();
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
     if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
@@ -245,6 +247,9 @@ int main(int argc, char **argv) {
         if (!recording) {
             std::fprintf(stderr, "instrument-frame: %s\n", recording.error().c_str());
             return 1;
+        }
+        if (!recording.value().cutShort.empty()) {
+            std::fprintf(stderr, "instrument-frame: %s\n", recording.value().cutShort.c_str());
         }
         stepped =
             std::make_shared<platform::motion::SteppedReplaySource>(std::move(recording).value());
@@ -320,7 +325,9 @@ int main(int argc, char **argv) {
 
     if (status == 0 && headless) {
         const auto started = std::chrono::steady_clock::now();
-        for (std::size_t frame = 0; frame < options.frames.size() && status == 0; ++frame) {
+        for (std::size_t frame = 0; frame < options.frames.size() && status == 0 &&
+                                    platform::EndingSignals::received() == 0;
+             ++frame) {
             const double time = options.frames[frame];
             if (stepped) {
                 stepped->advanceTo(time);

@@ -266,11 +266,14 @@ TEST_F(InstrumentOptionsTest, BadValuesEndTheRunWithAMessage) {
         {{"--device-orientation", "9"},
          "--device-orientation needs a whole number from 1 to 6, not \"9\""},
         {{"--camera", "webcam"}, "unknown camera source \"webcam\""},
-        // Recordings that hold nothing to play, or a line without end.
+        // Recordings that are no regular files: a device of endless bytes, a folder, and a FIFO
+        // that held the program in open() for ever.
         {{"--bundle", magnetometer, "--source", "replay:/dev/zero"},
-         "/dev/zero:1: a line is longer than the longest sample line"},
+         "/dev/zero: cannot read: not a regular file"},
         {{"--bundle", magnetometer, "--source", "replay:" + folder.path().string()},
-         "no samples in " + folder.path().string()},
+         folder.path().string() + ": cannot read: not a regular file"},
+        {{"--bundle", magnetometer, "--headless", "--source", "replay:" + fifo, "--seconds", "1"},
+         fifo + ": cannot read: not a regular file"},
         {{"--output-dir", (folder.path() / "plain-file" / "frames").string(), "--frames", "1"},
          "cannot make the output folder"},
         {{"--bundle", magnetometer, "--source", "replay:" + (folder.path() / "none.rec").string()},

@@ -1,18 +1,24 @@
 // The sensor-monitor program over short recordings: a recording that runs out ends the run with
-// a line that says how many readings there were, readings no sensor can give are dropped, and
-// the printed times read as the times they are.
+// a line that says how many readings there were, readings no sensor can give are dropped, the
+// printed times read as the times they are, and sensors replay with their recorded time
+// relation. Its own recordings keep what was recorded however the run ends.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +68,22 @@ protected:
         return result;
     }
 
+    // Starts the program as a shell would, reading its lines, in UTC with its own settings
+    // folder; its standard error goes to the file "err".
+    std::unique_ptr<testsupport::ForegroundProgram>
+    start(const std::vector<std::string> &arguments) {
+        const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", folder.path().c_str()},
+                                                         {"TZ", "UTC"}};
+        std::vector<std::string> command = {SENSOR_MONITOR_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return std::make_unique<testsupport::ForegroundProgram>(command, folder.path() / "err");
+    }
+
+    // How many lines the program has printed.
+    static std::size_t linesOf(const testsupport::ForegroundProgram &program) {
+        return std::size_t(std::count(program.output().begin(), program.output().end(), '\n'));
+    }
+
     static std::string endLine(std::size_t readings) {
         return "sensor-monitor: the recording ended after " + std::to_string(readings) +
                " readings\n";
@@ -69,6 +91,17 @@ protected:
 
     testsupport::TemporaryFolder folder;
 };
+
+// The seconds of the day of a printed reading's time stamp.
+double secondsOfDay(const std::string &line) {
+    const std::regex timestamp(
+        " timestamp=\\d{4}-\\d\\d-\\d\\dT(\\d\\d):(\\d\\d):(\\d\\d\\.\\d{6})");
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(line, match, timestamp)) << line;
+    return match.empty()
+               ? 0
+               : std::stod(match[1]) * 3600 + std::stod(match[2]) * 60 + std::stod(match[3]);
+}
 
 const std::vector<std::string> threeAccelerations = {
     "accelerometer 0 0 0 -1", "accelerometer 0.01 0 0 -1", "accelerometer 0.02 0 0 -1"};
@@ -212,6 +245,126 @@ TEST_F(SensorMonitorTest, ACommandLineItCannotTakeIsRefusedWithWhatIsWrong) {
             << result.messages;
         EXPECT_NE(result.messages.find("usage: sensor-monitor"), std::string::npos) << c.message;
         EXPECT_TRUE(result.readings.empty()) << c.message;
+    }
+}
+
+// A recording of two sensors replays each sample at its recorded offset from the recording's
+// first sample: location fixes recorded 0.5 s and 0.98 s after the first acceleration come that
+// long after it, not when their own stream starts.
+TEST_F(SensorMonitorTest, TwoSensorsReplayWithTheirRecordedOffsets) {
+    std::vector<std::string> samples;
+    for (int sample = 0; sample <= 20; ++sample) {
+        samples.push_back("accelerometer " + std::to_string(500 + 0.05 * sample) + " 0 0 -1");
+    }
+    const std::vector<double> fixes = {0.5, 0.98};
+    for (const double offset : fixes) {
+        samples.push_back("location " + std::to_string(500 + offset) + " 47.5 8.25 4 408 9 1.5 90");
+    }
+    const std::string file = recording("mix.rec", samples);
+    const MonitorRun result =
+        run({"--source", "replay:" + file, "--sensors", "accelerometer,location"});
+    ASSERT_EQ(result.status, 0) << result.messages;
+    ASSERT_EQ(result.readings.size(), samples.size());
+    double firstAcceleration = -1;
+    std::vector<double> locations;
+    for (const std::string &line : result.readings) {
+        if (line.rfind("Accelerometer ", 0) == 0 && firstAcceleration < 0) {
+            firstAcceleration = secondsOfDay(line);
+        } else if (line.rfind("Location ", 0) == 0) {
+            locations.push_back(secondsOfDay(line));
+        }
+    }
+    ASSERT_EQ(locations.size(), fixes.size());
+    for (std::size_t fix = 0; fix < fixes.size(); ++fix) {
+        // Never early; the first acceleration itself may come a little after its moment.
+        EXPECT_GE(locations[fix] - firstAcceleration, fixes[fix] - 0.1) << "fix " << fix;
+    }
+}
+
+// A run killed mid-way leaves the samples recorded up to then as whole lines, which replay.
+TEST_F(SensorMonitorTest, ARecordingCutByAKillReplaysItsWholeLines) {
+    const std::string file = (folder.path() / "killed.rec").string();
+    {
+        const auto live =
+            start({"--source", "simulated", "--sensors", "accelerometer", "--record", file});
+        // More than a few kilobytes of samples.
+        ASSERT_TRUE(
+            live->waitUntil([&] { return linesOf(*live) >= 80; }, std::chrono::seconds(60)));
+        ASSERT_EQ(kill(live->pid(), SIGKILL), 0);
+        const std::optional<int> status = live->waitForEnd(std::chrono::seconds(30));
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+    }
+    std::ifstream lines(file);
+    const std::size_t recorded =
+        std::size_t(std::count(std::istreambuf_iterator<char>(lines), {}, '\n')) - 1;
+    EXPECT_GE(recorded, 80u);
+    const MonitorRun replayed = run({"--source", "replay:" + file, "--sensors", "accelerometer"});
+    EXPECT_EQ(replayed.status, 0) << replayed.messages;
+    EXPECT_EQ(replayed.readings.size(), recorded);
+    EXPECT_EQ(replayed.messages, endLine(recorded));
+}
+
+// A reader that goes away after a few lines (`sensor-monitor --record r.rec | head -3`) ends
+// the run, by SIGPIPE as a filter ends, with the recording whole.
+TEST_F(SensorMonitorTest, AReaderThatGoesAwayEndsTheRunWithTheRecordingWhole) {
+    const std::string file = (folder.path() / "head.rec").string();
+    std::size_t printed = 0;
+    {
+        const auto live =
+            start({"--source", "simulated", "--sensors", "accelerometer", "--record", file});
+        ASSERT_TRUE(live->waitUntil([&] { return linesOf(*live) >= 3; }, std::chrono::seconds(60)));
+        printed = linesOf(*live);
+        live->closeOutput();
+        const std::optional<int> status = live->waitForEnd(std::chrono::seconds(30));
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGPIPE)
+            << testsupport::exitCodeOf(*status);
+    }
+    const MonitorRun replayed = run({"--source", "replay:" + file, "--sensors", "accelerometer"});
+    EXPECT_EQ(replayed.status, 0) << replayed.messages;
+    EXPECT_GE(replayed.readings.size(), printed);
+}
+
+// The whole lines of a recording whose last line was cut are replayed, and the cut is named
+// once; damage before the last line still refuses the file, naming the line.
+TEST_F(SensorMonitorTest, ACutLastLineIsLeftOutAndNamedOnce) {
+    std::vector<std::string> cut = threeAccelerations;
+    cut.push_back("accelerometer 0.03 0 0 -1");
+    const std::string whole = recording("cut.rec", cut);
+    // The last line loses its end and its last value.
+    std::filesystem::resize_file(whole, std::filesystem::file_size(whole) - 4);
+    const MonitorRun result =
+        run({"--source", "replay:" + whole, "--sensors", "accelerometer", "--count", "3"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.readings.size(), 3u);
+    EXPECT_EQ(result.messages,
+              "sensor-monitor: " + whole + ":5: the last line is cut short and left out\n");
+
+    std::vector<std::string> damaged = threeAccelerations;
+    damaged.insert(damaged.begin() + 1, "accelerometer 0.005 0 0");
+    const std::string middle = recording("damaged.rec", damaged);
+    const MonitorRun refused = run({"--source", "replay:" + middle, "--sensors", "accelerometer"});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_TRUE(refused.readings.empty());
+    EXPECT_NE(refused.messages.find(middle + ":3: not a sample line"), std::string::npos)
+        << refused.messages;
+}
+
+// A recording is read only from a regular file: a FIFO would hold the program in open() for
+// ever (the run's own deadline would end it with status 137).
+TEST_F(SensorMonitorTest, ARecordingThatIsNoRegularFileIsRefused) {
+    const std::filesystem::path fifo = folder.path() / "fifo.rec";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path &file : {fifo, folder.path()}) {
+        const MonitorRun result = run({"--source", "replay:" + file.string()});
+        // Refused as a failure of its own, not ended by a signal.
+        EXPECT_GT(result.status, 0) << file;
+        EXPECT_LT(result.status, 128) << file;
+        EXPECT_NE(result.messages.find(file.string() + ": cannot read: not a regular file"),
+                  std::string::npos)
+            << result.messages;
+        EXPECT_TRUE(result.readings.empty());
     }
 }
 

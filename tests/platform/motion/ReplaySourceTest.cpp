@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace platform::motion;
@@ -82,6 +85,68 @@ TEST(ReplaySourceTest, SamplesKeepTheirRecordedSpacing) {
     // The worker never delivers early: the last sample comes at least the recorded 40 ms after
     // the start (the first is due at once).
     EXPECT_GE(arrivals.back() - started, 0.04 - 1e-6);
+}
+
+// The streams share one clock from the first start: a heading recorded 0.3 s after the first
+// acceleration comes 0.3 s after it, though its stream started at once after the other.
+TEST(ReplaySourceTest, StreamsKeepTheirRecordedTimeRelation) {
+    SensorRecording recording;
+    for (int i = 0; i < 4; ++i) {
+        recording.accelerometer.push_back({{double(i), 0, 0}, 100 + 0.1 * i});
+    }
+    recording.heading.push_back({{20, 0, -40}, 90, 92, 5, 100.3});
+    std::mutex mutex;
+    double headingArrival = 0;
+    SampleCollector<AccelerometerSample> accelerations;
+    SampleCollector<HeadingSample> headings;
+    ReplaySource replay(recording, 1.0);
+    auto collect = headings.handler();
+    const double started = bootClockSeconds();
+    replay.startAccelerometerUpdates(0.1, accelerations.handler());
+    replay.startHeadingUpdates(0.1, [&](const HeadingSample &sample) {
+        {
+            std::lock_guard lock(mutex);
+            headingArrival = bootClockSeconds();
+        }
+        collect(sample);
+    });
+    EXPECT_EQ(headings.waitFor(1), recording.heading);
+    EXPECT_EQ(accelerations.waitFor(4), recording.accelerometer);
+    std::lock_guard lock(mutex);
+    EXPECT_GE(headingArrival - started, 0.3 - 1e-6);
+}
+
+// A stream stopped and started again goes on with the samples due from then on, as a sensor
+// would; it does not play from the recording's start again.
+TEST(ReplaySourceTest, AStreamStartedAgainGoesOnFromThePresent) {
+    SensorRecording recording;
+    for (int i = 0; i <= 10; ++i) {
+        recording.accelerometer.push_back({{double(i), 0, 0}, 0.1 * i});
+    }
+    SampleCollector<AccelerometerSample> first;
+    SampleCollector<AccelerometerSample> again;
+    ReplaySource replay(recording, 1.0);
+    const auto collect = first.handler();
+    std::atomic<double> firstArrival = 0;
+    replay.startAccelerometerUpdates(0.1, [&](const AccelerometerSample &sample) {
+        if (first.size() == 0) {
+            firstArrival = bootClockSeconds();
+        }
+        collect(sample);
+    });
+    first.waitFor(1);
+    replay.stopAccelerometerUpdates();
+    // The replay's clock runs on while the stream is stopped.
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() +
+                                  std::chrono::milliseconds(450));
+    const double restarted = bootClockSeconds();
+    replay.startAccelerometerUpdates(0.1, again.handler());
+    const double sinceClockStart = restarted - firstArrival;
+    const AccelerometerSample resumed = again.waitFor(1)[0];
+    // Its clock started no later than its first sample came.
+    EXPECT_GE(resumed.timestamp, sinceClockStart - 1e-6);
+    EXPECT_EQ(again.waitFor(11 - std::size_t(std::lround(resumed.timestamp * 10))).back(),
+              recording.accelerometer.back());
 }
 
 // A recording whose time jumps from 1000 s to 1e300 s: the far sample is never due, and the

@@ -1,5 +1,6 @@
-// Recording files: every value reads back bit for bit, whatever the locale, and a damaged line
-// is reported with its place.
+// Recording files: every value reads back bit for bit, whatever the locale, a damaged line is
+// reported with its place, a file cut short keeps its whole lines, and only regular files are
+// read.
 #include "platform/motion/SensorRecording.h"
 
 #include "tests/support/TemporaryFolder.h"
@@ -13,6 +14,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace platform::motion;
 
@@ -95,14 +98,85 @@ TEST(SensorRecordingTest, AFileWithoutSamplesIsRefused) {
     } cases[] = {
         {empty, "no samples in " + empty.string()},
         {commentsOnly, "no samples in " + commentsOnly.string()},
-        {folder.path(), "no samples in " + folder.path().string()},
-        // Endless bytes without a line end: read no further than one line's length.
-        {"/dev/zero", "/dev/zero:1: a line is longer than the longest sample line"},
     };
     for (const auto &c : cases) {
         const auto read = SensorRecording::read(c.file);
         ASSERT_FALSE(read) << c.file;
         EXPECT_EQ(read.error(), c.error);
+    }
+}
+
+// Only a regular file is read: a FIFO would hold the program in open() until something wrote
+// into it, a device of endless bytes would be read for ever.
+TEST(SensorRecordingTest, WhatIsNotARegularFileIsRefused) {
+    testsupport::TemporaryFolder folder;
+    const auto fifo = folder.path() / "fifo.rec";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path &file :
+         {fifo, folder.path(), std::filesystem::path("/dev/zero")}) {
+        const auto read = SensorRecording::read(file);
+        ASSERT_FALSE(read) << file;
+        EXPECT_EQ(read.error(), file.string() + ": cannot read: not a regular file");
+    }
+    const auto missing = SensorRecording::read(folder.path() / "missing.rec");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), (folder.path() / "missing.rec").string() +
+                                   ": cannot open: No such file or directory");
+}
+
+// A writer killed (or a disk filled) in the middle of a line leaves its start at the end of the
+// file: the whole lines before it are the recording, and it says where it was cut. The same
+// damage before the last line is still refused.
+TEST(SensorRecordingTest, ACutLastLineIsLeftOutAndNamed) {
+    testsupport::TemporaryFolder folder;
+    const std::string whole = "# vorlund sensor recording 1\naccelerometer 1 0 0 -1\n"
+                              "heading 1.01 20 0 -40 90 92 5\n";
+    const struct {
+        std::string text;
+        std::string error; // empty: read, the last line left out
+    } cases[] = {
+        {whole + "accelerometer 1.02 0 0", ""},
+        {whole + "accelerometer 1.02 0 0 -", ""},
+        {whole + "location 1.02 47.5 8.25 4 408 9 1.5 9e", ""},
+        {whole + "heading 1.", ""},
+        {whole + "acc", ""},
+        // The same cut lines with their line end were written whole, and damaged later.
+        {whole + "accelerometer 1.02 0 0\n", ":4: not a sample line"},
+        {whole + "accelerometer 1.02 0 0 -\n", ":4: a value is not a number"},
+        {whole + "accelerometer 1.02 0 0\naccelerometer 1.03 0 0 -1\n", ":4: not a sample line"},
+        {whole + "acc\naccelerometer 1.03 0 0 -1", ":4: not a sample line"},
+    };
+    for (const auto &c : cases) {
+        const auto file = folder.path() / "cut.rec";
+        std::ofstream(file) << c.text;
+        const auto read = SensorRecording::read(file);
+        if (!c.error.empty()) {
+            ASSERT_FALSE(read) << c.text;
+            EXPECT_EQ(read.error(), file.string() + c.error);
+            continue;
+        }
+        ASSERT_TRUE(read) << c.text << ": " << read.error();
+        EXPECT_EQ(read.value().accelerometer, (std::vector<AccelerometerSample>{{{0, 0, -1}, 1}}));
+        EXPECT_EQ(read.value().heading.size(), 1u);
+        EXPECT_TRUE(read.value().location.empty());
+        EXPECT_EQ(read.value().cutShort,
+                  file.string() + ":4: the last line is cut short and left out");
+    }
+}
+
+// Each sample is in the file once the writer has returned, a whole line: a writer killed at any
+// moment leaves whole lines only.
+TEST(SensorRecordingTest, EachSampleIsInTheFileAsItComes) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "live.rec";
+    auto writer = SensorRecordingWriter::create(file);
+    ASSERT_TRUE(writer) << writer.error();
+    for (int sample = 0; sample < 3; ++sample) {
+        writer.value()->write(AccelerometerSample{{0.5, 0, -1}, 7.0 + sample});
+        const auto read = SensorRecording::read(file);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read.value().accelerometer.size(), std::size_t(sample + 1));
+        EXPECT_EQ(read.value().cutShort, "");
     }
 }
 
