@@ -4,13 +4,14 @@
 #include "app/gpsdistance/GPSDistanceProgram.h"
 
 #include "app/gpsdistance/GPSDistanceViewController.h"
-#include "app/gpsdistance/LocationFailureRelay.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
+#include "platform/location/LocationFailureRelay.h"
 #include "platform/motion/ChosenSensorSources.h"
+#include "platform/motion/SensorSources.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
@@ -60,7 +61,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
         {"--headless", false, flag(options.headless)},
         {"--source", true,
          [&](std::string_view v) {
-             return platform::store(options.source, platform::nonEmptyValue(v));
+             return platform::store(options.source, platform::motion::sensorSourceValue(v));
          }},
         {"--seconds", true,
          [&](std::string_view v) {
@@ -97,7 +98,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
     // The screen says why no readings come; it exists before the broadcast starts the updates.
     auto shownScreen = std::make_shared<std::weak_ptr<GPSDistanceViewController>>();
     if (sources.value().location) {
-        sources.value().location = std::make_shared<LocationFailureRelay>(
+        sources.value().location = std::make_shared<platform::location::LocationFailureRelay>(
             sources.value().location, [shownScreen](const std::string &failure) {
                 platform::RunLoop::postToMain([shownScreen, failure] {
                     if (const auto screen = shownScreen->lock()) {

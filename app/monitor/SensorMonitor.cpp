@@ -183,7 +183,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
         {"--help", false, platform::setFlag(options.help)},
         {"--source", true,
          [&](std::string_view v) {
-             return platform::store(options.sources, platform::nonEmptyValue(v));
+             return platform::store(options.sources, platform::motion::sensorSourceValue(v));
          }},
         {"--record", true,
          [&](std::string_view v) {
