@@ -6,6 +6,8 @@
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/location/LocationFailureRelay.h"
+#include "platform/log/SystemLog.h"
 #include "platform/motion/RecordingSource.h"
 #include "platform/motion/ReplaySource.h"
 #include "platform/motion/SensorSources.h"
@@ -238,6 +240,14 @@ int main(int argc, char **argv) {
     }
     std::shared_ptr<platform::motion::MotionSource> motion = opened.value().motion;
     std::shared_ptr<platform::location::LocationSource> location = opened.value().location;
+    if (location && !platform::systemLogReachesStandardError()) {
+        // Why no location comes (a daemon out of reach), said once by the source, which the log
+        // does not show here.
+        location = std::make_shared<platform::location::LocationFailureRelay>(
+            location, [](const std::string &failure) {
+                std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
+            });
+    }
     // A recording ends: the run ends with it, whether or not --count readings came.
     const auto replay = std::dynamic_pointer_cast<platform::motion::ReplaySource>(motion);
     if (!recordTo.empty()) {
