@@ -123,6 +123,10 @@ int runGPSDistanceScreen(int argc, char **argv) {
     }
     platform::NotificationCenterImpl &center = platform::NotificationCenterImpl::defaultCenter();
     platform::ui::Window window(screenSize, 1, std::move(surface));
+    if (!headless) {
+        // The views keep their places: a window made smaller would cut off the buttons.
+        window.setMinimumSize(GPSDistanceViewController::smallestSize());
+    }
     platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
     events.addWindow(window);
     platform::ui::Application application(center, &platform::ui::Application::switchScreenSaver);
