@@ -162,7 +162,10 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
          [&](std::string_view v) {
              return store(options.size, platform::sizeValue(v, largestSize));
          }},
-        {"--source", true, text(options.source)},
+        {"--source", true,
+         [&](std::string_view v) {
+             return store(options.source, platform::motion::sensorSourceValue(v));
+         }},
         {"--script", true, text(options.script)},
         {"--bundle", true, text(options.bundle)},
         {"--idiom", true,

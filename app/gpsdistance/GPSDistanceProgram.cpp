@@ -4,13 +4,14 @@
 #include "app/gpsdistance/GPSDistanceProgram.h"
 
 #include "app/gpsdistance/GPSDistanceViewController.h"
-#include "app/gpsdistance/LocationFailureRelay.h"
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
+#include "platform/location/LocationFailureRelay.h"
 #include "platform/motion/ChosenSensorSources.h"
+#include "platform/motion/SensorSources.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ProgramWindow.h"
 #include "platform/ui/SdlWindowEvents.h"
@@ -60,7 +61,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
         {"--headless", false, flag(options.headless)},
         {"--source", true,
          [&](std::string_view v) {
-             return platform::store(options.source, platform::nonEmptyValue(v));
+             return platform::store(options.source, platform::motion::sensorSourceValue(v));
          }},
         {"--seconds", true,
          [&](std::string_view v) {
@@ -100,7 +101,7 @@ int runGPSDistanceScreen(int argc, char **argv) {
         std::fprintf(stderr, "instrument: %s\n", sources.value().warning.c_str());
     }
     if (sources.value().location) {
-        sources.value().location = std::make_shared<LocationFailureRelay>(
+        sources.value().location = std::make_shared<platform::location::LocationFailureRelay>(
             sources.value().location, [shownScreen](const std::string &failure) {
                 platform::RunLoop::postToMain([shownScreen, failure] {
                     if (const auto screen = shownScreen->lock()) {
@@ -125,6 +126,10 @@ int runGPSDistanceScreen(int argc, char **argv) {
     }
     platform::NotificationCenterImpl &center = platform::NotificationCenterImpl::defaultCenter();
     platform::ui::Window window(screenSize, 1, std::move(surface));
+    if (!headless) {
+        // The views keep their places: a window made smaller would cut off the buttons.
+        window.setMinimumSize(GPSDistanceViewController::smallestSize());
+    }
     platform::ui::SdlWindowEvents events(loop, platform::ApplicationState::shared());
     events.addWindow(window);
     platform::ui::Application application(center, &platform::ui::Application::switchScreenSaver);

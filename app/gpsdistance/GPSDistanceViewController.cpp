@@ -15,6 +15,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +32,17 @@ constexpr double worstCountedAccuracy = 10;
 constexpr double accuracyMultiple = 3;
 constexpr double stopwatchTick = 0.04;
 constexpr double metresPerSecondToKilometresPerHour = 3600.0 / 1000.0;
+
+// The screen's layout in points: seven rows of a caption and a field, the three buttons below
+// them, and under the buttons the lines that say why no readings come.
+constexpr double screenWidth = 320;
+constexpr double firstRowTop = 20;
+constexpr double rowPitch = 40;
+constexpr int rowCount = 7;
+constexpr double buttonsTop = firstRowTop + rowCount * rowPitch + 10;
+constexpr double buttonHeight = 44;
+constexpr double problemTop = buttonsTop + buttonHeight + 10;
+constexpr double problemHeight = 54;
 
 template <class... Arguments> std::string formatted(const char *format, Arguments... arguments) {
     char text[128];
@@ -82,13 +94,17 @@ GPSDistanceViewController::~GPSDistanceViewController() {
     cancelTimer();
 }
 
+platform::ui::Size GPSDistanceViewController::smallestSize() {
+    return {screenWidth, problemTop + problemHeight};
+}
+
 // --- view
 
 void GPSDistanceViewController::loadView() {
     // Captions on the left, each over the unit its field's numbers are in (or, for the position,
     // what its two numbers are, in their order), the read-only fields on the right, the buttons
     // below.
-    auto root = std::make_shared<platform::ui::View>(Rect{{0, 0}, {320, 480}});
+    auto root = std::make_shared<platform::ui::View>(Rect{{0, 0}, {screenWidth, 480}});
     root->setBackgroundColour(Colour{0.93f, 0.93f, 0.95f, 1});
     const struct {
         const char *caption;
@@ -104,7 +120,8 @@ void GPSDistanceViewController::loadView() {
         {"Speed", "km/h", &_speedTextfield},
     };
     constexpr double captionWidth = 110;
-    double top = 20;
+    static_assert(std::size(rows) == rowCount);
+    double top = firstRowTop;
     for (const auto &[caption, unit, field] : rows) {
         auto label = std::make_shared<platform::ui::Label>(Rect{{10, top}, {captionWidth, 18}});
         label->setText(caption);
@@ -120,20 +137,20 @@ void GPSDistanceViewController::loadView() {
         (*field)->setBackgroundColour(Colour{1, 1, 1, 1});
         (*field)->setUserInteractionEnabled(false);
         root->addSubview(*field);
-        top += 40;
+        top += rowPitch;
     }
-    top += 10;
     const std::pair<const char *, std::shared_ptr<Button> *> buttons[] = {
         {"Start", &_startButton}, {"Stop", &_stopButton}, {"Test", &_testButton}};
     double left = 10;
     for (const auto &[title, button] : buttons) {
-        *button = std::make_shared<Button>(Rect{{left, top}, {93, 44}});
+        *button = std::make_shared<Button>(Rect{{left, buttonsTop}, {93, buttonHeight}});
         (*button)->setTitle(title);
         (*button)->setBackgroundColour(Colour{0.2f, 0.45f, 0.8f, 1});
         root->addSubview(*button);
         left += 103;
     }
-    _problemLabel = std::make_shared<platform::ui::Label>(Rect{{10, top + 54}, {300, 54}});
+    _problemLabel =
+        std::make_shared<platform::ui::Label>(Rect{{10, problemTop}, {300, problemHeight}});
     _problemLabel->setFontSize(15);
     _problemLabel->setNumberOfLines(0);
     _problemLabel->setTextColour(Colour{0.75f, 0.1f, 0.1f, 1});

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Size.h"
 #include "platform/ui/ViewController.h"
 #include "vorlund/framework/sensor/Location.h"
 
@@ -39,6 +40,10 @@ public:
     GPSDistanceViewController(platform::NotificationCenter &center, platform::RunLoop &runLoop,
                               platform::ui::Application &application);
     ~GPSDistanceViewController() override;
+
+    // The smallest window that shows the whole screen: every field, the buttons and the lines
+    // under them. The views keep their places in a larger one.
+    static platform::ui::Size smallestSize();
 
     // Seconds from the start to the stop, or to now while running; 0 before the first start.
     double currentTimeInterval() const;

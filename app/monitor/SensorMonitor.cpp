@@ -7,6 +7,8 @@
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/location/LocationFailureRelay.h"
+#include "platform/log/SystemLog.h"
 #include "platform/motion/RecordingSource.h"
 #include "platform/motion/ReplaySource.h"
 #include "platform/motion/SensorSources.h"
@@ -193,7 +195,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
         {"--help", false, platform::setFlag(options.help)},
         {"--source", true,
          [&](std::string_view v) {
-             return platform::store(options.sources, platform::nonEmptyValue(v));
+             return platform::store(options.sources, platform::motion::sensorSourceValue(v));
          }},
         {"--record", true,
          [&](std::string_view v) {
@@ -252,6 +254,14 @@ int main(int argc, char **argv) {
     std::shared_ptr<platform::location::LocationSource> location = opened.value().location;
     if (!opened.value().warning.empty()) {
         std::fprintf(stderr, "sensor-monitor: %s\n", opened.value().warning.c_str());
+    }
+    if (location && !platform::systemLogReachesStandardError()) {
+        // Why no location comes (a daemon out of reach), said once by the source, which the log
+        // does not show here.
+        location = std::make_shared<platform::location::LocationFailureRelay>(
+            location, [](const std::string &failure) {
+                std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
+            });
     }
     // A recording ends: the run ends with it, whether or not --count readings came.
     const auto replay = std::dynamic_pointer_cast<platform::motion::ReplaySource>(motion);

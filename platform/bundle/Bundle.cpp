@@ -149,8 +149,20 @@ int openBeneath(int folder, std::string_view relativePath, BeneathResolution res
     return descriptor.release();
 }
 
+namespace {
+
+// A folder named relative to the working folder, as the command line names it, made absolute at
+// once: its paths become addresses (the manual's file: address) that have no working folder.
+std::filesystem::path absoluteFolder(std::filesystem::path directory) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+    return error ? directory : absolute;
+}
+
+} // namespace
+
 Bundle::Bundle(std::filesystem::path directory)
-    : _directory(std::move(directory)),
+    : _directory(absoluteFolder(std::move(directory))),
       _directoryDescriptor(::open(_directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
       _settings(std::make_unique<Settings>()) {
     const std::filesystem::path infoFile = _directory / "Info.plist";

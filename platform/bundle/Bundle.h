@@ -24,6 +24,7 @@ public:
     Bundle(const Bundle &) = delete;
     Bundle &operator=(const Bundle &) = delete;
 
+    // Absolute: a relative folder is taken from the working folder when the bundle is made.
     const std::filesystem::path &directory() const { return _directory; }
 
     // A text setting of Info.plist; nothing when absent or not a text.

@@ -68,16 +68,20 @@ Outcome<std::vector<std::string>> readProgramOptions(int argc, const char *const
 std::optional<int> readProgramOptionsOrEnd(int argc, const char *const *argv,
                                            std::span<const ProgramOption> table,
                                            const char *program, const bool &help,
-                                           void (*printUsage)(std::FILE *)) {
+                                           void (*printUsage)(std::FILE *),
+                                           const std::function<Outcome<void>()> &consistent) {
     const Outcome<std::vector<std::string>> read = readProgramOptions(argc, argv, table);
-    if (!read) {
-        std::fprintf(stderr, "%s: %s\n", program, read.error().c_str());
-        printUsage(stderr);
-        return 2;
-    }
-    if (help) {
+    if (read && help) {
         printUsage(stdout);
         return 0;
+    }
+    const Outcome<void> usable = !read        ? Failure{read.error()}
+                                 : consistent ? consistent()
+                                              : Outcome<void>();
+    if (!usable) {
+        std::fprintf(stderr, "%s: %s\n", program, usable.error().c_str());
+        printUsage(stderr);
+        return 2;
     }
     return std::nullopt;
 }

@@ -45,13 +45,16 @@ Outcome<std::vector<std::string>> readProgramOptions(int argc, const char *const
                                                      std::size_t operands = 0);
 
 // For a program whose command line is its options alone: reads them, and answers how the program
-// ends when it ends here. When they cannot be read it names what is wrong on standard error
+// ends when it ends here. When they cannot be read, or they read well one by one but
+// `consistent` (when given) answers what is wrong with them together ("--mode needs 2 or 3 for
+// the acceleration instrument, not "1""), it names what is wrong on standard error
 // ("<program>: --count needs a value") with the usage after it: 2. When --help was given (`help`,
 // set by that option's reader) it prints the usage: 0. Nothing when the program goes on.
 std::optional<int> readProgramOptionsOrEnd(int argc, const char *const *argv,
                                            std::span<const ProgramOption> table,
                                            const char *program, const bool &help,
-                                           void (*printUsage)(std::FILE *));
+                                           void (*printUsage)(std::FILE *),
+                                           const std::function<Outcome<void>()> &consistent = {});
 
 // The longest a program runs (--seconds) and the longest any time of its input runs (an input
 // script's waits and drags): a day. Longer is a mistake, and a time far beyond it never ends.

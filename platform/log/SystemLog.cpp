@@ -41,13 +41,17 @@ void systemLogV(LogLevel level, const char *format, va_list arguments) {
     char line[2048];
     std::vsnprintf(line, sizeof line, format, arguments);
     syslog(syslogPriority(level), "%s", line);
-    if (isatty(STDERR_FILENO)) {
+    if (systemLogReachesStandardError()) {
         std::fprintf(stderr, "%s\n", line);
     }
     std::lock_guard lock(observerMutex);
     if (observer()) {
         observer()(level, line);
     }
+}
+
+bool systemLogReachesStandardError() {
+    return isatty(STDERR_FILENO) != 0;
 }
 
 void systemLog(LogLevel level, const char *format, ...) {

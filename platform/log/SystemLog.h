@@ -13,6 +13,9 @@ enum class LogLevel { error, warning, info, debug };
 // printf-style; the message is written as one line.
 void systemLog(LogLevel level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void systemLogV(LogLevel level, const char *format, va_list arguments);
+// Whether the lines written go to stderr too (it is a terminal), so that a program need not say
+// there again what the log says.
+bool systemLogReachesStandardError();
 
 // Also receives every line written, for tests that check what was logged.
 using LogObserver = std::function<void(LogLevel level, const std::string &line)>;

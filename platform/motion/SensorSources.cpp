@@ -16,46 +16,98 @@ template <class Source> SensorSources both(std::shared_ptr<Source> source) {
     return {source, source, {}};
 }
 
+// A source's name taken apart.
+struct SourceName {
+    enum class Kind { automatic, iio, simulated, replay, gpsd } kind = Kind::automatic;
+    std::string file;               // replay
+    std::string host = "localhost"; // gpsd: gpsd's own defaults
+    std::string port = "2947";
+};
+
+const std::string replayPrefix = "replay:";
+const std::string gpsdName = "gpsd";
+
+Outcome<SourceName> sourceName(std::string_view text) {
+    SourceName name;
+    if (text == "auto" || text == "iio" || text == "simulated") {
+        name.kind = text == "auto"  ? SourceName::Kind::automatic
+                    : text == "iio" ? SourceName::Kind::iio
+                                    : SourceName::Kind::simulated;
+        return name;
+    }
+    if (text.starts_with(replayPrefix)) {
+        name.kind = SourceName::Kind::replay;
+        name.file = text.substr(replayPrefix.size());
+        if (name.file.empty()) {
+            return Failure{"needs a file after " + replayPrefix};
+        }
+        return name;
+    }
+    if (text == gpsdName || text.starts_with(gpsdName + ":")) {
+        name.kind = SourceName::Kind::gpsd;
+        if (text == gpsdName) {
+            return name;
+        }
+        // The port follows the last colon, so that a host may hold colons of its own.
+        const std::string_view address = text.substr(gpsdName.size() + 1);
+        const std::size_t colon = address.rfind(':');
+        name.host = address.substr(0, colon);
+        if (name.host.empty()) {
+            return Failure{"needs a host in gpsd:<host>[:<port>], not \"" + std::string(text) +
+                           "\""};
+        }
+        if (colon != std::string_view::npos) {
+            // The library would take any text as the port and fail only at each connection.
+            const std::string_view port = address.substr(colon + 1);
+            if (!wholeNumberValue(port, 1, 65535)) {
+                return Failure{"needs a port from 1 to 65535 in gpsd:<host>:<port>, not \"" +
+                               std::string(port) + "\""};
+            }
+            name.port = port;
+        }
+        return name;
+    }
+    return Failure{"needs auto, iio, simulated, replay:<file> or gpsd[:<host>[:<port>]], not \"" +
+                   std::string(text) + "\""};
+}
+
 } // namespace
 
+Outcome<std::string> sensorSourceValue(std::string_view name) {
+    if (const Outcome<SourceName> read = sourceName(name); !read) {
+        return Failure{read.error()};
+    }
+    return std::string(name);
+}
+
 Outcome<SensorSources> openSensorSources(const std::string &name) {
-    const std::string gpsd = "gpsd";
-    if (name == gpsd || name.rfind(gpsd + ":", 0) == 0) {
+    const Outcome<SourceName> read = sourceName(name);
+    if (!read) {
+        return Failure{"the sensor source " + read.error()};
+    }
+    const SourceName &source = read.value();
+    switch (source.kind) {
+    case SourceName::Kind::gpsd: {
         // Motion as "auto" finds it, location from the daemon.
         SensorSources sources = openSensorSources("auto").value();
-        const std::string address = name.substr(std::min(name.size(), gpsd.size() + 1));
-        const std::size_t colon = address.rfind(':');
-        if (address.empty()) {
-            sources.location = std::make_shared<location::GpsdLocationSource>();
-        } else if (colon == std::string::npos) {
-            sources.location = std::make_shared<location::GpsdLocationSource>(address);
-        } else {
-            // The library would take any text as the port and fail only at each connection.
-            const std::string port = address.substr(colon + 1);
-            if (const Outcome<long> number = wholeNumberValue(port, 1, 65535); !number) {
-                return Failure{"the port of " + name + " " + number.error()};
-            }
-            sources.location =
-                std::make_shared<location::GpsdLocationSource>(address.substr(0, colon), port);
-        }
+        sources.location = std::make_shared<location::GpsdLocationSource>(source.host, source.port);
         return sources;
     }
-    if (name == "auto" || name == "iio") {
+    case SourceName::Kind::automatic:
+    case SourceName::Kind::iio: {
         auto iio = IioMotionSource::open();
         if (iio) {
             return SensorSources{iio.value(), nullptr, {}};
         }
-        if (name == "iio") {
+        if (source.kind == SourceName::Kind::iio) {
             return Failure{iio.error()};
         }
         return both(std::make_shared<SimulatedDevice>());
     }
-    if (name == "simulated") {
+    case SourceName::Kind::simulated:
         return both(std::make_shared<SimulatedDevice>());
-    }
-    const std::string replay = "replay:";
-    if (name.rfind(replay, 0) == 0) {
-        auto recording = SensorRecording::read(name.substr(replay.size()));
+    case SourceName::Kind::replay: {
+        auto recording = SensorRecording::read(source.file);
         if (!recording) {
             return Failure{recording.error()};
         }
@@ -64,7 +116,8 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
         sources.warning = std::move(cutShort);
         return sources;
     }
-    return Failure{"unknown sensor source \"" + name + "\""};
+    }
+    return Failure{"the sensor source " + name + " is of no known kind"};
 }
 
 } // namespace platform::motion

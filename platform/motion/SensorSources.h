@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform::motion {
 
@@ -25,5 +26,15 @@ struct SensorSources {
 // daemon, by default at localhost:2947, the port a number from 1 to 65535); or why the named
 // source cannot be had. "auto" always succeeds.
 Outcome<SensorSources> openSensorSources(const std::string &name);
+
+// The reader of a program's --source option (platform/foundation/ProgramOptions.h): the name
+// when it has one of the forms above, whether or not that source can be had when it is opened;
+// else what is wrong with it, as the other readers say it:
+//
+//   "bogus"             needs auto, iio, simulated, replay:<file> or gpsd[:<host>[:<port>]],
+//                       not "bogus"
+//   "gpsd:localhost:0"  needs a port from 1 to 65535 in gpsd:<host>:<port>, not "0"
+//   "replay:"           needs a file after replay:
+Outcome<std::string> sensorSourceValue(std::string_view name);
 
 } // namespace platform::motion

@@ -41,6 +41,13 @@ double degrees(double radians) {
     return radians * 180 / std::numbers::pi;
 }
 
+// An angle as a course or heading is read: from 0 up to, not including, 360 degrees. A negative
+// course means "not valid" to those who read it.
+double fromNorth(double angleDegrees) {
+    const double turned = std::fmod(angleDegrees, 360);
+    return turned < 0 ? (turned + 360 < 360 ? turned + 360 : 0) : turned;
+}
+
 } // namespace
 
 AccelerometerSample SimulatedDevice::accelerometerAt(double time) {
@@ -67,7 +74,7 @@ HeadingSample SimulatedDevice::headingAt(double time) {
     HeadingSample sample;
     sample.field = inDeviceAxes({0, horizontalField, -verticalField}, yawAt(time), pitchAt(time));
     sample.magneticHeading = degrees(yawAt(time));
-    sample.trueHeading = std::fmod(sample.magneticHeading + declination, 360);
+    sample.trueHeading = fromNorth(sample.magneticHeading + declination);
     sample.headingAccuracy = 5;
     sample.timestamp = time;
     return sample;
@@ -86,7 +93,7 @@ location::LocationSample SimulatedDevice::locationAt(double time) {
     sample.verticalAccuracy = 10;
     sample.speed = walkSpeed;
     // Heading along the circle: north at the start, then turning west.
-    sample.course = std::fmod(360 - degrees(angle), 360);
+    sample.course = fromNorth(360 - degrees(angle));
     return sample;
 }
 

@@ -13,6 +13,7 @@
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/KantrelApplication.h"
 #include "app/instrument/UnreadableBundleDocument.h"
+#include "app/instrument/VisualizerState.h"
 #include "app/instrument/ZelvoraApplication.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
@@ -88,8 +89,12 @@ void printUsage(std::FILE *stream) {
         "  --idiom phone|pad  behave as on a phone (default) or a tablet (\"-pad\" images)\n"
         "  --replay FILE      readings from a recording, delivered up to each frame's time\n"
         "                     (default: the simulated device, in real time)\n"
-        "  --mode N           start in this mode (stored as the instrument's mode preference)\n"
-        "  --sub-mode N       and in this sub-mode (stored the same way)\n"
+        "  --mode N           start in this mode (stored as the instrument's mode preference):\n"
+        "                     the magnetometer's 0 (absolute) or 1 (relative), the\n"
+        "                     acceleration instrument's 2 (absolute) or 3 (relative)\n"
+        "  --sub-mode N       and in this sub-mode (stored the same way): the magnetometer's\n"
+        "                     0 to 2 (field strength, north, declination), the acceleration\n"
+        "                     instrument's 0 to 3 (magnitude, rotation about z, y, x)\n"
         "  --frames T1,T2,..  write frames at these clock times in seconds (headless default:\n"
         "                     1; with a display: none, times counted from the loop's start)\n"
         "  --frames-at-size WxH  with a display: each frame waits for the window to have\n"
@@ -176,6 +181,37 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
     };
 }
 
+// The modes and sub-modes the chosen instrument has, or what is wrong with the ones asked for: a
+// mode of the other product would draw its needle, and a sub-mode beyond the product's shows
+// nothing.
+platform::Outcome<void> modesOfTheInstrument(const Options &options) {
+    const char *const instrument = options.magnetometer ? "magnetometer" : "acceleration";
+    const auto refused = [instrument](const char *option, const char *choices, int chosen) {
+        return platform::Failure{std::string(option) + " needs " + choices + " for the " +
+                                 instrument + " instrument, not \"" + std::to_string(chosen) +
+                                 "\""};
+    };
+    const int absolute = options.magnetometer ? VisualizerState::magnetometerAbsolute
+                                              : VisualizerState::accelerationAbsolute;
+    const int relative = options.magnetometer ? VisualizerState::magnetometerRelative
+                                              : VisualizerState::accelerationRelative;
+    if (options.mode >= 0 && options.mode != absolute && options.mode != relative) {
+        return refused("--mode",
+                       options.magnetometer ? "0 (absolute) or 1 (relative)"
+                                            : "2 (absolute) or 3 (relative)",
+                       options.mode);
+    }
+    const int lastSubMode =
+        options.magnetometer ? VisualizerState::declination : VisualizerState::rotationAboutX;
+    if (options.subMode > lastSubMode) {
+        return refused("--sub-mode",
+                       options.magnetometer ? "0 (field strength), 1 (north) or 2 (declination)"
+                                            : "0 (magnitude), 1, 2 or 3 (rotation about z, y or x)",
+                       options.subMode);
+    }
+    return {};
+}
+
 // The process's sensor device over the chosen source, as start-up makes it; the caller owns it.
 std::unique_ptr<sensor::IPhoneSensorDevice>
 makeSensorDevice(std::shared_ptr<platform::motion::MotionSource> motion,
@@ -222,7 +258,8 @@ int main(int argc, char **argv) {
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
     if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
-            argc, argv, table, "instrument-frame", options.help, printUsage)) {
+            argc, argv, table, "instrument-frame", options.help, printUsage,
+            [&options] { return modesOfTheInstrument(options); })) {
         return *end;
     }
     platform::setDeviceIdiom(options.pad ? platform::DeviceIdiom::pad

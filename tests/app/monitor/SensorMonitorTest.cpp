@@ -4,6 +4,7 @@
 // relation. Its own recordings keep what was recorded however the run ends.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -42,10 +44,10 @@ protected:
     }
 
     // Runs the program in UTC with its own settings folder; a run that does not end within a
-    // minute is killed (status 137).
-    MonitorRun run(const std::vector<std::string> &arguments) {
+    // minute (or the seconds given) is killed (status 137).
+    MonitorRun run(const std::vector<std::string> &arguments, const std::string &seconds = "60") {
         std::string command = "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) +
-                              " TZ=UTC timeout -s KILL 60 " +
+                              " TZ=UTC timeout -s KILL " + seconds + " " +
                               testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM);
         for (const std::string &argument : arguments) {
             command += " " + testsupport::shellQuoted(argument);
@@ -366,6 +368,36 @@ TEST_F(SensorMonitorTest, ARecordingThatIsNoRegularFileIsRefused) {
             << result.messages;
         EXPECT_TRUE(result.readings.empty());
     }
+}
+
+// The simulated walk has gone round its circle many times since the machine started: each fix's
+// course still reads from 0 up to 360 degrees, as readers take a course (a negative one means
+// "not valid").
+TEST_F(SensorMonitorTest, TheSimulatedCourseReadsFrom0UpTo360) {
+    const MonitorRun result =
+        run({"--source", "simulated", "--sensors", "location", "--count", "2"});
+    ASSERT_EQ(result.status, 0) << result.messages;
+    ASSERT_EQ(result.readings.size(), 2u);
+    const std::regex course(" course=([^ ]+)");
+    for (const std::string &line : result.readings) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_search(line, match, course)) << line;
+        const double degrees = std::strtod(match[1].str().c_str(), nullptr);
+        EXPECT_GE(degrees, 0) << line;
+        EXPECT_LT(degrees, 360) << line;
+    }
+}
+
+// A GPS daemon that cannot be reached (a port bound but never listening refuses every try) is
+// named once on standard error with its address, though the source tries again every second.
+TEST_F(SensorMonitorTest, AnUnreachableDaemonIsNamedOnceOnStandardError) {
+    testsupport::BoundLoopbackSocket refusing;
+    const std::string daemon = "127.0.0.1:" + std::to_string(refusing.port());
+    const MonitorRun result = run({"--source", "gpsd:" + daemon, "--sensors", "location"}, "3.5");
+    EXPECT_TRUE(result.readings.empty());
+    const std::string said = "sensor-monitor: cannot reach gpsd at " + daemon + ": ";
+    EXPECT_EQ(result.messages.rfind(said, 0), 0u) << result.messages;
+    EXPECT_EQ(result.messages.find(said, 1), std::string::npos) << result.messages;
 }
 
 } // namespace

@@ -68,6 +68,25 @@ TEST(SimulatedDeviceTest, TheLocationWalksRoundACircleAtWalkingPace) {
     EXPECT_NEAR(SimulatedDevice::locationAt(0).course, 0, 1e-9);
 }
 
+// The device's time is the machine's time since boot, so the walk has gone round many times: its
+// course and heading still read from 0 up to 360 degrees (a negative course means "not valid").
+TEST(SimulatedDeviceTest, CourseAndHeadingLieFrom0UpTo360AfterAnyTime) {
+    // Round the circle once in 2 pi 100 / 1.4 s, about 449 s; a day and a week of uptime.
+    for (double time : {0.0, 112.0, 300.0, 449.0, 449.9, 500.0, 3000.0, 86400.5, 604800.25}) {
+        const double course = SimulatedDevice::locationAt(time).course;
+        EXPECT_GE(course, 0) << time;
+        EXPECT_LT(course, 360) << time;
+        const auto heading = SimulatedDevice::headingAt(time);
+        EXPECT_GE(heading.trueHeading, 0) << time;
+        EXPECT_LT(heading.trueHeading, 360) << time;
+    }
+    // A quarter round from due east of the centre, walking anticlockwise: heading west.
+    EXPECT_NEAR(SimulatedDevice::locationAt(2 * std::numbers::pi * 100 / 1.4 / 4).course, 270,
+                1e-6);
+    EXPECT_NEAR(SimulatedDevice::locationAt(2 * std::numbers::pi * 100 / 1.4 * 5.75).course, 90,
+                1e-6);
+}
+
 using testsupport::SampleCollector;
 
 TEST(SimulatedDeviceTest, SamplesComeAtTheIntervalWithTheValuesOfTheirTimes) {

@@ -251,4 +251,41 @@ TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
     }
 }
 
+// A mode or sub-mode the chosen instrument lacks is refused as a wrong value, naming the ones it
+// has: the acceleration instrument in mode 1 drew the magnetic field's needle in microtesla.
+TEST(InstrumentFrameTest, AModeTheInstrumentLacksIsRefusedNamingItsModes) {
+    testsupport::TemporaryConfigHome preferences;
+    testsupport::TemporaryFolder output;
+    const std::string prefix = (output.path() / "frame").string();
+    const struct {
+        std::vector<std::string> options;
+        const char *message;
+    } cases[] = {
+        {{"--app", "acceleration", "--mode", "1"},
+         "--mode needs 2 (absolute) or 3 (relative) for the acceleration instrument, not \"1\""},
+        // The product is known only once every option is read.
+        {{"--mode", "0", "--app", "acceleration"},
+         "--mode needs 2 (absolute) or 3 (relative) for the acceleration instrument, not \"0\""},
+        {{"--mode", "2"},
+         "--mode needs 0 (absolute) or 1 (relative) for the magnetometer instrument, not \"2\""},
+        {{"--app", "magnetometer", "--mode", "6"},
+         "--mode needs 0 (absolute) or 1 (relative) for the magnetometer instrument, not \"6\""},
+        {{"--app", "magnetometer", "--sub-mode", "3"},
+         "--sub-mode needs 0 (field strength), 1 (north) or 2 (declination) for the "
+         "magnetometer instrument, not \"3\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> arguments{INSTRUMENT_FRAME_PROGRAM, "--headless", "--output",
+                                           prefix};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const testsupport::ProgramEnd end = testsupport::runProgramToEnd(arguments);
+        EXPECT_EQ(end.status, 2);
+        EXPECT_EQ(end.errors.rfind(std::string("instrument-frame: ") + c.message + "\n", 0), 0u)
+            << end.errors;
+        EXPECT_NE(end.errors.find("usage: instrument-frame"), std::string::npos) << end.errors;
+        EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
+    }
+}
+
 } // namespace

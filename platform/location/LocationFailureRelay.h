@@ -1,6 +1,7 @@
-// The chosen location source with a second listener to its failures: whoever starts the updates
-// (the sensor driver, which logs a failure) hears of each failure as before, and then the relay's
-// own handler, through which the GPS distance screen learns why no readings come.
+// A location source with a second listener to its failures: whoever starts the updates (the
+// sensor driver, which logs a failure) hears of each failure as before, and then the relay's own
+// handler, through which a program tells its user why no readings come (the GPS distance screen
+// under its buttons, sensor-monitor on standard error).
 #pragma once
 
 #include "platform/location/LocationSource.h"
@@ -8,7 +9,9 @@
 #include <memory>
 #include <utility>
 
-class LocationFailureRelay : public platform::location::LocationSource {
+namespace platform::location {
+
+class LocationFailureRelay : public LocationSource {
 public:
     // onFailure runs on the source's thread, after the handler the updates were started with.
     LocationFailureRelay(std::shared_ptr<LocationSource> source, ErrorHandler onFailure)
@@ -33,3 +36,5 @@ private:
     std::shared_ptr<LocationSource> _source;
     ErrorHandler _onFailure;
 };
+
+} // namespace platform::location
