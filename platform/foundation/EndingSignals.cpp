@@ -2,7 +2,6 @@
 #include "platform/foundation/EndingSignals.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/log/SystemLog.h"
 
 #include <SDL2/SDL.h>
 
@@ -11,10 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
+#include <semaphore.h>
 #include <thread>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -22,29 +19,24 @@ namespace {
 std::atomic<int> receivedSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
 
-// The handler only writes a byte here; a thread of its own reads it and wakes the main run
-// loop, which a handler cannot do safely (SDL's queue takes a lock).
-int wakeWriteEnd = -1;
+// The handler only posts this semaphore (safe in a handler, and it takes no file descriptor
+// from the program); a thread of its own waits on it and wakes the main run loop, which a
+// handler cannot do safely (SDL's queue takes a lock).
+sem_t wake;
+bool caught = false;
 
 void onEndingSignal(int signal) {
     int none = 0;
     receivedSignal.compare_exchange_strong(none, signal);
     const int savedErrno = errno;
-    const char byte = 0;
-    // A full pipe has woken the thread already.
-    [[maybe_unused]] const ssize_t written = ::write(wakeWriteEnd, &byte, 1);
+    ::sem_post(&wake);
     errno = savedErrno;
 }
 
-void wakeMainRunLoopOnEachSignal(int readEnd) {
+void wakeMainRunLoopOnEachSignal() {
     for (;;) {
-        char byte = 0;
-        const ssize_t count = ::read(readEnd, &byte, 1);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return;
+        if (::sem_wait(&wake) != 0) {
+            continue; // interrupted
         }
         // The loop's runs look at received() before every turn.
         RunLoop::postToMain([] {});
@@ -54,18 +46,13 @@ void wakeMainRunLoopOnEachSignal(int readEnd) {
 } // namespace
 
 void EndingSignals::catchSignals(std::initializer_list<int> signals) {
-    assert(wakeWriteEnd < 0 && "signals are caught once");
+    assert(!caught && "signals are caught once");
+    caught = true;
     // The program's own handlers stand, never SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    int wake[2];
-    if (::pipe2(wake, O_CLOEXEC) != 0 || ::fcntl(wake[1], F_SETFL, O_NONBLOCK) != 0) {
-        systemLog(LogLevel::error, "signals cannot end the program: no pipe: %s",
-                  std::strerror(errno));
-        return;
-    }
-    wakeWriteEnd = wake[1];
-    // Lives as long as the process: it only ever waits on the pipe.
-    std::thread(wakeMainRunLoopOnEachSignal, wake[0]).detach();
+    ::sem_init(&wake, 0, 0);
+    // Lives as long as the process: it only ever waits on the semaphore.
+    std::thread(wakeMainRunLoopOnEachSignal).detach();
     std::atexit(&EndingSignals::endBySignalReceived);
     for (const int signal : signals) {
         struct sigaction inherited {};

@@ -302,7 +302,13 @@ void RunLoop::runFor(double duration) {
 
 void RunLoop::run() {
     _stopRequested = false;
-    while (!_stopRequested && EndingSignals::received() == 0) {
+    while (!_stopRequested) {
+        if (EndingSignals::received() != 0) {
+            // What reached the program before the signal (a click already at its window) is
+            // still taken in, as a quit event queued behind it would be.
+            runOnce();
+            return;
+        }
         runOnce(0.5);
     }
 }

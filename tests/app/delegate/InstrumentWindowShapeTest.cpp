@@ -135,7 +135,8 @@ protected:
                 }
             }
         });
-        EXPECT_EQ(status, 0);
+        // Ended by the signal it was told to end by, as a program ends by it.
+        EXPECT_EQ(status, 128 + SIGTERM);
         return seen;
     }
 

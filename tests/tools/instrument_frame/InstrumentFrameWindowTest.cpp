@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -78,15 +80,16 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     // The click waits until the frame loop runs (for at most thirty seconds): the loop's first
     // turn has drawn a frame before the click can be taken. The program then ends when told, not
     // at a time of its own that a slow run could reach before the click: xdotool has returned
-    // once the X server holds the click for the program, and SDL turns the termination signal into
-    // a quit behind the events already there. Its --seconds only bounds a run that never hears it.
+    // once the X server holds the click for the program, which takes in the events already there
+    // before it ends on the termination signal, by that signal (status 143). Its --seconds only
+    // bounds a run that never hears it.
     const std::string script =
         std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --seconds 120 > '" +
         printed + "' & program=$!; for i in $(seq 300); do grep -q running '" + printed +
         "' && break; sleep 0.1; done; '" + xdotool +
         "' search --sync --onlyvisible --name '^instrument$' mousemove --window %1 250 360 click "
         "1; kill -TERM $program; wait $program";
-    ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 0);
+    ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 128 + SIGTERM);
     std::ifstream file(printed);
     std::stringstream text;
     text << file.rdbuf();
