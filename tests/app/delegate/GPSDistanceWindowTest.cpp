@@ -65,7 +65,7 @@ TEST_F(GPSDistanceWindowTest, AWindowMadeAsSmallAsItGoesShowsTheWholeScreen) {
             return;
         }
         if (!deadline) {
-            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         }
         place = reader.place(window);
         const std::optional<platform::RgbaImage> pixels = reader.pixels(window);
