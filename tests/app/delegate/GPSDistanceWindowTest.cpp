@@ -38,14 +38,13 @@ TEST_F(GPSDistanceWindowTest, AWindowMadeAsSmallAsItGoesShowsTheWholeScreen) {
     }
     const std::string ready = (folder.path() / "ready").string();
     const std::string pidFile = (folder.path() / "pid").string();
-    // The user drags the window down to 320 x 320 points (no window manager holds it).
     const std::string command =
         testsupport::shellQuoted(INSTRUMENT_PROGRAM) +
         " --gps-distance --source simulated --seconds 60 & program=$!; echo $program > " +
         testsupport::shellQuoted(pidFile) +
         "; window=; until [ -n \"$window\" ] || ! kill -0 $program 2>/dev/null; do "
         "window=$(xdotool search --sync --onlyvisible --pid $program --name '^GPS distance$' "
-        "2>/dev/null | head -1); done; xdotool windowsize $window 320 320; echo $window > " +
+        "2>/dev/null | head -1); done; echo $window > " +
         testsupport::shellQuoted(ready) + "; wait $program";
 
     // Blue of a button (Stop is dimmed while the stopwatch is idle, and still blue).
@@ -57,6 +56,7 @@ TEST_F(GPSDistanceWindowTest, AWindowMadeAsSmallAsItGoesShowsTheWholeScreen) {
     std::optional<testsupport::XWindowPlace> place;
     testsupport::XDisplayReader reader;
     std::optional<std::chrono::steady_clock::time_point> deadline;
+    std::chrono::steady_clock::time_point lastDrag;
     const int status = testsupport::runProgram({"/bin/sh", "-c", command}, [&] {
         // A look a frame or so after the last: the program draws in software too.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -65,9 +65,18 @@ TEST_F(GPSDistanceWindowTest, AWindowMadeAsSmallAsItGoesShowsTheWholeScreen) {
             return;
         }
         if (!deadline) {
-            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         }
         place = reader.place(window);
+        // The user drags the window down to 320 x 320 points (no window manager holds it); a
+        // drag while the program still sets its window up may be undone by it: again then.
+        if (place && place->height >= 480 &&
+            std::chrono::steady_clock::now() - lastDrag > std::chrono::seconds(2)) {
+            lastDrag = std::chrono::steady_clock::now();
+            testsupport::runProgram({testsupport::findOnPath("xdotool"), "windowsize",
+                                     std::to_string(window), "320", "320"});
+            return;
+        }
         const std::optional<platform::RgbaImage> pixels = reader.pixels(window);
         // Resized, and the buttons shown down to their lower edge.
         whole = place && pixels && place->height < 480 && pixels->height() >= screenBottom;

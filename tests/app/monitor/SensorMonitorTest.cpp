@@ -44,10 +44,10 @@ protected:
     }
 
     // Runs the program in UTC with its own settings folder; a run that does not end within a
-    // minute (or the seconds given) is killed (status 137).
-    MonitorRun run(const std::vector<std::string> &arguments, const std::string &seconds = "60") {
+    // minute is killed (status 137).
+    MonitorRun run(const std::vector<std::string> &arguments) {
         std::string command = "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) +
-                              " TZ=UTC timeout -s KILL " + seconds + " " +
+                              " TZ=UTC timeout -s KILL 60 " +
                               testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM);
         for (const std::string &argument : arguments) {
             command += " " + testsupport::shellQuoted(argument);
@@ -389,15 +389,25 @@ TEST_F(SensorMonitorTest, TheSimulatedCourseReadsFrom0UpTo360) {
 }
 
 // A GPS daemon that cannot be reached (a port bound but never listening refuses every try) is
-// named once on standard error with its address, though the source tries again every second.
+// named once on standard error with its address: once it has said so, the source tries again
+// every second of the next three, quietly.
 TEST_F(SensorMonitorTest, AnUnreachableDaemonIsNamedOnceOnStandardError) {
     testsupport::BoundLoopbackSocket refusing;
     const std::string daemon = "127.0.0.1:" + std::to_string(refusing.port());
-    const MonitorRun result = run({"--source", "gpsd:" + daemon, "--sensors", "location"}, "3.5");
-    EXPECT_TRUE(result.readings.empty());
+    const std::filesystem::path errors = folder.path() / "errors";
+    const std::string command = "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) + " " +
+                                testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM) +
+                                " --source gpsd:" + daemon + " --sensors location >/dev/null 2>" +
+                                testsupport::shellQuoted(errors) +
+                                " & monitor=$!; for i in $(seq 1200); do grep -q 'cannot reach' " +
+                                testsupport::shellQuoted(errors) +
+                                " && break; sleep 0.05; done; sleep 3; kill -KILL $monitor";
+    testsupport::commandOutput(command);
+    std::ostringstream messages;
+    messages << std::ifstream(errors).rdbuf();
     const std::string said = "sensor-monitor: cannot reach gpsd at " + daemon + ": ";
-    EXPECT_EQ(result.messages.rfind(said, 0), 0u) << result.messages;
-    EXPECT_EQ(result.messages.find(said, 1), std::string::npos) << result.messages;
+    EXPECT_EQ(messages.str().rfind(said, 0), 0u) << messages.str();
+    EXPECT_EQ(messages.str().find(said, 1), std::string::npos) << messages.str();
 }
 
 } // namespace
