@@ -10,7 +10,7 @@
 
 using platform::PropertyListReading;
 using platform::StringDictionaryReading;
-using Outcome = PropertyListReading::Outcome;
+using ReadingOutcome = PropertyListReading::Outcome;
 using Texts = std::map<std::string, std::string, std::less<>>;
 
 namespace {
@@ -44,9 +44,9 @@ TEST(StringDictionaryFileTest, ReadsWhatThePropertyListLibraryReads) {
     for (const auto &[name, text] : cases) {
         SCOPED_TRACE(name);
         const PropertyListReading library = platform::parsePropertyListDictionary(text);
-        ASSERT_EQ(library.outcome, Outcome::read) << library.problem;
+        ASSERT_EQ(library.outcome, ReadingOutcome::read) << library.problem;
         const StringDictionaryReading reading = platform::parseStringDictionary(text);
-        ASSERT_EQ(reading.outcome, Outcome::read) << reading.problem;
+        ASSERT_EQ(reading.outcome, ReadingOutcome::read) << reading.problem;
         EXPECT_EQ(reading.texts, platform::propertyListStringEntries(library.root.get()));
     }
 }
@@ -88,7 +88,7 @@ TEST(StringDictionaryFileTest, RefusesWhatIsNoDictionaryOfTexts) {
     for (const auto &[name, text, problem] : cases) {
         SCOPED_TRACE(name);
         const StringDictionaryReading reading = platform::parseStringDictionary(text);
-        EXPECT_EQ(reading.outcome, Outcome::damaged);
+        EXPECT_EQ(reading.outcome, ReadingOutcome::damaged);
         EXPECT_NE(reading.problem.find(problem), std::string::npos) << reading.problem;
         EXPECT_TRUE(reading.texts.empty());
     }
@@ -106,17 +106,17 @@ TEST(StringDictionaryFileTest, AFileAboveTheLimitIsNotRead) {
             << start << std::string(size - start.size() - end.size(), 'x') << end;
         const StringDictionaryReading reading = platform::readStringDictionaryFile(file, limit);
         if (size <= limit) {
-            EXPECT_EQ(reading.outcome, Outcome::read) << reading.problem;
+            EXPECT_EQ(reading.outcome, ReadingOutcome::read) << reading.problem;
             EXPECT_EQ(reading.texts.at("a").size(), size - start.size() - end.size());
         } else {
-            EXPECT_EQ(reading.outcome, Outcome::damaged);
+            EXPECT_EQ(reading.outcome, ReadingOutcome::damaged);
             EXPECT_EQ(reading.problem, "larger than 1 MiB");
         }
     }
     EXPECT_EQ(platform::readStringDictionaryFile(folder.path() / "absent", limit).outcome,
-              Outcome::missing);
+              ReadingOutcome::missing);
     EXPECT_EQ(platform::readStringDictionaryFile(folder.path(), limit).outcome,
-              Outcome::unreadable);
+              ReadingOutcome::unreadable);
 }
 
 } // namespace
@@ -136,7 +136,7 @@ TEST(StringDictionaryFileTest, StoredTextsReadBackAsTheyWere) {
     };
     const StringDictionaryReading reading =
         platform::parseStringDictionary(platform::stringDictionaryXml(texts));
-    ASSERT_EQ(reading.outcome, Outcome::read) << reading.problem;
+    ASSERT_EQ(reading.outcome, ReadingOutcome::read) << reading.problem;
     EXPECT_EQ(reading.texts, texts);
 }
 
