@@ -175,6 +175,11 @@ protected:
 };
 
 TEST_P(InstrumentTabAppearancesTest, LaterRoundsHoldWhatThreeHold) {
+    if (testsupport::sanitizedBuild && GetParam().idiom == DeviceIdiom::pad) {
+        // The pad's scene differs from the phone's in its pictures' sizes, which only the
+        // memory in use, not compared there, would show.
+        GTEST_SKIP() << "the phone's rows cover the counts under the sanitizers";
+    }
     ASSERT_NE(window.surface(), nullptr);
     showTabs();
     for (int done = 0; done < 3; ++done) {
