@@ -92,7 +92,8 @@ TEST_F(GPSDistanceWindowTest, AWindowMadeAsSmallAsItGoesShowsTheWholeScreen) {
             stopped = true;
         }
     });
-    EXPECT_EQ(status, 0);
+    // Ended by the signal it was told to end by, as a program ends by it.
+    EXPECT_EQ(status, 128 + SIGTERM);
     ASSERT_TRUE(place);
     EXPECT_TRUE(whole) << "the window is " << place->width << " x " << place->height;
     EXPECT_EQ(place->width, 320);
