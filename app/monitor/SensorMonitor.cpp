@@ -237,7 +237,11 @@ int main(int argc, char **argv) {
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
     if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
-            argc, argv, table, "sensor-monitor", options.help, printUsage)) {
+            argc, argv, table, "sensor-monitor", options.help, printUsage, [&options] {
+                return options.recordTo.empty() ? platform::Outcome<void>()
+                                                : platform::motion::recordingSparesTheReplay(
+                                                      options.sources, options.recordTo);
+            })) {
         return *end;
     }
     const std::string &sources = options.sources;
