@@ -280,11 +280,10 @@ TEST_F(SensorMonitorTest, RecordingOntoTheRecordingBeingReplayedIsRefused) {
     } cases[] = {
         {"the same path", original.string(), original.string(), true},
         {"a link recorded onto", original.string(), "link.rec", true},
-        {"a link replayed", "link.rec", original.string(), true},
+        {"a link replayed", "sub/../link.rec", original.string(), true},
         {"a hard link", original.string(), "hard.rec", true},
         {"a path through a linked folder", original.string(), "here/original.rec", true},
         {"a relative path with dots", original.string(), "./sub/../sub/../original.rec", true},
-        {"a relative replay", "sub/../original.rec", "original.rec", true},
         {"a copy", original.string(), "copy.rec", false},
     };
     for (const auto &c : cases) {
