@@ -38,6 +38,13 @@ public:
     }
     void skipBufferedBytes(size_t count) noexcept { _position += static_cast<int32_t>(count); }
 
+    // Where in a document something stands, for a message that names its line: mark() notes
+    // where the stream stands, markedLine() then tells the line (from 1, each "\n" ending one)
+    // of the byte handed out next at the mark, or 0 before any mark. The lines are counted only
+    // as a block is left and when asked for, so that a mark per tag costs the reading nothing.
+    void mark() noexcept { _markedPosition = _position; }
+    int64_t markedLine() const noexcept;
+
     // Set once the provider delivered nothing; never cleared.
     bool isAtEnd() const noexcept { return _atEnd; }
 
@@ -55,6 +62,12 @@ private:
     int32_t _position = 0;
     int32_t _length = 0;
     bool _atEnd = false;
+    // The "\n" bytes of the blocks before this one.
+    int64_t _linesBeforeBlock = 0;
+    // The mark's position in this block, or -1 when it lies in a block before (or there is
+    // none), whose line is then _markedLine.
+    int32_t _markedPosition = -1;
+    int64_t _markedLine = 0;
 };
 
 } // namespace vorlund

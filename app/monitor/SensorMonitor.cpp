@@ -7,6 +7,7 @@
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/StandardOutput.h"
 #include "platform/location/LocationFailureRelay.h"
 #include "platform/log/SystemLog.h"
 #include "platform/motion/RecordingSource.h"
@@ -34,7 +35,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -108,8 +108,8 @@ public:
             line += text.toUtf8();
         }
         // Whoever reads the lines may go away (`sensor-monitor | head -3`): the run ends then.
-        if (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) {
-            _outputLost = errno != 0 ? errno : EIO;
+        if (const int error = platform::printLine(line); error != 0) {
+            _outputLost = error;
             platform::RunLoop::postToMain([] {});
             return;
         }
@@ -237,7 +237,11 @@ int main(int argc, char **argv) {
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
     if (const std::optional<int> end = platform::readProgramOptionsOrEnd(
-            argc, argv, table, "sensor-monitor", options.help, printUsage)) {
+            argc, argv, table, "sensor-monitor", options.help, printUsage, [&options] {
+                return options.recordTo.empty() ? platform::Outcome<void>()
+                                                : platform::motion::recordingSparesTheReplay(
+                                                      options.sources, options.recordTo);
+            })) {
         return *end;
     }
     const std::string &sources = options.sources;

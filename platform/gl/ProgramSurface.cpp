@@ -1,11 +1,13 @@
 // A program's window surface and its frames as PNG files.
 #include "platform/gl/ProgramSurface.h"
 
+#include "platform/foundation/StandardOutput.h"
 #include "platform/gl/NativeGLSurface.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -43,7 +45,12 @@ bool ProgramSurface::writeFrame(const char *program, GLSurface &surface, const s
                      written.error().c_str());
         return false;
     }
-    std::printf("%s\n", path.c_str());
+    // Whoever waits for the picture learns of it by its path alone.
+    if (const int error = printLine(path); error != 0) {
+        std::fprintf(stderr, "%s: %s written, but its path cannot be written: %s\n", program,
+                     path.c_str(), std::strerror(error));
+        return false;
+    }
     return true;
 }
 

@@ -25,7 +25,8 @@ struct ProgramSurface {
     // mostPixels (said on stderr).
     static std::unique_ptr<GLSurface> open(const char *program, const char *title, int width,
                                            int height, bool &headless);
-    // The surface's last frame into the PNG file, whose path is then printed on stdout.
+    // The surface's last frame into the PNG file, whose path is then printed on stdout; false,
+    // said on stderr, when either cannot be written.
     static bool writeFrame(const char *program, GLSurface &surface, const std::string &path);
 };
 

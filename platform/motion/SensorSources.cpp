@@ -8,6 +8,8 @@
 #include "platform/motion/SimulatedDevice.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace platform::motion {
 namespace {
@@ -78,6 +80,20 @@ Outcome<std::string> sensorSourceValue(std::string_view name) {
         return Failure{read.error()};
     }
     return std::string(name);
+}
+
+Outcome<void> recordingSparesTheReplay(std::string_view name, const std::string &recordTo) {
+    const Outcome<SourceName> read = sourceName(name);
+    if (!read || read.value().kind != SourceName::Kind::replay) {
+        return {};
+    }
+    // False, without an error to heed, when either is missing: no file is both then.
+    std::error_code unknown;
+    if (!std::filesystem::equivalent(read.value().file, recordTo, unknown)) {
+        return {};
+    }
+    return Failure{"--record \"" + recordTo + "\" is the recording that --source \"" +
+                   std::string(name) + "\" plays: recording onto it would destroy it"};
 }
 
 Outcome<SensorSources> openSensorSources(const std::string &name) {

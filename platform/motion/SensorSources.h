@@ -37,4 +37,14 @@ Outcome<SensorSources> openSensorSources(const std::string &name);
 //   "replay:"           needs a file after replay:
 Outcome<std::string> sensorSourceValue(std::string_view name);
 
+// For a program that records what its source gives (--record): what is wrong with recording to
+// `recordTo` while the source named `name` plays, checked before anything is opened for writing.
+// A replay of that very file would have it emptied before it is read, so the files are compared,
+// not their names: a link to it, a hard link, a relative path all name the recording. A record
+// file that does not exist yet is another file.
+//
+//   "replay:a.rec", "./a.rec"   --record "./a.rec" is the recording that --source "replay:a.rec"
+//                               plays: recording onto it would destroy it
+Outcome<void> recordingSparesTheReplay(std::string_view name, const std::string &recordTo);
+
 } // namespace platform::motion

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,36 @@ TEST(MBufferedInputStreamTest, ProviderClaimingMoreThanTheBlockIsCut) {
     bool destroyed = false;
     MBufferedInputStream stream(new ScriptedProvider({"abcd"}, &reads, &destroyed, 100), 4);
     EXPECT_EQ(drain(stream), "abcd");
+}
+
+// A mark tells the line of the byte that came next when it was set, however many blocks were
+// read since: marks in the middle and at either end of a block, after a line break and at the
+// end of the data, over blocks the provider fills whole or a few bytes at a time.
+TEST(MBufferedInputStreamTest, AMarkTellsTheLineWhereItWasSet) {
+    const std::string text = "<a>\n\n  <b x=\"1\n2\"/>\n<c/>\n\n\n<d/>\n";
+    for (const int32_t delivery : {1 << 30, 3, 1}) {
+        for (std::size_t marked = 0; marked <= text.size(); ++marked) {
+            SCOPED_TRACE("delivery " + std::to_string(delivery) + ", marked after " +
+                         std::to_string(marked) + " bytes");
+            MBufferedInputStream stream(new MBufferedInputStreamProviderBytes(
+                                            MBytesCRef(text.data(), text.size()), delivery),
+                                        4);
+            EXPECT_EQ(stream.markedLine(), 0) << "nothing marked";
+            for (std::size_t read = 0; read < marked; ++read) {
+                stream.readByte();
+            }
+            if (marked == text.size()) {
+                stream.readByte(); // past the end
+                ASSERT_TRUE(stream.isAtEnd());
+            }
+            stream.mark();
+            const int64_t line =
+                1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(marked), '\n');
+            EXPECT_EQ(stream.markedLine(), line);
+            drain(stream);
+            EXPECT_EQ(stream.markedLine(), line) << "after the blocks that followed";
+        }
+    }
 }
 
 TEST(MBufferedInputStreamTest, NonPositiveBlockSizeStillReads) {

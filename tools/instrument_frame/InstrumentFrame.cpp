@@ -15,6 +15,7 @@
 #include "app/instrument/UnreadableBundleDocument.h"
 #include "app/instrument/VisualizerState.h"
 #include "app/instrument/ZelvoraApplication.h"
+#include "app/launch/ProductBundleCheck.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/device/DeviceIdiom.h"
 #include "platform/foundation/ApplicationState.h"
@@ -268,6 +269,13 @@ int main(int argc, char **argv) {
         options.bundle.empty() ? std::string(VORLUND_BUNDLES_DIR) +
                                      (options.magnetometer ? "/magnetometer" : "/acceleration")
                                : options.bundle);
+    // A folder that is no product bundle is named with what it lacks, as the instrument program
+    // names it, before the first frame would fail on the first document it lacks.
+    if (const std::optional<std::string> problem =
+            productBundleProblem(*platform::Bundle::main())) {
+        std::fprintf(stderr, "instrument-frame: %s\n", problem->c_str());
+        return 1;
+    }
     // Points are pixels over the scale that the density gives (163 or 132 per inch a point).
     const float pointDensity = options.pad ? 132.0f : 163.0f;
     const double scale =

@@ -9,6 +9,7 @@
 #include "vorlund/xml/XMLInputFactory.h"
 #include "vorlund/xml/XMLStreamReader.h"
 
+#include <string>
 #include <vector>
 
 namespace vorlund {
@@ -39,6 +40,7 @@ MUniqueId readUniqueId(const MStringCRef &text) {
 } // namespace
 
 struct MXMLReader::Context {
+    MBufferedInputStream &stream;
     XMLStreamReader &reader;
     MSimpleSharedPointer<MetaObjectMetaModel> metaModel;
     const MSimpleSharedPointer<MReferenceFilter> &filter;
@@ -55,7 +57,7 @@ void MXMLReader::read(MBufferedInputStream *stream, const Reference &parent,
                       const MSimpleSharedPointer<Transaction> &transaction) {
     const MSimpleSharedPointer<XMLStreamReader> reader =
         XMLInputFactory().createXMLStreamReader(stream);
-    Context context{*reader, store->getMetaModel(), filter, store, transaction, {}};
+    Context context{*stream, *reader, store->getMetaModel(), filter, store, transaction, {}};
 
     // Whatever stands before the first section, at any depth, is skipped.
     int32_t event = reader->getEventType();
@@ -144,7 +146,21 @@ void MXMLReader::readMetaStoreElement(Context &context, const Reference &model,
     }
 
     if (!context.filter || context.filter->accept(object->getReference())) {
-        context.store->put(context.transaction, object);
+        try {
+            context.store->put(context.transaction, object);
+        } catch (const MetaStoreException &error) {
+            // An id names one object, and the store refuses it to an object of another class:
+            // said by its code alone, the duplicate would be hard to find in the document.
+            if (error.code() != MetaStoreException::classNotUsableHere || instanceId == 0) {
+                throw;
+            }
+            throw MetaStoreException(
+                MStringCRef::fromUtf8(
+                    "line " + std::to_string(context.stream.markedLine()) + ": the " + name.text() +
+                    "'s _id \"" + idText.toUtf8() +
+                    "\" is a duplicate: an object of another class has it already"),
+                source, __LINE__);
+        }
     }
 
     // The put gave an object without "_id" its id, so its children name it as their parent.

@@ -389,6 +389,8 @@ bool XMLStreamReaderImpl::readCharacterData() {
 
         const int32_t character = readCharacterBeforeEnd();
         if (character == '<') {
+            // Where the tag starts: a message about it names its line.
+            _stream->mark();
             break;
         }
         if (_textBuffer.size() >= maximumTextLength) {

@@ -1,7 +1,9 @@
 // The XML pull parser: reads just what MetaStore documents use (UTF-8 text, elements with
 // double-quoted attributes, the entities lt, gt, amp and quot in attribute values, comments)
 // and skips declarations and processing instructions. No namespaces, DTDs, CDATA sections or
-// positions. Syntax errors and inputs beyond the limits below throw XMLStreamException.
+// positions of its own (its Location answers zeros); it marks the stream at each tag's "<", so
+// that the stream tells the line of the tag last read. Syntax errors and inputs beyond the
+// limits below throw XMLStreamException.
 #pragma once
 
 #include "vorlund/MBufferedInputStream.h"

@@ -43,12 +43,16 @@ protected:
         return file.string();
     }
 
-    // Runs the program in UTC with its own settings folder; a run that does not end within a
-    // minute is killed (status 137).
-    MonitorRun run(const std::vector<std::string> &arguments) {
+    // Runs the program in UTC with its own settings folder, started in the folder `in` when
+    // given; a run that does not end within a minute is killed (status 137).
+    MonitorRun run(const std::vector<std::string> &arguments,
+                   const std::filesystem::path &in = {}) {
         std::string command = "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) +
                               " TZ=UTC timeout -s KILL 60 " +
                               testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM);
+        if (!in.empty()) {
+            command = "cd " + testsupport::shellQuoted(in) + " && " + command;
+        }
         for (const std::string &argument : arguments) {
             command += " " + testsupport::shellQuoted(argument);
         }
@@ -93,6 +97,12 @@ protected:
 
     testsupport::TemporaryFolder folder;
 };
+
+std::string contentsOf(const std::filesystem::path &file) {
+    std::ostringstream contents;
+    contents << std::ifstream(file, std::ios::binary).rdbuf();
+    return contents.str();
+}
 
 // The seconds of the day of a printed reading's time stamp.
 double secondsOfDay(const std::string &line) {
@@ -247,6 +257,55 @@ TEST_F(SensorMonitorTest, ACommandLineItCannotTakeIsRefusedWithWhatIsWrong) {
             << result.messages;
         EXPECT_NE(result.messages.find("usage: sensor-monitor"), std::string::npos) << c.message;
         EXPECT_TRUE(result.readings.empty()) << c.message;
+    }
+}
+
+// Recording onto the recording being replayed would empty it before it is read: whatever names
+// the one file on either side, the run is refused before anything is written, naming both, and
+// the recording stays as it was. Another file with the same bytes is recorded onto.
+TEST_F(SensorMonitorTest, RecordingOntoTheRecordingBeingReplayedIsRefused) {
+    const std::filesystem::path original = recording("original.rec", threeAccelerations);
+    const std::string before = contentsOf(original);
+    const std::filesystem::path sub = folder.path() / "sub";
+    std::filesystem::create_directories(sub);
+    std::filesystem::create_symlink("original.rec", folder.path() / "link.rec");
+    std::filesystem::create_hard_link(original, folder.path() / "hard.rec");
+    std::filesystem::create_directory_symlink(folder.path(), folder.path() / "here");
+    std::filesystem::copy_file(original, folder.path() / "copy.rec");
+    const struct {
+        const char *what;
+        std::string replayed; // the file after "replay:"
+        std::string recordTo;
+        bool refused;
+    } cases[] = {
+        {"the same path", original.string(), original.string(), true},
+        {"a link recorded onto", original.string(), "link.rec", true},
+        {"a link replayed", "sub/../link.rec", original.string(), true},
+        {"a hard link", original.string(), "hard.rec", true},
+        {"a path through a linked folder", original.string(), "here/original.rec", true},
+        {"a relative path with dots", original.string(), "./sub/../sub/../original.rec", true},
+        {"a copy", original.string(), "copy.rec", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = "replay:" + c.replayed;
+        const MonitorRun result = run({"--source", source, "--record", c.recordTo, "--sensors",
+                                       "accelerometer", "--count", "2"},
+                                      folder.path());
+        if (c.refused) {
+            EXPECT_EQ(result.status, 2) << result.messages;
+            EXPECT_EQ(result.messages.rfind("sensor-monitor: --record \"" + c.recordTo +
+                                                "\" is the recording that --source \"" + source +
+                                                "\" plays: recording onto it would destroy it\n",
+                                            0),
+                      0u)
+                << result.messages;
+            EXPECT_TRUE(result.readings.empty());
+        } else {
+            EXPECT_EQ(result.status, 0) << result.messages;
+            EXPECT_EQ(result.readings.size(), 2u);
+        }
+        EXPECT_EQ(contentsOf(original), before) << "the recording as it was";
     }
 }
 

@@ -1,6 +1,6 @@
 // The scene-window program, run headless: the frames it writes for the sample document are the
 // renderer's reference picture of the same scene, and a document it cannot read ends it with
-// status 1 and no frames.
+// status 1, no frames and a message that says where in the document the fault lies.
 #include "platform/image/PngFile.h"
 
 #include "tests/support/ChildProcess.h"
@@ -52,6 +52,29 @@ TEST(SceneWindowTest, ADocumentItCannotReadEndsItWithoutFrames) {
             << document;
         EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png")) << document;
     }
+}
+
+// A duplicate id was named only by the store's code ("a class that cannot be created or used
+// here"): the message names the id and the line of the element that repeats it.
+TEST(SceneWindowTest, ADuplicateIdIsNamedWithItsLine) {
+    testsupport::TemporaryFolder folder;
+    const std::filesystem::path document = folder.path() / "duplicate.xml";
+    std::ofstream(document) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<MetaStore modelId=\"b6d2815c54e35037\">\n"
+                               "  <GLWindow _id=\"7a\" backgroundColor=\"540041471\">\n"
+                               "    <GLViewport x=\"10\" y=\"10\" width=\"60\" height=\"40\"/>\n"
+                               "    <GLViewport _id=\"7a\" x=\"80\" y=\"10\" width=\"60\"\n"
+                               "                height=\"40\"/>\n"
+                               "  </GLWindow>\n"
+                               "</MetaStore>\n";
+    const std::string prefix = (folder.path() / "frame").string();
+    const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
+        {SCENE_WINDOW_PROGRAM, "--headless", "--output", prefix, document.string()});
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.errors, "scene-window: " + document.string() +
+                              ": line 5: the GLViewport's _id \"7a\" is a duplicate: an object of "
+                              "another class has it already\n");
+    EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // in two of its presentations, fed by a checked-in recording up to set clock times, compared
 // with its reference picture and probed where the numbers put the needle, in every frame from
 // the first one on, with the backdrop image behind it, also when the simulated device feeds it
-// live; an angle that rounds to zero without a sign; and the options it refuses.
+// live; an angle that rounds to zero without a sign; the options it refuses, and a bundle folder
+// that is no product bundle.
 #include "platform/image/PngFile.h"
 
 #include "tests/support/ChildProcess.h"
@@ -247,6 +248,37 @@ TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
                                            prefix};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         EXPECT_EQ(testsupport::runProgram(arguments), c.status);
+        EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
+    }
+}
+
+// A folder that is no product bundle (the temporary folder, say) is named with what it lacks, as
+// the instrument program names it, not by the first part of a document the first frame missed.
+TEST(InstrumentFrameTest, AFolderThatIsNoProductBundleIsNamedWithWhatItLacks) {
+    testsupport::TemporaryConfigHome preferences;
+    testsupport::TemporaryFolder folder;
+    const std::string prefix = (folder.path() / "frame").string();
+    const std::filesystem::path settingsOnly = folder.path() / "settings-only";
+    std::filesystem::create_directories(settingsOnly);
+    std::filesystem::copy_file(std::filesystem::path(VORLUND_SOURCE_DIR) /
+                                   "bundles/magnetometer/Info.plist",
+                               settingsOnly / "Info.plist");
+    const struct {
+        std::filesystem::path bundle;
+        const char *lack;
+    } cases[] = {
+        {folder.path(), "has no Info.plist"},
+        {folder.path() / "missing", "does not exist"},
+        {settingsOnly, "has no skin_sensor_context.xml"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.bundle);
+        const testsupport::ProgramEnd end =
+            testsupport::runProgramToEnd({INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle",
+                                          c.bundle.string(), "--output", prefix});
+        EXPECT_EQ(end.status, 1);
+        EXPECT_EQ(end.errors,
+                  "instrument-frame: the bundle folder " + c.bundle.string() + " " + c.lack + "\n");
         EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
     }
 }

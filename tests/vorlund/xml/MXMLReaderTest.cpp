@@ -305,6 +305,57 @@ TEST_F(MXMLReaderTest, ObjectsPutBeforeAnErrorStayInTheTransaction) {
     EXPECT_TRUE(store->get(folderReference(0x80)));
 }
 
+// An id that an object of another class has already is named as the document writes it, with
+// the line its element starts on, wherever that line falls in the blocks the stream reads, with
+// one transaction or one for each object.
+TEST_F(MXMLReaderTest, DuplicateIdsAreNamedWithTheirLine) {
+    std::string longLines;
+    for (int line = 0; line < 40; ++line) {
+        longLines += "<Folder name=\"" + std::string(size_t(line % 9) * 5, 'x') + "\"/>\n";
+    }
+    const struct {
+        const char *what;
+        std::string elements;
+        bool oneTransaction;
+        const wchar_t *message;
+    } cases[] = {
+        {"on the first line", R"(<Folder _id="5"/><Item _id="5"/>)", true,
+         LR"(line 1: the Item's _id "5" is a duplicate)"},
+        {"written otherwise", R"(<Folder _id="5"/><Item _id="0005"/>)", true,
+         LR"(line 1: the Item's _id "0005" is a duplicate)"},
+        {"nested, its tag over two lines",
+         "\n<Folder _id=\"5\">\n  <!-- a\ncomment -->\n  <Folder>\n    <Item\n _id=\"5\"/>", true,
+         LR"(line 6: the Item's _id "5" is a duplicate)"},
+        {"after blocks of lines", "<Item _id=\"5\"/>\n" + longLines + "<Folder _id=\"5\"/>", true,
+         LR"(line 42: the Folder's _id "5" is a duplicate)"},
+        {"each object alone", "<Folder _id=\"5\"/>\n\n<Item _id=\"5\"/>", false,
+         LR"(line 3: the Item's _id "5" is a duplicate)"},
+    };
+    for (const auto &c : cases) {
+        // Each case shifts the duplicate's tag across the stream's 7-byte deliveries.
+        for (int shift = 0; shift < 7; ++shift) {
+            SCOPED_TRACE(std::string(c.what) + ", shifted by " + std::to_string(shift));
+            const std::string document =
+                std::string(size_t(shift), ' ') + testModelSection(c.elements);
+            const auto transaction =
+                c.oneTransaction ? store->createTransaction() : MSimpleSharedPointer<Transaction>();
+            try {
+                readInto(document, transaction);
+                ADD_FAILURE() << "no error";
+            } catch (const MetaStoreException &error) {
+                EXPECT_EQ(error.code(), MetaStoreException::messageError);
+                EXPECT_EQ(error.message().text(),
+                          std::wstring(c.message) + L": an object of another class has it already");
+                EXPECT_EQ(error.path(), "vorlund/xml/MXMLReader");
+            }
+            // The object alone stays committed, and is the same earlier object the next time.
+            if (transaction) {
+                transaction->rollback();
+            }
+        }
+    }
+}
+
 struct ErrorCase {
     const char *name;
     std::string document;
@@ -352,8 +403,9 @@ const ErrorCase errorCases[] = {
      MetaStoreException::noSuchBuiltInClass, nullptr, 0},
     {"model key that is not hexadecimal", R"(<MetaStore modelId="gauge"><Folder/></MetaStore>)",
      MetaStoreException::classNotUsableHere, nullptr, 0},
+    // Named with its line (DuplicateIdsAreNamedWithTheirLine).
     {"id of another class", testModelSection(R"(<Folder _id="5"/><Item _id="5"/>)"),
-     MetaStoreException::classNotUsableHere, nullptr, 0},
+     MetaStoreException::messageError, nullptr, 0},
     {"object under itself", testModelSection(R"(<Folder _id="5"><Folder _id="5"/></Folder>)"),
      MetaStoreException::storeInconsistent, nullptr, 0},
     {"truncated", R"(<MetaStore modelId="5e1f00d00000c0de"><Folder _id="5"><Item na)", 0, nullptr,
