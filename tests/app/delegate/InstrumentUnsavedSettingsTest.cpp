@@ -155,9 +155,11 @@ TEST_F(InstrumentUnsavedSettingsTest, ASettingThatCannotBeSavedIsSaidOnceWithIts
         SCOPED_TRACE(run.shape.what);
         EXPECT_EQ(run.end.status, 0) << run.end.errors;
         const std::vector<std::string> lines = settingsLines(run.end.errors);
-        ASSERT_EQ(lines.size(), 1u) << run.end.errors;
-        EXPECT_NE(lines[0].find(run.shape.cause), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find(run.shape.consequence), std::string::npos) << lines[0];
+        EXPECT_EQ(lines.size(), 1u) << run.end.errors;
+        for (const std::string &line : lines) {
+            EXPECT_NE(line.find(run.shape.cause), std::string::npos) << line;
+            EXPECT_NE(line.find(run.shape.consequence), std::string::npos) << line;
+        }
         if (!run.sizeLimit) {
             EXPECT_TRUE(switchedOn(picture(run.folder / "switched.png")))
                 << "the session has the change";
