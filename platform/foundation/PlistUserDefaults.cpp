@@ -340,6 +340,9 @@ PlistUserDefaults &PlistUserDefaults::standard() {
 void PlistUserDefaults::load() {
     // A link (into a folder of dotfiles, say) is read through, and saves replace its target.
     const std::filesystem::path file = finalLinkTarget(_file);
+    // The file as the user knows it, and where a link led.
+    const std::string named =
+        file == _file ? file.string() : _file.string() + " (a link to " + file.string() + ")";
     removeAbandonedTemporaryFiles(file);
     PropertyListReading reading = readPropertyListDictionary(file);
     using Outcome = PropertyListReading::Outcome;
@@ -351,12 +354,14 @@ void PlistUserDefaults::load() {
         return;
     case Outcome::unreadable:
         // Nothing is known of what the file holds, and the cause may pass (no descriptor left
-        // for a moment): the file stays as it is for the next launch.
+        // for a moment): the file stays as it is for the next launch. Whatever the user changes
+        // in this session is lost at its end, which they learn now, wherever stderr goes.
         _values->savingRefused = true;
-        systemLog(LogLevel::error,
-                  "user defaults %s cannot be read (%s); this session runs on the defaults "
-                  "and leaves the file as it is",
-                  file.c_str(), reading.problem.c_str());
+        systemLogAndStandardError(LogLevel::error,
+                                  "user defaults %s cannot be read (%s); this session runs on "
+                                  "the defaults and leaves the file as it is: changes made in "
+                                  "it are not saved",
+                                  named.c_str(), reading.problem.c_str());
         return;
     case Outcome::damaged:
         break;
@@ -368,13 +373,14 @@ void PlistUserDefaults::load() {
         systemLog(LogLevel::error,
                   "user defaults %s cannot be used (%s); kept as %s, starting "
                   "with defaults",
-                  file.c_str(), reading.problem.c_str(), keptAs->c_str());
+                  named.c_str(), reading.problem.c_str(), keptAs->c_str());
     } else {
         _values->savingRefused = true;
-        systemLog(LogLevel::error,
-                  "user defaults %s cannot be used (%s) nor kept aside (%s); "
-                  "starting with defaults and leaving the file as it is",
-                  file.c_str(), reading.problem.c_str(), error.c_str());
+        systemLogAndStandardError(LogLevel::error,
+                                  "user defaults %s cannot be used (%s) nor kept aside (%s); "
+                                  "this session runs on the defaults and leaves the file as "
+                                  "it is: changes made in it are not saved",
+                                  named.c_str(), reading.problem.c_str(), error.c_str());
     }
 }
 
@@ -553,17 +559,20 @@ bool PlistUserDefaults::synchronize() {
     PropertyList merged;
     std::string error;
     if (!saveMerged(_file, changes, merged, error)) {
-        // Once for a run of failures (a full disk fails every retry the same way).
+        // Once for a run of failures (a full disk fails every retry the same way), wherever
+        // stderr goes: the user's changes live only in this process until a save succeeds.
         std::lock_guard lock(_mutex);
         if (!std::exchange(_values->failing, true)) {
-            systemLog(LogLevel::error, "user defaults %s not saved: %s; trying again later",
-                      _file.c_str(), error.c_str());
+            systemLogAndStandardError(LogLevel::error,
+                                      "user defaults %s not saved: %s; trying again later",
+                                      _file.c_str(), error.c_str());
         }
         return false;
     }
     std::lock_guard lock(_mutex);
     if (std::exchange(_values->failing, false)) {
-        systemLog(LogLevel::info, "user defaults %s saved again", _file.c_str());
+        // Where the failure was told.
+        systemLogAndStandardError(LogLevel::info, "user defaults %s saved again", _file.c_str());
     }
     _values->retryDelay = firstRetryDelay;
     // Changes made while this save ran stay pending and on top of what the file now holds; of

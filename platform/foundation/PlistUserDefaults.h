@@ -3,13 +3,16 @@
 // merging this process's changes into what other processes saved meanwhile. A file whose
 // contents are damaged is moved aside (never deleted), logged, and the store starts empty; a
 // file that cannot be read at all (no descriptor left, no permission, not a regular file) is
-// left as it is, logged, and the session runs on the defaults without saving over it. A link
-// is read through, and saves replace its target in the target's folder.
+// left as it is and the session runs on the defaults without saving over it, which is said in
+// the log and on stderr, whatever stderr is. A link is read through, and saves replace its
+// target in the target's folder.
 //
 // Changes are saved in batches: the first change after a save asks for a save at the end of the
 // main run loop's turn, which takes every change of that turn (each save flushes the disk twice,
-// and a launch makes dozens of changes). synchronize() saves at once. A failed batch save is
-// logged once and tried again after a growing pause, not at every change, until one succeeds.
+// and a launch makes dozens of changes). synchronize() saves at once. A failed save is said
+// once, with its cause, in the log and on stderr (whatever it is: the user's changes are kept
+// only in memory meanwhile), and a failed batch save is tried again after a growing pause, not
+// at every change, until one succeeds, which is said too.
 #pragma once
 
 #include "platform/foundation/UserDefaults.h"

@@ -2,6 +2,7 @@
 #include "platform/gl/SdlGLSetup.h"
 
 #include "platform/gl/HeadlessGLContext.h"
+#include "platform/gl/MesaShaderCache.h"
 
 #include <SDL2/SDL.h>
 
@@ -48,6 +49,8 @@ Outcome<void> startVideo(bool offscreen) {
     if (started) {
         return {};
     }
+    // Mesa reads its cache's settings when SDL has it start, below.
+    keepShaderCacheOffFullDisk();
     // The driver hint is read only while the video subsystem starts; afterwards it is reset so
     // that it does not decide for later, unrelated starts.
     if (offscreen) {

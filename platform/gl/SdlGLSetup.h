@@ -16,7 +16,8 @@ namespace platform::sdlgl {
 
 // SDL video and its OpenGL ES library start with the first context and stay for the life of
 // the process. offscreen forces SDL's offscreen driver; otherwise SDL chooses, and takes the
-// offscreen driver when no display is named. Main thread only, as SDL video is.
+// offscreen driver when no display is named. Before that, Mesa's shader cache is kept off a
+// file system without room for it (MesaShaderCache.h). Main thread only, as SDL video is.
 Outcome<void> startVideo(bool offscreen);
 
 // Sets SDL's context attributes for the next window and context: OpenGL ES 1.1.

@@ -37,17 +37,32 @@ LogObserver setLogObserver(LogObserver replacement) {
     return std::exchange(observer(), std::move(replacement));
 }
 
-void systemLogV(LogLevel level, const char *format, va_list arguments) {
+namespace {
+
+void writeLogLine(LogLevel level, bool toStandardError, const char *format, va_list arguments) {
     char line[2048];
     std::vsnprintf(line, sizeof line, format, arguments);
     syslog(syslogPriority(level), "%s", line);
-    if (systemLogReachesStandardError()) {
+    if (toStandardError) {
         std::fprintf(stderr, "%s\n", line);
     }
     std::lock_guard lock(observerMutex);
     if (observer()) {
         observer()(level, line);
     }
+}
+
+} // namespace
+
+void systemLogV(LogLevel level, const char *format, va_list arguments) {
+    writeLogLine(level, systemLogReachesStandardError(), format, arguments);
+}
+
+void systemLogAndStandardError(LogLevel level, const char *format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLogLine(level, true, format, arguments);
+    va_end(arguments);
 }
 
 bool systemLogReachesStandardError() {

@@ -13,6 +13,11 @@ enum class LogLevel { error, warning, info, debug };
 // printf-style; the message is written as one line.
 void systemLog(LogLevel level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 void systemLogV(LogLevel level, const char *format, va_list arguments);
+// For what the user must learn even when stderr is no terminal (a program started from a menu
+// or a script, its stderr kept in a file): a change of theirs that cannot be kept. The line
+// goes to stderr whatever it is, and to the log as systemLog's do.
+void systemLogAndStandardError(LogLevel level, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
 // Whether the lines written go to stderr too (it is a terminal), so that a program need not say
 // there again what the log says.
 bool systemLogReachesStandardError();

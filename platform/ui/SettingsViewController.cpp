@@ -171,10 +171,14 @@ void SettingsViewController::write(const SettingsEntry &entry, const SettingValu
             }
         },
         value);
-    if (!written || !defaults.synchronize()) {
+    if (!written) {
         systemLog(LogLevel::error, "the setting %s was not stored", entry.key.c_str());
         return;
     }
+    // Saved at once, so that a program ended right after still has it. A save that fails is
+    // said by the store, with its cause, and tried again; the change holds for this session
+    // all the same.
+    defaults.synchronize();
     _services.notifications->post(Notification{settingChangedNotification, entry.key, {}});
 }
 

@@ -2,7 +2,8 @@
 // SettingsPage for the entries). Texts come through the string lookup from the bundle's
 // "<lang>.lproj/<page>.strings". A value not yet set shows its default without writing it; a
 // change writes the user defaults and then posts "kAppSettingChanged" with the key as the
-// notification's object. Child panes and the screens that entries name (made by the screen
+// notification's object, also when the file cannot be saved (the store says why; the change
+// holds for the session). Child panes and the screens that entries name (made by the screen
 // registry) are pushed onto the screen's navigation stack; a name the registry does not know
 // does nothing but log a line.
 #pragma once

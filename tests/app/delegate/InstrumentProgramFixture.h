@@ -27,6 +27,10 @@ using platform::RgbaImage;
 // third each.
 constexpr int tabBarTop = 432;
 constexpr int tabWidth = 107;
+// The settings screen's first switch ("Keep the screen on"), on the right of the table's first
+// row, below the status bar and the navigation bar.
+constexpr int switchX = 262;
+constexpr int switchY = 124;
 
 struct ProgramRun {
     int status = -1;

@@ -18,11 +18,6 @@
 namespace delegatetest {
 namespace {
 
-// The settings screen's first switch, on the right of the table's first row, below the status
-// bar and the navigation bar.
-constexpr int switchX = 262;
-constexpr int switchY = 124;
-
 // The settings screen's row "Acceleration from", and the second row of its choice list.
 constexpr int accelerationRowY = 268;
 constexpr int deviceMotionRowY = 148;

@@ -168,6 +168,34 @@ TEST_F(SettingsViewControllerTest, AToggleWritesTheUserDefaultsFileAndPostsTheKe
     EXPECT_FALSE(onDisk.hasObject("units")) << "an untouched default is not written";
 }
 
+// A change whose save fails (a folder has taken the file's place since the start, as a full disk
+// fails every save) holds for the session all the same: the key is posted, so that the program
+// acts on it, and the switch shows it. The store tells the failure once for both taps.
+TEST_F(SettingsViewControllerTest, AChangeThatCannotBeSavedHoldsAndIsPosted) {
+    std::filesystem::create_directory(_defaultsFile);
+    std::vector<std::string> lines;
+    const platform::LogObserver previous = platform::setLogObserver(
+        [&lines](platform::LogLevel, const std::string &line) { lines.push_back(line); });
+    const Rect row = cell({0, 0})->frameInWindow();
+    tap({row.right() - 30, row.centre().y});
+    EXPECT_EQ(_posted, (std::vector<std::string>{"a65b72d5a56ac67d"}));
+    EXPECT_FALSE(_defaults->boolForKey("a65b72d5a56ac67d"));
+    tap({row.right() - 30, row.centre().y});
+    platform::setLogObserver(previous);
+    EXPECT_EQ(_posted, (std::vector<std::string>{"a65b72d5a56ac67d", "a65b72d5a56ac67d"}));
+    EXPECT_TRUE(_defaults->boolForKey("a65b72d5a56ac67d"));
+    const auto &controls = cell({0, 0})->contentView()->subviews();
+    const auto toggle = std::find_if(controls.begin(), controls.end(), [](const auto &view) {
+        return dynamic_cast<Switch *>(view.get()) != nullptr;
+    });
+    ASSERT_NE(toggle, controls.end());
+    EXPECT_TRUE(static_cast<Switch &>(**toggle).isOn());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("not saved: cannot read " + _defaultsFile.string()), std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(std::filesystem::is_directory(_defaultsFile));
+}
+
 TEST_F(SettingsViewControllerTest, AMultiValueChoiceIsWrittenAndGoesBack) {
     tapRow({0, 1});
     ASSERT_EQ(_navigation->viewControllers().size(), 2u);
