@@ -386,7 +386,8 @@ int main(int argc, char **argv) {
     platform::ui::Application application(center, &platform::ui::Application::switchScreenSaver);
     platform::ui::SdlWindowEvents events(loop, application);
     events.addWindow(window);
-    const auto statusBar = std::make_shared<platform::ui::StatusBar>(&clockText);
+    const auto statusBar = std::make_shared<platform::ui::StatusBar>(
+        &clockText, [] { return vorlund::MClock::now(); });
 
     ZelvoraAppDelegate delegate(
         ZelvoraAppDelegate::Services{application, loop, statusBar.get()},

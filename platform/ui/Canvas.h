@@ -29,6 +29,10 @@ public:
     // A disc, or with filled false its outline one point wide; alpha multiplies the colour's.
     virtual void drawCircle(Point centre, double radius, const Colour &colour, float alpha,
                             bool filled) = 0;
+    // A straight stroke from one point to the other, width points wide, its ends cut square;
+    // alpha multiplies the colour's.
+    virtual void drawLine(Point from, Point to, double width, const Colour &colour,
+                          float alpha) = 0;
     // A picture stretched over rect; alpha multiplies its own.
     virtual void drawImage(const Rect &rect, const Image &image, float alpha) = 0;
     // The same with its colours multiplied by colour: a picture of white shapes on a clear

@@ -112,6 +112,17 @@ void ImGuiCanvas::drawCircle(Point centre, double radius, const Colour &colour, 
     }
 }
 
+void ImGuiCanvas::drawLine(Point from, Point to, double width, const Colour &colour, float alpha) {
+    const Rect box{{std::min(from.x, to.x) - width, std::min(from.y, to.y) - width},
+                   {std::abs(to.x - from.x) + 2 * width, std::abs(to.y - from.y) + 2 * width}};
+    if (!isNear(from) || !isNear(to) || !(width > 0 && width < farthest) ||
+        !place(box, 0, 0, 1, 1)) {
+        return;
+    }
+    _list.AddLine(corner(from.x, from.y), corner(to.x, to.y), premultiplied(colour, alpha),
+                  static_cast<float>(width));
+}
+
 void ImGuiCanvas::drawImage(const Rect &rect, const Image &image, float alpha) {
     drawTintedImage(rect, image, Colour{1, 1, 1, 1}, alpha);
 }

@@ -28,6 +28,7 @@ public:
                      float alpha, bool opaque) override;
     void drawCircle(Point centre, double radius, const Colour &colour, float alpha,
                     bool filled) override;
+    void drawLine(Point from, Point to, double width, const Colour &colour, float alpha) override;
     void drawImage(const Rect &rect, const Image &image, float alpha) override;
     void drawTintedImage(const Rect &rect, const Image &image, const Colour &colour,
                          float alpha) override;

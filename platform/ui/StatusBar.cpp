@@ -1,13 +1,19 @@
-// The status bar: the strip, the clock and the activity indicator, and the clock's checks.
+// The status bar: the strip, the clock and the activity indicator, the clock's checks and the
+// indicator's turns.
 #include "platform/ui/StatusBar.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace platform::ui {
 
-StatusBar::StatusBar(std::function<std::string()> time) : _time(std::move(time)) {
+StatusBar::StatusBar(std::function<std::string()> time, std::function<double()> clock)
+    : _time(std::move(time)), _clock(std::move(clock)) {
     setUserInteractionEnabled(false);
     setAutoresizingMask(flexibleWidth);
 }
@@ -63,11 +69,53 @@ void StatusBar::draw(Canvas &canvas, const Rect &frameInWindow, float alpha) {
     canvas.drawText({centre.x - extent.width / 2, centre.y - extent.height / 2}, _drawnTime,
                     textSize, FontWeight::bold, ink, alpha);
     if (_activity) {
-        // The indicator: a small square of the text's colour at the left end.
-        constexpr double side = 8;
-        canvas.fillRect({{frameInWindow.left() + 6, centre.y - side / 2}, {side, side}}, ink,
-                        alpha);
+        drawActivityIndicator(canvas, frameInWindow, ink, alpha);
+        markAtNextSpoke();
     }
+}
+
+void StatusBar::drawActivityIndicator(Canvas &canvas, const Rect &frameInWindow, const Colour &ink,
+                                      float alpha) const {
+    constexpr double spokeWidth = 1.5;
+    // The spokes' square ends and their smoothed edges stay within the indicator's side.
+    constexpr double outer = indicatorSide / 2 - spokeWidth * 2 / 3;
+    constexpr double inner = outer / 2;
+    // The spokes behind the brightest fade with their distance from it, to a faint trace.
+    constexpr double faintest = 0.2;
+    const Point centre{frameInWindow.left() + indicatorInset + indicatorSide / 2,
+                       frameInWindow.centre().y};
+    const double turns = _clock ? _clock() / indicatorTurn : 0;
+    const auto brightest = static_cast<long long>(std::floor(turns * indicatorSpokes));
+    for (int spoke = 0; spoke < indicatorSpokes; ++spoke) {
+        const double angle = 2 * std::numbers::pi * spoke / indicatorSpokes;
+        const Point direction{std::sin(angle), -std::cos(angle)};
+        const auto behind = static_cast<int>(
+            ((brightest - spoke) % indicatorSpokes + indicatorSpokes) % indicatorSpokes);
+        const double strength =
+            std::max(faintest, 1.0 - static_cast<double>(behind) / indicatorSpokes);
+        canvas.drawLine({centre.x + direction.x * inner, centre.y + direction.y * inner},
+                        {centre.x + direction.x * outer, centre.y + direction.y * outer},
+                        spokeWidth, ink, alpha * static_cast<float>(strength));
+    }
+}
+
+void StatusBar::markAtNextSpoke() {
+    if (_spokeDue || !_clock) {
+        return;
+    }
+    const double step = indicatorTurn / indicatorSpokes;
+    const double now = _clock();
+    const double next = (std::floor(now / step) + 1) * step;
+    const std::weak_ptr<View> self = weak_from_this();
+    _spokeDue = RunLoop::callOnMain(next - now, [self] {
+        if (const std::shared_ptr<View> bar = self.lock()) {
+            auto &status = static_cast<StatusBar &>(*bar);
+            status._spokeDue = false;
+            if (status._activity) {
+                status.setNeedsDisplay();
+            }
+        }
+    });
 }
 
 } // namespace platform::ui

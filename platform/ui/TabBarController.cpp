@@ -60,7 +60,12 @@ void TabBarController::loadView() {
                 self->frame(*shown);
             }
         }));
-    _bar = std::make_shared<BarView>(Rect{{0, 0}, {0, barHeight}});
+    // Along the bottom edge, and kept there by its mask alone: an owner that moves the bar off
+    // its place (out of sight below the window while a tab shows full screen) and back by as
+    // much later finds it as far from its place after a new size as it left it.
+    const Rect bounds = view()->bounds();
+    _bar = std::make_shared<BarView>(
+        Rect{{0, bounds.size.height - barHeight}, {bounds.size.width, barHeight}});
     _bar->setAutoresizingMask(flexibleWidth | flexibleTopMargin);
     _bar->setStacksImages(true);
     _bar->setOnTap([this](std::size_t place) {
@@ -88,7 +93,6 @@ void TabBarController::place(ViewController &child) {
 
 void TabBarController::frame(ViewController &child) {
     const Rect bounds = view()->bounds();
-    _bar->setFrame({{0, bounds.size.height - barHeight}, {bounds.size.width, barHeight}});
     child.view()->setFrame(
         {{0, 0}, {bounds.size.width, std::max(0.0, bounds.size.height - barHeight)}});
 }

@@ -1,10 +1,11 @@
 // Controllers side by side, one shown at a time above a tab bar whose tint and frame the
-// owner may set; the bar shows each tab item's picture above its title, both in the tint
-// where the tab is selected. Beyond five tabs the last place is "More", which shows a list of the
-// tabs that have no place; choosing one there shows it (and a tap on "More" the list again).
-// Selecting switches the shown child in the platform's appearance order; an index outside the list,
-// negative included, is ignored. Orientation questions go to the selected controller; with none
-// selected, portrait only.
+// owner may set: a bar the owner moved off its place along the bottom edge stays as far from
+// that place through every new size. The bar shows each tab item's picture above its title, both
+// in the tint where the tab is selected. Beyond five tabs the last place is "More", which shows a
+// list of the tabs that have no place; choosing one there shows it (and a tap on "More" the list
+// again). Selecting switches the shown child in the platform's appearance order; an index outside
+// the list, negative included, is ignored. Orientation questions go to the selected controller;
+// with none selected, portrait only.
 #pragma once
 
 #include "platform/ui/BarView.h"
@@ -66,7 +67,7 @@ private:
     ViewController *shownChild() const;
     void show(ViewController *to);
     void place(ViewController &child);
-    // Sizes the bar and the child's view to the container's bounds.
+    // Sizes the child's view to the container's bounds above the bar's place.
     void frame(ViewController &child);
     // Shows the tabs' pictures and titles with the selected one highlighted.
     void updateBar();

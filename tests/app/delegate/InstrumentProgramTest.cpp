@@ -4,6 +4,7 @@
 // just before the program leaves the foreground. Pixel probes on the scripts' screenshots, and
 // the files the runs leave: user defaults, usage records and the user's translations.
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/ui/StatusBar.h"
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingDesktopPrograms.h"
@@ -226,11 +227,15 @@ TEST_F(InstrumentProgramTest, AHandOffThatAnswersLateShowsItRunsAndAnswersOnce) 
          false},
         {"the translations' Send", "drag 160 400 160 150 0.3\nwait 1\ntap 160 440\n", 272, true},
     };
-    // The indicator: a square of the status bar's text colour at its left end.
+    // The indicator: a wheel of spokes in the status bar's text colour at its left end.
     const auto indicatorInk = [](const RgbaImage &image) {
+        using platform::ui::StatusBar;
         const RgbaImage::Pixel strip = image.pixel(2, 10);
-        return count(image, 6, 6, 14, 14,
-                     [&](RgbaImage::Pixel pixel) { return std::abs(pixel.red - strip.red) > 100; });
+        const int side = static_cast<int>(StatusBar::indicatorSide);
+        const int left = static_cast<int>(StatusBar::indicatorInset);
+        const int top = static_cast<int>(StatusBar::height - StatusBar::indicatorSide) / 2;
+        return count(image, left, top, left + side, top + side,
+                     [&](RgbaImage::Pixel pixel) { return std::abs(pixel.red - strip.red) > 40; });
     };
     // The alert's "OK" in the tint, where the screens below have none.
     const auto alertShown = [](const RgbaImage &image) {

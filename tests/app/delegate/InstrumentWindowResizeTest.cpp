@@ -4,15 +4,11 @@
 // window-sizes/ (the status bar painted out: its clock reads the wall time), the read-out is
 // whole in the window, at the size it had at the start whenever the window has its starting
 // size again, and the background reaches both side edges alike.
-#include "tests/app/delegate/InstrumentRunFixture.h"
-#include "tests/support/ReferenceImage.h"
-#include "tests/support/VirtualDesktop.h"
+#include "tests/app/delegate/StillInstrumentWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,73 +20,10 @@ using platform::RgbaImage;
 using testsupport::StartedProgram;
 using testsupport::VirtualDesktop;
 
-const std::filesystem::path references = VORLUND_SOURCE_DIR "/tests/app/delegate/window-sizes";
-constexpr const char *windowTitle = "Zelvora";
-// Long enough for a start, or a redraw at a new size, on a busy machine with software rendering
-// under a sanitizer.
-constexpr std::chrono::seconds deadline{120};
-// The bars above the instrument (status 20, navigation 44 points) and the tab bar below (49).
-constexpr int barsAbove = 64;
-constexpr int tabBarHeight = 49;
-constexpr int statusBarHeight = 20;
-// The needle's blue, far from the grey, white and dark blue-grey of everything else.
-bool isNeedle(RgbaImage::Pixel pixel) {
-    return pixel.blue > 120 && pixel.blue > pixel.red + 60 && pixel.blue > pixel.green + 60;
-}
+using namespace stillwindow;
 
 // The background's grid repeats every 32 pixels at scale 1.
 constexpr int gridPeriod = 32;
-
-// The read-out's digits and its unit are the instrument's only white; the needle is blue and the
-// buttons and HOLD grey.
-bool isWhiteInk(RgbaImage::Pixel pixel) {
-    return std::min({pixel.red, pixel.green, pixel.blue}) > 200;
-}
-
-struct Box {
-    int left, top, right, bottom; // edges included
-    int height() const { return bottom - top + 1; }
-};
-
-// The tallest connected patch of white ink between the bars: a digit of the read-out.
-std::optional<Box> tallestWhiteGlyph(const RgbaImage &image) {
-    const int top = barsAbove;
-    const int bottom = image.height() - tabBarHeight;
-    std::vector<bool> seen(static_cast<std::size_t>(image.width() * image.height()));
-    std::optional<Box> tallest;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (seen[static_cast<std::size_t>(y * image.width() + x)] ||
-                !isWhiteInk(image.pixel(x, y))) {
-                continue;
-            }
-            Box box{x, y, x, y};
-            std::vector<std::pair<int, int>> open{{x, y}};
-            seen[static_cast<std::size_t>(y * image.width() + x)] = true;
-            while (!open.empty()) {
-                const auto [px, py] = open.back();
-                open.pop_back();
-                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px),
-                       std::max(box.bottom, py)};
-                for (const auto &[nx, ny] : {std::pair{px + 1, py}, std::pair{px - 1, py},
-                                             std::pair{px, py + 1}, std::pair{px, py - 1}}) {
-                    if (nx < 0 || nx >= image.width() || ny < top || ny >= bottom) {
-                        continue;
-                    }
-                    const auto index = static_cast<std::size_t>(ny * image.width() + nx);
-                    if (!seen[index] && isWhiteInk(image.pixel(nx, ny))) {
-                        seen[index] = true;
-                        open.emplace_back(nx, ny);
-                    }
-                }
-            }
-            if (!tallest || box.height() > tallest->height()) {
-                tallest = box;
-            }
-        }
-    }
-    return tallest;
-}
 
 // The middle brightness (red + green + blue) of one grid period of a row, from column `left`:
 // the cells' colour, whichever column the grid's line falls in.
@@ -117,48 +50,7 @@ int rowsWithUnlikeEdges(const RgbaImage &image) {
     return unlike;
 }
 
-class InstrumentWindowResizeTest : public testing::Test, protected InstrumentRunFixture {
-protected:
-    // The first three seconds of the held-then-turned recording, when the device lies still:
-    // once played, the needle stays where they leave it, however long the run.
-    std::string stillRecording() {
-        std::ifstream recording(VORLUND_SOURCE_DIR "/tests/data/held-then-turned.rec");
-        const std::filesystem::path still = folder.path() / "still.rec";
-        std::ofstream out(still);
-        for (std::string line; std::getline(recording, line);) {
-            const std::size_t time = line.find(' ');
-            if (line.starts_with('#') ||
-                (time != std::string::npos && std::stod(line.substr(time + 1)) < 1003.0)) {
-                out << line << '\n';
-            }
-        }
-        return still.string();
-    }
-
-    // What the window shows, the status bar painted black; where the needle lies in it or in
-    // the reference, the reference's pixels. The needle's last turn, eased by the sensors'
-    // smoothing, may end a pixel apart from run to run; its arrangement is what is compared.
-    static RgbaImage comparable(RgbaImage image, const platform::Outcome<RgbaImage> &reference) {
-        for (int y = 0; y < std::min(statusBarHeight, image.height()); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                image.setPixel(x, y, {0, 0, 0, 255});
-            }
-        }
-        if (!reference || reference.value().width() != image.width() ||
-            reference.value().height() != image.height()) {
-            return image;
-        }
-        for (int y = barsAbove; y < image.height() - tabBarHeight; ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const RgbaImage::Pixel expected = reference.value().pixel(x, y);
-                if (isNeedle(image.pixel(x, y)) || isNeedle(expected)) {
-                    image.setPixel(x, y, expected);
-                }
-            }
-        }
-        return image;
-    }
-};
+class InstrumentWindowResizeTest : public testing::Test, protected StillInstrumentWindow {};
 
 TEST_F(InstrumentWindowResizeTest, TheInstrumentFollowsEverySizeBothWays) {
     VirtualDesktop desktop(VirtualDesktop::WindowManager::openbox, "1280x1024x24");
@@ -184,14 +76,7 @@ TEST_F(InstrumentWindowResizeTest, TheInstrumentFollowsEverySizeBothWays) {
         SCOPED_TRACE(name);
         desktop.xdotool("windowsize --sync " + std::to_string(window) + " " +
                         std::to_string(size.width) + " " + std::to_string(size.height));
-        const auto reference = platform::PngFile::read((references / (name + ".png")).string());
-        RgbaImage seen;
-        testsupport::waitFor(
-            [&] {
-                seen = comparable(desktop.reader().pixels(window).value_or(RgbaImage()), reference);
-                return reference && !testsupport::firstDifference(seen, reference.value());
-            },
-            deadline);
+        const RgbaImage seen = shownAs(desktop, window, name + ".png");
         ASSERT_TRUE(testsupport::matchesReference(seen, references, name + ".png"));
 
         const std::optional<Box> glyph = tallestWhiteGlyph(seen);

@@ -69,6 +69,41 @@ TEST_F(FullScreenTest, TogglingTwiceRestoresTheContentTheBarsAndTheState) {
     }
 }
 
+// The window resized while in full screen: leaving lays the tab out for the window's size then,
+// the tab bar along its bottom edge and the content between the bars, whatever size the window
+// had when full screen began.
+TEST_F(FullScreenTest, LeavingAfterAResizeLaysTheTabOutForTheWindowsSizeThen) {
+    const struct Case {
+        const char *what;
+        std::vector<Size> sizes; // in full screen, in turn
+    } cases[] = {
+        {"shorter and back", {{320, 320}, {320, 480}}},
+        {"shorter", {{320, 400}}},
+        {"wider, as high", {{900, 480}}},
+        {"wide and shorter", {{900, 320}}},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        showTab();
+        toggle();
+        for (const Size size : test.sizes) {
+            window.setSize(size);
+            advance(0.1);
+        }
+        toggle();
+        const Size now = window.size();
+        const double barsAbove = window.statusBarInset() + NavigationController::barHeight;
+        EXPECT_EQ(tabs->tabBar()->frameInWindow(),
+                  (Rect{{0, now.height - TabBarController::barHeight},
+                        {now.width, TabBarController::barHeight}}));
+        EXPECT_EQ(parent().frameInWindow(),
+                  (Rect{{0, barsAbove},
+                        {now.width, now.height - barsAbove - TabBarController::barHeight}}));
+        window.setRootViewController(nullptr);
+        window.setSize(windowSize);
+    }
+}
+
 // The shell builds its tab bar before its window becomes key, and selecting a tab there loads
 // that tab's view: the tab finds its window when it first needs it, and goes full screen and
 // back like any other.

@@ -247,6 +247,25 @@ TEST_F(WindowFramesTest, TheStatusBarsClockBringsAFrameWhenItsTextChanges) {
     EXPECT_EQ(turns(clockTurns * 3), 0);
 }
 
+// The activity indicator turns a spoke at a time on the clock it is given (here the loop's):
+// while it shows, a frame for each spoke; once it has gone, none.
+TEST_F(WindowFramesTest, TheActivityIndicatorBringsAFrameForEachSpokeWhileItShows) {
+    open();
+    auto bar =
+        std::make_shared<StatusBar>([] { return std::string("12:00"); }, [this] { return _time; });
+    _window->rootView()->addSubview(bar);
+    const int clockTurns = static_cast<int>(StatusBar::clockCheckInterval * 1000) + 2;
+    turns(clockTurns);
+    ASSERT_EQ(turns(clockTurns * 3), 0);
+
+    bar->setNetworkActivityIndicatorVisible(true);
+    EXPECT_EQ(framesWithin(StatusBar::indicatorTurn), StatusBar::indicatorSpokes + 1)
+        << "the frame that shows it, then one a spoke";
+    bar->setNetworkActivityIndicatorVisible(false);
+    EXPECT_EQ(turns(2), 1) << "the frame without it";
+    EXPECT_EQ(framesWithin(StatusBar::indicatorTurn), 0);
+}
+
 TEST_F(WindowFramesTest, AWindowShownAsALayerOfAnotherBringsThatOnesFrame) {
     open();
     Window alert({200, 200}, 1, nullptr);
