@@ -263,6 +263,16 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
              return copy;
          },
          "has no zelvora_font.xml"},
+        // The bundle opens regular files only: a FIFO would hold the program until something
+        // wrote into it.
+        {"a skin that is a FIFO",
+         [&] {
+             const std::filesystem::path copy = copyOfTheBundle("fifo-skin");
+             std::filesystem::remove(copy / "skin_hud_container.xml");
+             EXPECT_EQ(mkfifo((copy / "skin_hud_container.xml").c_str(), 0600), 0);
+             return copy;
+         },
+         "has a skin_hud_container.xml that cannot be read (not a regular file)"},
         // The scene documents are read only once the first frame is built: a damaged one is
         // parsed through before the launch.
         {"a garbage skin",

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,18 +42,32 @@ TEST(SceneWindowTest, HeadlessFramesShowTheRenderersPictureOfTheScene) {
     }
 }
 
+// Each ends the program at once, with status 1, a message naming the document and no frame: a
+// FIFO would hold it in open() until something wrote into it.
 TEST(SceneWindowTest, ADocumentItCannotReadEndsItWithoutFrames) {
     testsupport::TemporaryFolder folder;
     const std::filesystem::path broken = folder.path() / "broken.xml";
     std::ofstream(broken) << "<MetaStore modelId=\"b6d2815c54e35037\"><GLWindow width=\"1\">";
-    const std::filesystem::path missing = folder.path() / "missing.xml";
-    for (const std::filesystem::path &document : {broken, missing}) {
-        const std::string prefix = (folder.path() / "frame").string();
-        EXPECT_EQ(testsupport::runProgram(
-                      {SCENE_WINDOW_PROGRAM, "--headless", "--output", prefix, document.string()}),
-                  1)
-            << document;
-        EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png")) << document;
+    const std::filesystem::path fifo = folder.path() / "fifo.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct Case {
+        std::filesystem::path document;
+        std::string message;
+    } cases[] = {
+        {broken, "unexpected end of stream"},
+        {folder.path() / "missing.xml", "cannot open: No such file or directory"},
+        {fifo, "cannot read: not a regular file"},
+        {folder.path(), "cannot read: not a regular file"},
+    };
+    const std::string prefix = (folder.path() / "frame").string();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.document);
+        const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
+            {SCENE_WINDOW_PROGRAM, "--headless", "--output", prefix, c.document.string()}, {},
+            std::chrono::seconds(60));
+        EXPECT_EQ(end.status, 1) << end.errors;
+        EXPECT_EQ(end.errors, "scene-window: " + c.document.string() + ": " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
     }
 }
 
