@@ -21,10 +21,10 @@
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 #include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
+#include "vorlund/framework/opengl/SceneDocument.h"
 #include "vorlund/framework/opengl/iphone/OpenGLHostViewImpl.h"
 #include "vorlund/metaobject/Context.h"
 #include "vorlund/xml/DocumentReadFailure.h"
-#include "vorlund/xml/MXMLReader.h"
 #include "vorlund/xml/XMLStreamException.h"
 
 #include <cerrno>
@@ -124,7 +124,7 @@ bool readScene(const std::string &path, opengl::OpenGLDevice &device,
         1024);
     std::string why;
     try {
-        MXMLReader::read(&stream, device.getContextReference(), {}, store, transaction);
+        opengl::SceneDocument::read(&stream, device.getContextReference(), store, transaction);
         transaction->commit();
         return true;
     } catch (const XMLStreamException &error) {
