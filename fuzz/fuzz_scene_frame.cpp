@@ -13,12 +13,12 @@
 #include "vorlund/framework/opengl/GLGenTexture.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
+#include "vorlund/framework/opengl/SceneDocument.h"
 #include "vorlund/metaobject/MCriterion.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/metaobject/impl/StructMetaObjectContainerImpl.h"
 #include "vorlund/models/GLDrawModelVocabulary.h"
 #include "vorlund/models/MetaModelBuilder.h"
-#include "vorlund/xml/MXMLReader.h"
 #include "vorlund/xml/XMLStreamException.h"
 
 #include "platform/gl/FramebufferObjectFunctions.h"
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                 1024);
     const auto transaction = store->createTransaction();
     try {
-        MXMLReader::read(&stream, glContext.getReference(), {}, store, transaction);
+        opengl::SceneDocument::read(&stream, glContext.getReference(), store, transaction);
         transaction->commit();
     } catch (const XMLStreamException &) {
         return 0;

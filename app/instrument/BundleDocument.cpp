@@ -2,10 +2,10 @@
 #include "app/instrument/BundleDocument.h"
 
 #include "app/instrument/UnreadableBundleDocument.h"
+#include "vorlund/framework/opengl/SceneDocument.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 #include "vorlund/metaobject/Transaction.h"
 #include "vorlund/xml/DocumentReadFailure.h"
-#include "vorlund/xml/MXMLReader.h"
 
 void BundleDocument::read(vorlund::MApplicationContext &context,
                           const vorlund::MSimpleSharedPointer<vorlund::MetaObjectStore> &store,
@@ -24,7 +24,7 @@ void BundleDocument::read(vorlund::MApplicationContext &context,
             "app/instrument/BundleDocument", __LINE__);
     };
     try {
-        vorlund::MXMLReader::read(stream.get(), parent, {}, store, transaction);
+        vorlund::opengl::SceneDocument::read(stream.get(), parent, store, transaction);
     } catch (const vorlund::XMLStreamException &error) {
         throw unreadable(error);
     } catch (const vorlund::MetaStoreException &error) {

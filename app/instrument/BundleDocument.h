@@ -11,7 +11,8 @@ class MetaObjectStore;
 
 struct BundleDocument {
     // Reads the document under `parent` in one transaction, whole or not at all: a document
-    // that cannot be read, is not well-formed or that the store's model refuses is rolled back
+    // that cannot be read, is not well-formed, that the store's model refuses or that would make
+    // a frame take more draws than a scene may (opengl::SceneDocument) is rolled back
     // and leaves as UnreadableBundleDocument, naming it and why. A document the bundle lacks
     // is skipped.
     static void read(vorlund::MApplicationContext &context,

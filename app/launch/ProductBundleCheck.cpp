@@ -86,8 +86,12 @@ std::optional<std::string> productBundleProblem(const platform::Bundle &bundle) 
         const std::string name = narrowName(document);
         const int descriptor = bundle.openResource(name);
         if (descriptor < 0) {
-            return errno == ENOENT ? folder + " has no " + name
-                                   : unreadableDocumentProblem(bundle, name, std::strerror(errno));
+            if (errno == ENOENT) {
+                return folder + " has no " + name;
+            }
+            // The bundle opens regular files only (EINVAL): a FIFO would be waited for.
+            return unreadableDocumentProblem(
+                bundle, name, errno == EINVAL ? "not a regular file" : std::strerror(errno));
         }
         if (const std::optional<std::string> problem = sceneDocumentProblem(descriptor)) {
             return unreadableDocumentProblem(bundle, name, *problem);

@@ -6,6 +6,7 @@
 // checked without the instrument.
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/EndingSignals.h"
+#include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
@@ -20,12 +21,13 @@
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 #include "vorlund/framework/network/iphone/MBufferedInputStreamProviderOSX.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
+#include "vorlund/framework/opengl/SceneDocument.h"
 #include "vorlund/framework/opengl/iphone/OpenGLHostViewImpl.h"
 #include "vorlund/metaobject/Context.h"
 #include "vorlund/xml/DocumentReadFailure.h"
-#include "vorlund/xml/MXMLReader.h"
 #include "vorlund/xml/XMLStreamException.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,17 +103,28 @@ bool parse(int argc, char **argv, Options &options) {
 }
 
 // Reads the document into the store under its GLContext, in one transaction that names the
-// host view, so that the document's window gets its view there.
+// host view, so that the document's window gets its view there. Only a regular file is read: a
+// FIFO would hold the program in open() until something wrote into it.
 bool readScene(const std::string &path, opengl::OpenGLDevice &device,
                const opengl::OpenGLHostViewImpl &host) {
+    platform::FileDescriptor file = platform::openRegularFile(path.c_str());
+    if (!file.valid()) {
+        std::fprintf(stderr, "scene-window: %s: %s\n", path.c_str(),
+                     errno == EINVAL
+                         ? "cannot read: not a regular file"
+                         : ("cannot open: " + std::string(std::strerror(errno))).c_str());
+        return false;
+    }
     MSimpleSharedPointer<Context> attributes(new Context());
     host.registration().putInto(*attributes);
     const MSimpleSharedPointer<MetaObjectStore> store = device.getStore();
     const auto transaction = store->createTransaction(attributes);
-    MBufferedInputStream stream(new MBufferedInputStreamProviderOSX(path), 1024);
+    MBufferedInputStream stream(
+        new MBufferedInputStreamProviderOSX([descriptor = file.release()] { return descriptor; }),
+        1024);
     std::string why;
     try {
-        MXMLReader::read(&stream, device.getContextReference(), {}, store, transaction);
+        opengl::SceneDocument::read(&stream, device.getContextReference(), store, transaction);
         transaction->commit();
         return true;
     } catch (const XMLStreamException &error) {

@@ -1,9 +1,11 @@
-// An open POSIX file descriptor owned by one holder and closed when the holder goes away, and
-// reading one to its end.
+// An open POSIX file descriptor owned by one holder and closed when the holder goes away,
+// opening a file that must be a regular one, and reading one to its end.
 #pragma once
 
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -35,6 +37,24 @@ public:
 private:
     int _descriptor;
 };
+
+// Opens the file to read it without waiting in open() for a FIFO's writer or a device, and keeps
+// it only when it is a regular file: what was opened is what is checked, so nothing can be swapped
+// in between. Otherwise an invalid descriptor with errno set: EINVAL for what is not a regular
+// file (a FIFO, a device, a folder), which would hold a reader for ever or never end.
+inline FileDescriptor openRegularFile(const char *path) {
+    FileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat status {};
+    if (!file.valid()) {
+        return file;
+    }
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int error = S_ISREG(status.st_mode) ? errno : EINVAL;
+        file = FileDescriptor(-1);
+        errno = error;
+    }
+    return file;
+}
 
 // Appends what is left to read of the descriptor to `contents`; false, with errno set, when a
 // read fails.

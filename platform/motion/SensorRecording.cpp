@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::motion {
@@ -135,19 +134,11 @@ double SensorRecording::firstTime() const {
 }
 
 Outcome<SensorRecording> SensorRecording::read(const std::filesystem::path &file) {
-    // Not blocking: a FIFO would hold the program in open() until something wrote into it.
-    // What was opened is what is checked, so nothing can be swapped in between.
-    const FileDescriptor descriptor(
-        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const FileDescriptor descriptor = openRegularFile(file.c_str());
     if (!descriptor.valid()) {
-        return Failure{file.string() + ": cannot open: " + std::strerror(errno)};
-    }
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0) {
-        return Failure{file.string() + ": cannot read: " + std::strerror(errno)};
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return Failure{file.string() + ": cannot read: not a regular file"};
+        return Failure{file.string() +
+                       (errno == EINVAL ? std::string(": cannot read: not a regular file")
+                                        : std::string(": cannot open: ") + std::strerror(errno))};
     }
     DescriptorBuffer buffer(descriptor);
     std::istream input(&buffer);

@@ -8,8 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::ui {
@@ -230,15 +228,11 @@ Outcome<InputScript> InputScript::parse(std::string_view text) {
 }
 
 Outcome<InputScript> InputScript::load(const std::string &path) {
-    // Not blocking: a FIFO given as the script would hold the program before it starts. What was
-    // opened is what is checked, so nothing can be swapped in between.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat status {};
-    if (!file.valid() || ::fstat(file.get(), &status) != 0) {
-        return Failure{"cannot read " + path + ": " + std::strerror(errno)};
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return Failure{"cannot read " + path + ": not a regular file"};
+    // A FIFO given as the script would hold the program before it starts.
+    const FileDescriptor file = openRegularFile(path.c_str());
+    if (!file.valid()) {
+        return Failure{"cannot read " + path + ": " +
+                       (errno == EINVAL ? "not a regular file" : std::strerror(errno))};
     }
     std::string text;
     if (!readToEnd(file, text)) {

@@ -3,6 +3,7 @@
 // is a link or a FIFO, the picture goes through it as through that file.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProxyScenes.h"
 #include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,16 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
              return copy;
          },
          "has no zelvora_font.xml"},
+        // The bundle opens regular files only: a FIFO would hold the program until something
+        // wrote into it.
+        {"a skin that is a FIFO",
+         [&] {
+             const std::filesystem::path copy = copyOfTheBundle("fifo-skin");
+             std::filesystem::remove(copy / "skin_hud_container.xml");
+             EXPECT_EQ(mkfifo((copy / "skin_hud_container.xml").c_str(), 0600), 0);
+             return copy;
+         },
+         "has a skin_hud_container.xml that cannot be read (not a regular file)"},
         // The scene documents are read only once the first frame is built: a damaged one is
         // parsed through before the launch.
         {"a garbage skin",
@@ -303,6 +314,14 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
          },
          "has a DialogFont20.xml that cannot be read (the store's model refuses it: a class that "
          "cannot be created or used here (0x40000022 "},
+        // Containers whose proxies show the container before them: 2^39 draws of the first.
+        {"a skin whose proxies repeat what they show",
+         [&] {
+             return copyWithChange("fanning-skin", "skin_hud_container.xml", "  </GLView>",
+                                   testsupport::proxyFanOut(39, 2) + "  </GLView>");
+         },
+         "has a skin_hud_container.xml that cannot be read (one frame of the scene would take "
+         "more than 10000 draws, the most a scene may take)"},
         {"a container skin without its read-out",
          [&] {
              return copyWithChange("without-read-out", "skin_sensor_container.xml",

@@ -1,14 +1,19 @@
 // The scene-window program, run headless: the frames it writes for the sample document are the
-// renderer's reference picture of the same scene, and a document it cannot read ends it with
-// status 1, no frames and a message that says where in the document the fault lies.
+// renderer's reference picture of the same scene, and a document it cannot read, or one whose
+// frame would take more draws than a scene may, ends it with status 1, no frames and a message
+// that says where in the document the fault lies or which limit it passes.
 #include "platform/image/PngFile.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ProxyScenes.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,18 +44,84 @@ TEST(SceneWindowTest, HeadlessFramesShowTheRenderersPictureOfTheScene) {
     }
 }
 
+// Each ends the program at once, with status 1, a message naming the document and no frame: a
+// FIFO would hold it in open() until something wrote into it.
 TEST(SceneWindowTest, ADocumentItCannotReadEndsItWithoutFrames) {
     testsupport::TemporaryFolder folder;
     const std::filesystem::path broken = folder.path() / "broken.xml";
     std::ofstream(broken) << "<MetaStore modelId=\"b6d2815c54e35037\"><GLWindow width=\"1\">";
-    const std::filesystem::path missing = folder.path() / "missing.xml";
-    for (const std::filesystem::path &document : {broken, missing}) {
-        const std::string prefix = (folder.path() / "frame").string();
-        EXPECT_EQ(testsupport::runProgram(
-                      {SCENE_WINDOW_PROGRAM, "--headless", "--output", prefix, document.string()}),
-                  1)
-            << document;
-        EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png")) << document;
+    const std::filesystem::path fifo = folder.path() / "fifo.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct Case {
+        std::filesystem::path document;
+        std::string message;
+    } cases[] = {
+        {broken, "unexpected end of stream"},
+        {folder.path() / "missing.xml", "cannot open: No such file or directory"},
+        {fifo, "cannot read: not a regular file"},
+        {folder.path(), "cannot read: not a regular file"},
+    };
+    const std::string prefix = (folder.path() / "frame").string();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.document);
+        const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
+            {SCENE_WINDOW_PROGRAM, "--headless", "--output", prefix, c.document.string()}, {},
+            std::chrono::seconds(60));
+        EXPECT_EQ(end.status, 1) << end.errors;
+        EXPECT_EQ(end.errors, "scene-window: " + c.document.string() + ": " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
+    }
+}
+
+// Containers whose proxies show the container before them ask for draws that grow as the
+// fan-out to the power of the levels, from a few kilobytes: past the limit of a frame's draws
+// the scene is refused when it is read; below it, and along a chain of proxies that is long but
+// draws once per level, it is drawn.
+TEST(SceneWindowTest, AScenePastTheDrawsOfAFrameIsRefused) {
+    testsupport::TemporaryFolder folder;
+    const struct Case {
+        int levels;
+        int fanOut;
+        int step;
+        bool drawn;
+    } cases[] = {
+        {10, 2, 0, true},  // 5,121 draws
+        {11, 2, 0, false}, // 10,241
+        {39, 2, 0, false}, // 2^39 draws of the quad
+        {7, 3, 0, true},   // 8,750
+        {8, 3, 0, false},  // 26,246
+        {25, 3, 0, false}, // 3^25 draws of the quad
+        {30, 1, 2, true},  // 66: one proxy a level, each moving the quad by (2, 2)
+    };
+    constexpr platform::RgbaImage::Pixel red{255, 0, 0, 255}, black{0, 0, 0, 255};
+    for (const Case &c : cases) {
+        const std::string name =
+            "fan-out-" + std::to_string(c.fanOut) + "-levels-" + std::to_string(c.levels);
+        SCOPED_TRACE(name);
+        const std::filesystem::path document = folder.path() / (name + ".xml");
+        std::ofstream(document) << testsupport::fanOutScene(c.levels, c.fanOut, c.step);
+        const std::string prefix = (folder.path() / name).string();
+        const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
+            {SCENE_WINDOW_PROGRAM, "--headless", "--output", prefix, document.string()}, {},
+            std::chrono::seconds(60));
+        if (!c.drawn) {
+            EXPECT_EQ(end.status, 1) << end.errors;
+            EXPECT_EQ(end.errors, "scene-window: " + document.string() +
+                                      ": one frame of the scene would take more than 10000 "
+                                      "draws, the most a scene may take\n");
+            EXPECT_FALSE(std::filesystem::exists(prefix + "-1.png"));
+            continue;
+        }
+        ASSERT_EQ(end.status, 0) << end.errors;
+        const auto picture = platform::PngFile::read(prefix + "-1.png");
+        ASSERT_TRUE(picture) << picture.error();
+        // The 10 x 10 quad, moved by every proxy on the way to it.
+        const int corner = c.step * c.levels;
+        EXPECT_PRED2(testsupport::closeTo, picture.value().pixel(corner + 5, corner + 5), red);
+        EXPECT_PRED2(testsupport::closeTo, picture.value().pixel(corner + 12, corner + 5), black);
+        if (corner > 0) {
+            EXPECT_PRED2(testsupport::closeTo, picture.value().pixel(5, 5), black);
+        }
     }
 }
 
