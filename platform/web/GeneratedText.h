@@ -35,6 +35,9 @@ struct GeneratedTextRule {
 // The rules of the style sheet that make text for a :before or :after.
 std::vector<GeneratedTextRule> generatedTextRules(std::string_view css);
 
+// What the last compound of a selector (in lower case) asks of the element itself.
+GeneratedTextRule::Subject subjectOf(std::string_view selector);
+
 // How many of a page's elements have each name, id and class (all lower case: a subject
 // matches at least those it matches in any case), and its longest attribute value.
 struct ElementCounts {

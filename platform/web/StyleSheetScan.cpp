@@ -1,0 +1,206 @@
+// The sheet is read twice over in order, each time once: its comments are taken out, then its
+// preludes and blocks are walked, and every selector is read once where it lies.
+#include "platform/web/StyleSheetScan.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace platform::web {
+namespace {
+
+bool isSelectorSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool isCombinator(char c) {
+    return c == '>' || c == '+' || c == '~';
+}
+
+// The text with every closed comment made one space. A comment closes at the first "*/" after
+// its "/" ("/*/" is closed), the earliest litehtml may take: what it leaves visible is never
+// less than litehtml does.
+std::string withoutComments(std::string_view css) {
+    std::string text;
+    text.reserve(css.size());
+    bool noMoreEnds = false;
+    for (std::size_t at = 0; at < css.size(); ++at) {
+        if (!noMoreEnds && css[at] == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+            const std::size_t end = css.find("*/", at + 1);
+            if (end == std::string_view::npos) {
+                noMoreEnds = true;
+            } else {
+                text += ' ';
+                at = end + 1;
+                continue;
+            }
+        }
+        text += css[at];
+    }
+    return text;
+}
+
+// One selector as litehtml will split it, or wider.
+class SelectorReading {
+public:
+    explicit SelectorReading(std::string_view selector) {
+        bool inRun = false;
+        std::size_t firstOpen = std::string_view::npos;
+        std::size_t lastClose = std::string_view::npos;
+        std::size_t lastSeparator = std::string_view::npos;
+        int opens = 0;
+        int closes = 0;
+        for (std::size_t at = 0; at < selector.size(); ++at) {
+            const char c = selector[at];
+            if (isCombinator(c) || isSelectorSpace(c)) {
+                compoundsAndCombinators += isCombinator(c) ? 1 : 0;
+                inRun = false;
+                lastSeparator = at;
+                continue;
+            }
+            compoundsAndCombinators += inRun ? 0 : 1;
+            inRun = true;
+            if (c == '(') {
+                ++functions;
+                firstOpen = std::min(firstOpen, at);
+            }
+            opens += c == '(' || c == '[' ? 1 : 0;
+            closes += c == ')' || c == ']' ? 1 : 0;
+            if (c == ')') {
+                lastClose = at;
+            }
+            plain = plain && c != '"' && c != '\'' && c != '\\';
+        }
+        // Every byte that some reading of the quotes may put inside parentheses.
+        if (firstOpen != std::string_view::npos) {
+            const bool openAfterLastClose = lastClose == std::string_view::npos ||
+                                            selector.find('(', lastClose) != std::string_view::npos;
+            bytesInFunctions = (openAfterLastClose ? selector.size() : lastClose) - firstOpen;
+        }
+        const std::string_view last =
+            lastSeparator == std::string_view::npos ? selector : selector.substr(lastSeparator + 1);
+        // Only a selector whose brackets pair up and whose last compound closes none of them
+        // ends where it seems to; any other may match any element.
+        plain = plain && opens == closes && last.find_first_of(")]") == std::string_view::npos;
+        if (plain) {
+            std::string lower(last);
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            subject = subjectOf(lower);
+        }
+    }
+
+    std::uint64_t parts() const {
+        return compoundsAndCombinators + 5 * bytesInFunctions + functions * functions;
+    }
+
+    std::uint64_t compoundsAndCombinators = 0;
+    std::uint64_t functions = 0;
+    std::uint64_t bytesInFunctions = 0;
+    bool plain = true;
+    GeneratedTextRule::Subject subject;
+};
+
+class Scanner {
+public:
+    StyleSheetScan scan;
+
+    void rule(std::string_view prelude, std::string_view block) {
+        // litehtml reads the declarations for every selector of the list; a comma inside double
+        // quotes does not split it, but may seem to in another reading.
+        const auto commas =
+            static_cast<std::uint64_t>(std::count(prelude.begin(), prelude.end(), ','));
+        scan.bytesRead += (commas + 1) * block.size();
+        GeneratedTextRule applied;
+        applied.bytes = block.size() + matchCostBytes;
+        bool quoted = false;
+        std::size_t start = 0;
+        std::uint64_t quotedCommas = 0;
+        for (std::size_t at = 0; at <= prelude.size(); ++at) {
+            if (at < prelude.size() && prelude[at] == '"') {
+                quoted = !quoted;
+            }
+            if (at < prelude.size() && (prelude[at] != ',' || quoted)) {
+                quotedCommas += prelude[at] == ',' ? 1 : 0;
+                continue;
+            }
+            selector(prelude.substr(start, at - start), quotedCommas, applied);
+            start = at + 1;
+            quotedCommas = 0;
+        }
+        scan.declarations.push_back(std::move(applied));
+    }
+
+private:
+    void selector(std::string_view text, std::uint64_t quotedCommas, GeneratedTextRule &applied) {
+        const SelectorReading reading(text);
+        scan.selectorParts += reading.parts();
+        scan.mostCompoundsAndCombinators =
+            std::max(scan.mostCompoundsAndCombinators, reading.compoundsAndCombinators);
+        scan.mostFunctions = std::max(scan.mostFunctions, reading.functions);
+        applied.subjects.push_back(reading.subject);
+        // The selectors another reading of the quotes may find in it match any element.
+        applied.subjects.insert(applied.subjects.end(), quotedCommas, {});
+    }
+};
+
+bool startsWithImport(std::string_view atRule) {
+    constexpr std::string_view import = "@import";
+    return atRule.size() >= import.size() &&
+           std::equal(import.begin(), import.end(), atRule.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+} // namespace
+
+StyleSheetScan scanStyleSheet(std::string_view css) {
+    const std::string text = withoutComments(css);
+    Scanner scanner;
+    StyleSheetScan &scan = scanner.scan;
+    scan.bytesRead = css.size();
+    // Where the current prelude begins, and where its first character lies once it has one.
+    std::size_t prelude = 0;
+    std::size_t first = std::string::npos;
+    const auto endAtRule = [&](std::size_t at) {
+        if (startsWithImport(std::string_view(text).substr(first))) {
+            scan.bytesRead += importCostBytes;
+        }
+        prelude = at + 1;
+        first = std::string::npos;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (first == std::string::npos && !isSelectorSpace(c)) {
+            first = at;
+        }
+        const bool atRule = first != std::string::npos && text[first] == '@';
+        if (c == '{') {
+            ++scan.blocks;
+            if (atRule) {
+                // @media and the like: the rules inside are read as any others.
+                endAtRule(at);
+                continue;
+            }
+            const std::size_t end = std::min(text.find('}', at + 1), text.size());
+            scanner.rule(std::string_view(text).substr(prelude, at - prelude),
+                         std::string_view(text).substr(at + 1, end - at - 1));
+            at = end;
+            prelude = at + 1;
+            first = std::string::npos;
+        } else if (c == '}') {
+            prelude = at + 1;
+            first = std::string::npos;
+        } else if (c == ';' && atRule) {
+            endAtRule(at);
+        }
+    }
+    return std::move(scanner.scan);
+}
+
+std::uint64_t appliedDeclarationBytes(const std::vector<GeneratedTextRule> &rules,
+                                      const ElementCounts &elements) {
+    return generatedTextFor(rules, elements).bytes;
+}
+
+} // namespace platform::web
