@@ -258,6 +258,11 @@ std::uint64_t ElementCounts::mayMatch(const GeneratedTextRule::Subject &subject)
         return found != counts.end() ? found->second : 0;
     };
     std::uint64_t matches = all;
+    for (const GeneratedTextRule::Subject &required : subject.required) {
+        if (mayMatch(required) == 0) {
+            return 0;
+        }
+    }
     if (!subject.name.empty()) {
         matches = std::min(matches, countIn(names, subject.name));
     }

@@ -21,6 +21,9 @@ struct GeneratedTextRule {
         std::string name;
         std::string id;
         std::vector<std::string> classes;
+        // What the selector's other compounds ask of the elements around: where no element is
+        // such, the selector matches none.
+        std::vector<Subject> required;
     };
     // The selectors of the rule that make a :before or :after.
     std::vector<Subject> subjects;

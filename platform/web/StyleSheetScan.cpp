@@ -44,49 +44,69 @@ std::string withoutComments(std::string_view css) {
 class SelectorReading {
 public:
     explicit SelectorReading(std::string_view selector) {
-        bool inRun = false;
         std::size_t firstOpen = std::string_view::npos;
         std::size_t lastClose = std::string_view::npos;
-        std::size_t lastSeparator = std::string_view::npos;
-        int opens = 0;
-        int closes = 0;
+        // Parentheses and brackets open at this point, and where the compound being read
+        // began (npos between compounds) and at what depth.
+        int depth = 0;
+        std::size_t compound = std::string_view::npos;
+        bool compoundAtTop = false;
+        std::vector<std::string_view> compounds;
+        const auto endCompound = [&](std::size_t at) {
+            if (compound != std::string_view::npos && compoundAtTop && depth == 0) {
+                compounds.push_back(selector.substr(compound, at - compound));
+            } else if (compound != std::string_view::npos) {
+                plain = false;
+            }
+            compound = std::string_view::npos;
+        };
+        // Parts are counted inside parentheses and brackets too, as if litehtml split there.
+        bool inPart = false;
         for (std::size_t at = 0; at < selector.size(); ++at) {
             const char c = selector[at];
             if (isCombinator(c) || isSelectorSpace(c)) {
                 compoundsAndCombinators += isCombinator(c) ? 1 : 0;
-                inRun = false;
-                lastSeparator = at;
+                inPart = false;
+                if (depth == 0) {
+                    endCompound(at);
+                }
                 continue;
             }
-            compoundsAndCombinators += inRun ? 0 : 1;
-            inRun = true;
+            compoundsAndCombinators += inPart ? 0 : 1;
+            inPart = true;
+            if (compound == std::string_view::npos) {
+                compound = at;
+                compoundAtTop = depth == 0;
+            }
             if (c == '(') {
                 ++functions;
                 firstOpen = std::min(firstOpen, at);
-            }
-            opens += c == '(' || c == '[' ? 1 : 0;
-            closes += c == ')' || c == ']' ? 1 : 0;
-            if (c == ')') {
+                lastClose = std::string_view::npos;
+            } else if (c == ')') {
                 lastClose = at;
             }
-            plain = plain && c != '"' && c != '\'' && c != '\\';
+            depth += c == '(' || c == '[' ? 1 : c == ')' || c == ']' ? -1 : 0;
+            plain = plain && depth >= 0 && c != '"' && c != '\'' && c != '\\';
         }
-        // Every byte that some reading of the quotes may put inside parentheses.
+        plain = plain && depth == 0;
+        endCompound(selector.size());
+        // Every byte that some reading of the quotes may put inside parentheses: up to the
+        // last ")", or to the end when a "(" follows it.
         if (firstOpen != std::string_view::npos) {
-            const bool openAfterLastClose = lastClose == std::string_view::npos ||
-                                            selector.find('(', lastClose) != std::string_view::npos;
-            bytesInFunctions = (openAfterLastClose ? selector.size() : lastClose) - firstOpen;
+            bytesInFunctions =
+                (lastClose == std::string_view::npos ? selector.size() : lastClose) - firstOpen;
         }
-        const std::string_view last =
-            lastSeparator == std::string_view::npos ? selector : selector.substr(lastSeparator + 1);
-        // Only a selector whose brackets pair up and whose last compound closes none of them
-        // ends where it seems to; any other may match any element.
-        plain = plain && opens == closes && last.find_first_of(")]") == std::string_view::npos;
-        if (plain) {
-            std::string lower(last);
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            subject = subjectOf(lower);
+        // Only where the brackets pair up and no quote may hide one do the compounds lie where
+        // they seem to; else the selector may match any element.
+        if (plain && !compounds.empty()) {
+            subject = subjectOf(lowerCase(compounds.back()));
+            compounds.pop_back();
+            for (const std::string_view other : compounds) {
+                GeneratedTextRule::Subject required = subjectOf(lowerCase(other));
+                if (!required.name.empty() || !required.id.empty() || !required.classes.empty()) {
+                    subject.required.push_back(std::move(required));
+                }
+            }
         }
     }
 
@@ -99,6 +119,14 @@ public:
     std::uint64_t bytesInFunctions = 0;
     bool plain = true;
     GeneratedTextRule::Subject subject;
+
+private:
+    static std::string lowerCase(std::string_view text) {
+        std::string lower(text);
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return lower;
+    }
 };
 
 class Scanner {
@@ -128,6 +156,9 @@ public:
             start = at + 1;
             quotedCommas = 0;
         }
+        // litehtml may read a selector of its own out of a stray "}" before the list.
+        applied.subjects.insert(applied.subjects.end(),
+                                std::count(prelude.begin(), prelude.end(), '}'), {});
         scan.declarations.push_back(std::move(applied));
     }
 
@@ -162,6 +193,9 @@ StyleSheetScan scanStyleSheet(std::string_view css) {
     // Where the current prelude begins, and where its first character lies once it has one.
     std::size_t prelude = 0;
     std::size_t first = std::string::npos;
+    // The at-rules' blocks open around (@media...). A "}" closes one; any other "}" litehtml
+    // reads as part of the next selector.
+    std::size_t atRuleBlocks = 0;
     const auto endAtRule = [&](std::size_t at) {
         if (startsWithImport(std::string_view(text).substr(first))) {
             scan.bytesRead += importCostBytes;
@@ -180,6 +214,7 @@ StyleSheetScan scanStyleSheet(std::string_view css) {
             if (atRule) {
                 // @media and the like: the rules inside are read as any others.
                 endAtRule(at);
+                ++atRuleBlocks;
                 continue;
             }
             const std::size_t end = std::min(text.find('}', at + 1), text.size());
@@ -188,7 +223,8 @@ StyleSheetScan scanStyleSheet(std::string_view css) {
             at = end;
             prelude = at + 1;
             first = std::string::npos;
-        } else if (c == '}') {
+        } else if (c == '}' && atRuleBlocks > 0) {
+            --atRuleBlocks;
             prelude = at + 1;
             first = std::string::npos;
         } else if (c == ';' && atRule) {
