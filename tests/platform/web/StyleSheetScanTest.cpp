@@ -4,40 +4,19 @@
 // And what the rules give the elements they may match.
 #include "platform/web/StyleSheetScan.h"
 
-#include "platform/web/WebDocumentContainer.h"
+#include "tests/support/LitehtmlSelectors.h"
 #include "tests/support/RepeatedText.h"
 
 #include <gtest/gtest.h>
-
-#include <litehtml/litehtml.h>
 
 #include <algorithm>
 #include <numeric>
 
 using namespace platform::web;
+using testsupport::litehtmlSelectors;
 using testsupport::repeated;
 
 namespace {
-
-// The compounds of each selector litehtml reads from the sheet.
-std::vector<int> litehtmlSelectors(const std::string &css) {
-    static litehtml::context context;
-    WebDocumentContainer container({});
-    const litehtml::document::ptr document =
-        litehtml::document::createFromString("", &container, &context);
-    litehtml::css sheet;
-    sheet.parse_stylesheet(css.c_str(), "", document, nullptr);
-    std::vector<int> compounds;
-    for (const litehtml::css_selector::ptr &selector : sheet.selectors()) {
-        int count = 0;
-        for (const litehtml::css_selector *part = selector.get(); part != nullptr;
-             part = part->m_left.get()) {
-            ++count;
-        }
-        compounds.push_back(count);
-    }
-    return compounds;
-}
 
 std::size_t subjectsOf(const StyleSheetScan &scan) {
     return std::accumulate(
