@@ -2,6 +2,8 @@
 // litehtml is given (spans clamped, strays gone, text and attributes as they were, entities
 // still text) or which limit refuses the page.
 #include "platform/web/WebPageLimits.h"
+
+#include "platform/web/StyleSheetScan.h"
 #include "tests/support/RepeatedText.h"
 
 #include <gtest/gtest.h>
