@@ -252,17 +252,21 @@ void ElementCounts::add(std::string_view name, std::string_view id,
 }
 
 std::uint64_t ElementCounts::mayMatch(const GeneratedTextRule::Subject &subject) const {
+    for (const GeneratedTextRule::Subject &required : subject.required) {
+        if (mayMatch(required) == 0) {
+            return 0;
+        }
+    }
+    return mayBeTried(subject);
+}
+
+std::uint64_t ElementCounts::mayBeTried(const GeneratedTextRule::Subject &subject) const {
     const auto countIn = [](const std::map<std::string, std::uint64_t, std::less<>> &counts,
                             const std::string &key) {
         const auto found = counts.find(key);
         return found != counts.end() ? found->second : 0;
     };
     std::uint64_t matches = all;
-    for (const GeneratedTextRule::Subject &required : subject.required) {
-        if (mayMatch(required) == 0) {
-            return 0;
-        }
-    }
     if (!subject.name.empty()) {
         matches = std::min(matches, countIn(names, subject.name));
     }

@@ -9,6 +9,9 @@
 namespace platform::web {
 namespace {
 
+// Where the count of matching work is held.
+constexpr std::uint64_t most = 1'000'000'000'000'000;
+
 bool isSelectorSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
@@ -60,18 +63,30 @@ public:
             }
             compound = std::string_view::npos;
         };
-        // Parts are counted inside parentheses and brackets too, as if litehtml split there.
+        // Parts and combinators are counted inside parentheses and brackets too, as if litehtml
+        // split there. A run of white space between compounds is a descendant combinator.
         bool inPart = false;
+        bool spaceSinceCompound = false;
+        bool combinatorSinceCompound = false;
         for (std::size_t at = 0; at < selector.size(); ++at) {
             const char c = selector[at];
             if (isCombinator(c) || isSelectorSpace(c)) {
                 compoundsAndCombinators += isCombinator(c) ? 1 : 0;
+                siblingSteps += c == '~' ? 1 : 0;
+                spaceSinceCompound = spaceSinceCompound || isSelectorSpace(c);
+                combinatorSinceCompound = combinatorSinceCompound || isCombinator(c);
                 inPart = false;
                 if (depth == 0) {
                     endCompound(at);
                 }
                 continue;
             }
+            if (!inPart && compoundsAndCombinators > 0 && spaceSinceCompound &&
+                !combinatorSinceCompound) {
+                ++descendantSteps;
+            }
+            spaceSinceCompound = false;
+            combinatorSinceCompound = false;
             compoundsAndCombinators += inPart ? 0 : 1;
             inPart = true;
             if (compound == std::string_view::npos) {
@@ -101,13 +116,18 @@ public:
         if (plain && !compounds.empty()) {
             subject = subjectOf(lowerCase(compounds.back()));
             compounds.pop_back();
+            subject.othersMayMatchAny = false;
             for (const std::string_view other : compounds) {
                 GeneratedTextRule::Subject required = subjectOf(lowerCase(other));
                 if (!required.name.empty() || !required.id.empty() || !required.classes.empty()) {
                     subject.required.push_back(std::move(required));
+                } else {
+                    subject.othersMayMatchAny = true;
                 }
             }
         }
+        subject.descendantSteps = descendantSteps;
+        subject.siblingSteps = siblingSteps;
     }
 
     std::uint64_t parts() const {
@@ -117,6 +137,8 @@ public:
     std::uint64_t compoundsAndCombinators = 0;
     std::uint64_t functions = 0;
     std::uint64_t bytesInFunctions = 0;
+    std::uint64_t descendantSteps = 0;
+    std::uint64_t siblingSteps = 0;
     bool plain = true;
     GeneratedTextRule::Subject subject;
 
@@ -171,7 +193,10 @@ private:
         scan.mostFunctions = std::max(scan.mostFunctions, reading.functions);
         applied.subjects.push_back(reading.subject);
         // The selectors another reading of the quotes may find in it match any element.
-        applied.subjects.insert(applied.subjects.end(), quotedCommas, {});
+        GeneratedTextRule::Subject anyElement;
+        anyElement.descendantSteps = reading.descendantSteps;
+        anyElement.siblingSteps = reading.siblingSteps;
+        applied.subjects.insert(applied.subjects.end(), quotedCommas, anyElement);
     }
 };
 
@@ -237,6 +262,53 @@ StyleSheetScan scanStyleSheet(std::string_view css) {
 std::uint64_t appliedDeclarationBytes(const std::vector<GeneratedTextRule> &rules,
                                       const ElementCounts &elements) {
     return generatedTextFor(rules, elements).bytes;
+}
+
+std::uint64_t selectorMatchingWork(const std::vector<GeneratedTextRule> &rules,
+                                   const ElementCounts &elements) {
+    const auto times = [](std::uint64_t a, std::uint64_t b) -> std::uint64_t {
+        return a == 0 || b == 0 ? 0 : a > most / b ? most : a * b;
+    };
+    // The ways of taking, for each of up to so many steps, one of so many candidates further on
+    // than the last: the sets of no more than that many of them.
+    const auto ways = [](std::uint64_t candidates, std::uint64_t steps) {
+        std::uint64_t sum = 1;
+        std::uint64_t sets = 1;
+        for (std::uint64_t size = 1; size <= std::min(steps, candidates); ++size) {
+            const std::uint64_t more = candidates - size + 1;
+            if (sets > most / more) {
+                return most;
+            }
+            sets = sets * more / size;
+            sum = std::min(most, sum + sets);
+        }
+        return sum;
+    };
+    std::uint64_t work = 0;
+    for (const GeneratedTextRule &rule : rules) {
+        for (const GeneratedTextRule::Subject &subject : rule.subjects) {
+            // The ancestors or siblings that may match one of the other compounds.
+            std::uint64_t matching = elements.all;
+            if (!subject.othersMayMatchAny) {
+                matching = 0;
+                for (const GeneratedTextRule::Subject &other : subject.required) {
+                    matching = std::min(elements.all, matching + elements.mayBeTried(other));
+                }
+            }
+            const std::uint64_t paths =
+                times(ways(std::min(elements.deepest, matching), subject.descendantSteps),
+                      ways(std::min(elements.mostChildren, matching), subject.siblingSteps));
+            // Beyond the one walk past the ancestors that matching every part pays for, each
+            // way goes through them (or the siblings) again.
+            const std::uint64_t walk = subject.siblingSteps > 0
+                                           ? std::max(elements.deepest, elements.mostChildren)
+                                           : elements.deepest;
+            const std::uint64_t extra =
+                times(times(elements.mayBeTried(subject), paths - 1), walk + 1);
+            work = work + extra > most ? most : work + extra;
+        }
+    }
+    return work;
 }
 
 } // namespace platform::web

@@ -59,4 +59,13 @@ StyleSheetScan scanStyleSheet(std::string_view css);
 std::uint64_t appliedDeclarationBytes(const std::vector<GeneratedTextRule> &rules,
                                       const ElementCounts &elements);
 
+// The ancestors and siblings litehtml may go through again in matching the rules' selectors to
+// the page's elements: for every element a selector's last compound matches, every way of
+// taking, for each descendant combinator, an ancestor (and for each general sibling one, an
+// earlier sibling) that may match one of its other compounds. litehtml goes back over them all
+// when a compound further left fails: "span div div div div div p" over 100 nested divisions
+// takes 48 s, "span ~ p ~ p ~ p" over 300 paragraphs 6 s. Held at a quadrillion.
+std::uint64_t selectorMatchingWork(const std::vector<GeneratedTextRule> &rules,
+                                   const ElementCounts &elements);
+
 } // namespace platform::web

@@ -402,7 +402,8 @@ std::optional<std::string> WebDocumentContainer::charge(const StyleSheetCost &co
     }
     StyleUse used = _styleUsed;
     used += StyleUse{cost.selectorParts, cost.bytesRead,
-                     appliedDeclarationBytes(cost.declarations, _elementCounts)};
+                     appliedDeclarationBytes(cost.declarations, _elementCounts),
+                     selectorMatchingWork(cost.declarations, _elementCounts)};
     if (std::optional<std::string> refusal = styleUseRefusal(used, _elements, _limits)) {
         return refusal;
     }

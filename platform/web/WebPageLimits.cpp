@@ -254,8 +254,15 @@ private:
     }
 
     bool writeChildren(const GumboVector &children, int depth, bool raw) {
+        // litehtml goes through the words and spaces among an element's children as well.
+        std::uint64_t childElements = 0;
         for (unsigned index = 0; index < children.length; ++index) {
             const auto &child = *static_cast<const GumboNode *>(children.data[index]);
+            childElements += child.type == GUMBO_NODE_ELEMENT ? 1
+                             : child.type == GUMBO_NODE_TEXT || child.type == GUMBO_NODE_WHITESPACE
+                                 ? pieces(child.v.text.text)
+                                 : 0;
+            elementCounts.mostChildren = std::max(elementCounts.mostChildren, childElements);
             if (raw && child.type == GUMBO_NODE_TEXT) {
                 output += child.v.text.text;
             } else if (!write(child, depth)) {
@@ -274,6 +281,8 @@ private:
             return false;
         }
         ++tags;
+        elementCounts.deepest =
+            std::max(elementCounts.deepest, static_cast<std::uint64_t>(depth) + 1);
         if (element.attributes.length > _limits.maximumAttributes) {
             why = "an element of it has more than " + std::to_string(_limits.maximumAttributes) +
                   " attributes";
@@ -524,6 +533,7 @@ Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits
     const Writer &read = checked.value();
     StyleUse style = read.styleUse;
     style.appliedBytes = appliedDeclarationBytes(read.declarations, read.elementCounts);
+    style.matchingWork = selectorMatchingWork(read.declarations, read.elementCounts);
     if (std::optional<std::string> refusal = styleUseRefusal(style, read.tags, limits)) {
         return Failure{*refusal};
     }
@@ -599,7 +609,8 @@ std::optional<std::string> styleUseRefusal(const StyleUse &use, std::size_t elem
         return notShown("its style sheets' selectors have more than " +
                         std::to_string(limits.maximumSelectorParts) + " parts");
     }
-    if (use.selectorParts > limits.maximumStyleWork / std::max<std::size_t>(elements, 1)) {
+    if (use.selectorParts > limits.maximumStyleWork / std::max<std::size_t>(elements, 1) ||
+        use.matchingWork > limits.maximumStyleWork - use.selectorParts * elements) {
         return styleWorkRefusal;
     }
     if (use.bytesRead > limits.maximumStyleBytesRead) {

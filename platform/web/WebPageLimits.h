@@ -68,7 +68,8 @@ struct WebPageLimits {
     std::uint64_t maximumSelectorFunctions = 16;
     // litehtml matches every selector of every style sheet against every element, and a
     // selector of many parts walks up the element's ancestors for each: the elements times the
-    // parts of all the page's selectors (StyleSheetScan says what counts) may be at most this.
+    // parts of all the page's selectors (StyleSheetScan says what counts), with the ancestors
+    // and siblings litehtml may go back over (selectorMatchingWork), may be at most this.
     std::uint64_t maximumStyleWork = 20'000'000;
     // The parts of all the page's selectors however few its elements, each imported sheet's
     // again for every import: litehtml keeps about a kilobyte for each (a megabyte of short
@@ -109,11 +110,14 @@ struct StyleUse {
     std::uint64_t selectorParts = 0;
     std::uint64_t bytesRead = 0;
     std::uint64_t appliedBytes = 0;
+    // The ancestors and siblings litehtml may go through matching (selectorMatchingWork).
+    std::uint64_t matchingWork = 0;
 
     StyleUse &operator+=(const StyleUse &more) {
         selectorParts += more.selectorParts;
         bytesRead += more.bytesRead;
         appliedBytes += more.appliedBytes;
+        matchingWork += more.matchingWork;
         return *this;
     }
 };

@@ -224,6 +224,13 @@ inline std::vector<HostilePage> hostilePages() {
          false},
         {"a rule of 10,000 declarations on 1,000 paragraphs", link + repeated("<p>x</p>", 1'000),
          "p {" + repeated("color: red; margin: 1px; ", 5'000) + "}", false},
+        {"six descendant combinators over 100 nested divisions",
+         link + repeated("<div>", 100) + "<p>x</p>", "span div div div div div p { color: blue }",
+         false},
+        {"three sibling combinators over 300 paragraphs", link + repeated("<p>x</p>", 300),
+         "span ~ p ~ p ~ p { color: blue }", false},
+        {"three sibling combinators over 30 paragraphs", link + repeated("<p>x</p>", 30),
+         "span ~ p ~ p ~ p { color: blue }", true},
     };
 }
 
