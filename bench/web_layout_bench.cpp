@@ -29,7 +29,7 @@ public:
     explicit BuiltPage(const std::string &html) : _container({}) {
         _context.load_master_stylesheet(platform::web::WebDocumentContainer::defaultStyleSheet);
         _container.setClientSize(viewWidth, 480);
-        _container.setStyleBudget(UINT64_MAX, platform::web::CheckedPage{}, {});
+        _container.setStyleBudget(platform::web::CheckedPage{}, {});
         document = litehtml::document::createFromString(html.c_str(), &_container, &_context);
     }
 

@@ -97,37 +97,6 @@ std::string nameAt(std::string_view text, std::size_t &at) {
     return std::string(text.substr(start, at - start));
 }
 
-// What the last compound of a selector (lower case) asks of the element itself.
-GeneratedTextRule::Subject subjectOf(std::string_view selector) {
-    std::size_t start = 0;
-    forEachAtTopLevel(selector, [&](std::size_t at) {
-        const char c = selector[at];
-        if (isSpace(c) || c == '>' || c == '+' || c == '~') {
-            start = at + 1;
-        }
-    });
-    const std::string_view compound = selector.substr(start);
-    GeneratedTextRule::Subject subject;
-    std::size_t at = 0;
-    subject.name = nameAt(compound, at);
-    while (at < compound.size()) {
-        const char c = compound[at++];
-        if (c == '#') {
-            subject.id = nameAt(compound, at);
-        } else if (c == '.') {
-            subject.classes.push_back(nameAt(compound, at));
-        } else if (c == '[' || c == '(') {
-            const char close = c == '[' ? ']' : ')';
-            int inner = 1;
-            for (; at < compound.size() && inner > 0; ++at) {
-                inner += compound[at] == c ? 1 : compound[at] == close ? -1 : 0;
-            }
-        }
-        // Anything else (the pseudo-classes and elements, *) asks nothing more of the name.
-    }
-    return subject;
-}
-
 // The runs of white space and of other characters in the text; an escape may stand for a
 // space, so it may begin and end runs of its own.
 std::uint64_t piecesOf(std::string_view text) {
@@ -227,6 +196,36 @@ std::vector<GeneratedTextRule> generatedTextRules(std::string_view css) {
     return rules;
 }
 
+GeneratedTextRule::Subject subjectOf(std::string_view selector) {
+    std::size_t start = 0;
+    forEachAtTopLevel(selector, [&](std::size_t at) {
+        const char c = selector[at];
+        if (isSpace(c) || c == '>' || c == '+' || c == '~') {
+            start = at + 1;
+        }
+    });
+    const std::string_view compound = selector.substr(start);
+    GeneratedTextRule::Subject subject;
+    std::size_t at = 0;
+    subject.name = nameAt(compound, at);
+    while (at < compound.size()) {
+        const char c = compound[at++];
+        if (c == '#') {
+            subject.id = nameAt(compound, at);
+        } else if (c == '.') {
+            subject.classes.push_back(nameAt(compound, at));
+        } else if (c == '[' || c == '(') {
+            const char close = c == '[' ? ']' : ')';
+            int inner = 1;
+            for (; at < compound.size() && inner > 0; ++at) {
+                inner += compound[at] == c ? 1 : compound[at] == close ? -1 : 0;
+            }
+        }
+        // Anything else (the pseudo-classes and elements, *) asks nothing more of the name.
+    }
+    return subject;
+}
+
 void ElementCounts::add(std::string_view name, std::string_view id,
                         std::string_view classAttribute) {
     ++all;
@@ -253,6 +252,15 @@ void ElementCounts::add(std::string_view name, std::string_view id,
 }
 
 std::uint64_t ElementCounts::mayMatch(const GeneratedTextRule::Subject &subject) const {
+    for (const GeneratedTextRule::Subject &required : subject.required) {
+        if (mayMatch(required) == 0) {
+            return 0;
+        }
+    }
+    return mayBeTried(subject);
+}
+
+std::uint64_t ElementCounts::mayBeTried(const GeneratedTextRule::Subject &subject) const {
     const auto countIn = [](const std::map<std::string, std::uint64_t, std::less<>> &counts,
                             const std::string &key) {
         const auto found = counts.find(key);

@@ -21,6 +21,16 @@ struct GeneratedTextRule {
         std::string name;
         std::string id;
         std::vector<std::string> classes;
+        // What the selector's other compounds ask of the elements around: where no element is
+        // such, the selector matches none.
+        std::vector<Subject> required;
+        // Whether some other compound may match any element (it asks for no name, id or class,
+        // or the selector cannot be read for sure).
+        bool othersMayMatchAny = true;
+        // Its descendant and general sibling combinators: litehtml tries every ancestor or
+        // earlier sibling for each, and from each that matches, again for the next.
+        std::uint64_t descendantSteps = 0;
+        std::uint64_t siblingSteps = 0;
     };
     // The selectors of the rule that make a :before or :after.
     std::vector<Subject> subjects;
@@ -35,6 +45,9 @@ struct GeneratedTextRule {
 // The rules of the style sheet that make text for a :before or :after.
 std::vector<GeneratedTextRule> generatedTextRules(std::string_view css);
 
+// What the last compound of a selector (in lower case) asks of the element itself.
+GeneratedTextRule::Subject subjectOf(std::string_view selector);
+
 // How many of a page's elements have each name, id and class (all lower case: a subject
 // matches at least those it matches in any case), and its longest attribute value.
 struct ElementCounts {
@@ -43,10 +56,16 @@ struct ElementCounts {
     std::map<std::string, std::uint64_t, std::less<>> ids;
     std::map<std::string, std::uint64_t, std::less<>> classes;
     std::uint64_t longestAttribute = 0;
+    // How deep elements nest, and the most children (elements, words and spaces) of one.
+    std::uint64_t deepest = 0;
+    std::uint64_t mostChildren = 0;
 
     void add(std::string_view name, std::string_view id, std::string_view classAttribute);
     // At most how many elements the subject matches.
     std::uint64_t mayMatch(const GeneratedTextRule::Subject &subject) const;
+    // At most how many elements litehtml tries the rest of the selector on: those its last
+    // compound matches, whatever the others ask.
+    std::uint64_t mayBeTried(const GeneratedTextRule::Subject &subject) const;
 };
 
 // Text made: its bytes, and its words and spaces.

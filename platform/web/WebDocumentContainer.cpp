@@ -1,7 +1,10 @@
 // litehtml's container over the view tree's canvas and the window's text faces.
 #include "platform/web/WebDocumentContainer.h"
 
+#include "platform/log/SystemLog.h"
 #include "platform/ui/TextMetrics.h"
+#include "platform/web/NormalisedAddress.h"
+#include "platform/web/StyleSheetScan.h"
 
 #include <litehtml/url.h>
 
@@ -9,6 +12,7 @@
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace platform::web {
 
@@ -105,9 +109,11 @@ void WebDocumentContainer::setStyleSheet(const std::string &url, std::string tex
     _styleSheets[url] = StyleSheet{std::move(text), cost};
 }
 
-void WebDocumentContainer::setStyleBudget(std::uint64_t selectorParts, const CheckedPage &page,
-                                          const WebPageLimits &limits) {
-    _styleBudget = selectorParts;
+void WebDocumentContainer::setStyleBudget(const CheckedPage &page, const WebPageLimits &limits) {
+    _styleUsed = page.style;
+    _elements = page.elements;
+    _importing.clear();
+    _importCutLogged = false;
     _mayMakeTables = page.mayMakeTables;
     _elementsAndWords = page.elementsAndWords;
     _elementCounts = page.elementCounts;
@@ -356,23 +362,72 @@ void WebDocumentContainer::transform_text(litehtml::tstring &text, litehtml::tex
     }
 }
 
+namespace {
+
+// One sheet, however its address is spelt.
+std::string sheetKey(const std::string &absolute) {
+    const std::optional<NormalisedAddress> address = NormalisedAddress::of(absolute);
+    return address ? address->scheme + "://" + address->authority + address->path : absolute;
+}
+
+} // namespace
+
+bool WebDocumentContainer::mayImport(const std::string &absolute, const std::string &base) {
+    // The importing sheet is the innermost still being read: those above it on the way in are
+    // read to their end.
+    const std::string importer = base.empty() ? std::string() : sheetKey(base);
+    while (!_importing.empty() && _importing.back() != importer) {
+        _importing.pop_back();
+    }
+    const std::string key = sheetKey(absolute);
+    const bool loop = std::find(_importing.begin(), _importing.end(), key) != _importing.end();
+    if (!loop && _importing.size() < _limits.maximumImportDepth) {
+        return true;
+    }
+    // One line a build: a sheet may import itself a thousand times.
+    if (std::exchange(_importCutLogged, true)) {
+    } else if (loop) {
+        systemLog(LogLevel::warning, "%s imports %s, which is being read already: left out",
+                  base.c_str(), absolute.c_str());
+    } else {
+        systemLog(LogLevel::warning, "%s imports %s deeper than %zu style sheets: left out",
+                  base.c_str(), absolute.c_str(), _limits.maximumImportDepth);
+    }
+    return false;
+}
+
+std::optional<std::string> WebDocumentContainer::charge(const StyleSheetCost &cost) {
+    if (cost.makesTables && !_mayMakeTables) {
+        return tooManyCells(_limits);
+    }
+    StyleUse used = _styleUsed;
+    used += StyleUse{cost.selectorParts, cost.bytesRead,
+                     appliedDeclarationBytes(cost.declarations, _elementCounts),
+                     selectorMatchingWork(cost.declarations, _elementCounts)};
+    if (std::optional<std::string> refusal = styleUseRefusal(used, _elements, _limits)) {
+        return refusal;
+    }
+    GeneratedText made = generatedTextFor(cost.generatedText, _elementCounts);
+    if (std::optional<std::string> refusal =
+            generatedTextRefusal(_elementsAndWords, made += _generatedText, _limits)) {
+        return refusal;
+    }
+    _styleUsed = used;
+    _generatedText = made;
+    return std::nullopt;
+}
+
 void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::tstring &url,
                                       litehtml::tstring &baseurl) {
     const std::string absolute = resolve(url.c_str(), baseurl.c_str());
     const auto found = _styleSheets.find(absolute);
     if (found != _styleSheets.end()) {
-        const StyleSheetCost &cost = found->second.cost;
-        if (cost.selectorParts > _styleBudget) {
-            _styleRefusal = styleWorkRefusal;
-        } else if (cost.makesTables && !_mayMakeTables) {
-            _styleRefusal = tooManyCells(_limits);
-        } else if (GeneratedText made = generatedTextFor(cost.generatedText, _elementCounts);
-                   std::optional<std::string> refusal =
-                       generatedTextRefusal(_elementsAndWords, made += _generatedText, _limits)) {
+        if (!mayImport(absolute, baseurl)) {
+            // Nothing to read.
+        } else if (std::optional<std::string> refusal = charge(found->second.cost)) {
             _styleRefusal = *refusal;
         } else {
-            _generatedText = made;
-            _styleBudget -= cost.selectorParts;
+            _importing.push_back(sheetKey(absolute));
             text = found->second.text;
         }
     } else if (!holds(absolute) && _hooks.wantStyleSheet) {

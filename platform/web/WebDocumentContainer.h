@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,12 +47,13 @@ public:
     bool holds(const std::string &url) const;
     // A style sheet with what it asks of litehtml.
     void setStyleSheet(const std::string &url, std::string text, StyleSheetCost cost);
-    // What the style sheets the next build imports may ask: so many selector parts in all,
-    // tables of any elements or not (as the page allows), and text for the page's elements
-    // beyond what its own style makes, within the limits. A sheet beyond is imported empty, and
-    // the build then has the failure that says why (empty when every sheet was within).
-    void setStyleBudget(std::uint64_t selectorParts, const CheckedPage &page,
-                        const WebPageLimits &limits);
+    // What the style sheets the next build imports may ask: with the page's own style, what the
+    // limits allow a page of its elements, tables of any elements or not (as the page allows),
+    // and text for the page's elements beyond what its own style makes. A sheet beyond is
+    // imported empty, and the build then has the failure that says why (empty when every sheet
+    // was within). Imports that would read a sheet already being read, or lie deeper than the
+    // limit, import nothing.
+    void setStyleBudget(const CheckedPage &page, const WebPageLimits &limits);
     const std::string &styleRefusal() const { return _styleRefusal; }
     void setImage(const std::string &url, ui::Image image);
     // The pixels of the pictures held, and letting them all go.
@@ -116,6 +118,11 @@ private:
 
     std::string resolve(const char *address, const char *base) const;
     const ui::Image *image(const std::string &url) const;
+    // Whether the sheet at the absolute address, imported from the sheet at the base (empty for
+    // the page's own links and style), may be read now.
+    bool mayImport(const std::string &absolute, const std::string &base);
+    // Why the sheet may not be used on this page, or nothing: then what it asks is taken.
+    std::optional<std::string> charge(const StyleSheetCost &cost);
     ui::Colour colour(const litehtml::web_color &colour) const;
 
     Hooks _hooks;
@@ -129,7 +136,14 @@ private:
         StyleSheetCost cost;
     };
     std::map<std::string, StyleSheet> _styleSheets;
-    std::uint64_t _styleBudget = 0;
+    // What the page's style asks so far, its own and the sheets imported in this build.
+    StyleUse _styleUsed;
+    std::size_t _elements = 0;
+    // The sheets being read, outermost first: litehtml reads an imported sheet while it reads
+    // the one that imports it, and names that one as the import's base. Each by its normalised
+    // address, or as written where it has none.
+    std::vector<std::string> _importing;
+    bool _importCutLogged = false;
     bool _mayMakeTables = true;
     std::size_t _elementsAndWords = 0;
     ElementCounts _elementCounts;

@@ -7,6 +7,7 @@
 #include "platform/web/BudgetedHtmlParse.h"
 #include "platform/web/HtmlElementKinds.h"
 #include "platform/web/HtmlTagScan.h"
+#include "platform/web/StyleSheetScan.h"
 
 #include <gumbo.h>
 
@@ -231,7 +232,8 @@ public:
     std::string output;
     std::string why;
     std::size_t tags = 0;
-    std::uint64_t selectorParts = 0;
+    StyleUse styleUse;
+    std::vector<GeneratedTextRule> declarations;
     ElementCounts elementCounts;
     std::vector<GeneratedTextRule> generatedTextRules;
 
@@ -252,8 +254,15 @@ private:
     }
 
     bool writeChildren(const GumboVector &children, int depth, bool raw) {
+        // litehtml goes through the words and spaces among an element's children as well.
+        std::uint64_t childElements = 0;
         for (unsigned index = 0; index < children.length; ++index) {
             const auto &child = *static_cast<const GumboNode *>(children.data[index]);
+            childElements += child.type == GUMBO_NODE_ELEMENT ? 1
+                             : child.type == GUMBO_NODE_TEXT || child.type == GUMBO_NODE_WHITESPACE
+                                 ? pieces(child.v.text.text)
+                                 : 0;
+            elementCounts.mostChildren = std::max(elementCounts.mostChildren, childElements);
             if (raw && child.type == GUMBO_NODE_TEXT) {
                 output += child.v.text.text;
             } else if (!write(child, depth)) {
@@ -272,6 +281,8 @@ private:
             return false;
         }
         ++tags;
+        elementCounts.deepest =
+            std::max(elementCounts.deepest, static_cast<std::uint64_t>(depth) + 1);
         if (element.attributes.length > _limits.maximumAttributes) {
             why = "an element of it has more than " + std::to_string(_limits.maximumAttributes) +
                   " attributes";
@@ -362,7 +373,9 @@ private:
             why = cost.error();
             return false;
         }
-        selectorParts += cost.value().selectorParts;
+        styleUse += StyleUse{cost.value().selectorParts, cost.value().bytesRead, 0};
+        std::move(cost.value().declarations.begin(), cost.value().declarations.end(),
+                  std::back_inserter(declarations));
         _styleMakesTables = _styleMakesTables || cost.value().makesTables;
         std::move(cost.value().generatedText.begin(), cost.value().generatedText.end(),
                   std::back_inserter(generatedTextRules));
@@ -518,8 +531,11 @@ Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits
         return Failure{checked.error()};
     }
     const Writer &read = checked.value();
-    if (read.selectorParts > selectorPartsAllowed(read.tags, limits)) {
-        return Failure{styleWorkRefusal};
+    StyleUse style = read.styleUse;
+    style.appliedBytes = appliedDeclarationBytes(read.declarations, read.elementCounts);
+    style.matchingWork = selectorMatchingWork(read.declarations, read.elementCounts);
+    if (std::optional<std::string> refusal = styleUseRefusal(style, read.tags, limits)) {
+        return Failure{*refusal};
     }
     if (read.styleMakesTables() && !read.possibleGridsWithinLimit()) {
         return Failure{tooManyCells(limits)};
@@ -531,7 +547,7 @@ Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits
     }
     return CheckedPage{std::move(written.value().output),
                        read.tags,
-                       read.selectorParts,
+                       style,
                        read.possibleGridsWithinLimit(),
                        read.elements(),
                        read.elementCounts,
@@ -564,48 +580,48 @@ Outcome<StyleSheetCost> styleSheetWithinLimits(std::string_view css, const WebPa
         return Failure{notShown("one of its style sheets is larger than " +
                                 std::to_string(limits.maximumStyleSheetBytes) + " bytes")};
     }
-    std::uint64_t parts = 0;
-    std::size_t rules = 0;
-    std::size_t prelude = 0;
-    // The compound selectors (or words) of the prelude before a block.
-    const auto countParts = [&css, &parts](std::size_t from, std::size_t to) {
-        bool inPart = false;
-        for (std::size_t at = from; at < to; ++at) {
-            const char c = css[at];
-            const bool separator = std::isspace(static_cast<unsigned char>(c)) != 0 || c == ',' ||
-                                   c == '>' || c == '+' || c == '~';
-            if (!separator && !inPart) {
-                ++parts;
-            }
-            inPart = !separator;
-        }
-    };
-    for (std::size_t at = 0; at < css.size(); ++at) {
-        const char c = css[at];
-        if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-            const std::size_t end = css.find("*/", at + 2);
-            countParts(prelude, at);
-            at = end == std::string_view::npos ? css.size() : end + 1;
-            prelude = at + 1;
-        } else if (c == '"' || c == '\'') {
-            const std::size_t end = css.find(c, at + 1);
-            at = end == std::string_view::npos ? css.size() : end;
-        } else if (c == '{') {
-            countParts(prelude, at);
-            prelude = at + 1;
-            if (++rules > limits.maximumStyleRules) {
-                return Failure{notShown("one of its style sheets has more than " +
-                                        std::to_string(limits.maximumStyleRules) + " rules")};
-            }
-        } else if (c == '}' || c == ';') {
-            prelude = at + 1;
-        }
+    StyleSheetScan scan = scanStyleSheet(css);
+    if (scan.blocks > limits.maximumStyleRules) {
+        return Failure{notShown("one of its style sheets has more than " +
+                                std::to_string(limits.maximumStyleRules) + " rules")};
     }
-    return StyleSheetCost{parts, makesTables(css), generatedTextRules(css)};
+    if (scan.mostCompoundsAndCombinators > limits.maximumSelectorLength) {
+        return Failure{notShown("a selector of its style has more than " +
+                                std::to_string(limits.maximumSelectorLength) +
+                                " compound selectors and combinators")};
+    }
+    if (scan.mostFunctions > limits.maximumSelectorFunctions) {
+        return Failure{notShown("a selector of its style has more than " +
+                                std::to_string(limits.maximumSelectorFunctions) +
+                                " functional pseudo-classes")};
+    }
+    if (std::optional<std::string> refusal =
+            styleUseRefusal({scan.selectorParts, scan.bytesRead, 0}, 0, limits)) {
+        return Failure{*refusal};
+    }
+    return StyleSheetCost{scan.selectorParts, scan.bytesRead, std::move(scan.declarations),
+                          makesTables(css), generatedTextRules(css)};
 }
 
-std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &limits) {
-    return limits.maximumStyleWork / std::max<std::size_t>(elements, 1);
+std::optional<std::string> styleUseRefusal(const StyleUse &use, std::size_t elements,
+                                           const WebPageLimits &limits) {
+    if (use.selectorParts > limits.maximumSelectorParts) {
+        return notShown("its style sheets' selectors have more than " +
+                        std::to_string(limits.maximumSelectorParts) + " parts");
+    }
+    if (use.selectorParts > limits.maximumStyleWork / std::max<std::size_t>(elements, 1) ||
+        use.matchingWork > limits.maximumStyleWork - use.selectorParts * elements) {
+        return styleWorkRefusal;
+    }
+    if (use.bytesRead > limits.maximumStyleBytesRead) {
+        return notShown("reading its style sheets takes more than " +
+                        std::to_string(limits.maximumStyleBytesRead) + " bytes");
+    }
+    if (use.appliedBytes > limits.maximumAppliedStyleBytes) {
+        return notShown("its style gives its elements more than " +
+                        std::to_string(limits.maximumAppliedStyleBytes) + " bytes of declarations");
+    }
+    return std::nullopt;
 }
 
 const char *const styleWorkRefusal =

@@ -57,10 +57,39 @@ struct WebPageLimits {
     // One style sheet's bytes and rules (the page's own style elements and each sheet it links).
     std::size_t maximumStyleSheetBytes = std::size_t{1} << 20;
     std::size_t maximumStyleRules = 10'000;
+    // Compound selectors and combinators in one selector ("div > p" has three): litehtml reads
+    // a selector in time and memory that grow with the square of their number (4,000 take 1.5 s
+    // and 560 MB, 10,000 in the manual's style sheet 3.5 GB); written selectors have a handful.
+    std::uint64_t maximumSelectorLength = 32;
+    // Functional pseudo-classes in one selector, nested or side by side (each "(" counts):
+    // litehtml reads the argument of a :not anew for every element it tries, and :not within
+    // :not in time and memory that grow with the square of their depth (10,000 deep take 700 MB
+    // and seconds for one element).
+    std::uint64_t maximumSelectorFunctions = 16;
     // litehtml matches every selector of every style sheet against every element, and a
     // selector of many parts walks up the element's ancestors for each: the elements times the
-    // parts of all the page's selectors may be at most this.
+    // parts of all the page's selectors (StyleSheetScan says what counts), with the ancestors
+    // and siblings litehtml may go back over (selectorMatchingWork), may be at most this.
     std::uint64_t maximumStyleWork = 20'000'000;
+    // The parts of all the page's selectors however few its elements, each imported sheet's
+    // again for every import: litehtml keeps about a kilobyte for each (a megabyte of short
+    // selectors takes 300 MB).
+    std::uint64_t maximumSelectorParts = 50'000;
+    // The bytes litehtml reads for the page's style: each style sheet's, again for every import,
+    // and every rule's declarations once more for each selector of the rule's list, a copy of
+    // which it keeps for each (1,000 selectors sharing a megabyte of declarations take 58 s and
+    // a gigabyte).
+    std::uint64_t maximumStyleBytesRead = std::uint64_t{8} << 20;
+    // The bytes of declarations the style gives the page's elements: a rule's to every element
+    // its selectors may match, as the page's elements by name, id and class tell. litehtml
+    // applies them anew to each element, at up to 100 ns a byte, and keeps what they set (a rule
+    // of 10,000 declarations on 1,000 elements takes 14 s).
+    std::uint64_t maximumAppliedStyleBytes = 8'000'000;
+    // How many style sheets may lie one inside another through @import, the first the page
+    // names included: litehtml reads an imported sheet while it reads the one importing it,
+    // deeper into the stack with each. A sheet already being read is imported as empty, so that
+    // no loop of imports goes on for ever.
+    std::size_t maximumImportDepth = 16;
     // What the page's floating elements make litehtml's layout do (FloatLayoutWork): it lays
     // out again, for every float, what it laid out last beside it, and compares each float with
     // the others of its block (200 floats after a block of 20,000 words, or 2,000 floats of
@@ -76,6 +105,23 @@ struct WebPageLimits {
     std::uint64_t maximumPicturePixels = 16'000'000;
 };
 
+// What a page's style asks of litehtml, summed over its style sheets.
+struct StyleUse {
+    std::uint64_t selectorParts = 0;
+    std::uint64_t bytesRead = 0;
+    std::uint64_t appliedBytes = 0;
+    // The ancestors and siblings litehtml may go through matching (selectorMatchingWork).
+    std::uint64_t matchingWork = 0;
+
+    StyleUse &operator+=(const StyleUse &more) {
+        selectorParts += more.selectorParts;
+        bytesRead += more.bytesRead;
+        appliedBytes += more.appliedBytes;
+        matchingWork += more.matchingWork;
+        return *this;
+    }
+};
+
 // A page as litehtml is to read it: spans clamped to the limit, and written out again from the
 // parsed tree with every element closed, so that litehtml's own parse of it records hardly any
 // errors; then parsed again as litehtml will and checked, so that what litehtml builds is
@@ -84,8 +130,8 @@ struct CheckedPage {
     std::string html;
     // Its elements (words not counted: style applies to elements only).
     std::size_t elements = 0;
-    // The parts of the selectors of its own style elements.
-    std::uint64_t selectorParts = 0;
+    // What its own style elements ask of litehtml.
+    StyleUse style;
     // Whether style that makes tables of any elements may be added (the largest grid they
     // could make is within the limit).
     bool mayMakeTables = true;
@@ -104,10 +150,13 @@ inline constexpr std::uint64_t tableLayoutGrowth = 3;
 // The checked page, or a failure that says which limit the page passed.
 Outcome<CheckedPage> pageWithinLimits(std::string_view html, const WebPageLimits &limits);
 
-// What a style sheet asks of litehtml: the parts of its selectors (each compound selector, and
-// each at-rule's words, counts one), and whether it makes tables of elements of any name.
+// What a style sheet asks of litehtml (StyleSheetScan): the parts of its selectors, the bytes
+// litehtml reads for it, what its rules give the elements their selectors match, whether it
+// makes tables of elements of any name, and the text it makes.
 struct StyleSheetCost {
     std::uint64_t selectorParts = 0;
+    std::uint64_t bytesRead = 0;
+    std::vector<GeneratedTextRule> declarations;
     bool makesTables = false;
     std::vector<GeneratedTextRule> generatedText;
 };
@@ -124,9 +173,11 @@ std::optional<std::string> generatedTextRefusal(std::uint64_t elementsAndWords,
 // Why a page whose tables are too large is not shown.
 std::string tooManyCells(const WebPageLimits &limits);
 
-// The selector parts the style sheets of a page of so many elements may have in all, and what
-// a page whose style has more fails with.
-std::uint64_t selectorPartsAllowed(std::size_t elements, const WebPageLimits &limits);
+// What the style sheets of a page of so many elements ask of litehtml, those it has read so far
+// added up; none when that is within the limits, else why the page is not shown.
+std::optional<std::string> styleUseRefusal(const StyleUse &use, std::size_t elements,
+                                           const WebPageLimits &limits);
+// What a page whose selectors take too long to match fails with.
 extern const char *const styleWorkRefusal;
 
 // What a page whose floats pass maximumFloatWork fails with.

@@ -343,10 +343,8 @@ void WebView::buildDocument() {
                             static_cast<int>(bounds().size.height));
     _page->document.reset();
     _laidOutWidth = -1;
-    // The style sheets the page links share what selector matching its own style leaves.
-    const std::uint64_t parts = selectorPartsAllowed(_checked.elements, _services.pageLimits);
-    container.setStyleBudget(parts - std::min(parts, _checked.selectorParts), _checked,
-                             _services.pageLimits);
+    // The style sheets the page links share what its own style leaves.
+    container.setStyleBudget(_checked, _services.pageLimits);
     // The first build names the style sheets; until they are in, nothing is laid out.
     if (!survives(
             [&] {

@@ -5,7 +5,9 @@
 // many attributes, misnesting the parser deepens, style too much for the elements, words deep
 // in elements, floods of floating elements, tables nested in tables' cells, frames of more
 // vertices than 16-bit indices reach (pictures repeated in tiles of a point, tiny words), boxes
-// and pictures placed billions of points away, and text that style makes for every element.
+// and pictures placed billions of points away, text that style makes for every element, style
+// sheets importing themselves (alone or in a loop of sheets) or one another deeper than the
+// limit, and selectors that are long, nested, many or share long declarations.
 // Each either shows within the limits or is refused.
 #pragma once
 
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -28,6 +31,8 @@ struct HostilePage {
     // The text of hostile.css beside the page; empty when the page links none.
     std::string styleSheet;
     bool shown;
+    // Other style sheets beside it, by name, that it or they import.
+    std::vector<std::pair<std::string, std::string>> moreStyleSheets = {};
 };
 
 // The picture the pages repeat, tile.png: 2 x 2 points, a light blue dot at the top left of
@@ -77,6 +82,25 @@ inline std::vector<HostilePage> hostilePages() {
         manyRules += repeated("div ", 12) + "span.c" + std::to_string(rule) + " { color: red }\n";
     }
     const std::string link = "<link rel=stylesheet href=hostile.css>";
+    const std::string manual = shippedManualLinkingHostileStyle();
+    const std::string manualStyle = shippedManual("style.css");
+    const std::string importSelf = "@import url(hostile.css);\n";
+    // Sheets that import the next, the last importing nothing.
+    std::vector<std::pair<std::string, std::string>> chain;
+    for (int sheet = 1; sheet < 20; ++sheet) {
+        chain.emplace_back("chain-" + std::to_string(sheet) + ".css",
+                           sheet < 19 ? "@import url(chain-" + std::to_string(sheet + 1) + ".css);"
+                                      : "p { color: blue }");
+    }
+    // A rule whose selector joins so many compounds by the combinator.
+    const auto longSelector = [](const std::string &compound, const std::string &combinator,
+                                 int compounds) {
+        return repeated(compound + combinator, compounds - 1) + "p { color: blue }\n";
+    };
+    const auto nestedNot = [&manualStyle](int depth) {
+        return manualStyle + "p" + repeated(":not(", depth) + "a" + repeated(")", depth) +
+               " { color: blue }";
+    };
     return {
         {"20,000 tags spelt in noscript", "<noscript>" + spelt + "</noscript>", "", true},
         {"20,000 tags spelt in a style element of svg", "<svg><style>" + spelt + "</style></svg>",
@@ -163,6 +187,50 @@ inline std::vector<HostilePage> hostilePages() {
         {"a linked :before of a few words on 2,000 list items",
          link + "<ul>" + repeated("<li>x</li>", 2'000) + "</ul>",
          "li:before { content: \"see \\2192 \" } ul:after { content: attr(class) }", true},
+        {"the manual's style sheet importing only itself", manual, importSelf, true},
+        {"the manual's style sheet importing itself before its rules", manual,
+         importSelf + manualStyle, true},
+        {"the manual's style sheet importing itself for two media", manual,
+         "@import url(hostile.css) screen, print;\n" + manualStyle, true},
+        {"the manual's style sheet importing itself twice", manual,
+         repeated(importSelf, 2) + manualStyle, true},
+        {"the manual's style sheet importing itself 1,000 times", manual,
+         repeated(importSelf, 1'000) + manualStyle, true},
+        {"the manual's style sheet in a loop of three imports",
+         manual,
+         "@import url(loop-b.css);\n" + manualStyle,
+         true,
+         {{"loop-b.css", "@import url(loop-c.css);"}, {"loop-c.css", importSelf}}},
+        {"the manual's style sheet importing a chain of 19 more", manual,
+         "@import url(chain-1.css);\n" + manualStyle, true, chain},
+        {"the manual with a selector of 5,000 descendant compounds", manual,
+         manualStyle + longSelector("div", " ", 5'000), false},
+        {"the manual with a selector of 5,000 compounds of children", manual,
+         manualStyle + longSelector("div", " > ", 5'000), false},
+        {"the manual with a selector of 5,000 compounds of siblings", manual,
+         manualStyle + longSelector("div", " ~ ", 5'000), false},
+        {"the manual with a selector of 5,000 compounds of next siblings", manual,
+         manualStyle + longSelector("div", "+", 5'000), false},
+        {"the manual with a selector of 5,000 universal compounds", manual,
+         manualStyle + longSelector("*", " ", 5'000), false},
+        {"the manual with a selector of 10,000 nested :not", manual, nestedNot(10'000), false},
+        {"the manual with a selector just short enough", manual,
+         manualStyle + longSelector("div", " > ", 16) + longSelector("div", " ", 32), true},
+        {"the manual with :not nested as deep as may be", manual, nestedNot(16), true},
+        {"the manual with a list of 400,000 universal selectors", manual,
+         manualStyle + repeated("*,", 400'000) + "* { color: blue }", false},
+        {"the manual with 1,000 selectors sharing 64 KB of declarations", manual,
+         manualStyle + repeated("p, ", 999) + "p {" + repeated("color: blue; ", 5'000) + "}",
+         false},
+        {"a rule of 10,000 declarations on 1,000 paragraphs", link + repeated("<p>x</p>", 1'000),
+         "p {" + repeated("color: red; margin: 1px; ", 5'000) + "}", false},
+        {"six descendant combinators over 100 nested divisions",
+         link + repeated("<div>", 100) + "<p>x</p>", "span div div div div div p { color: blue }",
+         false},
+        {"three sibling combinators over 300 paragraphs", link + repeated("<p>x</p>", 300),
+         "span ~ p ~ p ~ p { color: blue }", false},
+        {"three sibling combinators over 30 paragraphs", link + repeated("<p>x</p>", 30),
+         "span ~ p ~ p ~ p { color: blue }", true},
     };
 }
 

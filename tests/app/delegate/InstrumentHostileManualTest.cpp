@@ -18,7 +18,9 @@ class InstrumentHostileManualTest : public testing::Test, protected InstrumentRu
 protected:
     // A run over a copy of the bundle whose manual is the page (with its style sheet); once the
     // load has ended (the page shown or the alert up), its frame goes to frame.png.
-    testsupport::MeasuredRun showManual(const std::string &html, const std::string &styleSheet) {
+    testsupport::MeasuredRun
+    showManual(const std::string &html, const std::string &styleSheet,
+               const std::vector<std::pair<std::string, std::string>> &moreStyleSheets = {}) {
         const std::filesystem::path bundle = folder.path() / "bundle";
         std::filesystem::remove_all(bundle);
         std::filesystem::copy(std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", bundle,
@@ -26,6 +28,9 @@ protected:
         if (!html.empty()) {
             std::ofstream(bundle / "manual/index.html") << html;
             std::ofstream(bundle / "manual/hostile.css") << styleSheet;
+            for (const auto &[name, text] : moreStyleSheets) {
+                std::ofstream(bundle / "manual" / name) << text;
+            }
             testsupport::writeTile(bundle / "manual");
         }
         std::filesystem::remove(frame());
@@ -62,7 +67,8 @@ TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMe
 
     for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
         SCOPED_TRACE(hostile.name);
-        const testsupport::MeasuredRun run = showManual(hostile.html, hostile.styleSheet);
+        const testsupport::MeasuredRun run =
+            showManual(hostile.html, hostile.styleSheet, hostile.moreStyleSheets);
         ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
         EXPECT_LT(run.maximumResidentKiB, limitKiB);
         EXPECT_EQ(showsAlert(picture(frame())), !hostile.shown);

@@ -2,6 +2,8 @@
 // litehtml is given (spans clamped, strays gone, text and attributes as they were, entities
 // still text) or which limit refuses the page.
 #include "platform/web/WebPageLimits.h"
+
+#include "platform/web/StyleSheetScan.h"
 #include "tests/support/RepeatedText.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +208,62 @@ TEST(WebPageLimitsTest, PagesPastALimitAreRefusedSayingWhichOne) {
          repeated("<span></span>", 1'000) + styleRules(5'000, "div p span"),
          {},
          ""},
+        // litehtml goes back over the ancestors and siblings when a compound further left fails.
+        {"six descendant combinators over 100 nested divisions",
+         styleRules(1, "span div div div div div p") + repeated("<div>", 100) + "<p></p>",
+         {},
+         "matching its style to its elements takes too long"},
+        {"the same over 10 nested divisions",
+         styleRules(1, "span div div div div div p") + repeated("<div>", 10) + "<p></p>",
+         {},
+         ""},
+        {"three sibling combinators over 300 paragraphs",
+         styleRules(1, "span ~ p ~ p ~ p") + repeated("<p></p>", 300),
+         {},
+         "matching its style to its elements takes too long"},
+        {"the same over 30 paragraphs",
+         styleRules(1, "span ~ p ~ p ~ p") + repeated("<p></p>", 30),
+         {},
+         ""},
+        // What litehtml spends on reading the style, however few the elements.
+        {"a selector of 17 compounds and 16 combinators",
+         styleRules(1, repeated("div > ", 16) + "p"),
+         {},
+         "a selector of its style has more than 32 compound selectors and combinators"},
+        {"a selector of 16 compounds and 15 combinators",
+         styleRules(1, repeated("div > ", 15) + "p"),
+         {},
+         ""},
+        {"a selector of 17 functional pseudo-classes",
+         styleRules(1, "p" + repeated(":not(a)", 17)),
+         {},
+         "a selector of its style has more than 16 functional pseudo-classes"},
+        {"a selector of 16 nested :not",
+         styleRules(1, "p" + repeated(":not(", 16) + "a" + repeated(")", 16)),
+         {},
+         ""},
+        {"25,001 selectors of three parts",
+         styleRules(1, repeated("div > p, ", 25'000) + "p"),
+         {},
+         "its style sheets' selectors have more than 50000 parts"},
+        {"the same in two style elements",
+         styleRules(1, repeated("div > p, ", 12'500) + "p") +
+             styleRules(1, repeated("div > p, ", 12'500) + "p"),
+         {},
+         "its style sheets' selectors have more than 50000 parts"},
+        {"1,000 selectors sharing 9 KB of declarations",
+         "<style>" + repeated("p, ", 999) + "p {" + repeated("color: red; ", 750) + "}</style>",
+         {},
+         "reading its style sheets takes more than 8388608 bytes"},
+        {"a rule of 9 KB of declarations on 1,000 paragraphs",
+         "<style>p {" + repeated("color: red; ", 750) + "}</style>" + repeated("<p></p>", 1'000),
+         {},
+         "its style gives its elements more than 8000000 bytes of declarations"},
+        {"the same on 1,000 paragraphs inside no division",
+         "<style>div p {" + repeated("color: red; ", 750) + "}</style>" +
+             repeated("<p></p>", 1'000),
+         {},
+         ""},
         // The text of :before and :after counts for every element the rule may apply to.
         {"a :before of 20,000 letters on 60 elements",
          generatedBy("i:before", repeated("q", 20'000)) + repeated("<i></i>", 60),
@@ -341,24 +399,31 @@ TEST(WebPageLimitsTest, TextStaysTextWhereverTheParserDecodedIt) {
 }
 
 TEST(WebPageLimitsTest, StyleSheetsCountTheirSelectorsPartsAndTellTablesOfAnyElements) {
+    // Parts: compound selectors and combinators one each, each byte within a functional
+    // pseudo-class's parentheses five, the square of their number. Bytes read: the sheet's, the
+    // declarations again for each selector of their list, an import's cost.
     const struct {
         const char *css;
         std::uint64_t parts;
+        std::uint64_t bytesRead;
         bool makesTables;
     } cases[] = {
-        {"p { color: red }", 1, false},
-        {"div p > span.a, ul li ~ b + i { margin: 0; padding: 0 }", 7, false},
-        {"/* a { } b { } */ p { content: \"{ x y z }\" }", 1, false},
-        {"@media screen { p a { color: red } }", 4, false},
-        {"", 0, false},
-        {"table td { display: block }", 2, false},
-        {"div { DISPLAY : Table-Cell }", 1, true},
-        {"span{display:inline-table}", 1, true},
+        {"p { color: red }", 1, 16 + 12, false},
+        {"div p > span.a, ul li ~ b + i { margin: 0; padding: 0 }", 10, 55 + 2 * 23, false},
+        {"/* a { } b { } */ p { content: \"{ x y z }\" }", 1, 44 + 19, false},
+        {"@media screen { p a { color: red } }", 2, 36 + 12, false},
+        {"", 0, 0, false},
+        {"table td { display: block }", 2, 27 + 16, false},
+        {"div { DISPLAY : Table-Cell }", 1, 28 + 22, true},
+        {"span{display:inline-table}", 1, 26 + 20, true},
+        {"p:not(:not(a)) {}", 1 + 5 * 8 + 2 * 2, 17, false},
+        {"@import url(a.css) screen;", 0, 26 + platform::web::importCostBytes, false},
     };
     for (const auto &c : cases) {
         const platform::Outcome<StyleSheetCost> cost = styleSheetWithinLimits(c.css, {});
         ASSERT_TRUE(cost) << c.css;
         EXPECT_EQ(cost.value().selectorParts, c.parts) << c.css;
+        EXPECT_EQ(cost.value().bytesRead, c.bytesRead) << c.css;
         EXPECT_EQ(cost.value().makesTables, c.makesTables) << c.css;
     }
 }

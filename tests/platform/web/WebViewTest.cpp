@@ -99,19 +99,36 @@ protected:
     void writePage(const std::string &name, const std::string &html) {
         std::ofstream(pages / name) << html;
     }
-    // Loads the page as hostile.html beside the style sheet it may link as hostile.css, with
-    // the delegate's record cleared first. The view keeps the sheets it fetched, so each page
-    // links its sheet by a name of its own.
-    void loadWithStyleSheet(std::string html, const std::string &styleSheet) {
-        const std::string name = "hostile-" + std::to_string(++styleSheetsWritten) + ".css";
-        for (std::size_t at = 0; (at = html.find("hostile.css", at)) != std::string::npos;) {
-            html.replace(at, std::string_view("hostile.css").size(), name);
+    // Loads the page as hostile.html beside the style sheet it may link as hostile.css and the
+    // others it or they may import, with the delegate's record cleared first. The view keeps
+    // the sheets it fetched, so each page's sheets have names of their own.
+    void loadWithStyleSheet(std::string html, std::string styleSheet,
+                            std::vector<std::pair<std::string, std::string>> more = {}) {
+        const std::string load = std::to_string(++styleSheetsWritten);
+        std::vector<std::pair<std::string, std::string>> names{
+            {"hostile.css", "hostile-" + load + ".css"}};
+        for (const auto &[name, text] : more) {
+            names.emplace_back(name, load + "-" + name);
         }
+        const auto rename = [&names](std::string &text) {
+            for (const auto &[from, to] : names) {
+                for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos;
+                     at += to.size()) {
+                    text.replace(at, from.size(), to);
+                }
+            }
+        };
+        rename(html);
+        rename(styleSheet);
         writePage("hostile.html", html);
-        writePage(name, styleSheet);
+        writePage(names.front().second, styleSheet);
+        for (std::size_t sheet = 0; sheet < more.size(); ++sheet) {
+            rename(more[sheet].second);
+            writePage(names[sheet + 1].second, more[sheet].second);
+        }
         delegate.calls.clear();
         delegate.failures.clear();
-        load("/hostile.html");
+        this->load("/hostile.html");
     }
     std::string fileAddress(const std::filesystem::path &file) const {
         return "file://" + file.string();
@@ -344,8 +361,9 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     testsupport::writeTile(pages);
     for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
         SCOPED_TRACE(hostile.name);
-        loadWithStyleSheet(hostile.html, hostile.styleSheet);
-        EXPECT_EQ(delegate.calls.back(), hostile.shown ? "finish" : "fail -1016");
+        loadWithStyleSheet(hostile.html, hostile.styleSheet, hostile.moreStyleSheets);
+        EXPECT_EQ(delegate.calls.back(), hostile.shown ? "finish" : "fail -1016")
+            << (delegate.failures.empty() ? "" : delegate.failures.back());
         if (!hostile.shown) {
             ASSERT_FALSE(delegate.failures.empty());
             EXPECT_NE(delegate.failures.back().find("cannot be shown"), std::string::npos)
@@ -359,6 +377,54 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     EXPECT_EQ(delegate.calls.back(), "finish");
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
+}
+
+// Sheets importing one another: a loop imports each sheet once, and a chain stops at the depth
+// limit. Each sheet colours a band of its own blue; the bands lie 10 points high one below
+// another from the body's margin of 8.
+TEST_F(WebViewTest, ImportsReadEachSheetOnceOnTheWayInAndNoDeeperThanTheLimit) {
+    view->removeFromSuperview();
+    view = makeView({}, WebPageLimits{.maximumImportDepth = 4});
+    window->rootView()->addSubview(view);
+    const auto sheet = [](int band, const std::string &imports) {
+        return imports + "#b" + std::to_string(band) + " { background: #0000ff }";
+    };
+    std::string bands;
+    for (int band = 1; band <= 6; ++band) {
+        bands += "<div id=b" + std::to_string(band) + " style=\"height:10px\"></div>";
+    }
+    const struct {
+        const char *name;
+        std::string first;
+        std::vector<std::pair<std::string, std::string>> more;
+        int blueBands;
+    } cases[] = {
+        {"a sheet importing itself", sheet(1, "@import url(hostile.css);"), {}, 1},
+        {"a loop of three",
+         sheet(1, "@import url(b.css);"),
+         {{"b.css", sheet(2, "@import url(c.css);")},
+          {"c.css", sheet(3, "@import url(hostile.css); @import url(b.css);")}},
+         3},
+        {"a chain of six",
+         sheet(1, "@import url(c2.css);"),
+         {{"c2.css", sheet(2, "@import url(c3.css);")},
+          {"c3.css", sheet(3, "@import url(c4.css);")},
+          {"c4.css", sheet(4, "@import url(c5.css);")},
+          {"c5.css", sheet(5, "@import url(c6.css);")},
+          {"c6.css", sheet(6, "")}},
+         4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        loadWithStyleSheet("<link rel=stylesheet href=hostile.css>" + bands, c.first, c.more);
+        ASSERT_EQ(delegate.calls.back(), "finish");
+        const RgbaImage frame = testsupport::drawnFrame(*window);
+        for (int band = 1; band <= 6; ++band) {
+            EXPECT_TRUE(closeTo(frame.pixel(20, 8 + 10 * (band - 1) + 5),
+                                pixelOf(band <= c.blueBands ? 0x0000ffff : 0xffffffff)))
+                << "band " << band;
+        }
+    }
 }
 
 // A repeated background is one picture repeated from its first copy's place, however far away
