@@ -12,15 +12,20 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char **environ;
 
 namespace platform {
 
 ProcessLauncher::~ProcessLauncher() {
-    std::lock_guard lock(_waitersMutex);
-    for (std::thread &waiter : _waiters) {
-        waiter.join();
+    std::unique_lock lock(_waitersMutex);
+    _waiterLeft.wait(lock, [this] { return _running.empty(); });
+    // Each finished waiter has joined the one before it before it ended.
+    std::thread last = std::move(_lastFinished);
+    lock.unlock();
+    if (last.joinable()) {
+        last.join();
     }
 }
 
@@ -46,9 +51,13 @@ void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completi
         fail(std::move(completion));
         return;
     }
+    // The waiter is told where it is kept; it looks only once it holds the lock, which is after
+    // it has been stored there.
     std::lock_guard lock(_waitersMutex);
-    _waiters.emplace_back(
-        [this, child, completion = std::move(completion), program = arguments[0]] {
+    const Waiter waiter = _running.emplace(_running.end());
+    try {
+        *waiter = std::thread([this, waiter, child, completion = std::move(completion),
+                               program = arguments[0]]() mutable {
             int status = 0;
             pid_t waited;
             do {
@@ -66,8 +75,34 @@ void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completi
                 systemLog(LogLevel::warning, "%s ended with exit status %d", program.c_str(),
                           WEXITSTATUS(status));
             }
-            _post([completion, succeeded] { completion(succeeded); });
+            finish(waiter, std::move(completion), succeeded);
         });
+    } catch (...) {
+        _running.erase(waiter);
+        throw;
+    }
+}
+
+void ProcessLauncher::finish(Waiter waiter, Completion completion, bool succeeded) {
+    std::thread before;
+    {
+        std::lock_guard lock(_waitersMutex);
+        before = std::exchange(_lastFinished, std::move(*waiter));
+        _running.erase(waiter);
+        _waiterLeft.notify_all();
+    }
+    // It has no more to do than join the one before it and post its answer: a moment.
+    if (before.joinable()) {
+        before.join();
+    }
+    // Posted last, so that the caller who has its answer finds this thread the only one kept;
+    // the destructor waits for it all the same, as it joins the last.
+    _post([completion = std::move(completion), succeeded] { completion(succeeded); });
+}
+
+std::size_t ProcessLauncher::keptWaiters() const {
+    std::lock_guard lock(_waitersMutex);
+    return _running.size() + (_lastFinished.joinable() ? 1 : 0);
 }
 
 void ProcessLauncher::fail(Completion completion) {

@@ -1,9 +1,15 @@
 // Starts helper programs of the desktop (xdg-email, xdg-open) and tells the caller, on the
 // thread it chooses (the main thread), whether each finished with status 0. Programs are found
 // on PATH and given their arguments as a vector: no shell ever reads them. A thread per running
-// program waits for it, so the caller's thread never blocks.
+// program waits for it, so the caller's thread never blocks. A thread's stack stays mapped until
+// it is joined, so each waiter that finishes joins the one that finished before it: a session of
+// a thousand hand-offs keeps what a session of one does, a single finished thread. A launcher
+// never destroyed (the process's own) leaves a program still running at the process's end to go
+// on alone; its waiter ends with the process.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -22,7 +28,8 @@ public:
     using Completion = std::function<void(bool succeeded)>;
 
     explicit ProcessLauncher(Poster post) : _post(std::move(post)) {}
-    // Waits for the programs still running (their completions are posted all the same).
+    // Waits for the programs still running (their completions are posted all the same) and
+    // joins every thread.
     ~ProcessLauncher();
     ProcessLauncher(const ProcessLauncher &) = delete;
     ProcessLauncher &operator=(const ProcessLauncher &) = delete;
@@ -36,10 +43,22 @@ public:
     // Whether PATH names an executable file of this name.
     static bool isOnPath(std::string_view program);
 
+    // The waiting threads not joined yet: one for each program still running, and the last to
+    // have finished.
+    std::size_t keptWaiters() const;
+
 private:
+    using Waiter = std::list<std::thread>::iterator;
+    // Called on the waiter's own thread once its program has ended.
+    void finish(Waiter waiter, Completion completion, bool succeeded);
+
     Poster _post;
-    std::mutex _waitersMutex;
-    std::list<std::thread> _waiters;
+    mutable std::mutex _waitersMutex;
+    // Told as a waiter leaves _running.
+    std::condition_variable _waiterLeft;
+    std::list<std::thread> _running;
+    // The next waiter to finish joins it, or the destructor does.
+    std::thread _lastFinished;
 };
 
 } // namespace platform

@@ -40,25 +40,26 @@ public:
             result = succeeded;
             done = true;
         });
-        runUntil(done);
+        runUntil([&done] { return done; });
         return result;
     }
-
-private:
-    void runUntil(const bool &done) {
+    // Runs posted blocks until `done` says so; false when it does not within a minute.
+    bool runUntil(const std::function<bool()> &done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (!done) {
+        while (!done()) {
             std::unique_lock lock(_mutex);
             if (!_posted.wait_until(lock, deadline, [this] { return !_blocks.empty(); })) {
-                return;
+                return false;
             }
             auto block = std::move(_blocks.front());
             _blocks.pop_front();
             lock.unlock();
             block();
         }
+        return true;
     }
 
+private:
     std::mutex _mutex;
     std::condition_variable _posted;
     std::deque<std::function<void()>> _blocks;
@@ -205,6 +206,35 @@ TEST_F(DesktopHandOffTest, AddressesGoToXdgOpenAlone) {
             EXPECT_FALSE(std::filesystem::exists(folder.path() / "xdg-open.args")) << address;
         }
     }
+}
+
+// A waiting thread's stack stays mapped until the thread is joined, and a finished thread no
+// longer shows among the process's tasks: so the launcher's own count tells whether a long
+// session of hand-offs keeps more than a short one, also where several programs ran at once.
+TEST_F(DesktopHandOffTest, AnsweredProgramsLeaveNoWaitingThreadsBehind) {
+    ProcessLauncher launcher(mainQueue.poster());
+    const std::vector<std::string> open{"xdg-open", "https://example.org/"};
+    const auto handOff = [&] {
+        return mainQueue.resultOf([&](auto completion) { launcher.launch(open, completion); });
+    };
+    ASSERT_EQ(handOff(), true);
+    const std::size_t afterOne = launcher.keptWaiters();
+    for (int launch = 0; launch < 20; ++launch) {
+        ASSERT_EQ(handOff(), true);
+    }
+    EXPECT_EQ(launcher.keptWaiters(), afterOne) << "one after another";
+
+    const std::filesystem::path answer = folder.path() / "answer";
+    programs.holdUntil(answer);
+    std::vector<bool> results;
+    for (int launch = 0; launch < 3; ++launch) {
+        launcher.launch(open, [&results](bool succeeded) { results.push_back(succeeded); });
+    }
+    EXPECT_EQ(launcher.keptWaiters(), afterOne + 3) << "those still running are kept";
+    std::ofstream{answer};
+    ASSERT_TRUE(mainQueue.runUntil([&results] { return results.size() == 3; }));
+    EXPECT_EQ(results, std::vector<bool>(3, true));
+    EXPECT_EQ(launcher.keptWaiters(), afterOne) << "three at once";
 }
 
 TEST_F(DesktopHandOffTest, WithoutXdgEmailOnThePathMailCannotBeSent) {
