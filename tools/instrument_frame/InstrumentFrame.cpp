@@ -24,7 +24,7 @@
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
-#include "platform/motion/SensorRecording.h"
+#include "platform/motion/SensorRecordingFile.h"
 #include "platform/motion/SensorSources.h"
 #include "platform/motion/SteppedReplaySource.h"
 #include "platform/ui/DisplayLink.h"
@@ -288,16 +288,15 @@ int main(int argc, char **argv) {
     std::shared_ptr<platform::motion::MotionSource> motion;
     std::shared_ptr<platform::location::LocationSource> location;
     if (!options.replay.empty()) {
-        auto recording = platform::motion::SensorRecording::read(options.replay);
+        auto recording = platform::motion::SensorRecordingFile::open(options.replay);
         if (!recording) {
             std::fprintf(stderr, "instrument-frame: %s\n", recording.error().c_str());
             return 1;
         }
-        if (!recording.value().cutShort.empty()) {
-            std::fprintf(stderr, "instrument-frame: %s\n", recording.value().cutShort.c_str());
+        if (!recording.value()->cutShort().empty()) {
+            std::fprintf(stderr, "instrument-frame: %s\n", recording.value()->cutShort().c_str());
         }
-        stepped =
-            std::make_shared<platform::motion::SteppedReplaySource>(std::move(recording).value());
+        stepped = std::make_shared<platform::motion::SteppedReplaySource>(recording.value());
         motion = stepped;
     } else {
         auto sources = platform::motion::openSensorSources("simulated");
