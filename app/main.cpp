@@ -25,6 +25,7 @@
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
@@ -241,6 +242,7 @@ platform::Outcome<void> playScript(const platform::ui::InputScript &script,
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::endWhenOutOfMemory("instrument");
     platform::EndingSignals::catchSignals();
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);

@@ -21,6 +21,7 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
@@ -255,6 +256,7 @@ MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &devic
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::endWhenOutOfMemory("instrument-frame");
     platform::EndingSignals::catchSignals();
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
