@@ -25,11 +25,12 @@
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
 #include "platform/motion/ChosenSensorSources.h"
-#include "platform/motion/SensorRecording.h"
+#include "platform/motion/ReplaySource.h"
 #include "platform/motion/SensorSources.h"
 #include "platform/motion/SteppedReplaySource.h"
 #include "platform/net/NetworkSettings.h"
@@ -241,6 +242,7 @@ platform::Outcome<void> playScript(const platform::ui::InputScript &script,
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::endWhenOutOfMemory("instrument");
     platform::EndingSignals::catchSignals();
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
@@ -332,16 +334,11 @@ int main(int argc, char **argv) {
     // A --frames run plays a recording's motion in steps of the frames: each frame shows the
     // readings up to its own time, however long the machine takes to draw it.
     std::shared_ptr<platform::motion::SteppedReplaySource> steppedMotion;
-    const std::string replay = "replay:";
-    if (options.frames > 0 && options.source.rfind(replay, 0) == 0) {
-        auto recording =
-            platform::motion::SensorRecording::read(options.source.substr(replay.size()));
-        if (!recording) {
-            std::fprintf(stderr, "instrument: %s\n", recording.error().c_str());
-            return 2;
-        }
+    if (const auto replay =
+            std::dynamic_pointer_cast<platform::motion::ReplaySource>(sources.value().motion);
+        replay && options.frames > 0) {
         steppedMotion =
-            std::make_shared<platform::motion::SteppedReplaySource>(std::move(recording).value());
+            std::make_shared<platform::motion::SteppedReplaySource>(replay->recording());
         sources.value().motion = steppedMotion;
     }
     platform::motion::chooseSensorSources(sources.value());

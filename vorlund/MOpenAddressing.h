@@ -14,6 +14,8 @@
 // falls back to the full rebuild when the wrapping run is longer than its scratch space.
 #pragma once
 
+#include "vorlund/MSystemAllocation.h"
+
 #include <bit>
 #include <cassert>
 #include <cstdint>
@@ -162,11 +164,7 @@ private:
     friend struct MOpenAddressingTestAccess;
 
     static Entry *allocateSlots(uint32_t capacity) {
-        void *memory = std::calloc(capacity, sizeof(Entry));
-        if (!memory) {
-            throw std::bad_alloc();
-        }
-        return static_cast<Entry *>(memory);
+        return static_cast<Entry *>(systemAllocate(capacity, sizeof(Entry), true));
     }
 
     // Only the key and the value of a slot have a lifetime; the probe count is plain memory

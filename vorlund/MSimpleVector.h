@@ -2,6 +2,8 @@
 // from 4 and never shrinking.
 #pragma once
 
+#include "vorlund/MSystemAllocation.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -183,19 +185,13 @@ public:
 
 private:
     void reserveExactly(uint32_t capacity) {
-        _data = static_cast<T *>(std::malloc(sizeof(T) * capacity));
-        if (!_data) {
-            throw std::bad_alloc();
-        }
+        _data = static_cast<T *>(systemAllocate(capacity, sizeof(T)));
         _capacity = capacity;
     }
 
     void grow() {
         const uint32_t capacity = _capacity == 0 ? 4 : _capacity * 2;
-        T *data = static_cast<T *>(std::malloc(sizeof(T) * capacity));
-        if (!data) {
-            throw std::bad_alloc();
-        }
+        T *data = static_cast<T *>(systemAllocate(capacity, sizeof(T)));
         for (uint32_t i = 0; i < _length; ++i) {
             new (data + i) T(std::move(_data[i]));
             _data[i].~T();

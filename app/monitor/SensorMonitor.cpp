@@ -4,6 +4,7 @@
 // defaults and can be set from the command line.
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
@@ -232,6 +233,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::endWhenOutOfMemory("sensor-monitor");
     // SIGPIPE too: the recording is ended whole when the reader of the lines goes away.
     platform::EndingSignals::catchSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});
     Options options;

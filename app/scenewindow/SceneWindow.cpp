@@ -8,6 +8,7 @@
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GLSurface.h"
@@ -139,6 +140,7 @@ bool readScene(const std::string &path, opengl::OpenGLDevice &device,
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::endWhenOutOfMemory("scene-window");
     platform::EndingSignals::catchSignals();
     Options options;
     if (!parse(argc, argv, options)) {

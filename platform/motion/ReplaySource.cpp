@@ -8,61 +8,81 @@
 
 namespace platform::motion {
 
-ReplaySource::ReplaySource(SensorRecording recording, double speed)
-    : _recording(std::move(recording)), _speed(speed), _firstTime(_recording.firstTime()),
+ReplaySource::ReplaySource(std::shared_ptr<const RecordedSamples> recording, double speed)
+    : _recording(std::move(recording)), _speed(speed), _firstTime(_recording->firstTime()),
       _clockStart(std::numeric_limits<double>::quiet_NaN()) {}
 
-template <class Sample, class TimeOf, class Handler>
-void ReplaySource::play(Slot slot, const std::vector<Sample> &samples, TimeOf timeOf,
-                        Handler handler) {
-    if (samples.empty()) {
+ReplaySource::ReplaySource(SensorRecording recording, double speed)
+    : ReplaySource(std::make_shared<const SensorRecording>(std::move(recording)), speed) {}
+
+template <class Sample, class Handler> void ReplaySource::play(Handler handler) {
+    constexpr Slot slot = Slot(recordedStreamOf<Sample>());
+    if (!_recording->holds(RecordedStream(slot))) {
         return;
     }
     const double now = bootClockSeconds();
     std::uint64_t run = 0;
     double clockStart = now;
     bool again = false;
+    RecordingPlace from;
     {
         std::lock_guard lock(_mutex);
-        run = _playing[slot] = ++_lastRun;
+        run = _playing[slot] = _latestRun[slot] = ++_lastRun;
         if (std::isnan(_clockStart)) {
             _clockStart = now;
         }
         clockStart = _clockStart;
         again = std::exchange(_startedBefore[slot], true);
+        // Without a clock, each start plays the stream from its first sample.
+        if (again && _speed > 0) {
+            from = _resumeAt[slot];
+        }
     }
     const double speed = _speed;
     const double firstTime = _firstTime;
-    const auto dueTime = [clockStart, speed, firstTime, timeOf](const Sample &sample) {
-        return speed > 0 ? clockStart + (timeOf(sample) - firstTime) / speed : clockStart;
+    const auto dueTime = [clockStart, speed, firstTime](const Sample &sample) {
+        return speed > 0 ? clockStart + (sample.timestamp - firstTime) / speed : clockStart;
     };
-    const std::vector<Sample> *played = &samples;
-    // The first sample to hand over: a start again begins with the first one not yet due.
-    int64_t first = 0;
+    // Read by the worker's thread alone once it plays.
+    const auto stream = std::make_shared<RecordedStreamReader<Sample>>(*_recording, from);
+    // A start again begins with the first sample not yet due: what the start before handed
+    // over was due already.
     if (again && speed > 0) {
-        while (first < int64_t(played->size()) && dueTime((*played)[first]) < now) {
-            ++first;
+        while (stream->current() && dueTime(*stream->current()) < now) {
+            stream->advance();
         }
     }
+    handedOver(slot, run, stream->place());
     _worker.start(
         slot,
-        [played, first, dueTime](int64_t index, double &due) {
-            if (first + index >= int64_t(played->size())) {
+        [stream, dueTime](int64_t, double &due) {
+            const Sample *next = stream->current();
+            if (!next) {
                 return false;
             }
-            due = dueTime((*played)[first + index]);
+            due = dueTime(*next);
             return true;
         },
-        [played, first, handler = std::move(handler)](int64_t index, double) {
-            handler((*played)[first + index]);
+        [this, run, stream, handler = std::move(handler)](int64_t, double) {
+            const Sample sample = *stream->current();
+            stream->advance();
+            handedOver(slot, run, stream->place());
+            handler(sample);
         },
-        [this, slot, run] { finished(slot, run); });
+        [this, run] { finished(slot, run); });
 }
 
 void ReplaySource::stop(Slot slot) {
     _worker.stop(slot);
     std::lock_guard lock(_mutex);
     _playing[slot] = 0;
+}
+
+void ReplaySource::handedOver(Slot slot, std::uint64_t run, RecordingPlace next) {
+    std::lock_guard lock(_mutex);
+    if (_latestRun[slot] == run) {
+        _resumeAt[slot] = next;
+    }
 }
 
 void ReplaySource::finished(Slot slot, std::uint64_t run) {
@@ -97,27 +117,20 @@ void ReplaySource::whenPlayedOut(std::function<void()> playedOut) {
 }
 
 void ReplaySource::startAccelerometerUpdates(double, AccelerometerHandler handler) {
-    play(
-        accelerometerSlot, _recording.accelerometer,
-        [](const AccelerometerSample &s) { return s.timestamp; }, std::move(handler));
+    play<AccelerometerSample>(std::move(handler));
 }
 
 void ReplaySource::startDeviceMotionUpdates(double, DeviceMotionHandler handler) {
-    play(
-        deviceMotionSlot, _recording.deviceMotion,
-        [](const DeviceMotionSample &s) { return s.timestamp; }, std::move(handler));
+    play<DeviceMotionSample>(std::move(handler));
 }
 
 void ReplaySource::startHeadingUpdates(double, HeadingHandler handler) {
-    play(
-        headingSlot, _recording.heading, [](const HeadingSample &s) { return s.timestamp; },
-        std::move(handler));
+    play<HeadingSample>(std::move(handler));
 }
 
 // A recording has no failures to replay.
 void ReplaySource::startUpdatingLocation(LocationHandler onLocation, ErrorHandler) {
-    play(
-        locationSlot, _recording.location, [](const TimedLocation &l) { return l.timestamp; },
+    play<TimedLocation>(
         [onLocation = std::move(onLocation)](const TimedLocation &l) { onLocation(l.sample); });
 }
 

@@ -10,29 +10,40 @@
 // stream from its first sample as fast as the handler takes them. The interval a start asks
 // for is not used: the recording's own rate holds. A stream ends with its last sample, and the
 // source says when every stream started has ended (whenPlayedOut), so that a program that
-// reads the recording once can end with it.
+// reads the recording once can end with it. Each playing stream holds only its next sample: a
+// recording file is read as it plays.
 #pragma once
 
 #include "platform/location/LocationSource.h"
 #include "platform/motion/MotionSource.h"
+#include "platform/motion/RecordedSamples.h"
 #include "platform/motion/SampleWorker.h"
 #include "platform/motion/SensorRecording.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace platform::motion {
 
 class ReplaySource : public MotionSource, public location::LocationSource {
 public:
+    explicit ReplaySource(std::shared_ptr<const RecordedSamples> recording, double speed = 1.0);
     explicit ReplaySource(SensorRecording recording, double speed = 1.0);
 
+    // What it plays, for another replay of the same recording.
+    const std::shared_ptr<const RecordedSamples> &recording() const { return _recording; }
+
     const char *name() const override { return "replay"; }
-    bool isAccelerometerAvailable() const override { return !_recording.accelerometer.empty(); }
-    bool isDeviceMotionAvailable() const override { return !_recording.deviceMotion.empty(); }
-    bool isHeadingAvailable() const override { return !_recording.heading.empty(); }
+    bool isAccelerometerAvailable() const override {
+        return _recording->holds(RecordedStream::accelerometer);
+    }
+    bool isDeviceMotionAvailable() const override {
+        return _recording->holds(RecordedStream::deviceMotion);
+    }
+    bool isHeadingAvailable() const override { return _recording->holds(RecordedStream::heading); }
 
     void startAccelerometerUpdates(double interval, AccelerometerHandler handler) override;
     void stopAccelerometerUpdates() override { stop(accelerometerSlot); }
@@ -41,7 +52,9 @@ public:
     void startHeadingUpdates(double interval, HeadingHandler handler) override;
     void stopHeadingUpdates() override { stop(headingSlot); }
 
-    bool isLocationServicesEnabled() const override { return !_recording.location.empty(); }
+    bool isLocationServicesEnabled() const override {
+        return _recording->holds(RecordedStream::location);
+    }
     void startUpdatingLocation(LocationHandler onLocation, ErrorHandler onError) override;
     void stopUpdatingLocation() override { stop(locationSlot); }
 
@@ -52,17 +65,21 @@ public:
     void whenPlayedOut(std::function<void()> playedOut);
 
 private:
+    // A slot per stream, numbered as the streams are.
     enum Slot { accelerometerSlot, deviceMotionSlot, headingSlot, locationSlot };
+    static_assert(int(RecordedStream::location) == locationSlot &&
+                  recordedStreamCount == SampleWorker::slotCount);
 
-    // Plays `samples` (whose times `timeOf` gives) into the handler from now on.
-    template <class Sample, class TimeOf, class Handler>
-    void play(Slot slot, const std::vector<Sample> &samples, TimeOf timeOf, Handler handler);
+    // Plays the stream of the samples' type into the handler from now on.
+    template <class Sample, class Handler> void play(Handler handler);
     void stop(Slot slot);
     // The stream of the slot's start `run` has handed over its last sample.
     void finished(Slot slot, std::uint64_t run);
+    // The stream of the slot's start `run` has handed over what lies before `next`.
+    void handedOver(Slot slot, std::uint64_t run, RecordingPlace next);
 
     // The recording is never changed, so the worker reads it without a lock.
-    const SensorRecording _recording;
+    const std::shared_ptr<const RecordedSamples> _recording;
     const double _speed;
     // The recording's first sample, due when the first stream starts.
     const double _firstTime;
@@ -75,6 +92,11 @@ private:
     // Per slot, the start that plays (0: none plays); each start has a new number, so that the
     // end of an earlier one is not taken for the end of the current one.
     std::array<std::uint64_t, SampleWorker::slotCount> _playing{};
+    // Per slot, its latest start, stopped or not, and where in the recording the first sample
+    // that start has not handed over lies: a start again goes on from there, not from the
+    // recording's beginning.
+    std::array<std::uint64_t, SampleWorker::slotCount> _latestRun{};
+    std::array<RecordingPlace, SampleWorker::slotCount> _resumeAt{};
     std::uint64_t _lastRun = 0;
     std::function<void()> _playedOut;
 

@@ -11,20 +11,24 @@
 //
 // Times are seconds since boot as the samples were taken (a location when it was delivered);
 // every number is finite. Lines starting with "#" and empty lines are ignored; a line may end
-// in CR LF. A line longer than maximumLineLength, a damaged line, or a file without a sample,
-// is refused. The one exception is a last line without a line end that does not read as a
-// sample: a recording cut short (its writer killed, its disk full) keeps the whole lines before
-// it, and says where it was cut (cutShort). A file is read only when it is a regular file: a
-// FIFO would hold the program until something wrote into it.
+// in CR LF, and the file may start with a UTF-8 byte order mark (an editor's save). A first
+// line that names another version of the format, a line longer than maximumLineLength, a
+// damaged line, or a file without a sample, is refused. The one exception is a last line
+// without a line end that does not read as a sample: a recording cut short (its writer killed,
+// its disk full) keeps the whole lines before it, and says where it was cut (cutShort). A file
+// is read only when it is a regular file: a FIFO would hold the program until something wrote
+// into it.
+//
+// A replay reads its file as it plays (SensorRecordingFile), so that a recording of a day takes
+// no more memory than one of a minute; SensorRecording holds every sample, for the few that
+// need them all at hand.
 #pragma once
 
 #include "platform/Outcome.h"
 #include "platform/foundation/FileDescriptor.h"
-#include "platform/location/LocationSource.h"
-#include "platform/motion/MotionSource.h"
+#include "platform/motion/RecordedSamples.h"
 
 #include <filesystem>
-#include <istream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,13 +36,10 @@
 
 namespace platform::motion {
 
-struct TimedLocation {
-    location::LocationSample sample;
-    double timestamp = 0;
-    bool operator==(const TimedLocation &) const = default;
-};
+class SensorRecordingFile;
 
-struct SensorRecording {
+// A recording with every sample in memory.
+struct SensorRecording : RecordedSamples {
     std::vector<AccelerometerSample> accelerometer;
     std::vector<DeviceMotionSample> deviceMotion;
     std::vector<HeadingSample> heading;
@@ -51,15 +52,16 @@ struct SensorRecording {
 
     // The whole file, or what is wrong with it ("<file>:<line>: ...").
     static Outcome<SensorRecording> read(const std::filesystem::path &file);
-    // The same from a stream, whose errors name it `name`.
-    static Outcome<SensorRecording> read(std::istream &input, const std::string &name);
+    // Every sample of an opened recording file.
+    static Outcome<SensorRecording> read(const SensorRecordingFile &file);
 
     bool empty() const {
         return accelerometer.empty() && deviceMotion.empty() && heading.empty() && location.empty();
     }
-    // The time of the earliest sample of any stream (0 when there is none): the moment a replay
-    // measures every sample from.
-    double firstTime() const;
+    bool holds(RecordedStream stream) const override;
+    double firstTime() const override;
+    // The place is the index of a sample in its stream.
+    std::unique_ptr<Cursor> samples(RecordedStream stream, RecordingPlace from = {}) const override;
 };
 
 // Appends samples to a recording file as they come, from any thread. Each sample goes to the
@@ -84,7 +86,7 @@ public:
 
 private:
     SensorRecordingWriter(FileDescriptor file, std::string path);
-    void writeLine(const char *stream, std::initializer_list<double> values);
+    void writeLine(RecordedStream stream, std::initializer_list<double> values);
 
     std::mutex _mutex;
     FileDescriptor _file;

@@ -5,6 +5,7 @@
 #include "platform/location/GpsdLocationSource.h"
 #include "platform/motion/IioMotionSource.h"
 #include "platform/motion/ReplaySource.h"
+#include "platform/motion/SensorRecordingFile.h"
 #include "platform/motion/SimulatedDevice.h"
 
 #include <algorithm>
@@ -123,13 +124,12 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
     case SourceName::Kind::simulated:
         return both(std::make_shared<SimulatedDevice>());
     case SourceName::Kind::replay: {
-        auto recording = SensorRecording::read(source.file);
+        auto recording = SensorRecordingFile::open(source.file);
         if (!recording) {
             return Failure{recording.error()};
         }
-        std::string cutShort = recording.value().cutShort;
-        SensorSources sources = both(std::make_shared<ReplaySource>(std::move(recording).value()));
-        sources.warning = std::move(cutShort);
+        SensorSources sources = both(std::make_shared<ReplaySource>(recording.value()));
+        sources.warning = recording.value()->cutShort();
         return sources;
     }
     }

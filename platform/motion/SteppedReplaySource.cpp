@@ -5,8 +5,13 @@
 
 namespace platform::motion {
 
+SteppedReplaySource::SteppedReplaySource(std::shared_ptr<const RecordedSamples> recording)
+    : _recording(std::move(recording)), _start(_recording->firstTime()),
+      _accelerometerSamples(*_recording), _deviceMotionSamples(*_recording),
+      _headingSamples(*_recording) {}
+
 SteppedReplaySource::SteppedReplaySource(SensorRecording recording)
-    : _recording(std::move(recording)), _start(_recording.firstTime()) {}
+    : SteppedReplaySource(std::make_shared<const SensorRecording>(std::move(recording))) {}
 
 void SteppedReplaySource::startAccelerometerUpdates(double, AccelerometerHandler handler) {
     _accelerometer = std::move(handler);
@@ -21,20 +26,20 @@ void SteppedReplaySource::startHeadingUpdates(double, HeadingHandler handler) {
 }
 
 template <class Sample, class Handler>
-void SteppedReplaySource::deliver(const std::vector<Sample> &samples, std::size_t &next,
-                                  const Handler &handler, double until) {
-    for (; next < samples.size() && samples[next].timestamp <= until; ++next) {
+void SteppedReplaySource::deliver(RecordedStreamReader<Sample> &samples, const Handler &handler,
+                                  double until) {
+    for (; samples.current() && samples.current()->timestamp <= until; samples.advance()) {
         if (handler) {
-            handler(samples[next]);
+            handler(*samples.current());
         }
     }
 }
 
 void SteppedReplaySource::advanceTo(double seconds) {
     const double until = _start + seconds;
-    deliver(_recording.accelerometer, _nextAccelerometer, _accelerometer, until);
-    deliver(_recording.deviceMotion, _nextDeviceMotion, _deviceMotion, until);
-    deliver(_recording.heading, _nextHeading, _heading, until);
+    deliver(_accelerometerSamples, _accelerometer, until);
+    deliver(_deviceMotionSamples, _deviceMotion, until);
+    deliver(_headingSamples, _heading, until);
 }
 
 } // namespace platform::motion

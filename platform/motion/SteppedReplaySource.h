@@ -1,23 +1,30 @@
 // A recorded session played back in steps that the caller sets: each step delivers, on the
 // caller's thread, every sample recorded up to the given time since the recording's first
-// sample. Frames drawn between steps thus show the same readings on every run.
+// sample. Frames drawn between steps thus show the same readings on every run. Each stream holds
+// only its next sample: a recording file is read as it plays.
 #pragma once
 
 #include "platform/motion/MotionSource.h"
+#include "platform/motion/RecordedSamples.h"
 #include "platform/motion/SensorRecording.h"
 
-#include <cstddef>
+#include <memory>
 
 namespace platform::motion {
 
 class SteppedReplaySource : public MotionSource {
 public:
+    explicit SteppedReplaySource(std::shared_ptr<const RecordedSamples> recording);
     explicit SteppedReplaySource(SensorRecording recording);
 
     const char *name() const override { return "replay"; }
-    bool isAccelerometerAvailable() const override { return !_recording.accelerometer.empty(); }
-    bool isDeviceMotionAvailable() const override { return !_recording.deviceMotion.empty(); }
-    bool isHeadingAvailable() const override { return !_recording.heading.empty(); }
+    bool isAccelerometerAvailable() const override {
+        return _recording->holds(RecordedStream::accelerometer);
+    }
+    bool isDeviceMotionAvailable() const override {
+        return _recording->holds(RecordedStream::deviceMotion);
+    }
+    bool isHeadingAvailable() const override { return _recording->holds(RecordedStream::heading); }
     void startAccelerometerUpdates(double, AccelerometerHandler handler) override;
     void stopAccelerometerUpdates() override { _accelerometer = nullptr; }
     void startDeviceMotionUpdates(double, DeviceMotionHandler handler) override;
@@ -31,14 +38,14 @@ public:
 
 private:
     template <class Sample, class Handler>
-    void deliver(const std::vector<Sample> &samples, std::size_t &next, const Handler &handler,
-                 double until);
+    static void deliver(RecordedStreamReader<Sample> &samples, const Handler &handler,
+                        double until);
 
-    SensorRecording _recording;
-    double _start = 0;
-    std::size_t _nextAccelerometer = 0;
-    std::size_t _nextDeviceMotion = 0;
-    std::size_t _nextHeading = 0;
+    const std::shared_ptr<const RecordedSamples> _recording;
+    const double _start;
+    RecordedStreamReader<AccelerometerSample> _accelerometerSamples;
+    RecordedStreamReader<DeviceMotionSample> _deviceMotionSamples;
+    RecordedStreamReader<HeadingSample> _headingSamples;
     AccelerometerHandler _accelerometer;
     DeviceMotionHandler _deviceMotion;
     HeadingHandler _heading;

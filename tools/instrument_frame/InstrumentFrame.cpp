@@ -21,10 +21,11 @@
 #include "platform/foundation/ApplicationState.h"
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
-#include "platform/motion/SensorRecording.h"
+#include "platform/motion/SensorRecordingFile.h"
 #include "platform/motion/SensorSources.h"
 #include "platform/motion/SteppedReplaySource.h"
 #include "platform/ui/DisplayLink.h"
@@ -255,6 +256,7 @@ MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &devic
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::endWhenOutOfMemory("instrument-frame");
     platform::EndingSignals::catchSignals();
     Options options;
     const std::vector<platform::ProgramOption> table = optionTable(options);
@@ -288,16 +290,15 @@ int main(int argc, char **argv) {
     std::shared_ptr<platform::motion::MotionSource> motion;
     std::shared_ptr<platform::location::LocationSource> location;
     if (!options.replay.empty()) {
-        auto recording = platform::motion::SensorRecording::read(options.replay);
+        auto recording = platform::motion::SensorRecordingFile::open(options.replay);
         if (!recording) {
             std::fprintf(stderr, "instrument-frame: %s\n", recording.error().c_str());
             return 1;
         }
-        if (!recording.value().cutShort.empty()) {
-            std::fprintf(stderr, "instrument-frame: %s\n", recording.value().cutShort.c_str());
+        if (!recording.value()->cutShort().empty()) {
+            std::fprintf(stderr, "instrument-frame: %s\n", recording.value()->cutShort().c_str());
         }
-        stepped =
-            std::make_shared<platform::motion::SteppedReplaySource>(std::move(recording).value());
+        stepped = std::make_shared<platform::motion::SteppedReplaySource>(recording.value());
         motion = stepped;
     } else {
         auto sources = platform::motion::openSensorSources("simulated");

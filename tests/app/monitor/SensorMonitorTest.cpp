@@ -412,6 +412,50 @@ TEST_F(SensorMonitorTest, ACutLastLineIsLeftOutAndNamedOnce) {
         << refused.messages;
 }
 
+// A recording an editor saved with a byte order mark reads as without it; one whose header
+// names another version of the format is refused, naming the version this program reads.
+TEST_F(SensorMonitorTest, AByteOrderMarkIsPassedAndAnotherVersionRefused) {
+    std::string samples;
+    for (const std::string &sample : threeAccelerations) {
+        samples += sample + "\n";
+    }
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string refusal =
+        ":1: the recording's version is \"2\"; this program reads version 1";
+    const struct {
+        const char *what;
+        std::string text;
+        std::string refused; // after the file's name; empty: all three replay
+    } cases[] = {
+        {"mark and header", mark + "# vorlund sensor recording 1\n" + samples, ""},
+        {"mark and no header", mark + samples, ""},
+        {"mark and CR LF", mark + "# vorlund sensor recording 1\r\n" + samples, ""},
+        {"version 2", "# vorlund sensor recording 2\n" + samples, refusal},
+        {"mark and version 2", mark + "# vorlund sensor recording 2\r\n" + samples, refusal},
+        // Only the first line is the header: a note further on is a note.
+        {"version 2 further on", samples + "# vorlund sensor recording 2\n", ""},
+        // A mark is the file's start alone: before a later line it is part of the line.
+        {"mark further on", "# vorlund sensor recording 1\n" + mark + samples,
+         ":2: not a sample line"},
+    };
+    for (const auto &c : cases) {
+        const std::filesystem::path file = folder.path() / "edited.rec";
+        std::ofstream(file, std::ios::binary) << c.text;
+        const MonitorRun result = run(
+            {"--source", "replay:" + file.string(), "--sensors", "accelerometer", "--count", "3"});
+        if (c.refused.empty()) {
+            EXPECT_EQ(result.status, 0) << c.what << ": " << result.messages;
+            EXPECT_EQ(result.readings.size(), 3u) << c.what;
+            EXPECT_EQ(result.messages, "") << c.what;
+        } else {
+            EXPECT_EQ(result.status, 1) << c.what;
+            EXPECT_TRUE(result.readings.empty()) << c.what;
+            EXPECT_EQ(result.messages, "sensor-monitor: " + file.string() + c.refused + "\n")
+                << c.what;
+        }
+    }
+}
+
 // A recording is read only from a regular file: a FIFO would hold the program in open() for
 // ever (the run's own deadline would end it with status 137).
 TEST_F(SensorMonitorTest, ARecordingThatIsNoRegularFileIsRefused) {

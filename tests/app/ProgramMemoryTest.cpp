@@ -1,0 +1,194 @@
+// What every program does with less memory than it wants: it runs, or it ends with status 1 and
+// says what failed ("out of memory" where memory ran out), never by a crash or an abort; and a
+// replay's memory does not grow with its recording. The limit is the address space's, as
+// `prlimit --as` sets it. The sanitizers' runtimes reserve far more address space than any such
+// limit leaves, and their programs take many seconds over a long recording: these tests run in
+// the plain build alone.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/GeneratedRecording.h"
+#include "tests/support/SanitizedBuild.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string bundle = VORLUND_BUNDLES_DIR "/magnetometer";
+const std::string recording = VORLUND_SOURCE_DIR "/tests/data/held-then-turned.rec";
+
+// The command run as `prlimit --as=<bytes> <command>` runs it: its address space limited to
+// that many bytes.
+std::vector<std::string> underLimit(rlim_t bytes, const std::vector<std::string> &command) {
+    std::vector<std::string> limited = {testsupport::findOnPath("prlimit"),
+                                        "--as=" + std::to_string(bytes)};
+    limited.insert(limited.end(), command.begin(), command.end());
+    return limited;
+}
+
+// Each program's folders (settings, state, data, cache) in the test's folder, and no display.
+class ProgramMemoryTest : public testing::Test {
+protected:
+    const testsupport::TemporaryFolder folder;
+    const testsupport::ScopedEnvironment environment{
+        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
+        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
+        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
+        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
+        {"DISPLAY", nullptr},
+        {"WAYLAND_DISPLAY", nullptr}};
+};
+
+// The limits span where the programs start to run: below them the renderer's library does not
+// load, within them the renderer, the recording or the program's own allocations run out, above
+// them everything runs.
+TEST_F(ProgramMemoryTest, UnderAnyLimitAProgramRunsOrSaysWhatFailedAndNeverCrashes) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes do not start under an address-space limit";
+    }
+    const std::string output = (folder.path() / "out").string();
+    const struct {
+        const char *name;
+        const char *what;
+        std::vector<std::string> command;
+    } programs[] = {
+        {"sensor-monitor",
+         "sensor-monitor",
+         {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + recording, "--count", "20"}},
+        {"instrument",
+         "instrument",
+         {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle, "--source", "replay:" + recording,
+          "--frames", "2", "--output", output + ".png"}},
+        {"instrument",
+         "instrument --gps-distance",
+         {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source", "replay:" + recording,
+          "--seconds", "0.2", "--output", output + ".png"}},
+        {"instrument-frame",
+         "instrument-frame",
+         {INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle", bundle, "--replay", recording,
+          "--output", output}},
+        {"scene-window",
+         "scene-window",
+         {SCENE_WINDOW_PROGRAM, "--headless", "--frames", "1", "--output", output,
+          VORLUND_SOURCE_DIR "/app/scenewindow/viewports.xml"}},
+    };
+    for (const rlim_t limit : {200'000'000, 330'000'000, 600'000'000, 1'000'000'000}) {
+        for (const auto &program : programs) {
+            SCOPED_TRACE(std::string(program.what) + " under " + std::to_string(limit) + " bytes");
+            const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
+                underLimit(limit, program.command), {}, std::chrono::seconds(60));
+            EXPECT_TRUE(end.status == 0 || end.status == 1) << end.status << ": " << end.errors;
+            if (end.status == 1) {
+                // Its own last word, one line.
+                const std::size_t last = end.errors.rfind('\n', end.errors.size() - 2);
+                EXPECT_EQ(end.errors.substr(last + 1).rfind(std::string(program.name) + ": ", 0),
+                          0u)
+                    << end.errors;
+            }
+        }
+    }
+}
+
+// An input script is read whole before anything starts: one of a few million taps needs far
+// more memory than the limit leaves.
+TEST_F(ProgramMemoryTest, AProgramThatRunsOutOfMemorySaysSoInOneLineWithStatus1) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes do not start under an address-space limit";
+    }
+    const fs::path script = folder.path() / "taps.txt";
+    {
+        std::ofstream taps(script);
+        const std::string thousand = [] {
+            std::string lines;
+            for (int line = 0; line < 1000; ++line) {
+                lines += "tap 1 1\n";
+            }
+            return lines;
+        }();
+        for (int thousands = 0; thousands < 5000; ++thousands) {
+            taps << thousand;
+        }
+    }
+    const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
+        underLimit(400'000'000,
+                   {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle, "--script",
+                    script.string(), "--output", (folder.path() / "out.png").string()}),
+        {}, std::chrono::seconds(60));
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.errors, "instrument: out of memory\n");
+}
+
+// Every program that replays reads its recording as it plays: one of many minutes takes no
+// more memory than one of a few seconds.
+TEST_F(ProgramMemoryTest, AReplayOfManyMinutesTakesWhatOneOfAFewSecondsTakes) {
+    if (testsupport::sanitizedBuild) {
+        // The replay runs under them in the unit tests (SensorRecordingFileTest).
+        GTEST_SKIP() << "the sanitizers' programs take many seconds to read the long recording";
+    }
+    const fs::path few = folder.path() / "seconds.rec";
+    const fs::path many = folder.path() / "minutes.rec";
+    ASSERT_TRUE(testsupport::writeRecordedSession(few, 3));
+    ASSERT_TRUE(testsupport::writeRecordedSession(many, 20 * 60));
+    const std::string output = (folder.path() / "out").string();
+    const struct {
+        const char *what;
+        std::function<std::vector<std::string>(const fs::path &)> command;
+    } programs[] = {
+        {"sensor-monitor",
+         [](const fs::path &file) -> std::vector<std::string> {
+             return {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + file.string(), "--count",
+                     "20"};
+         }},
+        // The frames step the motion, the location plays on its own clock.
+        {"instrument",
+         [&](const fs::path &file) -> std::vector<std::string> {
+             return {
+                 INSTRUMENT_PROGRAM,        "--headless", "--bundle", bundle,     "--source",
+                 "replay:" + file.string(), "--frames",   "2",        "--output", output + ".png"};
+         }},
+        {"instrument --gps-distance",
+         [&](const fs::path &file) -> std::vector<std::string> {
+             return {INSTRUMENT_PROGRAM,
+                     "--gps-distance",
+                     "--headless",
+                     "--source",
+                     "replay:" + file.string(),
+                     "--seconds",
+                     "0.2",
+                     "--output",
+                     output + ".png"};
+         }},
+        {"instrument-frame",
+         [&](const fs::path &file) -> std::vector<std::string> {
+             return {INSTRUMENT_FRAME_PROGRAM,
+                     "--headless",
+                     "--bundle",
+                     bundle,
+                     "--replay",
+                     file.string(),
+                     "--output",
+                     output};
+         }},
+    };
+    for (const auto &program : programs) {
+        SCOPED_TRACE(program.what);
+        const testsupport::MeasuredRun short_ = testsupport::runMeasured(program.command(few), 60);
+        const testsupport::MeasuredRun long_ = testsupport::runMeasured(program.command(many), 60);
+        EXPECT_EQ(short_.status, 0);
+        EXPECT_EQ(long_.status, 0);
+        // The samples of the long recording alone would take over 15 MB.
+        EXPECT_LT(long_.maximumResidentKiB - short_.maximumResidentKiB, 4096)
+            << "a few seconds: " << short_.maximumResidentKiB
+            << " KiB, many minutes: " << long_.maximumResidentKiB << " KiB";
+    }
+}
+
+} // namespace
