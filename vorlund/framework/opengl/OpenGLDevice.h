@@ -49,6 +49,9 @@ public:
     using MultiTouchListener = MSimpleSharedPointer<MMultiTouchInputListener>;
     using AnimationController = MSimpleSharedPointer<GLAnimationController>;
 
+    // The source that the device's exceptions name, whichever of its files throws them.
+    static constexpr const char *exceptionSource = "vorlund/framework/opengl/OpenGLDevice";
+
     explicit OpenGLDevice(const MSimpleSharedPointer<MApplicationContext> &context);
     // Releases the tree mirror before the store, since the mirror guards the store's reads.
     ~OpenGLDevice() override;
