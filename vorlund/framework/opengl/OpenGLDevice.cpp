@@ -326,6 +326,10 @@ void OpenGLDevice::objectsRemoved(const MSimpleSharedPointer<MetaObjectStore> &,
         takeList(_updateListenerMutex, _updateListeners, id);
         takeList(_multiTouchMutex, _multiTouchListeners, id);
         _viewportListeners.remove(id);
+        {
+            MThreadMutexLock lock(_glyphIndexMutex);
+            _glyphIndexes.erase(id);
+        }
         MThreadMutexLock lock(_dataBytesMutex);
         _dataBytes.remove(object->getReference());
     }
