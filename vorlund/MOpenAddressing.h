@@ -11,17 +11,23 @@
 // again in slot order puts each key back where it was. Only the run that held the removed key and
 // the run that wraps past the last slot (whose keys a rebuild meets from slot 0, out of their
 // probing order) can change; a removal re-places just those, in the order the rebuild would, and
-// falls back to the full rebuild when the wrapping run is longer than its scratch space.
+// falls back to the full rebuild when the wrapping run is longer than its scratch space. In a run
+// that does not wrap, only keys within the longest probe distance of the slot freed can move
+// into it, so the removal looks no further than that: keys of consecutive home slots (ids given
+// in sequence, whose hash is their low bits) make one run as long as the table, and a removal
+// that walked it would make removing every key take time in the square of their number.
 #pragma once
 
 #include "vorlund/MSystemAllocation.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace vorlund::detail {
@@ -46,14 +52,17 @@ public:
                 _data[slot].probeCount = other._data[slot].probeCount;
             }
             _length = other._length;
+            _longestProbe = other._longestProbe;
         }
     }
     MOpenAddressing(MOpenAddressing &&other) noexcept
         : _length(std::exchange(other._length, 0)), _capacity(std::exchange(other._capacity, 0)),
+          _longestProbe(std::exchange(other._longestProbe, 0)),
           _data(std::exchange(other._data, nullptr)), _hash(other._hash), _equals(other._equals) {}
     MOpenAddressing &operator=(MOpenAddressing other) noexcept {
         std::swap(_length, other._length);
         std::swap(_capacity, other._capacity);
+        std::swap(_longestProbe, other._longestProbe);
         std::swap(_data, other._data);
         return *this;
     }
@@ -119,6 +128,7 @@ public:
             _data[slot].probeCount = 0;
         }
         _length = 0;
+        _longestProbe = 0;
     }
 
     // The home slot of a key and the probe count stored in any slot: for tests of the layout.
@@ -205,6 +215,9 @@ private:
         if (_data[home].probeCount < distance) {
             _data[home].probeCount = distance;
         }
+        if (_longestProbe < distance) {
+            _longestProbe = distance;
+        }
         ++_length;
         return _data[slot];
     }
@@ -216,6 +229,7 @@ private:
         _data = allocateSlots(capacity);
         _capacity = capacity;
         _length = 0;
+        _longestProbe = 0;
         for (uint32_t slot = 0; slot < oldCapacity; ++slot) {
             if (old[slot].probeCount > 0) {
                 Entry &target = place(old[slot].key);
@@ -234,25 +248,13 @@ private:
         rebuild(_capacity);
     }
 
-    // Slot range [first, last] of the run around a used slot, walking while slots are used; the
-    // range wraps when first > last. Growth keeps a free slot, so both walks end.
+    // Slot range [first, last] of a run of used slots; the range wraps when first > last.
     struct Run {
         uint32_t first;
         uint32_t last;
         uint32_t length(uint32_t mask) const { return ((last - first) & mask) + 1; }
         bool wraps() const { return first > last; }
     };
-    Run runAround(uint32_t slot) const {
-        const uint32_t mask = _capacity - 1;
-        Run run{slot, slot};
-        while (_data[(run.first - 1) & mask].probeCount != 0) {
-            run.first = (run.first - 1) & mask;
-        }
-        while (_data[(run.last + 1) & mask].probeCount != 0) {
-            run.last = (run.last + 1) & mask;
-        }
-        return run;
-    }
 
     // Visits the used slots of a wrapping run, but the removed one, in the order a rebuild
     // meets them: from slot 0 on first.
@@ -322,61 +324,141 @@ private:
             if (home.probeCount < distance) {
                 home.probeCount = distance;
             }
+            if (_longestProbe < distance) {
+                _longestProbe = distance;
+            }
         }
     }
 
     // In a run that does not wrap, a rebuild leaves the keys before the removed slot where they
     // are, and each later key, in slot order, either stays or moves into the one free slot when
-    // its home slot is not after that slot. The probe counts of the run are then recounted.
-    void closeGap(Run run, uint32_t removed) {
-        assert(!run.wraps());
+    // its home slot is not after that slot. Such a key lies within the longest probe distance of
+    // the free slot, so the walk ends there. Then the probe counts that can change are counted
+    // again: the freed slot's, and those of the home slots of the removed and the moved keys.
+    void closeGap(uint32_t removed, uint32_t removedHome) {
+        const uint32_t mask = _capacity - 1;
+        // The home slots to count again; past the array's room, every slot from the lowest of
+        // them to the freed one.
+        uint32_t homes[maximumRePlacedKeys];
+        uint32_t homeCount = 0;
+        uint32_t lowestHome = removedHome;
+        bool countAll = false;
+        auto recountLater = [&](uint32_t home) {
+            lowestHome = std::min(lowestHome, home);
+            for (uint32_t known = 0; known < homeCount; ++known) {
+                if (homes[known] == home) {
+                    return;
+                }
+            }
+            if (homeCount < maximumRePlacedKeys) {
+                homes[homeCount++] = home;
+            } else {
+                countAll = true;
+            }
+        };
+        recountLater(removedHome);
         uint32_t gap = removed;
-        for (uint32_t slot = removed + 1; slot <= run.last; ++slot) {
-            if ((_hash(_data[slot].key) & (_capacity - 1)) <= gap) {
+        for (uint32_t slot = removed + 1; slot <= mask && _data[slot].probeCount != 0 &&
+                                          slot - gap < static_cast<uint32_t>(_longestProbe);
+             ++slot) {
+            const uint32_t home = _hash(_data[slot].key) & mask;
+            if (home <= gap) {
                 constructPayload(_data[gap], std::move(_data[slot]));
                 destroyPayload(_data[slot]);
+                recountLater(home);
                 gap = slot;
             }
         }
-        for (uint32_t slot = run.first; slot <= run.last; ++slot) {
-            _data[slot].probeCount = slot == gap ? 0 : 1;
-        }
-        for (uint32_t slot = run.first; slot <= run.last; ++slot) {
-            if (slot != gap) {
-                const uint32_t home = _hash(_data[slot].key) & (_capacity - 1);
-                const auto distance = static_cast<int32_t>(slot - home + 1);
-                if (_data[home].probeCount < distance) {
-                    _data[home].probeCount = distance;
-                }
+        _data[gap].probeCount = 0;
+        if (countAll) {
+            for (uint32_t home = lowestHome; home < gap; ++home) {
+                recountProbe(home);
+            }
+        } else {
+            for (uint32_t index = 0; index < homeCount; ++index) {
+                recountProbe(homes[index]);
             }
         }
+    }
+
+    // Sets the probe count of a used slot to what a rebuild gives it: 1, or the distance of the
+    // farthest key whose home it is. Those keys lie within the longest probe distance, in used
+    // slots.
+    void recountProbe(uint32_t home) {
+        if (_data[home].probeCount == 0) {
+            return;
+        }
+        const uint32_t mask = _capacity - 1;
+        int32_t farthest = 1;
+        for (int32_t distance = 2; distance <= _longestProbe; ++distance) {
+            const uint32_t slot = (home + static_cast<uint32_t>(distance - 1)) & mask;
+            if (_data[slot].probeCount == 0) {
+                break;
+            }
+            if ((_hash(_data[slot].key) & mask) == home) {
+                farthest = distance;
+            }
+        }
+        _data[home].probeCount = farthest;
+    }
+
+    // The run that wraps past the last slot, when there is one; `tooLong` (and none) when it
+    // holds more than maximumRePlacedKeys slots, found by a walk no longer than that. Growth
+    // keeps a free slot, so the walk ends.
+    std::optional<Run> wrappingRun(bool &tooLong) const {
+        const uint32_t mask = _capacity - 1;
+        tooLong = false;
+        if (_data[mask].probeCount == 0 || _data[0].probeCount == 0) {
+            return std::nullopt;
+        }
+        Run run{0, 0};
+        uint32_t length = 1;
+        while (_data[(run.first - 1) & mask].probeCount != 0) {
+            run.first = (run.first - 1) & mask;
+            if (++length > maximumRePlacedKeys) {
+                tooLong = true;
+                return std::nullopt;
+            }
+        }
+        while (_data[(run.last + 1) & mask].probeCount != 0) {
+            run.last = (run.last + 1) & mask;
+            if (++length > maximumRePlacedKeys) {
+                tooLong = true;
+                return std::nullopt;
+            }
+        }
+        return run;
     }
 
     void removeSlot(Entry *entry) {
         const uint32_t mask = _capacity - 1;
         const uint32_t removed = static_cast<uint32_t>(entry - _data);
-        const Run home = runAround(removed);
-        const bool otherWraps =
-            !home.wraps() && _data[mask].probeCount != 0 && _data[0].probeCount != 0;
-        const Run wrapping = otherWraps ? runAround(0) : home;
-        if ((otherWraps || home.wraps()) && wrapping.length(mask) > maximumRePlacedKeys) {
+        bool tooLong = false;
+        const std::optional<Run> wrapping = wrappingRun(tooLong);
+        if (tooLong) {
             removeSlotByRebuild(entry);
             return;
         }
+        const bool inWrapping =
+            wrapping && (removed >= wrapping->first || removed <= wrapping->last);
+        const uint32_t removedHome = _hash(entry->key) & mask;
         destroyPayload(*entry);
         --_length;
-        if (home.wraps()) {
-            rePlaceWrappingRun(home, removed);
+        if (inWrapping) {
+            rePlaceWrappingRun(*wrapping, removed);
             return;
         }
-        closeGap(home, removed);
-        if (otherWraps) {
-            rePlaceWrappingRun(wrapping, _capacity);
+        closeGap(removed, removedHome);
+        if (wrapping) {
+            rePlaceWrappingRun(*wrapping, _capacity);
         }
     }
 
     uint32_t _length = 0;
     uint32_t _capacity = 0;
+    // At least the distance of every key from its home slot (counted from 1): raised as keys are
+    // placed, found again by a rebuild.
+    int32_t _longestProbe = 0;
     Entry *_data = nullptr;
 
 protected:

@@ -6,6 +6,7 @@
 #include "vorlund/metaobject/MetaObjectComparatorByOrder.h"
 #include "vorlund/metaobject/MetaObjectMetaModel.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
+#include "vorlund/metaobject/SiblingEdits.h"
 #include "vorlund/metaobject/Transaction.h"
 
 #include <utility>
@@ -100,7 +101,7 @@ void MetaStoreStruct::loadChildren(const MSimpleSharedPointer<MetaObjectStore> &
 }
 
 bool MetaStoreStruct::insertNode(const MSimpleSharedPointer<MetaObjectStore> &store,
-                                 const NodeHandle &node) {
+                                 const NodeHandle &node, SiblingEdits &edits) {
     // The node is not reachable from the table yet, but a moved node may still be held by
     // someone from before: read its object under its lock (parent first, then the node).
     MSimpleSharedPointer<MetaObject> object;
@@ -120,30 +121,13 @@ bool MetaStoreStruct::insertNode(const MSimpleSharedPointer<MetaObjectStore> &st
     }
     const auto comparator =
         getComparator(store, MSimpleSharedPointer<Transaction>(), key->getType());
-    auto &siblings = parentNode->writableChildren();
-    uint32_t position = siblings.size();
-    if (comparator) {
-        // Before the first sibling that the new object sorts strictly before; equal ones stay
-        // in front of it.
-        for (uint32_t i = 0; i < siblings.size(); ++i) {
-            bool before;
-            {
-                MThreadMutexLock siblingLock(siblings[i]->mutex);
-                before = comparator->compare(key, siblings[i]->object);
-            }
-            if (before) {
-                position = i;
-                break;
-            }
-        }
-    }
-    siblings.insert(position, node);
+    edits.link(parentNode, node, key, comparator.get());
     registerNode(key->getReference(), node);
     return true;
 }
 
 MetaStoreStruct::NodeHandle MetaStoreStruct::removeNode(const MetaObject &object,
-                                                        bool keepDescendants) {
+                                                        bool keepDescendants, SiblingEdits &edits) {
     const Reference &reference = object.getReference();
     if (!getNode(reference)) {
         return NodeHandle();
@@ -155,23 +139,14 @@ MetaStoreStruct::NodeHandle MetaStoreStruct::removeNode(const MetaObject &object
     }
     MThreadMutexLock parentLock(parentNode->mutex);
     unregisterNode(reference);
-    auto &siblings = parentNode->writableChildren();
-    for (uint32_t i = 0; i < siblings.size(); ++i) {
-        NodeHandle child = siblings[i];
-        bool matches;
-        {
-            MThreadMutexLock childLock(child->mutex);
-            matches = child->object && child->object->getReference() == reference;
-            if (matches && !keepDescendants) {
-                unregisterSubtree(child);
-            }
-        }
-        if (matches) {
-            siblings.erase(i);
-            return child;
-        }
+    NodeHandle child = edits.unlink(parentNode, reference);
+    if (child && !keepDescendants) {
+        // What the notification changed below it stays with it.
+        MThreadMutexLock childLock(child->mutex);
+        SiblingEdits::settle(*child);
+        unregisterSubtree(child);
     }
-    return NodeHandle();
+    return child;
 }
 
 void MetaStoreStruct::unregisterSubtree(const NodeHandle &top) {
@@ -203,46 +178,68 @@ void MetaStoreStruct::unregisterSubtree(const NodeHandle &top) {
 void MetaStoreStruct::objectsAdded(const MSimpleSharedPointer<MetaObjectStore> &store,
                                    const MetaObjectList &objects,
                                    const MSimpleSharedPointer<Context> &) {
-    for (const auto &object : *objects) {
-        insertNode(store, NodeHandle(new MetaStoreStructNode(object)));
-    }
+    editChildren([&](SiblingEdits &edits) {
+        for (const auto &object : *objects) {
+            insertNode(store, NodeHandle(new MetaStoreStructNode(object)), edits);
+        }
+    });
 }
 
 void MetaStoreStruct::objectsChanged(const MSimpleSharedPointer<MetaObjectStore> &store,
                                      const MetaObjectList &newObjects,
                                      const MetaObjectList &oldObjects,
                                      const MSimpleSharedPointer<Context> &) {
-    const uint32_t pairs = std::min(newObjects->size(), oldObjects->size());
-    for (uint32_t i = 0; i < pairs; ++i) {
-        const auto &newObject = (*newObjects)[i];
-        const auto &oldObject = (*oldObjects)[i];
-        if (newObject->getPartOf() == oldObject->getPartOf()) {
-            if (NodeHandle node = getNode(newObject->getReference())) {
-                MThreadMutexLock nodeLock(node->mutex);
-                if (node->object.get() != newObject.get()) {
+    editChildren([&](SiblingEdits &edits) {
+        const uint32_t pairs = std::min(newObjects->size(), oldObjects->size());
+        for (uint32_t i = 0; i < pairs; ++i) {
+            const auto &newObject = (*newObjects)[i];
+            const auto &oldObject = (*oldObjects)[i];
+            if (newObject->getPartOf() == oldObject->getPartOf()) {
+                if (NodeHandle node = getNode(newObject->getReference())) {
+                    if (!edits.empty()) {
+                        edits.childChanged(getNode(newObject->getPartOf()));
+                    }
+                    MThreadMutexLock nodeLock(node->mutex);
+                    if (node->object.get() != newObject.get()) {
+                        node->object = newObject;
+                    }
+                }
+                continue;
+            }
+            // A move: unlink from the old parent (its subtree stays registered and moves
+            // along), then link under the new one.
+            if (NodeHandle node = removeNode(*oldObject, true, edits)) {
+                {
+                    MThreadMutexLock nodeLock(node->mutex);
                     node->object = newObject;
                 }
+                insertNode(store, node, edits);
             }
-            continue;
         }
-        // A move: unlink from the old parent (its subtree stays registered and moves along),
-        // then link under the new one.
-        if (NodeHandle node = removeNode(*oldObject, true)) {
-            {
-                MThreadMutexLock nodeLock(node->mutex);
-                node->object = newObject;
-            }
-            insertNode(store, node);
-        }
-    }
+    });
 }
 
 void MetaStoreStruct::objectsRemoved(const MSimpleSharedPointer<MetaObjectStore> &,
                                      const MetaObjectList &objects,
                                      const MSimpleSharedPointer<Context> &) {
-    for (const auto &object : *objects) {
-        removeNode(*object, false);
+    editChildren([&](SiblingEdits &edits) {
+        for (const auto &object : *objects) {
+            removeNode(*object, false, edits);
+        }
+    });
+}
+
+template <class Edit> void MetaStoreStruct::editChildren(const Edit &edit) {
+    // What one notification changes is applied to the children lists when it ends, also when
+    // it ends early by an error (the rest of that notification is not mirrored).
+    SiblingEdits edits;
+    try {
+        edit(edits);
+    } catch (...) {
+        edits.settleAll();
+        throw;
     }
+    edits.settleAll();
 }
 
 void MetaStoreStruct::readLocked(const Reference &object, const std::function<void()> &read) {

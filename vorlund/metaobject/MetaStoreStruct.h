@@ -20,6 +20,7 @@ namespace vorlund {
 
 class MetaObjectComparatorByOrder;
 class MetaObjectStore;
+class SiblingEdits;
 class Transaction;
 
 class MetaStoreStruct : public StoreListener, public InPlaceWriteGuard {
@@ -65,12 +66,16 @@ private:
                       const MSimpleSharedPointer<Transaction> &transaction, const Reference &parent,
                       const NodeHandle &parentNode);
     // Links the node under the node of its object's parent, among its siblings by the class's
-    // ordering; false (and nothing done) when the parent is not mirrored.
-    bool insertNode(const MSimpleSharedPointer<MetaObjectStore> &store, const NodeHandle &node);
-    // Unlinks the object's node from its parent and takes it, and unless `keepDescendants` its
-    // whole subtree, out of the node table.
-    NodeHandle removeNode(const MetaObject &object, bool keepDescendants);
+    // ordering, as one of the notification's edits; false (and nothing done) when the parent is
+    // not mirrored.
+    bool insertNode(const MSimpleSharedPointer<MetaObjectStore> &store, const NodeHandle &node,
+                    SiblingEdits &edits);
+    // Unlinks the object's node from its parent, as one of the notification's edits, and takes
+    // it, and unless `keepDescendants` its whole subtree, out of the node table.
+    NodeHandle removeNode(const MetaObject &object, bool keepDescendants, SiblingEdits &edits);
     void unregisterSubtree(const NodeHandle &node);
+    // Runs `edit` with the edits of one notification and applies them.
+    template <class Edit> void editChildren(const Edit &edit);
 
     void registerNode(const Reference &reference, const NodeHandle &node);
     void unregisterNode(const Reference &reference);

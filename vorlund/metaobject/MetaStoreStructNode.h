@@ -8,11 +8,13 @@
 #include "vorlund/MSimpleVector.h"
 #include "vorlund/MThreadMutex.h"
 
+#include <memory>
 #include <vector>
 
 namespace vorlund {
 
 class MetaObject;
+struct PendingChildren;
 
 struct MetaStoreStructNode {
     using Handle = MSimpleSharedPointer<MetaStoreStructNode>;
@@ -37,6 +39,12 @@ struct MetaStoreStructNode {
     MThreadMutex mutex;
     MSimpleSharedPointer<MetaObject> object;
     Children children;
+    // Changes of the children list that a notification has not applied yet (SiblingEdits.h),
+    // under the mutex; whoever changes the list through the mirror applies them first.
+    struct PendingChildrenDelete {
+        void operator()(PendingChildren *pending) const noexcept;
+    };
+    std::unique_ptr<PendingChildren, PendingChildrenDelete> pendingChildren;
 };
 
 // Frees the subtree that only this node holds without one nested destructor call per level

@@ -2,9 +2,12 @@
 
 #include "tests/support/SmallStackThread.h"
 
+#include "vorlund/metaobject/MetaObjectComparatorByOrder.h"
 #include "vorlund/metaobject/MetaStoreStruct.h"
 
+#include <cmath>
 #include <memory>
+#include <random>
 
 using namespace vorlund;
 using namespace vorlund::storetest;
@@ -18,10 +21,15 @@ protected:
         StoreFixture::TearDown();
     }
 
-    // Builds the mirror below the test model (orderings: Item by "order") and lets it listen.
-    MetaStoreStruct &attach() {
+    // Builds the mirror below the test model (orderings: Item by "order" unless told) and lets
+    // it listen.
+    MetaStoreStruct &attach(const wchar_t *itemOrdering = L"order",
+                            const wchar_t *specialItemOrdering = nullptr) {
         MetaStoreStruct::OrderingTable orderings;
-        orderings[Item::type] = MStringCRef(L"order");
+        orderings[Item::type] = MStringCRef(itemOrdering);
+        if (specialItemOrdering) {
+            orderings[SpecialItem::type] = MStringCRef(specialItemOrdering);
+        }
         mirror = std::make_unique<MetaStoreStruct>(store, MSimpleSharedPointer<Transaction>(),
                                                    storetest::model, orderings);
         store->addStoreListener(MSimpleSharedPointer<StoreListener>::nonOwning(mirror.get()));
@@ -115,6 +123,167 @@ TEST_F(MetaStoreStructTest, InsertsAmongSiblingsByTheClassOrdering) {
     EXPECT_EQ(childOrders(folder), (std::vector<int32_t>{3, 100, 5, 7, 1}));
     EXPECT_EQ(listener.calls.back().objects->data()[0].get(),
               mirror->getNode(firstFive)->object.get());
+}
+
+// Many siblings added, and moved in, by one commit each, among siblings already out of order
+// (changed after they were placed), with equal keys, values that do not order (NaN), siblings of
+// other classes that have the attribute or not, with an ordering of their own or none, and
+// orderings of one entry, of several, and reading the parent: every one lands where comparing it
+// with each sibling in turn puts it.
+TEST_F(MetaStoreStructTest, ACommitOfManySiblingsPlacesEachAsComparingOneByOneDoes) {
+    const struct {
+        const wchar_t *item;
+        const wchar_t *specialItem;
+    } orderings[] = {
+        {L"order", nullptr},        {L"-order", L"order"},      {L"value", L"-value"},
+        {L"order,label", L"label"}, {L"-value,order", nullptr}, {L"../order,-order", L"order"},
+    };
+    for (const auto &ordering : orderings) {
+        SCOPED_TRACE(MStringCRef(ordering.item).toUtf8() + " " +
+                     (ordering.specialItem ? MStringCRef(ordering.specialItem).toUtf8() : ""));
+        detach();
+        attach(ordering.item, ordering.specialItem);
+        std::mt19937 random(7);
+        const Reference folder = putFolder();
+        const Reference elsewhere = putFolder();
+        const double values[] = {0.5, 1.5, std::nan("")};
+        // An Item, a SpecialItem or a Folder (the attribute "order" only, and no ordering), with
+        // keys from a few values so that many are equal.
+        auto randomObject = [&](const Reference &parent) -> MSimpleSharedPointer<MetaObject> {
+            const uint32_t kind = random() % 8;
+            if (kind == 0) {
+                Folder *made = new Folder(parent, 0);
+                made->order = int32_t(random() % 4);
+                return MSimpleSharedPointer<MetaObject>(made);
+            }
+            Item *made = kind == 1 ? new SpecialItem(parent, 0) : new Item(parent, 0);
+            made->order = int32_t(random() % 4);
+            made->label = MStringCRef(random() % 2 ? L"a" : L"b");
+            made->value = values[random() % 3];
+            return MSimpleSharedPointer<MetaObject>(made);
+        };
+        auto commit = [&](const std::vector<MSimpleSharedPointer<MetaObject>> &objects) {
+            auto transaction = store->createTransaction();
+            for (const auto &object : objects) {
+                store->put(transaction, object);
+            }
+            transaction->commit();
+        };
+
+        // Siblings put one commit each, then some of them changed in place of their node.
+        std::vector<MSimpleSharedPointer<MetaObject>> existing;
+        for (int i = 0; i < 12; ++i) {
+            existing.push_back(randomObject(folder));
+            commit({existing.back()});
+        }
+        for (int i = 0; i < 12; i += 3) {
+            auto changed = existing[i]->duplicate();
+            changed->setAttribute(changed->indexOfAttribute("order"),
+                                  MValue(int32_t(random() % 4)));
+            commit({changed});
+        }
+
+        // What comparing with each sibling in turn gives, from the siblings as they stand.
+        const MetaObjectComparatorByOrder itemComparator(store, MSimpleSharedPointer<Transaction>(),
+                                                         MStringCRef(ordering.item));
+        const MetaObjectComparatorByOrder specialItemComparator(
+            store, MSimpleSharedPointer<Transaction>(),
+            MStringCRef(ordering.specialItem ? ordering.specialItem : L""));
+        std::vector<MSimpleSharedPointer<MetaObject>> expected;
+        for (const auto &child : *mirror->getNode(folder)->children) {
+            expected.push_back(child->object);
+        }
+        auto place = [&](const MSimpleSharedPointer<MetaObject> &object) {
+            const MetaObjectComparatorByOrder *comparator =
+                object->getType().sameType(Item::type)          ? &itemComparator
+                : object->getType().sameType(SpecialItem::type) ? &specialItemComparator
+                                                                : nullptr;
+            auto position = expected.end();
+            if (comparator) {
+                position = std::find_if(expected.begin(), expected.end(), [&](const auto &child) {
+                    return comparator->compare(object, child);
+                });
+            }
+            expected.insert(position, object);
+        };
+        auto mirrored = [&] {
+            std::vector<MUniqueId> ids;
+            for (const auto &child : *mirror->getNode(folder)->children) {
+                ids.push_back(child->object->getInstanceId());
+            }
+            return ids;
+        };
+        auto expectedIds = [&] {
+            std::vector<MUniqueId> ids;
+            for (const auto &object : expected) {
+                ids.push_back(object->getInstanceId());
+            }
+            return ids;
+        };
+
+        std::vector<MSimpleSharedPointer<MetaObject>> added;
+        for (int i = 0; i < 60; ++i) {
+            added.push_back(randomObject(folder));
+        }
+        commit(added);
+        for (const auto &object : *listener.calls.back().objects) {
+            place(object);
+        }
+        EXPECT_EQ(mirrored(), expectedIds());
+
+        // Moves in, between which siblings already there change their keys or move out.
+        std::vector<MSimpleSharedPointer<MetaObject>> movers;
+        for (int i = 0; i < 20; ++i) {
+            movers.push_back(randomObject(elsewhere));
+        }
+        commit(movers);
+        // Those changed are added ones, those moved out the first of the others: a sibling
+        // gone from before the place of the next one moved in shifts that place.
+        std::vector<MSimpleSharedPointer<MetaObject>> changed, movedOut;
+        for (size_t i = 1; i < added.size(); i += 12) {
+            changed.push_back(added[i]->duplicate());
+            changed.back()->setAttribute(changed.back()->indexOfAttribute("order"),
+                                         MValue(int32_t(random() % 4)));
+        }
+        for (const auto &object : expected) {
+            if (movedOut.size() < changed.size() &&
+                std::none_of(changed.begin(), changed.end(), [&](const auto &other) {
+                    return other->getInstanceId() == object->getInstanceId();
+                })) {
+                movedOut.push_back(object->duplicate());
+                movedOut.back()->setPartOf(elsewhere);
+            }
+        }
+        std::vector<MSimpleSharedPointer<MetaObject>> changes;
+        for (size_t i = 0; i < movers.size(); ++i) {
+            auto moved = movers[i]->duplicate();
+            moved->setPartOf(folder);
+            changes.push_back(moved);
+            if (i % 4 == 1) {
+                changes.push_back(changed[i / 4]);
+            } else if (i % 4 == 3) {
+                changes.push_back(movedOut[i / 4]);
+            }
+        }
+        commit(changes);
+        const ListenerCall &moves = listener.calls.back();
+        ASSERT_EQ(moves.kind, "changed");
+        for (uint32_t i = 0; i < moves.objects->size(); ++i) {
+            const auto &object = (*moves.objects)[i];
+            const auto standing =
+                std::find_if(expected.begin(), expected.end(), [&](const auto &child) {
+                    return child->getInstanceId() == object->getInstanceId();
+                });
+            if (object->getPartOf() == elsewhere) {
+                expected.erase(standing);
+            } else if (standing != expected.end()) {
+                *standing = object;
+            } else {
+                place(object);
+            }
+        }
+        EXPECT_EQ(mirrored(), expectedIds());
+    }
 }
 
 TEST_F(MetaStoreStructTest, AChildrenListBeingWalkedStaysAsItWasThroughChanges) {

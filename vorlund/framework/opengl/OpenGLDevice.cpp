@@ -19,8 +19,6 @@ namespace vorlund::opengl {
 
 namespace {
 
-constexpr const char *source = "vorlund/framework/opengl/OpenGLDevice";
-
 namespace gl = GLDrawModelVocabulary;
 
 // The children order of each class in the tree mirror.
@@ -68,7 +66,8 @@ void OpenGLDevice::enableDriver() {
         return;
     }
     if (!_store) {
-        throw MetaStoreException(MStringCRef(L"store required to enable driver"), source, 1909);
+        throw MetaStoreException(MStringCRef(L"store required to enable driver"),
+                                 OpenGLDevice::exceptionSource, 1909);
     }
     // Everything that can fail comes before the flag, so that a failed enable can be retried.
     const Reference &root = getContextReference();
@@ -114,13 +113,15 @@ const Reference &OpenGLDevice::getContextReference() {
         return _contextReference;
     }
     if (!_store) {
-        throw MetaStoreException(MStringCRef(L"no store assigned"), source, 2661);
+        throw MetaStoreException(MStringCRef(L"no store assigned"), OpenGLDevice::exceptionSource,
+                                 2661);
     }
     const MetaObjectList contexts =
         _store->query(Reference(), gl::GLContext::type, false, constants::matchAllCriterion, 0, -1,
                       MStringCRef());
     if (!contexts || contexts->empty()) {
-        throw MetaStoreException(MStringCRef(L"no context in store"), source, 2671);
+        throw MetaStoreException(MStringCRef(L"no context in store"), OpenGLDevice::exceptionSource,
+                                 2671);
     }
     _contextReference = (*contexts)[0]->getReference();
     return _contextReference;
@@ -325,6 +326,10 @@ void OpenGLDevice::objectsRemoved(const MSimpleSharedPointer<MetaObjectStore> &,
         takeList(_updateListenerMutex, _updateListeners, id);
         takeList(_multiTouchMutex, _multiTouchListeners, id);
         _viewportListeners.remove(id);
+        {
+            MThreadMutexLock lock(_glyphIndexMutex);
+            _glyphIndexes.erase(id);
+        }
         MThreadMutexLock lock(_dataBytesMutex);
         _dataBytes.remove(object->getReference());
     }

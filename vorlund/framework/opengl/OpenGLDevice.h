@@ -21,6 +21,7 @@
 #include "vorlund/Reference.h"
 #include "vorlund/framework/MDevice.h"
 #include "vorlund/framework/opengl/GLAnimationController.h"
+#include "vorlund/framework/opengl/GlyphIndex.h"
 #include "vorlund/framework/opengl/MGLUpdateListener.h"
 #include "vorlund/framework/opengl/MMultiTouchInputListener.h"
 #include "vorlund/framework/opengl/MPosInput.h"
@@ -31,6 +32,8 @@
 #include "vorlund/metaobject/TypedStoreAccessor.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace vorlund::opengl {
@@ -39,6 +42,7 @@ class GLComponent;
 class GLGenTexture;
 class GLPrimitive;
 class GLText;
+class GLTextBuffer;
 class GLTexture;
 class GLViewport;
 class GLWindow;
@@ -48,6 +52,9 @@ public:
     using UpdateListener = MSimpleSharedPointer<MGLUpdateListener>;
     using MultiTouchListener = MSimpleSharedPointer<MMultiTouchInputListener>;
     using AnimationController = MSimpleSharedPointer<GLAnimationController>;
+
+    // The source that the device's exceptions name, whichever of its files throws them.
+    static constexpr const char *exceptionSource = "vorlund/framework/opengl/OpenGLDevice";
 
     explicit OpenGLDevice(const MSimpleSharedPointer<MApplicationContext> &context);
     // Releases the tree mirror before the store, since the mirror guards the store's reads.
@@ -312,6 +319,11 @@ private:
     std::vector<const MetaStoreStructNode *> _genTexturePath;
     // The glyph of each character of the text being laid out, reused from text to text.
     std::vector<int32_t> _glyphs;
+    // The glyph index of a font (by instance id) for its characters text, built again when the
+    // font holds another text and dropped when the font leaves the store.
+    std::shared_ptr<const GlyphIndex> glyphIndexOf(const GLTextBuffer &font);
+    MThreadMutex _glyphIndexMutex;
+    std::unordered_map<MUniqueId, std::shared_ptr<const GlyphIndex>> _glyphIndexes;
     MThreadMutex _dataBytesMutex;
     MSimpleHashtable<Reference, MBytesCRef> _dataBytes;
 };

@@ -37,6 +37,15 @@ struct PushedMatrix {
 
 } // namespace
 
+std::shared_ptr<const GlyphIndex> OpenGLDevice::glyphIndexOf(const GLTextBuffer &font) {
+    MThreadMutexLock lock(_glyphIndexMutex);
+    std::shared_ptr<const GlyphIndex> &index = _glyphIndexes[font.getInstanceId()];
+    if (!index || !index->builtFrom(font.characters)) {
+        index = std::make_shared<const GlyphIndex>(font.characters);
+    }
+    return index;
+}
+
 void OpenGLDevice::drawText(const MSimpleSharedPointer<MApplicationContext> &context,
                             OpenGLDeviceContextMetaData &metaData, const GLText &text,
                             float alpha) {
@@ -87,7 +96,7 @@ void OpenGLDevice::drawText(const MSimpleSharedPointer<MApplicationContext> &con
     // height.
     glTranslatef(static_cast<GLfloat>(text.hAlign * 0.12), static_cast<GLfloat>(text.vAlign * 0.06),
                  0.0f);
-    const std::wstring_view characters = font->characters.view();
+    const std::shared_ptr<const GlyphIndex> glyphs = glyphIndexOf(*font);
     const std::wstring_view line = text.text.view();
     _glyphs.assign(line.size(), noGlyph);
     float pen = 0.0f, widest = 0.0f, blockHeight = 1.0f;
@@ -100,8 +109,8 @@ void OpenGLDevice::drawText(const MSimpleSharedPointer<MApplicationContext> &con
         } else if (character == space) {
             pen += font->spaceWidth + font->spacing;
         } else if (character != tab && character != carriageReturn) {
-            const size_t glyph = characters.find(character);
-            if (glyph != std::wstring_view::npos && glyph < glyphCount) {
+            const size_t glyph = glyphs->glyphOf(character);
+            if (glyph != GlyphIndex::noGlyph && glyph < glyphCount) {
                 _glyphs[index] = static_cast<int32_t>(glyph);
                 pen += font->spacing + advance(_glyphs[index]);
             }

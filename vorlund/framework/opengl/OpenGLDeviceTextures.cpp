@@ -43,8 +43,6 @@ namespace {
 
 namespace gl = GLDrawModelVocabulary;
 
-constexpr const char *source = "vorlund/framework/opengl/OpenGLDevice";
-
 struct PixelFormat {
     GLenum format;
     int32_t bytesPerPixel;
@@ -55,7 +53,8 @@ PixelFormat pixelFormatOf(int32_t pixelFormat) {
     static constexpr PixelFormat formats[] = {
         {GL_RGBA, 4}, {GL_LUMINANCE_ALPHA, 2}, {GL_LUMINANCE, 1}, {GL_ALPHA, 1}};
     if (pixelFormat < 0 || pixelFormat > 3) {
-        throw MetaStoreException(MStringCRef(L"unknown pixel format"), source, 777);
+        throw MetaStoreException(MStringCRef(L"unknown pixel format"),
+                                 OpenGLDevice::exceptionSource, 777);
     }
     return formats[pixelFormat];
 }

@@ -38,7 +38,9 @@ protected:
         view = addPixelView();
     }
     // The font with its atlas: premultiplied luminance-alpha, left half glyph A, right half B.
-    Reference addFont(const std::wstring &characters = L"AB") {
+    // `solid` says for each glyph whether it shows A (by default the first does) or B.
+    Reference addFont(const std::wstring &characters = L"AB",
+                      const std::vector<bool> &solid = {true, false}) {
         std::vector<uint8_t> atlas;
         for (int row = 0; row < 4; ++row) {
             for (int column = 0; column < 8; ++column) {
@@ -46,14 +48,12 @@ protected:
                 atlas.insert(atlas.end(), {level, level});
             }
         }
-        const std::vector<float> vertices = {
-            0, 0, 0, advance, 0, 0, 0, 1, 0, advance, 1, 0, // A
-            0, 0, 0, advance, 0, 0, 0, 1, 0, advance, 1, 0, // B
-        };
-        const std::vector<float> texCoords = {
-            0,    0, 0.5f, 0, 0,    1, 0.5f, 1, // A
-            0.5f, 0, 1,    0, 0.5f, 1, 1,    1, // B
-        };
+        std::vector<float> vertices, texCoords;
+        for (const bool a : solid) {
+            vertices.insert(vertices.end(), {0, 0, 0, advance, 0, 0, 0, 1, 0, advance, 1, 0});
+            const float left = a ? 0.0f : 0.5f;
+            texCoords.insert(texCoords.end(), {left, 0, left + 0.5f, 0, left, 1, left + 0.5f, 1});
+        }
         const Reference glyphVertices = scene.addData<GLVertices>(vertices);
         const Reference glyphCoordinates = scene.addData<GLTexCoords>(texCoords);
         return scene.addTexture<GLTextBuffer>(1, 8, 4, atlas, [&](GLTextBuffer &font) {
@@ -138,6 +138,64 @@ TEST_F(OpenGLDeviceTextTest, GlyphsFollowTheLayoutOfLinesSpacesAndAlignment) {
             << probe.place;
     }
     EXPECT_EQ(modelviewDepth(), 1);
+}
+
+// A character takes the glyph of its first place in the font's characters as they are when the
+// text is drawn: listed twice, the first counts; changed through the store or in place in the
+// font's node, the new characters count from the next frame on.
+TEST_F(OpenGLDeviceTextTest, ACharacterTakesTheGlyphOfItsFirstPlaceInTheFontsCharactersNow) {
+    const struct Case {
+        const char *what;
+        std::wstring characters;
+        std::vector<bool> solid;
+        // Changes the font's characters to L"BA" after a first frame, or nothing.
+        enum { none, inTheStore, inPlace } change;
+        bool drawsA;
+    } cases[] = {
+        {"listed twice: the first", L"ABA", {true, false, false}, Case::none, true},
+        {"listed twice, the first shows B", L"BAA", {false, false, true}, Case::none, false},
+        {"changed in the store", L"AB", {true, false}, Case::inTheStore, false},
+        {"changed in the font's node", L"AB", {true, false}, Case::inPlace, false},
+    };
+    // "A" starting at its origin, after the fixed shift of that alignment; the middles of the
+    // glyph's upper half (drawn by A and B) and lower half (by A only).
+    constexpr float x = 60, y = 40;
+    const int middleX = int(x + (0.24f + advance / 2) * scale);
+    const int upperY = int(y + (0.12f + 0.25f) * scale), lowerY = int(y + (0.12f + 0.75f) * scale);
+    const RgbaImage::Pixel white{255, 255, 255, 255}, background = pixelOf(windowColor);
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.what);
+        const Reference font = addFont(test.characters, test.solid);
+        const Reference text = scene
+                                   .add<GLText>(view,
+                                                [&](GLText &t) {
+                                                    t.textBuffer = font;
+                                                    t.text = L"A";
+                                                    t.tx = x;
+                                                    t.ty = y;
+                                                    t.sx = scale;
+                                                    t.sy = scale;
+                                                    t.hAlign = 2;
+                                                    t.vAlign = 2;
+                                                    t.color = 0xffffffff;
+                                                })
+                                   .getReference();
+        if (test.change != Case::none) {
+            EXPECT_PRED2(testsupport::closeTo, drawFrame().pixel(middleX, lowerY), white);
+        }
+        if (test.change == Case::inTheStore) {
+            scene.change<GLTextBuffer>(font, [](GLTextBuffer &f) { f.characters = L"BA"; });
+        } else if (test.change == Case::inPlace) {
+            const auto node = device.getStoreStruct()->getNode(font);
+            MThreadMutexLock lock(node->mutex);
+            static_cast<GLTextBuffer &>(*node->object).characters = L"BA";
+        }
+        const RgbaImage frame = drawFrame();
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(middleX, upperY), white);
+        EXPECT_PRED2(testsupport::closeTo, frame.pixel(middleX, lowerY),
+                     test.drawsA ? white : background);
+        scene.store->remove(text);
+    }
 }
 
 TEST_F(OpenGLDeviceTextTest, AFontThatCannotDrawLeavesNothingBehind) {
