@@ -1,4 +1,5 @@
-// Ending signals caught, the main run loop woken, and the process ended by the signal at last.
+// Ending signals caught, the main run loop woken, and the process ended as told at last: after
+// its wind-down, or when that takes longer than its grace, or at once on a second signal.
 #include "platform/foundation/EndingSignals.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -8,52 +9,122 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <semaphore.h>
 #include <thread>
 
 namespace platform {
 namespace {
 
-std::atomic<int> receivedSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read and written in a signal handler");
+// Everything here is read and written in signal handlers too.
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
-// The handler only posts this semaphore (safe in a handler, and it takes no file descriptor
-// from the program); a thread of its own waits on it and wakes the main run loop, which a
-// handler cannot do safely (SDL's queue takes a lock).
-sem_t wake;
-bool caught = false;
+// The first caught signal that arrived, or 0.
+std::atomic<int> receivedSignal{0};
+// What told the program to end first: a signal (its number), the display's loss, or nothing
+// yet. It decides how the program ends.
+constexpr int displayLostFirst = -1;
+std::atomic<int> firstEnding{0};
+// When that was, in nanoseconds of the monotonic clock.
+std::atomic<std::int64_t> toldAt{0};
+
+// The first ending only posts this semaphore (safe in a handler, and it takes no file
+// descriptor from the program); a thread of its own waits on it, wakes the main run loop, which
+// a handler cannot do safely (the loop's queue takes a lock), and ends the process should the
+// wind-down outlast its grace.
+sem_t firstEndingCame;
+std::atomic<bool> caught{false};
+
+std::int64_t monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Async-signal-safe.
+void noteTold(int reason) {
+    int none = 0;
+    if (firstEnding.compare_exchange_strong(none, reason)) {
+        toldAt.store(monotonicNanoseconds());
+        if (caught.load()) {
+            ::sem_post(&firstEndingCame);
+        }
+    }
+}
+
+// Ends the process by the signal, with its default action, from any thread (its own mask
+// set aside); async-signal-safe.
+[[noreturn]] void endBy(int signal) {
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    sigemptyset(&defaultAction.sa_mask);
+    ::sigaction(signal, &defaultAction, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    // Every signal caught here ends the process by default; should one not have, the status
+    // still says which it was.
+    std::_Exit(128 + signal);
+}
+
+// Ends the process as the first ending asks, without a word more: nothing here may wait for
+// a lock that the stuck wind-down holds (the C streams').
+[[noreturn]] void endNowAsTold() {
+    const int first = firstEnding.load();
+    if (first > 0) {
+        endBy(first);
+    }
+    std::_Exit(1);
+}
 
 void onEndingSignal(int signal) {
-    int none = 0;
-    receivedSignal.compare_exchange_strong(none, signal);
     const int savedErrno = errno;
-    ::sem_post(&wake);
+    int none = 0;
+    if (receivedSignal.compare_exchange_strong(none, signal)) {
+        noteTold(signal);
+    } else if (signal != SIGPIPE) {
+        endBy(signal);
+    }
     errno = savedErrno;
 }
 
-void wakeMainRunLoopOnEachSignal() {
-    for (;;) {
-        if (::sem_wait(&wake) != 0) {
-            continue; // interrupted
-        }
-        // The loop's runs look at received() before every turn.
-        RunLoop::postToMain([] {});
+void endWithinGraceOnceTold() {
+    // Signals go to the other threads: under ThreadSanitizer a handler waits for its thread's
+    // next intercepted call, which this one does not make while it sleeps.
+    sigset_t all;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    while (::sem_wait(&firstEndingCame) != 0) {
     }
+    // The loop's runs look at told() before every turn.
+    RunLoop::postToMain([] {});
+    const std::int64_t deadline =
+        toldAt.load() +
+        std::chrono::duration_cast<std::chrono::nanoseconds>(EndingSignals::windDownGrace).count();
+    const timespec until{static_cast<std::time_t>(deadline / 1'000'000'000),
+                         static_cast<long>(deadline % 1'000'000'000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+    }
+    endNowAsTold();
 }
 
 } // namespace
 
 void EndingSignals::catchSignals(std::initializer_list<int> signals) {
-    assert(!caught && "signals are caught once");
-    caught = true;
+    assert(!caught.load() && "signals are caught once");
     // The program's own handlers stand, never SDL's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    ::sem_init(&wake, 0, 0);
-    // Lives as long as the process: it only ever waits on the semaphore.
-    std::thread(wakeMainRunLoopOnEachSignal).detach();
-    std::atexit(&EndingSignals::endBySignalReceived);
+    ::sem_init(&firstEndingCame, 0, 0);
+    caught = true;
+    // Lives as long as the process: it waits to be told, then for the wind-down's grace.
+    std::thread(endWithinGraceOnceTold).detach();
+    std::atexit(&EndingSignals::endAsTold);
     for (const int signal : signals) {
         struct sigaction inherited {};
         if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
@@ -73,24 +144,20 @@ int EndingSignals::received() {
     return receivedSignal.load();
 }
 
-void EndingSignals::endBySignalReceived() {
-    const int signal = receivedSignal.load();
-    if (signal == 0) {
+bool EndingSignals::told() {
+    return firstEnding.load() != 0;
+}
+
+void EndingSignals::displayLost() {
+    noteTold(displayLostFirst);
+}
+
+void EndingSignals::endAsTold() {
+    if (!told()) {
         return;
     }
     std::fflush(nullptr);
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset(&defaultAction.sa_mask);
-    ::sigaction(signal, &defaultAction, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    // Every signal caught here ends the process by default; should one not have, the status
-    // still says which it was.
-    std::_Exit(128 + signal);
+    endNowAsTold();
 }
 
 } // namespace platform
