@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <semaphore.h>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -83,23 +85,43 @@ void noteTold(int reason) {
     std::_Exit(1);
 }
 
-void onEndingSignal(int signal) {
-    const int savedErrno = errno;
+// A caught signal, taken in by the thread that waits for them or by a handler; async-signal-safe.
+void take(int signal) {
     int none = 0;
     if (receivedSignal.compare_exchange_strong(none, signal)) {
         noteTold(signal);
     } else if (signal != SIGPIPE) {
         endBy(signal);
     }
+}
+
+void onEndingSignal(int signal) {
+    const int savedErrno = errno;
+    take(signal);
     errno = savedErrno;
 }
 
-void endWithinGraceOnceTold() {
-    // Signals go to the other threads: under ThreadSanitizer a handler waits for its thread's
-    // next intercepted call, which this one does not make while it sleeps.
+// The caught signals that the program's threads keep blocked, for the one thread that waits
+// for them. SIGPIPE is not among them: it goes to the thread whose write met the broken pipe.
+sigset_t waitedFor;
+
+void takeSignalsInTurn() {
+    for (;;) {
+        const int signal = ::sigwaitinfo(&waitedFor, nullptr);
+        if (signal > 0) {
+            take(signal);
+        }
+    }
+}
+
+void blockEverySignal() {
     sigset_t all;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+void endWithinGraceOnceTold() {
+    blockEverySignal();
     while (::sem_wait(&firstEndingCame) != 0) {
     }
     // The loop's runs look at told() before every turn.
@@ -122,14 +144,15 @@ void EndingSignals::catchSignals(std::initializer_list<int> signals) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ::sem_init(&firstEndingCame, 0, 0);
     caught = true;
-    // Lives as long as the process: it waits to be told, then for the wind-down's grace.
-    std::thread(endWithinGraceOnceTold).detach();
     std::atexit(&EndingSignals::endAsTold);
+    sigemptyset(&waitedFor);
     for (const int signal : signals) {
         struct sigaction inherited {};
         if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
             continue;
         }
+        // For a thread that has the signal unblocked after all (one a library made so), and
+        // for SIGPIPE.
         struct sigaction action {};
         action.sa_handler = &onEndingSignal;
         sigemptyset(&action.sa_mask);
@@ -137,8 +160,36 @@ void EndingSignals::catchSignals(std::initializer_list<int> signals) {
         // EINTR.
         action.sa_flags = SA_RESTART;
         ::sigaction(signal, &action, nullptr);
+        if (signal != SIGPIPE) {
+            sigaddset(&waitedFor, signal);
+        }
+    }
+    // Blocked here, first thing in main, they stay blocked in every thread made from now on:
+    // no handler interrupts a call of the program's or of a library's, and none waits for a
+    // thread that never comes to take it (a blocked call, or under ThreadSanitizer any call
+    // it does not intercept).
+    ::pthread_sigmask(SIG_BLOCK, &waitedFor, nullptr);
+    // Both live as long as the process.
+    std::thread(takeSignalsInTurn).detach();
+    std::thread(endWithinGraceOnceTold).detach();
+}
+
+namespace {
+
+// What the program says of its lost display: once, by the call that tells of the loss or by
+// the end, whichever comes first (the end may come before that call has said it).
+std::once_flag displayLossKept;
+std::string displayLoss;
+std::atomic<bool> displayLossKnown{false};
+std::atomic<bool> displayLossSaid{false};
+
+void sayDisplayLoss() {
+    if (displayLossKnown.load() && !displayLossSaid.exchange(true)) {
+        std::fprintf(stderr, "%s\n", displayLoss.c_str());
     }
 }
+
+} // namespace
 
 int EndingSignals::received() {
     return receivedSignal.load();
@@ -148,14 +199,21 @@ bool EndingSignals::told() {
     return firstEnding.load() != 0;
 }
 
-void EndingSignals::displayLost() {
+void EndingSignals::displayLost(const std::string &saying) {
+    std::call_once(displayLossKept, [&saying] {
+        displayLoss = saying;
+        displayLossKnown = true;
+    });
     noteTold(displayLostFirst);
+    // Said once the loss is the program's to end on: a signal after it is the first signal.
+    sayDisplayLoss();
 }
 
 void EndingSignals::endAsTold() {
     if (!told()) {
         return;
     }
+    sayDisplayLoss();
     std::fflush(nullptr);
     endNowAsTold();
 }

@@ -26,6 +26,10 @@
 // program's own writes into a pipe that is gone, again and again while it winds down, and asks
 // nothing new. A lost display is not a signal: a signal after it is the first.
 //
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken by a thread of their own, so
+// that they interrupt no call and wait for no thread (a thread blocked in a write to a pipe
+// nobody reads, say). A program that starts other programs gives them no signal blocked.
+//
 // A signal the program was started with ignored stays ignored: nohup and a shell's background
 // jobs ignore SIGHUP or SIGINT on purpose.
 #pragma once
@@ -33,6 +37,7 @@
 #include <chrono>
 #include <csignal>
 #include <initializer_list>
+#include <string>
 
 namespace platform {
 
@@ -43,19 +48,20 @@ public:
     // a program's own end (a last frame, a save) on a busy machine.
     static constexpr std::chrono::milliseconds windDownGrace{2000};
 
-    // Catches the signals from now on; called once, first thing in main, before a run loop
-    // starts SDL's events (which would otherwise catch SIGINT and SIGTERM for a quit event
-    // that only a window heeds).
+    // Catches the signals from now on; called once, first thing in main, before the program
+    // makes its first thread (which keeps them blocked, as every thread made after it does) and
+    // before a run loop starts SDL's events (which would otherwise catch SIGINT and SIGTERM for
+    // a quit event that only a window heeds).
     static void catchSignals(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP});
     // The first caught signal that arrived, or 0. Any thread, also a signal handler.
     static int received();
     // Whether the program has been told to end: by a signal, or by losing its display. Any
     // thread.
     static bool told();
-    // From any thread, also more than once: the program's display went away (the caller has
-    // said so). The program winds down and ends with status 1, unless a signal told it to end
-    // before.
-    static void displayLost();
+    // From any thread, also more than once: the program's display went away. The program says
+    // so (the saying of the first call, a line on standard error, said before the program
+    // ends), winds down and ends with status 1, unless a signal told it to end before.
+    static void displayLost(const std::string &saying);
     // Once told: flushes the C streams and ends the process as told (never returns): by the
     // first signal, or with status 1 when the display was lost first. Otherwise it returns at
     // once.

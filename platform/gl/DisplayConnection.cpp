@@ -11,6 +11,9 @@
 // another thread ever find it on a connection that is not watched (SDL keeps one to itself),
 // that thread waits for the end rather than let Xlib end the process under the main thread.
 //
+// A write into the connection after the server went away raises SIGPIPE; that one tells
+// nothing new and is passed over.
+//
 // Mesa's software renderer presents a frame over the same connection (through XCB) and, on a
 // connection already broken, may loop for ever cutting the picture into requests of no size.
 // So no frame is presented once the server has hung up, which is looked at just before each
@@ -25,9 +28,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <poll.h>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -51,11 +54,10 @@ void lose(Display *display) {
     if (lost.exchange(true)) {
         return;
     }
-    std::fprintf(stderr, "%s: lost the connection to the display %s\n",
-                 program_invocation_short_name, DisplayString(display));
     // Its descriptor would wake the loops for ever: the server's end stays readable.
     RunLoop::waitOnDisplay(RunLoop::noDisplay);
-    EndingSignals::displayLost();
+    EndingSignals::displayLost(std::string(program_invocation_short_name) +
+                               ": lost the connection to the display " + DisplayString(display));
 }
 
 bool hungUp(int descriptor) {
@@ -97,6 +99,28 @@ void carryOnWithoutTheDisplay(Display *display, void *) {
     }
 }
 
+// What SIGPIPE did before the display was watched (by default, end the program).
+struct sigaction formerBrokenPipe {};
+
+// A write into the display's connection after the server went away raises SIGPIPE, which
+// would end the program before it found the loss. That one is passed over (the write fails,
+// and so the loss is found); any other does what it did before. Async-signal-safe.
+void onBrokenPipe(int signal) {
+    const int savedErrno = errno;
+    if (hungUp(watchedDescriptor.load())) {
+        errno = savedErrno;
+        return;
+    }
+    if (formerBrokenPipe.sa_handler != SIG_DFL && formerBrokenPipe.sa_handler != SIG_IGN) {
+        formerBrokenPipe.sa_handler(signal);
+    } else if (formerBrokenPipe.sa_handler == SIG_DFL) {
+        ::sigaction(SIGPIPE, &formerBrokenPipe, nullptr);
+        // Delivered as the handler returns, with the default action.
+        ::raise(SIGPIPE);
+    }
+    errno = savedErrno;
+}
+
 int onDisplayLost(Display *display) {
     lose(display);
     if (display == watched.load()) {
@@ -131,6 +155,14 @@ void DisplayConnection::watch(SDL_Window *window) {
         XSetIOErrorExitHandler(display, &carryOnWithoutTheDisplay, nullptr);
         watchedDescriptor = ConnectionNumber(display);
         watched = display;
+        struct sigaction brokenPipe {};
+        brokenPipe.sa_handler = &onBrokenPipe;
+        sigemptyset(&brokenPipe.sa_mask);
+        brokenPipe.sa_flags = SA_RESTART;
+        ::sigaction(SIGPIPE, nullptr, &formerBrokenPipe);
+        if (formerBrokenPipe.sa_handler != SIG_IGN) {
+            ::sigaction(SIGPIPE, &brokenPipe, nullptr);
+        }
         // Lives as long as the process, as the connection does.
         std::thread(waitForHangUp, display, ConnectionNumber(display)).detach();
     });
