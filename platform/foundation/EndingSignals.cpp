@@ -120,6 +120,19 @@ void blockEverySignal() {
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
+// What the program says of its lost display: once, by the call that tells of the loss or by
+// the end, whichever comes first (the end may come before that call has said it).
+std::once_flag displayLossKept;
+std::string displayLoss;
+std::atomic<bool> displayLossKnown{false};
+std::atomic<bool> displayLossSaid{false};
+
+void sayDisplayLoss() {
+    if (displayLossKnown.load() && !displayLossSaid.exchange(true)) {
+        std::fprintf(stderr, "%s\n", displayLoss.c_str());
+    }
+}
+
 void endWithinGraceOnceTold() {
     blockEverySignal();
     while (::sem_wait(&firstEndingCame) != 0) {
@@ -173,23 +186,6 @@ void EndingSignals::catchSignals(std::initializer_list<int> signals) {
     std::thread(takeSignalsInTurn).detach();
     std::thread(endWithinGraceOnceTold).detach();
 }
-
-namespace {
-
-// What the program says of its lost display: once, by the call that tells of the loss or by
-// the end, whichever comes first (the end may come before that call has said it).
-std::once_flag displayLossKept;
-std::string displayLoss;
-std::atomic<bool> displayLossKnown{false};
-std::atomic<bool> displayLossSaid{false};
-
-void sayDisplayLoss() {
-    if (displayLossKnown.load() && !displayLossSaid.exchange(true)) {
-        std::fprintf(stderr, "%s\n", displayLoss.c_str());
-    }
-}
-
-} // namespace
 
 int EndingSignals::received() {
     return receivedSignal.load();

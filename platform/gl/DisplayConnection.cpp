@@ -24,7 +24,6 @@
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/RunLoop.h"
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
