@@ -21,6 +21,7 @@ VORLUND_PACKAGES=(
     libimgui-dev fonts-dejavu-core
     # a real window for the window tests, on a virtual X server, and real X input into it; a
     # window manager that minimises and restores it, and Xlib to read it back from the server
+    # (the programs link Xlib too, for how the loss of their display ends them)
     xvfb xauth xdotool openbox libx11-dev
     # images
     libpng-dev

@@ -204,7 +204,7 @@ void ApplicationAppDelegate::endProcessWithStatus(int status) {
         platform::AnalyticsClient::shared().flush();
     }
     platform::PlistUserDefaults::standard().synchronize();
-    platform::EndingSignals::endBySignalReceived();
+    platform::EndingSignals::endAsTold();
     std::fflush(nullptr);
     std::_Exit(status);
 }

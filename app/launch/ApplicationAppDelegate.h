@@ -117,7 +117,8 @@ public:
 
     // Flushes the usage records, the user defaults and the log, then ends the process with the
     // status, without static destructors, which would race the threads still running (sensors,
-    // the Wi-Fi watch); or by the signal that told the program to end (EndingSignals).
+    // the Wi-Fi watch); or as the program was told to end (EndingSignals: by the signal, or
+    // with status 1 for a lost display).
     [[noreturn]] static void endProcessWithStatus(int status);
 
 protected:

@@ -1,10 +1,13 @@
 // posix_spawnp with the process's environment; the child gets /dev/null as its input so that a
-// helper never waits for the program's terminal.
+// helper never waits for the program's terminal, and no signal blocked (the program's threads
+// keep the ending signals blocked for the one that takes them: EndingSignals), so that Ctrl+C
+// and a session's end reach it as they reach any program.
 #include "platform/desktop/ProcessLauncher.h"
 
 #include "platform/log/SystemLog.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -43,8 +46,15 @@ void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completi
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t child = -1;
-    const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         systemLog(LogLevel::warning, "cannot start %s: %s", argv[0], std::strerror(error));

@@ -7,33 +7,65 @@
 // stops the script on a child that died of SIGINT, which it would not on one that merely
 // exited with 130.
 //
-// Once a signal has arrived, the main run loop is woken and its runs (RunLoop::run, runUntil,
-// runFor) return; a program's own loops that do not turn the run loop (frames drawn one after
-// another) ask received(). A program that returns from main ends by the signal once exit() has
-// destroyed the static objects made after catchSignals (it registers the ending with atexit);
-// one that ends with _Exit calls endBySignalReceived() itself first.
+// Losing its display tells a program with a window to end in the same way (displayLost), except
+// that it then ends with status 1, as a program ends on a failure it has named.
+//
+// Once told, the main run loop is woken and its runs (RunLoop::run, runUntil, runFor) return; a
+// program's own loops that do not turn the run loop (frames drawn one after another) ask
+// received() or told(). A program that returns from main ends as told once exit() has destroyed
+// the static objects made after catchSignals (it registers the ending with atexit); one that
+// ends with _Exit calls endAsTold() itself first.
+//
+// Whatever the program is doing (a costly file, a call that blocks, a wind-down that hangs), it
+// ends within windDownGrace of being told: a thread of its own then ends it as told, without
+// waiting for the wind-down any longer. Files are saved whole (replaced at once, never written
+// over), so at worst the previous version stays.
+//
+// A second signal ends the program at once, by that second signal: Ctrl+C pressed again, a kill
+// repeated, whoever sends it does not want to wait. SIGPIPE is the exception: it comes from the
+// program's own writes into a pipe that is gone, again and again while it winds down, and asks
+// nothing new. A lost display is not a signal: a signal after it is the first.
+//
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken by a thread of their own, so
+// that they interrupt no call and wait for no thread (a thread blocked in a write to a pipe
+// nobody reads, say). A program that starts other programs gives them no signal blocked.
 //
 // A signal the program was started with ignored stays ignored: nohup and a shell's background
-// jobs ignore SIGHUP or SIGINT on purpose. A second signal changes nothing: the first one's
-// wind-down goes on.
+// jobs ignore SIGHUP or SIGINT on purpose.
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <initializer_list>
+#include <string>
 
 namespace platform {
 
 class EndingSignals {
 public:
-    // Catches the signals from now on; called once, first thing in main, before a run loop
-    // starts SDL's events (which would otherwise catch SIGINT and SIGTERM for a quit event
-    // that only a window heeds).
+    // How long a program told to end may wind down before it is ended as told all the same:
+    // well inside the three seconds a user or a session's end gives it, and time enough for
+    // a program's own end (a last frame, a save) on a busy machine.
+    static constexpr std::chrono::milliseconds windDownGrace{2000};
+
+    // Catches the signals from now on; called once, first thing in main, before the program
+    // makes its first thread (which keeps them blocked, as every thread made after it does) and
+    // before a run loop starts SDL's events (which would otherwise catch SIGINT and SIGTERM for
+    // a quit event that only a window heeds).
     static void catchSignals(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP});
     // The first caught signal that arrived, or 0. Any thread, also a signal handler.
     static int received();
-    // Once a signal has arrived: flushes the C streams and ends the process by that signal
-    // (never returns). Without one it returns at once.
-    static void endBySignalReceived();
+    // Whether the program has been told to end: by a signal, or by losing its display. Any
+    // thread.
+    static bool told();
+    // From any thread, also more than once: the program's display went away. The program says
+    // so (the saying of the first call, a line on standard error, said before the program
+    // ends), winds down and ends with status 1, unless a signal told it to end before.
+    static void displayLost(const std::string &saying);
+    // Once told: flushes the C streams and ends the process as told (never returns): by the
+    // first signal, or with status 1 when the display was lost first. Otherwise it returns at
+    // once.
+    static void endAsTold();
 };
 
 } // namespace platform

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <iterator>
 #include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,6 +25,12 @@ namespace {
 std::mutex mainLoopMutex;
 RunLoop *mainLoop = nullptr;
 
+// Where the windows' events arrive (RunLoop::waitOnDisplay).
+std::atomic<int> displayDescriptor{RunLoop::noDisplay};
+// How often a loop looks for events of windows it cannot sleep on: a frame's time and a half at
+// 60 frames a second.
+constexpr int displayPollingMilliseconds = 25;
+
 } // namespace
 
 double RunLoop::systemTime() {
@@ -32,8 +40,7 @@ double RunLoop::systemTime() {
 }
 
 RunLoop::RunLoop(TimeSource timeSource)
-    : _timeSource(std::move(timeSource)), _thread(std::this_thread::get_id()),
-      _wakeEventType(static_cast<std::uint32_t>(-1)) {
+    : _timeSource(std::move(timeSource)), _thread(std::this_thread::get_id()) {
     assert(_timeSource);
     if (isMainThread()) {
         std::lock_guard lock(mainLoopMutex);
@@ -41,15 +48,10 @@ RunLoop::RunLoop(TimeSource timeSource)
             mainLoop = this;
         }
     }
-    // Without the event subsystem nothing can be queued for the loop to wake on; blocks then
-    // still run at the next turn, only later than they could.
-    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) {
+    // Without the event subsystem there are no events to pump; blocks and timers still run.
+    _events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    if (!_events) {
         systemLog(LogLevel::error, "the run loop has no SDL events: %s", SDL_GetError());
-        return;
-    }
-    _wakeEventType = SDL_RegisterEvents(1);
-    if (_wakeEventType == static_cast<std::uint32_t>(-1)) {
-        systemLog(LogLevel::error, "the run loop got no SDL event type to wake on");
     }
 }
 
@@ -71,10 +73,12 @@ RunLoop::~RunLoop() {
         _endOfTurn.clear();
     }
     unrun.clear();
-    if (_wakeEventType != static_cast<std::uint32_t>(-1)) {
-        SDL_FlushEvent(_wakeEventType);
+    if (const int descriptor = _wakeDescriptor.exchange(-1); descriptor >= 0) {
+        ::close(descriptor);
     }
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (_events) {
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    }
 }
 
 void RunLoop::post(Block block) {
@@ -98,18 +102,27 @@ void RunLoop::callAtEndOfTurn(Block block) {
 }
 
 void RunLoop::wake() {
-    // One wake event is enough however many blocks arrive before the loop takes them.
-    if (!_wakePending.exchange(true) && _wakeEventType != static_cast<std::uint32_t>(-1)) {
-        SDL_Event wake{};
-        wake.type = _wakeEventType;
-        if (SDL_PushEvent(&wake) < 0) {
-            systemLog(LogLevel::warning, "the run loop could not be woken: %s", SDL_GetError());
-        }
+    // One wake is enough however many blocks arrive before the loop takes them; the loop's own
+    // thread looks at the flag before it sleeps.
+    if (_wakePending.exchange(true) || isLoopThread()) {
+        return;
+    }
+    {
+        // Taken so that a sleeper between its look at the flag and its wait is not missed.
+        std::lock_guard lock(_wakeMutex);
+    }
+    _wakeCondition.notify_one();
+    if (const int descriptor = _wakeDescriptor.load(); descriptor >= 0) {
+        ::eventfd_write(descriptor, 1);
     }
 }
 
 bool RunLoop::isMainThread() {
     return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+void RunLoop::waitOnDisplay(int descriptor) {
+    displayDescriptor = descriptor;
 }
 
 bool RunLoop::postToMain(Block block) {
@@ -190,9 +203,6 @@ void RunLoop::remove(std::uint64_t handlerOrCallback) {
 void RunLoop::pumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
-        if (event.type == _wakeEventType) {
-            continue;
-        }
         // A handler may add or remove handlers.
         const auto handlers = _eventHandlers;
         for (const auto &[id, handler] : handlers) {
@@ -267,9 +277,55 @@ void RunLoop::wait(double maximumWait) {
     if (delay <= 0 || _wakePending) {
         return;
     }
+    const int display = displayDescriptor.load();
+    if (_events) {
+        // What the display sent while the turn drew is read by now, and the requests the turn
+        // made are sent: the connection's descriptor then shows only what comes next.
+        SDL_PumpEvents();
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+            return;
+        }
+    }
     // Whole milliseconds, rounded up so that a timer a fraction of one away is not polled for.
-    const int milliseconds = static_cast<int>(std::min(std::ceil(delay * 1000.0), 1e9));
-    SDL_WaitEventTimeout(nullptr, milliseconds);
+    int milliseconds = static_cast<int>(std::min(std::ceil(delay * 1000.0), 1e9));
+    if (display >= 0) {
+        sleepOnDisplay(display, milliseconds);
+        return;
+    }
+    if (display == pollDisplay) {
+        milliseconds = std::min(milliseconds, displayPollingMilliseconds);
+    }
+    sleepUntilWoken(milliseconds);
+}
+
+void RunLoop::sleepUntilWoken(int milliseconds) {
+    std::unique_lock lock(_wakeMutex);
+    _wakeCondition.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                            [this] { return _wakePending.load(); });
+}
+
+void RunLoop::sleepOnDisplay(int display, int milliseconds) {
+    int woken = _wakeDescriptor.load();
+    if (woken < 0) {
+        woken = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (woken < 0) {
+            // No descriptor left: the display is looked at every few milliseconds instead.
+            sleepUntilWoken(std::min(milliseconds, displayPollingMilliseconds));
+            return;
+        }
+        _wakeDescriptor = woken;
+        // A wake that came before the descriptor was there set the flag only.
+        if (_wakePending) {
+            return;
+        }
+    }
+    pollfd watched[] = {{display, POLLIN, 0}, {woken, POLLIN, 0}};
+    // A signal's handler cuts the sleep short (EINTR), as a wake does.
+    ::poll(watched, 2, milliseconds);
+    if ((watched[1].revents & POLLIN) != 0) {
+        eventfd_t count = 0;
+        ::eventfd_read(woken, &count);
+    }
 }
 
 void RunLoop::runOnce(double maximumWait) {
@@ -288,7 +344,7 @@ bool RunLoop::runUntil(const std::function<bool()> &condition, double timeout) {
     const double deadline = now() + timeout;
     while (!condition()) {
         const double left = deadline - now();
-        if (left <= 0 || EndingSignals::received() != 0) {
+        if (left <= 0 || EndingSignals::told()) {
             return false;
         }
         runOnce(std::min(left, 0.1));
@@ -303,7 +359,7 @@ void RunLoop::runFor(double duration) {
 void RunLoop::run() {
     _stopRequested = false;
     while (!_stopRequested) {
-        if (EndingSignals::received() != 0) {
+        if (EndingSignals::told()) {
             // What reached the program before the signal (a click already at its window) is
             // still taken in, as a quit event queued behind it would be.
             runOnce();

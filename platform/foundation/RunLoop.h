@@ -11,9 +11,16 @@
 // made on the process's main thread is the main run loop while it lives: postToMain() reaches it
 // from anywhere without holding the loop itself, as platform callbacks that belong on the main
 // thread need.
+//
+// The loop sleeps on what can wake it: its own wake-up, which other threads' posts set off
+// without a word to the display (a thread that talked to a display that has gone away would
+// meet its loss there), and the display's connection, which the window system's code names
+// (waitOnDisplay). SDL events that another thread queues are taken at the next turn; to wake
+// the loop, it posts a block.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +70,14 @@ public:
     // Whether the caller runs on the process's main thread.
     static bool isMainThread();
 
+    // Where the events of the process's windows arrive, for every loop to sleep on from now on:
+    // the descriptor of the display's connection; pollDisplay for windows whose events come
+    // from nothing a loop can wait on (the loop then looks for them every few milliseconds);
+    // noDisplay (the start) when none come, or the display went away. Any thread.
+    static constexpr int noDisplay = -1;
+    static constexpr int pollDisplay = -2;
+    static void waitOnDisplay(int descriptor);
+
     // A call after delay seconds (zero or less: at the next turn).
     TimerId callAfter(double delay, Block block);
     // A call every interval seconds, the first one interval from now. Fire times stay on the
@@ -84,8 +99,8 @@ public:
     void runOnce(double maximumWait = 0);
     // Turns until condition holds (true) or timeout seconds of the time source have passed
     // (false). The condition is tested before every turn. Like the runs below, it ends early
-    // (false) once a signal has told the program to end (EndingSignals), so that the program
-    // winds down at once.
+    // (false) once the program has been told to end (EndingSignals: a signal, its display
+    // lost), so that the program winds down at once.
     bool runUntil(const std::function<bool()> &condition, double timeout);
     // Turns until duration seconds of the time source have passed.
     void runFor(double duration);
@@ -114,15 +129,26 @@ private:
     void fireDueTimers();
     bool callTurnCallbacks();
     void wait(double maximumWait);
+    // Sleeps until woken or the milliseconds pass.
+    void sleepUntilWoken(int milliseconds);
+    // Sleeps until woken, the display's connection has something to read or the milliseconds
+    // pass.
+    void sleepOnDisplay(int display, int milliseconds);
 
     TimeSource _timeSource;
     std::thread::id _thread;
-    std::uint32_t _wakeEventType;
+    bool _events = false;
 
     std::mutex _postedMutex;
     std::vector<Block> _posted;
     std::vector<Block> _endOfTurn;
+    // Set by whatever wakes the loop, taken back when the loop takes its posted blocks.
     std::atomic<bool> _wakePending{false};
+    // A sleep without a display waits on the condition, one on a display on the descriptor
+    // (an eventfd, made when the loop first sleeps on a display).
+    std::mutex _wakeMutex;
+    std::condition_variable _wakeCondition;
+    std::atomic<int> _wakeDescriptor{-1};
 
     std::map<TimerKey, Timer> _timers;
     std::map<TimerId, TimerKey> _timerKeys;

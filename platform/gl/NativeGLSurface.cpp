@@ -1,6 +1,7 @@
 // An SDL window with an OpenGL ES 1.1 context, swapped on the display's refresh.
 #include "platform/gl/NativeGLSurface.h"
 
+#include "platform/gl/DisplayConnection.h"
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/log/SystemLog.h"
 
@@ -161,7 +162,11 @@ void NativeGLSurface::bind() {
 }
 
 Outcome<void> NativeGLSurface::present() {
-    SDL_GL_SwapWindow(_window);
+    // The display gone, the program is ending: nothing would show, and the driver's swap over
+    // the broken connection might never return.
+    if (DisplayConnection::stillThere()) {
+        SDL_GL_SwapWindow(_window);
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 // SDL video start-up and OpenGL ES 1.1 context checks shared by every context of the program.
 #include "platform/gl/SdlGLSetup.h"
 
+#include "platform/gl/DisplayConnection.h"
 #include "platform/gl/HeadlessGLContext.h"
 #include "platform/gl/MesaShaderCache.h"
 
@@ -129,6 +130,8 @@ Outcome<WindowWithContext> openWindowWithContext(bool offscreen, const std::stri
         return sdlFailure("creating " + windowKind + " on the " + made.videoDriverName +
                           " video driver");
     }
+    // From its first window on, the display is the program's to watch.
+    DisplayConnection::watch(made.window);
     auto fail = [&made](Failure failure) {
         if (made.context != nullptr) {
             SDL_GL_DeleteContext(made.context);

@@ -47,13 +47,13 @@ int InputScriptPlayer::watch(void *player, SDL_Event *event) {
 
 Outcome<void> InputScriptPlayer::play(const InputScript &script) {
     for (const InputScript::Command &command : script.commands()) {
-        // A signal told the program to end: the rest of the script is left, and a wait it cut
-        // short is no failure.
-        if (EndingSignals::received() != 0) {
+        // The program was told to end (a signal, its display lost): the rest of the script is
+        // left, and a wait it cut short is no failure.
+        if (EndingSignals::told()) {
             return {};
         }
         Outcome<void> done = perform(command);
-        if (!done && EndingSignals::received() == 0) {
+        if (!done && !EndingSignals::told()) {
             return Failure{"line " + std::to_string(command.line) + ": " + done.error()};
         }
     }

@@ -54,8 +54,8 @@ public:
     void setScreenshotFolder(std::string folder) { _screenshotFolder = std::move(folder); }
 
     // The commands in order; stops at the first that cannot be carried out (a screenshot not
-    // written, a turn without a screen) and says which line it was. Stops, with success, once a
-    // signal has told the program to end (EndingSignals).
+    // written, a turn without a screen) and says which line it was. Stops, with success, once the
+    // program has been told to end (EndingSignals).
     Outcome<void> play(const InputScript &script);
 
 private:

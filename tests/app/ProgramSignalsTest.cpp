@@ -2,6 +2,7 @@
 // the files it writes whole, its settings saved, and then by the signal itself, so that whoever
 // started it sees what ended it. Each runs as a shell starts a foreground program, and gets the
 // signal once it is well under way in a run that would otherwise go on for a minute or more.
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/image/PngFile.h"
 #include "platform/motion/SensorRecording.h"
@@ -9,18 +10,26 @@
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/VirtualDesktop.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,7 +208,14 @@ const ProgramRun runs[] = {
 // One run of a program in a folder of its own, which also holds its settings, state, data and
 // cache folders.
 struct SignalledRun {
-    SignalledRun(const ProgramRun &run, int signal) : signal(signal) {
+    using Command = std::function<std::vector<std::string>(const fs::path &folder)>;
+
+    SignalledRun(const ProgramRun &run, int signal) : SignalledRun(run.command, signal) {}
+    // outputCapacity: what its output pipe holds (ForegroundProgram); display: the X display it
+    // shows its windows on (none: it runs headless).
+    SignalledRun(const Command &command, int signal,
+                 std::optional<int> outputCapacity = std::nullopt, const char *display = nullptr)
+        : signal(signal) {
         const fs::path config = folder.path() / "config";
         const fs::path state = folder.path() / "state";
         const fs::path data = folder.path() / "data";
@@ -209,10 +225,10 @@ struct SignalledRun {
                                                          {"XDG_DATA_HOME", data.c_str()},
                                                          {"XDG_CACHE_HOME", cache.c_str()},
                                                          {"TZ", "UTC"},
-                                                         {"DISPLAY", nullptr},
+                                                         {"DISPLAY", display},
                                                          {"WAYLAND_DISPLAY", nullptr}};
-        program = std::make_unique<testsupport::ForegroundProgram>(run.command(folder.path()),
-                                                                   folder.path() / "errors");
+        program = std::make_unique<testsupport::ForegroundProgram>(
+            command(folder.path()), folder.path() / "errors", outputCapacity);
     }
 
     const int signal;
@@ -253,6 +269,333 @@ TEST(ProgramSignalsTest, EachProgramEndsBySIGINTAndSIGTERMWithItsFilesWhole) {
                 << "status " << testsupport::exitCodeOf(*status) << "\n"
                 << errors.str();
             run.leftWhole(one->folder.path(), one->program->output());
+        }
+    }
+}
+
+// A FIFO that the test holds open for reading and writing, so that a program that opens it to
+// write finds a reader, and has filled: the program's first write into it blocks for ever.
+class FullFifo {
+public:
+    explicit FullFifo(const fs::path &path) : _path(path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+        _descriptor = open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(_descriptor, 0) << path;
+        const std::string filling(4096, 'x');
+        while (write(_descriptor, filling.data(), filling.size()) > 0) {
+        }
+    }
+    FullFifo(const FullFifo &) = delete;
+    FullFifo &operator=(const FullFifo &) = delete;
+    ~FullFifo() { close(_descriptor); }
+
+    // Whether the process holds it open (the standard library compares no FIFOs).
+    bool openIn(pid_t process) const {
+        struct stat fifo {};
+        if (stat(_path.c_str(), &fifo) != 0) {
+            return false;
+        }
+        std::error_code error;
+        for (const fs::directory_entry &entry :
+             fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+            struct stat opened {};
+            if (stat(entry.path().c_str(), &opened) == 0 && opened.st_dev == fifo.st_dev &&
+                opened.st_ino == fifo.st_ino) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    fs::path _path;
+    int _descriptor = -1;
+};
+
+// A program busy with a write that never ends, whatever the program does: into a FIFO (named in
+// its folder) that the test has filled and never reads, or, without one, into its standard
+// output, which the test stops reading.
+struct BlockedRun {
+    const char *what;
+    SignalledRun::Command command;
+    const char *fifo;
+};
+
+const BlockedRun blockedRuns[] = {
+    {"sensor-monitor printing its readings",
+     [](const fs::path &) -> std::vector<std::string> {
+         return {SENSOR_MONITOR_PROGRAM, "--source", "simulated"};
+     },
+     nullptr},
+    {"instrument writing its frame, headless",
+     [](const fs::path &folder) -> std::vector<std::string> {
+         return {INSTRUMENT_PROGRAM, "--headless",
+                 "--bundle",         bundles + "/magnetometer",
+                 "--source",         "simulated",
+                 "--seconds",        "0.1",
+                 "--output",         (folder / "instrument.png").string()};
+     },
+     "instrument.png"},
+    {"instrument's GPS distance screen writing its frame, headless",
+     [](const fs::path &folder) -> std::vector<std::string> {
+         return {INSTRUMENT_PROGRAM,
+                 "--gps-distance",
+                 "--headless",
+                 "--source",
+                 "simulated",
+                 "--seconds",
+                 "0.1",
+                 "--output",
+                 (folder / "gps.png").string()};
+     },
+     "gps.png"},
+    {"instrument-frame writing its first frame, headless",
+     [](const fs::path &folder) -> std::vector<std::string> {
+         return {INSTRUMENT_FRAME_PROGRAM,   "--headless", "--frames", "0.1,60", "--output",
+                 (folder / "frame").string()};
+     },
+     "frame-1.png"},
+    {"scene-window writing its first frame, headless",
+     [](const fs::path &folder) -> std::vector<std::string> {
+         return {SCENE_WINDOW_PROGRAM,
+                 "--headless",
+                 "--frames",
+                 "100000",
+                 "--output",
+                 (folder / "scene").string(),
+                 std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
+     },
+     "scene-1.png"},
+};
+
+// One run of a blocked program, and the signals it is sent: the first once it is blocked, a
+// second (if any) once the first was taken in.
+struct BlockedProgram {
+    BlockedProgram(const BlockedRun &row, std::vector<int> signals)
+        : row(row), signals(std::move(signals)), run(
+                                                     [this](const fs::path &folder) {
+                                                         if (this->row.fifo != nullptr) {
+                                                             fifo.emplace(folder / this->row.fifo);
+                                                         }
+                                                         return this->row.command(folder);
+                                                     },
+                                                     this->signals.front(), pipeCapacity) {}
+
+    bool waitUntilBlocked() {
+        testsupport::ForegroundProgram &program = *run.program;
+        const auto deadline = std::chrono::seconds(120);
+        return fifo ? program.waitUntil([&] { return fifo->openIn(program.pid()); }, deadline)
+                    : program.waitUntilBlockedOnOutput(deadline);
+    }
+
+    // A page: a program's output fills it at once.
+    static constexpr int pipeCapacity = 4096;
+    const BlockedRun &row;
+    const std::vector<int> signals;
+    std::optional<FullFifo> fifo;
+    SignalledRun run;
+};
+
+// Told to end, a program ends within three seconds whatever it does, by the signal that told it,
+// though its wind-down cannot finish; told again, it ends at once, by the second signal. What
+// it saved before stays whole.
+TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnceWhenToldTwice) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    std::vector<std::unique_ptr<BlockedProgram>> started;
+    for (const BlockedRun &row : blockedRuns) {
+        // Under the sanitizers, whose programs start slowly, each program gets one of the two
+        // runs, the rows taking turns.
+        const std::size_t index = std::size_t(&row - std::begin(blockedRuns));
+        const int first = signals[index % 3];
+        const int second = signals[(index + 1) % 3];
+        if (!testsupport::sanitizedBuild || index % 2 == 0) {
+            started.push_back(std::make_unique<BlockedProgram>(row, std::vector<int>{first}));
+        }
+        if (!testsupport::sanitizedBuild || index % 2 == 1) {
+            started.push_back(
+                std::make_unique<BlockedProgram>(row, std::vector<int>{first, second}));
+        }
+    }
+    // The signals go once every program is blocked, so that no start-up takes the time the
+    // others are given to end in.
+    for (const auto &one : started) {
+        EXPECT_TRUE(one->waitUntilBlocked()) << one->row.what << ": never blocked";
+    }
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> told;
+    for (const auto &one : started) {
+        told.push_back(Clock::now());
+        EXPECT_EQ(kill(one->run.program->pid(), one->signals.front()), 0);
+    }
+    for (const auto &one : started) {
+        if (one->signals.size() > 1) {
+            const pid_t pid = one->run.program->pid();
+            EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(pid, one->signals.front(),
+                                                            std::chrono::seconds(30)));
+            EXPECT_EQ(kill(pid, one->signals.back()), 0);
+        }
+    }
+    // Each end is timed as it comes.
+    std::vector<std::optional<int>> statuses(started.size());
+    std::vector<Clock::duration> took(started.size());
+    std::vector<std::thread> waiters;
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        waiters.emplace_back([&, i] {
+            statuses[i] = started[i]->run.program->waitForEnd(
+                std::chrono::seconds(30), testsupport::ForegroundProgram::Output::leftUnread);
+            took[i] = Clock::now() - told[i];
+        });
+    }
+    for (std::thread &waiter : waiters) {
+        waiter.join();
+    }
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        const BlockedProgram &one = *started[i];
+        SCOPED_TRACE(std::string(one.row.what) + ", " + sigabbrev_np(one.signals.front()) +
+                     (one.signals.size() > 1
+                          ? std::string(" then ") + sigabbrev_np(one.signals.back())
+                          : std::string()));
+        if (!statuses[i]) {
+            continue; // a failure named already
+        }
+        std::ostringstream errors;
+        errors << std::ifstream(one.run.folder.path() / "errors").rdbuf();
+        EXPECT_TRUE(WIFSIGNALED(*statuses[i]) && WTERMSIG(*statuses[i]) == one.signals.back())
+            << "status " << testsupport::exitCodeOf(*statuses[i]) << "\n"
+            << errors.str();
+        if (one.signals.size() > 1) {
+            // Before the wind-down's grace would have ended it by the first.
+            EXPECT_LT(took[i], platform::EndingSignals::windDownGrace);
+        } else {
+            EXPECT_LT(took[i], std::chrono::seconds(3));
+        }
+        for (const char *identifier : {"sensor-monitor", "org.example.zelvora"}) {
+            const fs::path settings = settingsOf(one.run.folder.path(), identifier);
+            if (fs::exists(settings)) {
+                expectSavedSettings(settings);
+            }
+        }
+    }
+}
+
+// The programs that show a window, each in one on the display given.
+const SignalledRun::Command windowedPrograms[] = {
+    [](const fs::path &) -> std::vector<std::string> {
+        return {INSTRUMENT_PROGRAM, "--bundle", bundles + "/magnetometer", "--source", "simulated"};
+    },
+    [](const fs::path &) -> std::vector<std::string> {
+        return {INSTRUMENT_PROGRAM, "--gps-distance", "--source", "simulated"};
+    },
+    [](const fs::path &) -> std::vector<std::string> { return {INSTRUMENT_FRAME_PROGRAM}; },
+    [](const fs::path &) -> std::vector<std::string> {
+        return {SCENE_WINDOW_PROGRAM,
+                std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
+    },
+};
+
+// Every property list a run left (its settings among them) reads whole.
+void expectWholePropertyLists(const fs::path &folder) {
+    for (const fs::directory_entry &entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() == ".plist") {
+            expectSavedSettings(entry.path());
+        }
+    }
+}
+
+// Losing its display (the X server ended under its window, as at a session's end) ends a
+// program as SIGHUP does, once, on its main thread, whichever of its threads meets the broken
+// connection first: it says which display it lost, ends with status 1 within three seconds, and
+// leaves its settings whole; never a crash. A signal after the loss is the first signal, and
+// changes nothing; a signal that came first ends the program by itself, the loss met during its
+// wind-down. When the signal and the server's end are a moment apart, the program may take
+// either first (EndingSignalsTest holds each order to its outcome).
+TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
+    enum class Signal { none, afterTheLossWasSaid, afterAMoment, justBefore };
+    const struct Round {
+        const char *what;
+        Signal signal;
+        std::chrono::milliseconds moment;
+    } rounds[] = {
+        {"the display lost", Signal::none, {}},
+        {"SIGTERM once the loss was said", Signal::afterTheLossWasSaid, {}},
+        {"SIGTERM at once", Signal::afterAMoment, std::chrono::milliseconds(0)},
+        {"SIGTERM 20 ms after", Signal::afterAMoment, std::chrono::milliseconds(20)},
+        {"SIGTERM 50 ms after", Signal::afterAMoment, std::chrono::milliseconds(50)},
+        {"SIGTERM just before", Signal::justBefore, {}},
+    };
+    for (const Round &round : rounds) {
+        // Under the sanitizers, whose programs start slowly, every other round.
+        if (testsupport::sanitizedBuild && (&round - std::begin(rounds)) % 2 == 1) {
+            continue;
+        }
+        SCOPED_TRACE(round.what);
+        testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
+        if (!desktop.notRunReason().empty()) {
+            GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+        }
+        std::vector<std::unique_ptr<SignalledRun>> started;
+        for (const SignalledRun::Command &command : windowedPrograms) {
+            started.push_back(std::make_unique<SignalledRun>(command, SIGTERM, std::nullopt,
+                                                             desktop.display().c_str()));
+        }
+        for (const auto &one : started) {
+            ASSERT_NE(desktop.windowOf(one->program->pid(), ".*"), 0u)
+                << one->program->output() << "no window";
+        }
+        const std::string lossSaid = "lost the connection to the display " + desktop.display();
+        const auto errorsOf = [](const SignalledRun &one) {
+            std::ostringstream errors;
+            errors << std::ifstream(one.folder.path() / "errors").rdbuf();
+            return errors.str();
+        };
+        const auto signalEach = [&] {
+            for (const auto &one : started) {
+                kill(one->program->pid(), SIGTERM);
+            }
+        };
+        if (round.signal == Signal::justBefore) {
+            signalEach();
+        }
+        const auto serverEnded = std::chrono::steady_clock::now();
+        desktop.endServer();
+        if (round.signal == Signal::afterAMoment) {
+            std::this_thread::sleep_for(round.moment);
+            signalEach();
+        }
+        if (round.signal == Signal::afterTheLossWasSaid) {
+            for (const auto &one : started) {
+                EXPECT_TRUE(one->program->waitUntil(
+                    [&] { return errorsOf(*one).find(lossSaid) != std::string::npos; },
+                    std::chrono::seconds(30)));
+                kill(one->program->pid(), SIGTERM);
+            }
+        }
+        std::vector<std::optional<int>> statuses;
+        for (const auto &one : started) {
+            statuses.push_back(one->program->waitForEnd(std::chrono::seconds(30)));
+        }
+        // All at once: the last of them ended by now.
+        EXPECT_LT(std::chrono::steady_clock::now() - serverEnded,
+                  std::chrono::seconds(3) + round.moment);
+        for (std::size_t i = 0; i < started.size(); ++i) {
+            const SignalledRun &one = *started[i];
+            SCOPED_TRACE(one.program->output());
+            if (!statuses[i]) {
+                continue; // a failure named already
+            }
+            const int status = testsupport::exitCodeOf(*statuses[i]);
+            const std::string errors = errorsOf(one);
+            const bool lossFirst = status == 1;
+            const bool signalFirst = status == 128 + SIGTERM;
+            if (round.signal == Signal::afterAMoment || round.signal == Signal::justBefore) {
+                EXPECT_TRUE(lossFirst || signalFirst) << "status " << status << "\n" << errors;
+            } else {
+                EXPECT_TRUE(lossFirst) << "status " << status << "\n" << errors;
+            }
+            if (lossFirst) {
+                EXPECT_NE(errors.find(lossSaid), std::string::npos) << errors;
+            }
+            expectWholePropertyLists(one.folder.path());
         }
     }
 }

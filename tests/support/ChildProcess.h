@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -137,6 +138,28 @@ inline int waitForEnd(pid_t child, std::chrono::seconds deadline, const std::str
     return exitCodeOf(status);
 }
 
+// Waits until a signal sent to the process has been taken in: it is no longer pending, so the
+// process's handler has run or runs now (for at most the deadline). Whether it was.
+inline bool waitUntilSignalTakenIn(pid_t process, int signal, std::chrono::seconds deadline) {
+    const auto pending = [&] {
+        std::ifstream status("/proc/" + std::to_string(process) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("ShdPnd:", 0) == 0) {
+                return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
+            }
+        }
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (pending()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // How a program ended (as runProgram answers; -1 when it did not start or did not end in time)
 // and what it wrote to its standard error.
 struct ProgramEnd {
@@ -203,16 +226,23 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
 // A program started as a shell starts one in the foreground: the signals that end programs at
 // their default actions and none of them blocked, whatever this process was given (a test
 // runner may ignore SIGINT, and a program keeps an ignored signal ignored). Its standard output
-// is a pipe that the test reads while it waits (so the program never blocks on a full pipe),
-// its standard error goes to a file. Killed, if it still runs, when the holder goes.
+// is a pipe that the test reads while it waits (so the program never blocks on a full pipe,
+// unless the test stops reading: waitUntilBlockedOnOutput), its standard error goes to a file.
+// Killed, if it still runs, when the holder goes.
 class ForegroundProgram {
 public:
-    ForegroundProgram(std::vector<std::string> arguments, const std::filesystem::path &errors) {
+    // outputCapacity: the bytes its output pipe holds, when not the system's default (a page
+    // at least).
+    ForegroundProgram(std::vector<std::string> arguments, const std::filesystem::path &errors,
+                      std::optional<int> outputCapacity = std::nullopt) {
         std::vector<char *> argv = argumentPointers(arguments);
         int output[2];
         if (pipe2(output, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe2: " << std::strerror(errno);
             return;
+        }
+        if (outputCapacity && fcntl(output[0], F_SETPIPE_SZ, *outputCapacity) < 0) {
+            ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
         }
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
@@ -284,9 +314,43 @@ public:
         _outputEnded = true;
     }
 
-    // Waits for its end, reading its output meanwhile: the raw wait status, or nothing when it
-    // has not ended by the deadline (then it is killed, and the test fails naming it).
-    std::optional<int> waitForEnd(std::chrono::seconds deadline) {
+    // Stops reading its output and waits until the program is blocked writing into it, the
+    // pipe full (for at most the deadline): whether it came to that. One of its threads is seen
+    // in a write on its standard output twice in a row, a moment apart.
+    bool waitUntilBlockedOnOutput(std::chrono::seconds deadline) {
+        const std::string threads = "/proc/" + std::to_string(_pid) + "/task";
+        const auto writingOutput = [&] {
+            std::error_code error;
+            for (const auto &thread : std::filesystem::directory_iterator(threads, error)) {
+                std::ifstream call(thread.path() / "syscall");
+                std::string number;
+                std::string descriptor;
+                if (call >> number >> descriptor && number == "1" && descriptor == "0x1") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        int seen = 0;
+        while (seen < 2) {
+            seen = writingOutput() ? seen + 1 : 0;
+            pollfd ended{_ended, POLLIN, 0};
+            if (std::chrono::steady_clock::now() >= end || poll(&ended, 1, 10) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    enum class Output { read, leftUnread };
+    // Waits for its end, reading its output meanwhile unless told to leave it (a program blocked
+    // on its full output then stays blocked): the raw wait status, or nothing when it has not
+    // ended by the deadline (then it is killed, and the test fails naming it).
+    std::optional<int> waitForEnd(std::chrono::seconds deadline, Output output = Output::read) {
+        if (output == Output::leftUnread) {
+            _outputEnded = true;
+        }
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (readFor(50)) {
             if (std::chrono::steady_clock::now() >= end) {

@@ -92,6 +92,12 @@ public:
         }
         return true;
     }
+    // Sends it the signal while it runs.
+    void signal(int number) {
+        if (running()) {
+            kill(_pid, number);
+        }
+    }
     // Its exit code (128 + the signal that ended it) once it ended within the deadline.
     std::optional<int> waitForEnd(std::chrono::seconds deadline) {
         waitFor([this] { return !running(); }, deadline);
@@ -180,8 +186,18 @@ public:
             std::chrono::seconds(60));
         return window;
     }
-    // The X server's answers about windows: place, pixels, focus.
+    // The X server's answers about windows: place, pixels, focus (until the server ends).
     const XDisplayReader &reader() const { return *_reader; }
+
+    // Ends the X server as a session's end does (SIGTERM): the programs on it lose their
+    // display. The test's own connection is closed first (Xlib would end the test on its loss).
+    void endServer() {
+        _manager.reset();
+        _reader.reset();
+        if (_server) {
+            _server->signal(SIGTERM);
+        }
+    }
 
 private:
     std::string _notRunReason;

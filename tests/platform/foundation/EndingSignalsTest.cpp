@@ -1,6 +1,8 @@
 // A signal that tells the program to end wakes its run loop, lets it wind down, and then ends
-// it by that same signal; one that it was started with ignored stays ignored. Each case runs in
-// a child process of its own, whose signals are its own to catch.
+// it by that same signal; one that it was started with ignored stays ignored. A wind-down that
+// does not end is cut short after its grace, a second signal cuts it short at once, and a lost
+// display ends the program as a signal does but with status 1. Each case runs in a child
+// process of its own, whose signals are its own to catch.
 #include "platform/foundation/EndingSignals.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -8,80 +10,225 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <poll.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// How a child ended (as waitForEnd tells it: 128 + the signal that ended it) and what it said.
+using Clock = std::chrono::steady_clock;
+using platform::EndingSignals;
+
+// What the child does once its run has returned, after saying "winding down".
+enum class WindDown {
+    finish,
+    // Writes into a pipe whose reader is gone: SIGPIPE, as a program's output to a reader
+    // that went away gives it.
+    writeIntoAGonePipe,
+    // Waits for the test's word, which comes once the test's second signal was taken in.
+    waitForTheTest,
+    // Loses the display, as a program whose server ends under it while it winds down.
+    loseTheDisplay,
+    // Never finishes.
+    hang,
+};
+
+struct Case {
+    const char *what;
+    int ignoredAtStart;
+    // Sent once the child's run loop runs; none: the child loses its display then.
+    std::vector<int> sent;
+    // Sent once the child winds down and the signals before were taken in; 0 for none.
+    int second;
+    WindDown windDown;
+    // What the child says, and how it ends (as waitForEnd tells it: 128 + the signal).
+    std::string said;
+    int status;
+    // When it ends, counted from the first signal (or the display's loss): once its wind-down
+    // is done, early (before the wind-down's grace has passed) or late (after the grace, but
+    // within the three seconds promised).
+    enum { whenDone, early, late } when;
+};
+
+// How a child ended, what it said (and on its standard error) and how long after it was told
+// to end.
 struct ChildEnd {
     int status = 0;
     std::string said;
+    std::string errors;
+    Clock::duration told{};
 };
 
-// A child that catches the ending signals (having ignored `ignoredAtStart` before), says
-// "ready" once its run loop runs, runs it until a signal ends the run, says "wound down" and
-// ends as a program that returns from main; the signals are sent once it is ready.
-ChildEnd runChild(int ignoredAtStart, const std::vector<int> &sent) {
+[[noreturn]] void runChild(const Case &c, int say, int word) {
+    auto tell = [say](const char *text) { (void)!write(say, text, std::strlen(text)); };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        std::signal(signal, signal == c.ignoredAtStart ? SIG_IGN : SIG_DFL);
+    }
+    EndingSignals::catchSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});
+    platform::RunLoop loop;
+    loop.callAfter(0, [&] {
+        if (c.sent.empty()) {
+            // On the test's word, as the display's watcher tells it, from a thread of its own.
+            std::thread([word] {
+                char byte = 0;
+                (void)!read(word, &byte, 1);
+                EndingSignals::displayLost("the display lost");
+            }).detach();
+        }
+        tell("ready\n");
+    });
+    loop.run();
+    tell("winding down\n");
+    switch (c.windDown) {
+    case WindDown::finish:
+        break;
+    case WindDown::writeIntoAGonePipe: {
+        int ends[2];
+        if (pipe(ends) == 0) {
+            close(ends[0]);
+            (void)!write(ends[1], "x", 1);
+        }
+        break;
+    }
+    case WindDown::loseTheDisplay:
+        EndingSignals::displayLost("the display lost");
+        break;
+    case WindDown::waitForTheTest: {
+        char byte = 0;
+        (void)!read(word, &byte, 1);
+        break;
+    }
+    case WindDown::hang:
+        for (;;) {
+            pause();
+        }
+    }
+    tell("wound down\n");
+    std::exit(0);
+}
+
+std::string readToEnd(int descriptor) {
+    std::string text;
+    char buffer[64];
+    for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, std::size_t(count));
+    }
+    close(descriptor);
+    return text;
+}
+
+ChildEnd run(const Case &c) {
     int said[2];
+    int word[2];
+    int errors[2];
     EXPECT_EQ(pipe(said), 0);
+    EXPECT_EQ(pipe(word), 0);
+    EXPECT_EQ(pipe(errors), 0);
     const pid_t child = fork();
     if (child == 0) {
         close(said[0]);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            std::signal(signal, signal == ignoredAtStart ? SIG_IGN : SIG_DFL);
-        }
-        platform::EndingSignals::catchSignals();
-        platform::RunLoop loop;
-        loop.callAfter(0, [&] { (void)!write(said[1], "ready\n", 6); });
-        loop.run();
-        (void)!write(said[1], "wound down\n", 11);
-        std::exit(0);
+        close(errors[0]);
+        dup2(errors[1], STDERR_FILENO);
+        runChild(c, said[1], word[0]);
     }
+    // The test keeps the word's read end too: its word never meets a pipe without a reader.
     close(said[1]);
+    close(errors[1]);
     ChildEnd end;
-    char buffer[64];
-    ssize_t count = 0;
-    // The signals go once the child's loop runs.
-    while (end.said.find("ready\n") == std::string::npos &&
-           (count = read(said[0], buffer, sizeof buffer)) > 0) {
-        end.said.append(buffer, std::size_t(count));
-    }
-    for (const int signal : sent) {
+    // A child that never says it fails the case rather than hang the test.
+    auto readUntil = [&](const std::string &text) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+        char buffer[64];
+        ssize_t count = 0;
+        pollfd readable{said[0], POLLIN, 0};
+        while (end.said.find(text) == std::string::npos && Clock::now() < deadline &&
+               poll(&readable, 1, 100) >= 0) {
+            if ((readable.revents & (POLLIN | POLLHUP)) != 0) {
+                if ((count = read(said[0], buffer, sizeof buffer)) <= 0) {
+                    return;
+                }
+                end.said.append(buffer, std::size_t(count));
+            }
+        }
+    };
+    // The signals go once the child's loop runs, and so does the word to lose its display.
+    readUntil("ready\n");
+    const Clock::time_point told = Clock::now();
+    for (const int signal : c.sent) {
         kill(child, signal);
     }
-    while ((count = read(said[0], buffer, sizeof buffer)) > 0) {
-        end.said.append(buffer, std::size_t(count));
+    if (c.sent.empty()) {
+        (void)!write(word[1], "x", 1);
     }
-    close(said[0]);
+    if (c.second != 0) {
+        readUntil("winding down\n");
+        const auto inTime = std::chrono::seconds(30);
+        for (const int signal : c.sent) {
+            EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(child, signal, inTime));
+        }
+        kill(child, c.second);
+        EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(child, c.second, inTime));
+        (void)!write(word[1], "y", 1);
+    }
     end.status = testsupport::waitForEnd(child, std::chrono::seconds(30), "the child");
+    end.told = Clock::now() - told;
+    // Its ends of the pipes closed with it.
+    end.said += readToEnd(said[0]);
+    end.errors = readToEnd(errors[0]);
+    close(word[0]);
+    close(word[1]);
     return end;
 }
 
-TEST(EndingSignalsTest, ASignalEndsTheRunAndThenTheProcessByItself) {
-    const struct {
-        const char *what;
-        int ignoredAtStart;
-        std::vector<int> sent;
-        int endedBy;
-    } cases[] = {
-        {"SIGINT", 0, {SIGINT}, SIGINT},
-        {"SIGTERM", 0, {SIGTERM}, SIGTERM},
-        {"SIGHUP", 0, {SIGHUP}, SIGHUP},
-        // Ctrl+C pressed twice: the first one's wind-down goes on.
-        {"SIGINT twice", 0, {SIGINT, SIGINT}, SIGINT},
+TEST(EndingSignalsTest, AProgramToldToEndWindsDownAndEndsAsToldWithinItsGrace) {
+    using enum WindDown;
+    const std::string whole = "ready\nwinding down\nwound down\n";
+    const std::string cut = "ready\nwinding down\n";
+    const auto by = [](int signal) { return 128 + signal; };
+    constexpr auto done = Case::whenDone, early = Case::early, late = Case::late;
+    const Case cases[] = {
+        {"SIGINT", 0, {SIGINT}, 0, finish, whole, by(SIGINT), done},
+        {"SIGTERM", 0, {SIGTERM}, 0, finish, whole, by(SIGTERM), done},
+        {"SIGHUP", 0, {SIGHUP}, 0, finish, whole, by(SIGHUP), done},
         // Under nohup: the terminal's end is not the program's.
-        {"SIGHUP ignored at start", SIGHUP, {SIGHUP, SIGTERM}, SIGTERM},
+        {"SIGHUP ignored", SIGHUP, {SIGHUP, SIGTERM}, 0, finish, whole, by(SIGTERM), done},
         // A shell's background job does not end on the terminal's Ctrl+C.
-        {"SIGINT ignored at start", SIGINT, {SIGINT, SIGTERM}, SIGTERM},
+        {"SIGINT ignored", SIGINT, {SIGINT, SIGTERM}, 0, finish, whole, by(SIGTERM), done},
+        // Whoever sends a second signal does not want to wait: it ends the program by itself.
+        {"SIGTERM, SIGINT", 0, {SIGTERM}, SIGINT, waitForTheTest, cut, by(SIGINT), early},
+        {"Ctrl+C twice", 0, {SIGINT}, SIGINT, waitForTheTest, cut, by(SIGINT), early},
+        {"a wind-down that never ends", 0, {SIGTERM}, 0, hang, cut, by(SIGTERM), late},
+        // The pipe a program writes into gone, every write says so again: it asks nothing new.
+        {"SIGPIPE of its writes", 0, {SIGTERM}, 0, writeIntoAGonePipe, whole, by(SIGTERM), done},
+        {"SIGPIPE, SIGPIPE", 0, {SIGPIPE}, SIGPIPE, waitForTheTest, whole, by(SIGPIPE), done},
+        {"the display lost", 0, {}, 0, finish, whole, 1, done},
+        // A lost display is no signal: the one after it is the first, and the wind-down goes on.
+        {"the display lost, SIGTERM", 0, {}, SIGTERM, waitForTheTest, whole, 1, done},
+        {"the display lost, a wind-down that never ends", 0, {}, 0, hang, cut, 1, late},
+        // A signal first: the display's loss during the wind-down changes nothing.
+        {"SIGTERM, the display lost", 0, {SIGTERM}, 0, loseTheDisplay, whole, by(SIGTERM), done},
     };
-    for (const auto &c : cases) {
-        const ChildEnd end = runChild(c.ignoredAtStart, c.sent);
-        EXPECT_EQ(end.said, "ready\nwound down\n") << c.what;
-        EXPECT_EQ(end.status, 128 + c.endedBy) << c.what;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildEnd end = run(c);
+        EXPECT_EQ(end.said, c.said);
+        EXPECT_EQ(end.status, c.status);
+        // The display's loss said once, before the end, whichever came first.
+        const bool losesTheDisplay = c.sent.empty() || c.windDown == WindDown::loseTheDisplay;
+        EXPECT_EQ(end.errors, losesTheDisplay ? "the display lost\n" : "");
+        if (c.when == Case::early) {
+            EXPECT_LT(end.told, EndingSignals::windDownGrace);
+        }
+        if (c.when == Case::late) {
+            EXPECT_GE(end.told, EndingSignals::windDownGrace);
+            EXPECT_LT(end.told, std::chrono::seconds(3));
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using platform::RunLoop;
@@ -80,47 +81,71 @@ TEST(RunLoopTest, PostToMainReachesTheMainThreadsLoopOnlyWhileItLives) {
     EXPECT_EQ(answers, (std::vector<bool>{false, true, false}));
 }
 
-// A block posted while the loop goes to sleep ends the sleep: the loop is woken, not left to
-// its wait (an hour here). The block is posted from the turn's last step, when the loop has
-// nothing left to do but sleep. A loop that is not woken within the poster's deadline fails the
-// test; the poster then wakes it with an event of its own so that the test ends.
-TEST(RunLoopTest, APostedBlockWakesASleepingLoop) {
-    RunLoop loop;
-    const Uint32 rescueEvent = SDL_RegisterEvents(1);
+// Whether what `wake` does (on a thread of its own) while the loop goes to sleep ends the sleep:
+// the loop is woken, not left to its wait (a minute here). It acts from the turn's last step,
+// when the loop has nothing left to do but sleep; a loop that is not woken within its deadline
+// fails the test, which ends when the loop's wait does.
+bool wakes(RunLoop &loop, const std::function<void()> &wake) {
     std::mutex mutex;
     std::condition_variable changed;
-    bool posting = false;
+    bool sleeping = false;
     bool woken = false;
-    bool rescued = false;
-    bool ran = false;
-    std::thread poster([&] {
+    bool late = false;
+    std::thread waker([&] {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return posting; });
-        loop.post([&] { ran = true; });
-        if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return woken; })) {
-            rescued = true;
-            SDL_Event event{};
-            event.type = rescueEvent;
-            SDL_PushEvent(&event);
-        }
+        changed.wait(lock, [&] { return sleeping; });
+        wake();
+        late = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return woken; });
     });
     const std::uint64_t turnEnd = loop.addTurnCallback([&] {
         std::lock_guard lock(mutex);
-        posting = true;
+        sleeping = true;
         changed.notify_all();
         return false; // nothing more to do: the loop goes to sleep
     });
-    loop.runOnce(3600);
+    loop.runOnce(60);
     loop.remove(turnEnd);
     {
         std::lock_guard lock(mutex);
         woken = true;
         changed.notify_all();
     }
-    poster.join();
-    EXPECT_FALSE(rescued) << "the posted block did not wake the loop";
-    loop.runOnce();
-    EXPECT_TRUE(ran);
+    waker.join();
+    return !late;
+}
+
+// A block posted from another thread wakes the loop, whether it sleeps alone or on the
+// display's connection (a pipe here), and so does what comes from the display.
+TEST(RunLoopTest, ASleepingLoopWakesForPostedBlocksAndForWhatTheDisplaySends) {
+    int display[2];
+    ASSERT_EQ(pipe(display), 0);
+    const struct {
+        const char *what;
+        int displayDescriptor;
+        bool posts; // else the display sends a byte
+    } cases[] = {
+        {"a block posted, no display", RunLoop::noDisplay, true},
+        {"a block posted, sleeping on the display", display[0], true},
+        {"the display sending", display[0], false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RunLoop::waitOnDisplay(c.displayDescriptor);
+        RunLoop loop;
+        bool ran = false;
+        EXPECT_TRUE(wakes(loop, [&] {
+            if (c.posts) {
+                loop.post([&] { ran = true; });
+            } else {
+                EXPECT_EQ(write(display[1], "x", 1), 1);
+            }
+        }));
+        loop.runOnce();
+        EXPECT_EQ(ran, c.posts);
+        RunLoop::waitOnDisplay(RunLoop::noDisplay);
+    }
+    close(display[0]);
+    close(display[1]);
 }
 
 TEST_F(DrivenRunLoopTest, DelayedCallsFireInTimeOrderThenSchedulingOrder) {
@@ -286,12 +311,12 @@ TEST_F(DrivenRunLoopTest, StopEndsRun) {
     EXPECT_EQ(turns, 4);
 }
 
-TEST(RunLoopTest, EventHandlersSeeQueuedEventsButNotTheLoopsOwnWakeEvents) {
+TEST(RunLoopTest, EventHandlersSeeQueuedEventsButNotTheLoopsOwnWakeUps) {
     RunLoop loop;
     std::vector<Uint32> seen;
     const std::uint64_t handler =
         loop.addEventHandler([&](const SDL_Event &event) { seen.push_back(event.type); });
-    loop.post([] {}); // queues a wake event
+    loop.post([] {}); // wakes the loop
     SDL_Event event{};
     event.type = SDL_RegisterEvents(1);
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
