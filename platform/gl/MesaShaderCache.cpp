@@ -104,8 +104,8 @@ void keepShaderCacheOffFullDisk() {
     if (!choice.turnOff) {
         return;
     }
-    // The program's only change of its environment, made once: glibc keeps the array it
-    // replaces, so a thread reading a variable meanwhile reads the old array or the new one.
+    // Made once, on the main thread before Mesa starts: glibc keeps the array it replaces, so a
+    // thread reading a variable meanwhile reads the old array or the new one.
     ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     systemLog(LogLevel::warning,
               "the file system of %s has %llu KiB free; Mesa's shader cache is off for this run",

@@ -4,6 +4,7 @@
 #include "platform/gl/DisplayConnection.h"
 #include "platform/gl/HeadlessGLContext.h"
 #include "platform/gl/MesaShaderCache.h"
+#include "platform/gl/RendererThreads.h"
 
 #include <SDL2/SDL.h>
 
@@ -50,8 +51,9 @@ Outcome<void> startVideo(bool offscreen) {
     if (started) {
         return {};
     }
-    // Mesa reads its cache's settings when SDL has it start, below.
+    // Mesa reads its cache's and its renderer's settings when SDL has it start, below.
     keepShaderCacheOffFullDisk();
+    keepRendererThreadsWithinLimits();
     // The driver hint is read only while the video subsystem starts; afterwards it is reset so
     // that it does not decide for later, unrelated starts.
     if (offscreen) {
