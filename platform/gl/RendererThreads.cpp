@@ -10,8 +10,8 @@
 namespace platform {
 
 std::optional<const char *> rendererThreadsUnderLimits(const char *userSetting,
-                                                        rlim_t addressSpaceLimit,
-                                                        rlim_t dataSizeLimit) {
+                                                       rlim_t addressSpaceLimit,
+                                                       rlim_t dataSizeLimit) {
     if (userSetting != nullptr) {
         return std::nullopt;
     }

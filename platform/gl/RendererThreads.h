@@ -20,9 +20,8 @@ namespace platform {
 // The value LP_NUM_THREADS must be given, from the variable's present value (null when unset)
 // and the soft limits of the address space and the data size (RLIM_INFINITY when there is
 // none); nothing when it must be left as it is. Decides only: sets nothing.
-std::optional<const char *> rendererThreadsUnderLimits(const char *userSetting,
-                                                        rlim_t addressSpaceLimit,
-                                                        rlim_t dataSizeLimit);
+std::optional<const char *>
+rendererThreadsUnderLimits(const char *userSetting, rlim_t addressSpaceLimit, rlim_t dataSizeLimit);
 
 // Decides for this process from its own environment and limits and sets LP_NUM_THREADS when
 // it must. Runs once; on the main thread, before the first context (Mesa reads the variable
