@@ -15,12 +15,17 @@
 #include "tests/support/TabsWithDoneButton.h"
 #include "tests/support/TouchRecordingView.h"
 #include "tests/support/XKeyboardKeys.h"
+#include "tests/support/XWindowLookup.h"
 
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,7 @@ using platform::Notification;
 using platform::NotificationCenterImpl;
 using platform::Outcome;
 using platform::RunLoop;
+using std::chrono::seconds;
 
 namespace {
 
@@ -208,18 +214,15 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
     window.startFrames(loop);
     loop.runFor(0.3); // mapped and drawn
 
-    // xdotool finds the window by its title, and the commands after the search act on it (%1).
     const std::string xdotool = testsupport::findOnPath("xdotool");
-    auto onWindow = [&](std::vector<std::string> commands) {
-        std::vector<std::string> arguments{xdotool, "search", "--sync", "--name",
-                                           "^xdotool window test$"};
-        arguments.insert(arguments.end(), commands.begin(), commands.end());
-        return testsupport::runProgram(arguments);
-    };
-    ASSERT_EQ(onWindow({"windowfocus", "--sync", "%1"}), 0);
+    const std::optional<unsigned long> shown =
+        testsupport::waitForWindow(getpid(), "xdotool window test", seconds(30));
+    ASSERT_TRUE(shown);
+    const std::string id = std::to_string(*shown);
+    ASSERT_EQ(testsupport::runProgram({xdotool, "windowfocus", "--sync", id}), 0);
     auto click = [&](int x, int y) {
-        ASSERT_EQ(onWindow({"mousemove", "--window", "%1", "--sync", std::to_string(x),
-                            std::to_string(y), "click", "1"}),
+        ASSERT_EQ(testsupport::runProgram({xdotool, "mousemove", "--window", id, "--sync",
+                                           std::to_string(x), std::to_string(y), "click", "1"}),
                   0);
     };
 
