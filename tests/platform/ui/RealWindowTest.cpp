@@ -49,9 +49,10 @@ struct NativeWindowRig {
     std::unique_ptr<Window> window;
     std::unique_ptr<SdlWindowEvents> events;
 
-    void open(const std::string &title, Size size) {
-        Outcome<std::unique_ptr<NativeGLSurface>> surface = NativeGLSurface::open(
-            title, static_cast<int>(size.width), static_cast<int>(size.height));
+    void open(const std::string &title, Size size, Size minimum = {}) {
+        Outcome<std::unique_ptr<NativeGLSurface>> surface =
+            NativeGLSurface::open(title, static_cast<int>(size.width),
+                                  static_cast<int>(size.height), pixelSizeOf(minimum, 1));
         ASSERT_TRUE(surface) << surface.error();
         std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
                   << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
@@ -181,6 +182,63 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     move.type = SDL_APP_WILLENTERFOREGROUND;
     ASSERT_EQ(SDL_PushEvent(&move), 1);
     ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 10));
+}
+
+// The user, or a window manager, gives the window a size of their own as it comes up, before the
+// program has heard of it and while the program still sets its window up: the window keeps that
+// size, held at the smallest size it opened with, and never goes back to the size it opened at.
+TEST(RealWindowMinimumSizeTest, ASizeGivenAsTheWindowComesUpIsKeptHeldAtTheMinimum) {
+    if (!testsupport::isRealWindowChild()) {
+        if (testsupport::findOnPath("xdotool").empty()) {
+            std::cout << "NOT RUN: the minimum size test needs xdotool\n";
+            GTEST_SKIP() << "no xdotool";
+        }
+        testsupport::runSuiteWithDisplay();
+        return;
+    }
+    const struct {
+        int width, height;
+        int keptWidth, keptHeight;
+    } cases[] = {
+        {400, 360, 400, 360},
+        {100, 100, 320, 320},
+        {600, 200, 600, 320},
+    };
+    for (const auto &testCase : cases) {
+        const std::string title = "minimum size test " + std::to_string(testCase.width) + "x" +
+                                  std::to_string(testCase.height);
+        SCOPED_TRACE(title);
+        NativeWindowRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.open(title, {320, 480}, {320, 320}));
+        const std::optional<unsigned long> shown =
+            testsupport::waitForWindow(getpid(), title, seconds(30));
+        ASSERT_TRUE(shown);
+        // Done once the X server has the new size, while the program has not read its news.
+        ASSERT_EQ(
+            testsupport::runProgram({testsupport::findOnPath("xdotool"), "windowsize", "--sync",
+                                     std::to_string(*shown), std::to_string(testCase.width),
+                                     std::to_string(testCase.height)}),
+            0);
+        // The program goes on setting its window up, as a program does once its window exists.
+        rig.window->setMinimumSize({320, 320});
+        std::optional<testsupport::XWindowPlace> place;
+        EXPECT_TRUE(rig.loop.runUntil(
+            [&] {
+                place = testsupport::placeOf(*shown);
+                return place && place->width == testCase.keptWidth &&
+                       place->height == testCase.keptHeight &&
+                       rig.window->size() ==
+                           Size{double(testCase.keptWidth), double(testCase.keptHeight)};
+            },
+            10))
+            << "the window is " << (place ? place->width : 0) << "x" << (place ? place->height : 0);
+        // Nothing puts the size back later.
+        rig.loop.runFor(0.3);
+        place = testsupport::placeOf(*shown);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->width, testCase.keptWidth);
+        EXPECT_EQ(place->height, testCase.keptHeight);
+    }
 }
 
 // Real X input from xdotool (XTEST, as a user's mouse and keyboard give it) in a window of a
