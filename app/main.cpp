@@ -363,8 +363,11 @@ int main(int argc, char **argv) {
         (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr);
     const std::string title =
         platform::Bundle::main()->infoString("M_APPLICATION_NAME").value_or("instrument");
+    // The window cannot be made smaller than the interface from the moment it shows (a window
+    // shrunk below to fit the display takes the smaller minimum of its scale there).
     std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
-        "instrument", title.c_str(), int(size.width * scale), int(size.height * scale), headless);
+        "instrument", title.c_str(), int(size.width * scale), int(size.height * scale), headless,
+        platform::ui::pixelSizeOf(smallestInterface, scale));
     if (!surface) {
         return 1;
     }

@@ -119,7 +119,8 @@ int runGPSDistanceScreen(int argc, char **argv) {
                                          std::getenv("WAYLAND_DISPLAY") == nullptr);
     std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
         "instrument", "GPS distance", static_cast<int>(screenSize.width),
-        static_cast<int>(screenSize.height), headless);
+        static_cast<int>(screenSize.height), headless,
+        platform::ui::pixelSizeOf(GPSDistanceViewController::smallestSize(), 1));
     if (!surface) {
         device->disableDriver();
         return 1;

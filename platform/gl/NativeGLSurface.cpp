@@ -21,9 +21,11 @@ NativeGLSurface::~NativeGLSurface() {
 }
 
 Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::string &title,
-                                                                int pixelWidth, int pixelHeight) {
-    Outcome<sdlgl::WindowWithContext> opened = sdlgl::openWindowWithContext(
-        false, title, pixelWidth, pixelHeight, SDL_WINDOW_RESIZABLE, "a window");
+                                                                int pixelWidth, int pixelHeight,
+                                                                SurfaceSize minimum) {
+    Outcome<sdlgl::WindowWithContext> opened =
+        sdlgl::openWindowWithContext(false, title, pixelWidth, pixelHeight,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN, "a window");
     if (!opened) {
         return Failure{opened.error()};
     }
@@ -39,6 +41,12 @@ Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::strin
         systemLog(LogLevel::info, "the %s video driver does not swap on the refresh: %s",
                   surface->_videoDriverName.c_str(), SDL_GetError());
     }
+    // While the window is not on screen nobody else sizes it, so the size SDL sends again with
+    // a minimum is still the window's own (see setMinimumSize).
+    if (minimum.width > 0 && minimum.height > 0) {
+        SDL_SetWindowMinimumSize(surface->_window, minimum.width, minimum.height);
+    }
+    SDL_ShowWindow(surface->_window);
     return surface;
 }
 
@@ -153,7 +161,15 @@ void NativeGLSurface::keepOnDisplay() {
 }
 
 void NativeGLSurface::setMinimumSize(int pixelWidth, int pixelHeight) {
-    SDL_SetWindowMinimumSize(_window, pixelWidth, pixelHeight);
+    // SDL sets a minimum and then sizes the window again to the size it last heard of: a size
+    // the user or the window manager has given the window since, its news still on the way,
+    // would be undone. The minimum the window opened with is therefore not set again.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowMinimumSize(_window, &width, &height);
+    if (width != pixelWidth || height != pixelHeight) {
+        SDL_SetWindowMinimumSize(_window, pixelWidth, pixelHeight);
+    }
 }
 
 void NativeGLSurface::bind() {

@@ -17,9 +17,10 @@ namespace platform {
 
 class NativeGLSurface final : public GLSurface {
 public:
-    // A resizable window of the given size, shown at once.
-    static Outcome<std::unique_ptr<NativeGLSurface>> open(const std::string &title, int pixelWidth,
-                                                          int pixelHeight);
+    // A resizable window of the given size, shown at once; the window system keeps it from
+    // being made smaller than `minimum` (none where it has no size) from the moment it shows.
+    static Outcome<std::unique_ptr<NativeGLSurface>>
+    open(const std::string &title, int pixelWidth, int pixelHeight, SurfaceSize minimum = {});
     NativeGLSurface(const NativeGLSurface &) = delete;
     NativeGLSurface &operator=(const NativeGLSurface &) = delete;
     ~NativeGLSurface() override;

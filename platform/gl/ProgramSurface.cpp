@@ -12,7 +12,7 @@
 namespace platform {
 
 std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char *title, int width,
-                                                int height, bool &headless) {
+                                                int height, bool &headless, SurfaceSize minimum) {
     if (std::int64_t{width} * height > mostPixels) {
         std::fprintf(stderr,
                      "%s: a surface of %dx%d pixels is larger than the %lld pixels (4096x4096) "
@@ -21,7 +21,7 @@ std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char 
         return nullptr;
     }
     if (!headless) {
-        auto native = NativeGLSurface::open(title, width, height);
+        auto native = NativeGLSurface::open(title, width, height, minimum);
         if (native) {
             return std::move(native).value();
         }

@@ -22,9 +22,10 @@ struct ProgramSurface {
 
     // A native window unless `headless`, which becomes true when no window can be opened; null
     // when not even an offscreen surface can be had, or when the size has more pixels than
-    // mostPixels (said on stderr).
+    // mostPixels (said on stderr). A native window cannot be made smaller than `minimum` from
+    // the moment it shows.
     static std::unique_ptr<GLSurface> open(const char *program, const char *title, int width,
-                                           int height, bool &headless);
+                                           int height, bool &headless, SurfaceSize minimum = {});
     // The surface's last frame into the PNG file, whose path is then printed on stdout; false,
     // said on stderr, when either cannot be written.
     static bool writeFrame(const char *program, GLSurface &surface, const std::string &path);

@@ -116,11 +116,16 @@ void Window::statusBarDidChange() {
     layOutStatusBarFollowers(*_rootView);
 }
 
+SurfaceSize pixelSizeOf(Size points, double scale) {
+    return {static_cast<int>(std::ceil(points.width * scale)),
+            static_cast<int>(std::ceil(points.height * scale))};
+}
+
 void Window::setMinimumSize(Size size) {
     _minimumSize = size;
     if (_surface) {
-        _surface->setMinimumSize(static_cast<int>(std::ceil(size.width * _scale)),
-                                 static_cast<int>(std::ceil(size.height * _scale)));
+        const SurfaceSize pixels = pixelSizeOf(size, _scale);
+        _surface->setMinimumSize(pixels.width, pixels.height);
     }
     if (_size.width < size.width || _size.height < size.height) {
         setSize(_size);

@@ -48,6 +48,10 @@ class StatusBar;
 class ViewAnimator;
 class ViewController;
 
+// The surface pixels a size in points takes at the scale (pixels per point), rounded up so that
+// the points fit whole.
+SurfaceSize pixelSizeOf(Size points, double scale);
+
 class Window {
 public:
     // One finger (or the mouse) in one input callback: who it is (any number stable for the

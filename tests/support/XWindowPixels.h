@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/image/RgbaImage.h"
+#include "tests/support/XWindowLookup.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,16 +15,6 @@
 #include <string>
 
 namespace testsupport {
-
-// A window's place on the screen: its own area (inside any decoration) in root coordinates.
-struct XWindowPlace {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    int screenWidth = 0;
-    int screenHeight = 0;
-};
 
 // One connection to the display of DISPLAY for the life of the object.
 class XDisplayReader {
@@ -74,9 +65,12 @@ public:
         return found;
     }
 
-    // The first viewable window with the title anywhere in the tree, or nothing.
-    std::optional<unsigned long> findWindow(const std::string &title) const {
-        return _display != nullptr ? search(DefaultRootWindow(_display), title) : std::nullopt;
+    // The first viewable window with the title anywhere in the tree, or nothing; with a process
+    // given, only a window that process made (by the _NET_WM_PID its client library sets).
+    std::optional<unsigned long> findWindow(const std::string &title,
+                                            std::optional<long> process = std::nullopt) const {
+        return _display != nullptr ? search(DefaultRootWindow(_display), title, process)
+                                   : std::nullopt;
     }
 
     // Where the window is, or nothing when it is gone or not viewable.
@@ -136,12 +130,13 @@ public:
     }
 
 private:
-    std::optional<unsigned long> search(Window window, const std::string &title) const {
+    std::optional<unsigned long> search(Window window, const std::string &title,
+                                        std::optional<long> process) const {
         char *name = nullptr;
         if (XFetchName(_display, window, &name) != 0 && name != nullptr) {
             const bool named = title == name;
             XFree(name);
-            if (named && place(window)) {
+            if (named && (!process || processOf(window) == process) && place(window)) {
                 return window;
             }
         }
@@ -153,12 +148,30 @@ private:
         }
         std::optional<unsigned long> found;
         for (unsigned int child = 0; child < count && !found; ++child) {
-            found = search(children[child], title);
+            found = search(children[child], title, process);
         }
         if (children != nullptr) {
             XFree(children);
         }
         return found;
+    }
+
+    std::optional<long> processOf(Window window) const {
+        const Atom pid = XInternAtom(_display, "_NET_WM_PID", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        std::optional<long> process;
+        if (XGetWindowProperty(_display, window, pid, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            items == 1 && format == 32) {
+            process = *reinterpret_cast<long *>(data);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return process;
     }
 
     static int shiftOf(unsigned long mask) {

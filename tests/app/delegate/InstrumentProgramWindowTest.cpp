@@ -7,10 +7,11 @@
 // screenshots and the files the runs leave.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/CommandOutput.h"
 #include "tests/support/ProductBundles.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/ServedProductBundle.h"
+#include "tests/support/VirtualDesktop.h"
+#include "tests/support/XWindowLookup.h"
 
 #include "app/launch/ShellSettings.h"
 #include "platform/foundation/PropertyListFile.h"
@@ -19,8 +20,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace delegatetest {
 namespace {
@@ -96,16 +101,25 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunWithAColdStartAndTheNextShowsThe
               "wait 0.5\n" +
               screenshotLine("after-background.png");
     const std::string first = scriptFile("first", script);
-    std::string command;
-    for (const std::string &argument : arguments(first)) {
-        command += testsupport::shellQuoted(argument) + " ";
+    testsupport::StartedProgram program(arguments(first));
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            std::error_code unknown;
+            return std::filesystem::file_size(shot("tabs.png"), unknown) > 0 && !unknown;
+        },
+        std::chrono::seconds(60)))
+        << "the first screenshot";
+    if (const std::optional<unsigned long> window =
+            testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(60))) {
+        EXPECT_EQ(
+            testsupport::runProgram({xdotool, "mousemove", "--window", std::to_string(*window),
+                                     std::to_string(tabWidth + tabWidth / 2),
+                                     std::to_string(tabBarTop + 24), "click", "1"}),
+            0);
     }
-    command += "& for i in $(seq 600); do [ -s " + testsupport::shellQuoted(shot("tabs.png")) +
-               " ] && break; sleep 0.1; done; " + testsupport::shellQuoted(xdotool) +
-               " search --sync --onlyvisible --name '^Zelvora$' mousemove --window %1 " +
-               std::to_string(tabWidth + tabWidth / 2) + " " + std::to_string(tabBarTop + 24) +
-               " click 1; wait $!";
-    const ProgramRun firstRun = readRun(testsupport::runProgram({"/bin/sh", "-c", command}));
+    const std::optional<int> firstStatus = program.waitForEnd(std::chrono::seconds(300));
+    ASSERT_TRUE(firstStatus) << "the scripted run did not end within 300 s";
+    const ProgramRun firstRun = readRun(*firstStatus);
     ASSERT_EQ(firstRun.status, 0);
     EXPECT_THAT(firstRun.pages, testing::ElementsAre("/launch/iPhone OS 7.1", "/foreground",
                                                      "/background", "/foreground", "/terminate"));

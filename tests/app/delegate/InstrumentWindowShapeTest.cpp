@@ -5,8 +5,9 @@
 // made smaller than its interface.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/CommandOutput.h"
 #include "tests/support/RealWindowChild.h"
+#include "tests/support/VirtualDesktop.h"
+#include "tests/support/XWindowLookup.h"
 #include "tests/support/XWindowPixels.h"
 
 #include "app/launch/ShellSettings.h"
@@ -63,10 +64,9 @@ protected:
     };
 
     // Runs the magnetometer product with the arguments (the orientation lock off unless
-    // lockDefault), does the
-    // xdotool steps on its window ($window in them) once it shows, then watches it through the
-    // X server until `done` holds (at most 60 s from then, the sanitizer builds being slow) and
-    // ends it.
+    // lockDefault), under openbox when windowManager, does the shell's steps on its window
+    // ($window in them) once it shows, then watches it through the X server until `done` holds
+    // (at most 60 s from then, the sanitizer builds being slow) and ends it.
     Seen watch(const std::vector<std::string> &more, const std::string &steps,
                const std::function<bool(const XWindowPlace &, const RgbaImage &)> &done,
                bool windowManager = false, bool lockDefault = false) {
@@ -78,65 +78,55 @@ protected:
                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>"
                 << ShellDefaultsKeys::orientationLock << "</key><false/></dict></plist>\n";
         }
-        const std::string ready = (folder.path() / "ready").string();
-        std::filesystem::remove(ready); // an earlier case's window
-        const std::string pidFile = (folder.path() / "pid").string();
-        std::string command;
-        if (windowManager) {
-            command += "openbox --sm-disable & manager=$!; ";
-        }
-        command += testsupport::shellQuoted(INSTRUMENT_PROGRAM);
-        for (const std::string &argument : std::vector<std::string>{
-                 "--bundle", std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", "--source",
-                 "simulated", "--seconds", "60"}) {
-            command += " " + testsupport::shellQuoted(argument);
-        }
-        for (const std::string &argument : more) {
-            command += " " + testsupport::shellQuoted(argument);
-        }
-        // The window manager has gone when the run ends, so that the next case's window is
-        // not taken over by one on its way out. The window is this program's (an earlier
-        // case's may still be going away), and a
-        // search that meets a window as it goes ends with an X error: it is made again.
-        command += " & program=$!; echo $program > " + pidFile +
-                   "; window=; until [ -n \"$window\" ] || ! kill -0 $program 2>/dev/null; do "
-                   "window=$(xdotool search --sync --onlyvisible --pid $program --name "
-                   "'^Zelvora$' 2>/dev/null | head -1); done; " +
-                   steps + "; echo $window > " + ready + "; wait $program; status=$?; " +
-                   (windowManager ? "kill $manager; wait $manager; " : "") + "exit $status";
-        Seen seen;
         testsupport::XDisplayReader reader;
-        std::optional<std::chrono::steady_clock::time_point> deadline;
-        const int status = testsupport::runProgram({"/bin/sh", "-c", command}, [&] {
-            // Each look a frame or so after the last: reading a whole window from the X server
-            // is work that the program under test, drawing in software, needs too.
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            if (seen.done) {
-                return;
+        Seen seen;
+        // As on a user's desktop, the window manager runs before the program starts.
+        std::optional<testsupport::StartedProgram> manager;
+        if (windowManager) {
+            manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, true);
+            if (!testsupport::waitFor([&] { return reader.windowManagerRuns(); },
+                                      std::chrono::seconds(60))) {
+                ADD_FAILURE() << "openbox did not take over the display within 60 s";
+                return seen;
             }
-            std::ifstream readyFile(ready);
-            unsigned long window = 0;
-            if (!(readyFile >> window)) {
-                return;
-            }
-            if (!deadline) {
-                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            }
-            seen.place = reader.place(window);
-            if (std::optional<RgbaImage> pixels = reader.pixels(window)) {
-                seen.pixels = std::move(*pixels);
-            }
-            seen.done = seen.place && done(*seen.place, seen.pixels);
-            if (seen.done || std::chrono::steady_clock::now() > *deadline) {
-                std::ifstream pidStream(pidFile);
-                pid_t pid = 0;
-                if (pidStream >> pid) {
-                    kill(pid, SIGTERM);
+        }
+        // The program ends when told; --seconds only bounds a run that never hears it.
+        std::vector<std::string> arguments{INSTRUMENT_PROGRAM,
+                                           "--bundle",
+                                           std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
+                                           "--source",
+                                           "simulated",
+                                           "--seconds",
+                                           "3600"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        testsupport::StartedProgram program(arguments);
+        if (const std::optional<unsigned long> window =
+                testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(60))) {
+            EXPECT_EQ(testsupport::runProgram(
+                          {"/bin/sh", "-c", "window=" + std::to_string(*window) + "; " + steps}),
+                      0)
+                << steps;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!seen.done && std::chrono::steady_clock::now() < deadline) {
+                // Each look a frame or so after the last: reading a whole window from the X
+                // server is work that the program under test, drawing in software, needs too.
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                seen.place = reader.place(*window);
+                if (std::optional<RgbaImage> pixels = reader.pixels(*window)) {
+                    seen.pixels = std::move(*pixels);
                 }
+                seen.done = seen.place && done(*seen.place, seen.pixels);
             }
-        });
+        }
         // Ended by the signal it was told to end by, as a program ends by it.
-        EXPECT_EQ(status, 128 + SIGTERM);
+        kill(program.pid(), SIGTERM);
+        EXPECT_EQ(program.waitForEnd(std::chrono::seconds(60)), 128 + SIGTERM);
+        // The window manager has gone when the run ends, so that the next case's window is not
+        // taken over by one on its way out.
+        if (manager) {
+            kill(manager->pid(), SIGTERM);
+            EXPECT_TRUE(manager->waitForEnd(std::chrono::seconds(60))) << "openbox did not end";
+        }
         return seen;
     }
 
@@ -173,9 +163,9 @@ TEST_F(InstrumentWindowShapeTest, TheWindowsShapeLaysOutAndTheDeviceTurns) {
          {"--device-orientation", "1"},
          "xdotool windowmove $window 0 0 windowsize $window 1000 700",
          Edge::bottom},
-        {"started upside down", {"--device-orientation", "2"}, "true", Edge::top},
-        {"started landscape left", {"--device-orientation", "3"}, "true", Edge::left},
-        {"started landscape right", {"--device-orientation", "4"}, "true", Edge::right},
+        {"started upside down", {"--device-orientation", "2"}, "", Edge::top},
+        {"started landscape left", {"--device-orientation", "3"}, "", Edge::left},
+        {"started landscape right", {"--device-orientation", "4"}, "", Edge::right},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.what);
@@ -185,7 +175,12 @@ TEST_F(InstrumentWindowShapeTest, TheWindowsShapeLaysOutAndTheDeviceTurns) {
                 return tintAlong(pixels, testCase.tabBar) > 20;
             },
             false, testCase.options.empty());
-        EXPECT_TRUE(seen.done) << "the tab bar along the expected edge";
+        EXPECT_TRUE(seen.done) << "the tab bar along the expected edge; tint along the bottom, "
+                                  "left, top and right: "
+                               << tintAlong(seen.pixels, Edge::bottom) << ", "
+                               << tintAlong(seen.pixels, Edge::left) << ", "
+                               << tintAlong(seen.pixels, Edge::top) << ", "
+                               << tintAlong(seen.pixels, Edge::right);
         ASSERT_TRUE(seen.place);
         // Nothing of the tab bar at the opposite edge (the strips along the sides meet it in
         // the corners).
@@ -210,7 +205,7 @@ TEST_F(InstrumentWindowShapeTest, TheWindowFitsTheScreenAndKeepsItsMinimumSize) 
         std::cout << "NOT RUN (pad window): no window manager (openbox) to decorate the window\n";
     } else {
         const Seen pad = watch(
-            {"--idiom", "pad"}, "true",
+            {"--idiom", "pad"}, "",
             [](const XWindowPlace &place, const RgbaImage &pixels) {
                 return place.height < 1024 && tintAlong(pixels, Edge::bottom) > 20;
             },

@@ -15,12 +15,17 @@
 #include "tests/support/TabsWithDoneButton.h"
 #include "tests/support/TouchRecordingView.h"
 #include "tests/support/XKeyboardKeys.h"
+#include "tests/support/XWindowLookup.h"
 
 #include <GLES/gl.h>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +36,7 @@ using platform::Notification;
 using platform::NotificationCenterImpl;
 using platform::Outcome;
 using platform::RunLoop;
+using std::chrono::seconds;
 
 namespace {
 
@@ -43,9 +49,10 @@ struct NativeWindowRig {
     std::unique_ptr<Window> window;
     std::unique_ptr<SdlWindowEvents> events;
 
-    void open(const std::string &title, Size size) {
-        Outcome<std::unique_ptr<NativeGLSurface>> surface = NativeGLSurface::open(
-            title, static_cast<int>(size.width), static_cast<int>(size.height));
+    void open(const std::string &title, Size size, Size minimum = {}) {
+        Outcome<std::unique_ptr<NativeGLSurface>> surface =
+            NativeGLSurface::open(title, static_cast<int>(size.width),
+                                  static_cast<int>(size.height), pixelSizeOf(minimum, 1));
         ASSERT_TRUE(surface) << surface.error();
         std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
                   << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
@@ -177,6 +184,63 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 10));
 }
 
+// The user, or a window manager, gives the window a size of their own as it comes up, before the
+// program has heard of it and while the program still sets its window up: the window keeps that
+// size, held at the smallest size it opened with, and never goes back to the size it opened at.
+TEST(RealWindowMinimumSizeTest, ASizeGivenAsTheWindowComesUpIsKeptHeldAtTheMinimum) {
+    if (!testsupport::isRealWindowChild()) {
+        if (testsupport::findOnPath("xdotool").empty()) {
+            std::cout << "NOT RUN: the minimum size test needs xdotool\n";
+            GTEST_SKIP() << "no xdotool";
+        }
+        testsupport::runSuiteWithDisplay();
+        return;
+    }
+    const struct {
+        int width, height;
+        int keptWidth, keptHeight;
+    } cases[] = {
+        {400, 360, 400, 360},
+        {100, 100, 320, 320},
+        {600, 200, 600, 320},
+    };
+    for (const auto &testCase : cases) {
+        const std::string title = "minimum size test " + std::to_string(testCase.width) + "x" +
+                                  std::to_string(testCase.height);
+        SCOPED_TRACE(title);
+        NativeWindowRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.open(title, {320, 480}, {320, 320}));
+        const std::optional<unsigned long> shown =
+            testsupport::waitForWindow(getpid(), title, seconds(30));
+        ASSERT_TRUE(shown);
+        // Done once the X server has the new size, while the program has not read its news.
+        ASSERT_EQ(
+            testsupport::runProgram({testsupport::findOnPath("xdotool"), "windowsize", "--sync",
+                                     std::to_string(*shown), std::to_string(testCase.width),
+                                     std::to_string(testCase.height)}),
+            0);
+        // The program goes on setting its window up, as a program does once its window exists.
+        rig.window->setMinimumSize({320, 320});
+        std::optional<testsupport::XWindowPlace> place;
+        EXPECT_TRUE(rig.loop.runUntil(
+            [&] {
+                place = testsupport::placeOf(*shown);
+                return place && place->width == testCase.keptWidth &&
+                       place->height == testCase.keptHeight &&
+                       rig.window->size() ==
+                           Size{double(testCase.keptWidth), double(testCase.keptHeight)};
+            },
+            10))
+            << "the window is " << (place ? place->width : 0) << "x" << (place ? place->height : 0);
+        // Nothing puts the size back later.
+        rig.loop.runFor(0.3);
+        place = testsupport::placeOf(*shown);
+        ASSERT_TRUE(place);
+        EXPECT_EQ(place->width, testCase.keptWidth);
+        EXPECT_EQ(place->height, testCase.keptHeight);
+    }
+}
+
 // Real X input from xdotool (XTEST, as a user's mouse and keyboard give it) in a window of a
 // tab bar controller: a click selects the second tab, back on the first a click sends its
 // navigation bar's button, and typing into its text field, a non-ASCII letter among the keys,
@@ -208,18 +272,15 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
     window.startFrames(loop);
     loop.runFor(0.3); // mapped and drawn
 
-    // xdotool finds the window by its title, and the commands after the search act on it (%1).
     const std::string xdotool = testsupport::findOnPath("xdotool");
-    auto onWindow = [&](std::vector<std::string> commands) {
-        std::vector<std::string> arguments{xdotool, "search", "--sync", "--name",
-                                           "^xdotool window test$"};
-        arguments.insert(arguments.end(), commands.begin(), commands.end());
-        return testsupport::runProgram(arguments);
-    };
-    ASSERT_EQ(onWindow({"windowfocus", "--sync", "%1"}), 0);
+    const std::optional<unsigned long> shown =
+        testsupport::waitForWindow(getpid(), "xdotool window test", seconds(30));
+    ASSERT_TRUE(shown);
+    const std::string id = std::to_string(*shown);
+    ASSERT_EQ(testsupport::runProgram({xdotool, "windowfocus", "--sync", id}), 0);
     auto click = [&](int x, int y) {
-        ASSERT_EQ(onWindow({"mousemove", "--window", "%1", "--sync", std::to_string(x),
-                            std::to_string(y), "click", "1"}),
+        ASSERT_EQ(testsupport::runProgram({xdotool, "mousemove", "--window", id, "--sync",
+                                           std::to_string(x), std::to_string(y), "click", "1"}),
                   0);
     };
 

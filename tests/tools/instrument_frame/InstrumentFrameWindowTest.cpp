@@ -7,15 +7,16 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/XWindowLookup.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -67,6 +68,17 @@ std::string xdotoolOnDisplay() {
     return xdotool;
 }
 
+// The program's window once its frame loop runs (it says "running"; the loop's first turn has
+// drawn a frame), or nothing, the test failed saying what did not come.
+std::optional<unsigned long> windowOnceRunning(testsupport::ForegroundProgram &program) {
+    if (!program.waitUntil([&] { return program.output().find("running\n") != std::string::npos; },
+                           std::chrono::seconds(60))) {
+        ADD_FAILURE() << "the frame loop did not start within 60 s";
+        return std::nullopt;
+    }
+    return testsupport::waitForWindow(program.pid(), "instrument", std::chrono::seconds(60));
+}
+
 TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     const std::string xdotool = xdotoolOnDisplay();
     if (xdotool.empty()) {
@@ -74,28 +86,28 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     }
     testsupport::TemporaryConfigHome preferences;
     testsupport::TemporaryFolder output;
-    const std::string printed = (output.path() / "printed.txt").string();
     // A 320 x 480 window: the instrument, 320 x 364, is centred (58 pixels from the top); the
     // mode button's middle lies at (0.78, 0.83) of it.
-    // The click waits until the frame loop runs (for at most thirty seconds): the loop's first
-    // turn has drawn a frame before the click can be taken. The program then ends when told, not
-    // at a time of its own that a slow run could reach before the click: xdotool has returned
-    // once the X server holds the click for the program, which takes in the events already there
-    // before it ends on the termination signal, by that signal (status 143). Its --seconds only
-    // bounds a run that never hears it.
-    const std::string script =
-        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --seconds 120 > '" +
-        printed + "' & program=$!; for i in $(seq 300); do grep -q running '" + printed +
-        "' && break; sleep 0.1; done; '" + xdotool +
-        "' search --sync --onlyvisible --name '^instrument$' mousemove --window %1 250 360 click "
-        "1; kill -TERM $program; wait $program";
-    ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 128 + SIGTERM);
-    std::ifstream file(printed);
-    std::stringstream text;
-    text << file.rdbuf();
+    // The click comes once the frame loop runs. The program then ends when told, not at a time
+    // of its own that a slow run could reach before the click: xdotool has returned once the X
+    // server holds the click for the program, which takes in the events already there before it
+    // ends on the termination signal, by that signal (status 143). Its --seconds only bounds a
+    // run that never hears it.
+    testsupport::ForegroundProgram program(
+        {INSTRUMENT_FRAME_PROGRAM, "--size", "320x480", "--seconds", "120"},
+        output.path() / "errors.txt");
+    const std::optional<unsigned long> window = windowOnceRunning(program);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(testsupport::runProgram({xdotool, "mousemove", "--window", std::to_string(*window),
+                                       "250", "360", "click", "1"}),
+              0);
+    kill(program.pid(), SIGTERM);
+    const std::optional<int> status = program.waitForEnd(std::chrono::seconds(60));
+    ASSERT_TRUE(status);
+    ASSERT_EQ(testsupport::exitCodeOf(*status), 128 + SIGTERM);
     // The magnetometer starts in its absolute mode showing the field strength; the button moves
     // it on to the relative mode, and the field-strength sub-mode stays.
-    EXPECT_EQ(text.str(), "running\nmode 1 sub-mode 0\n");
+    EXPECT_EQ(program.output(), "running\nmode 1 sub-mode 0\n");
 }
 
 // The recording played in a 320 x 480 window that the X server halves soon after it comes
@@ -117,14 +129,17 @@ TEST(InstrumentFrameResizeTest, AResizedWindowLaysTheInstrumentOutAgain) {
                                  "--replay", uprightRecording, "--frames", "4", "--output", full}),
         0);
     const std::string resized = (output.path() / "resized").string();
-    const std::string printed = (output.path() / "printed.txt").string();
-    const std::string script =
-        std::string("'") + INSTRUMENT_FRAME_PROGRAM + "' --size 320x480 --replay '" +
-        uprightRecording + "' --frames 8 --frames-at-size 160x240 --seconds 120 --output '" +
-        resized + "' > '" + printed + "' & for i in $(seq 300); do grep -q running '" + printed +
-        "' && break; sleep 0.1; done; '" + xdotool +
-        "' search --sync --onlyvisible --name '^instrument$' windowsize %1 160 240; wait $!";
-    ASSERT_EQ(testsupport::runProgram({"/bin/sh", "-c", script}), 0);
+    testsupport::ForegroundProgram program(
+        {INSTRUMENT_FRAME_PROGRAM, "--size", "320x480", "--replay", uprightRecording, "--frames",
+         "8", "--frames-at-size", "160x240", "--seconds", "120", "--output", resized},
+        output.path() / "errors.txt");
+    const std::optional<unsigned long> window = windowOnceRunning(program);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(
+        testsupport::runProgram({xdotool, "windowsize", std::to_string(*window), "160", "240"}), 0);
+    const std::optional<int> status = program.waitForEnd(std::chrono::seconds(180));
+    ASSERT_TRUE(status);
+    ASSERT_EQ(testsupport::exitCodeOf(*status), 0);
 
     auto before = platform::PngFile::read(full + "-1.png");
     ASSERT_TRUE(before) << before.error();
