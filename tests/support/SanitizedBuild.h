@@ -1,19 +1,28 @@
 // Whether the test program was built with AddressSanitizer or ThreadSanitizer (the CI's asan and
-// tsan variants), for the few cases whose conditions the sanitizers' own runtime changes.
+// tsan variants), for the few cases whose conditions the sanitizers' own runtime changes;
+// threadSanitizedBuild for the ThreadSanitizer alone.
 #pragma once
+
+#if defined(__has_feature)
+#define TESTSUPPORT_HAS_FEATURE(feature) __has_feature(feature)
+#else
+#define TESTSUPPORT_HAS_FEATURE(feature) 0
+#endif
 
 namespace testsupport {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr bool sanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-inline constexpr bool sanitizedBuild = true;
+#if defined(__SANITIZE_THREAD__) || TESTSUPPORT_HAS_FEATURE(thread_sanitizer)
+inline constexpr bool threadSanitizedBuild = true;
 #else
-inline constexpr bool sanitizedBuild = false;
+inline constexpr bool threadSanitizedBuild = false;
 #endif
+
+#if defined(__SANITIZE_ADDRESS__) || TESTSUPPORT_HAS_FEATURE(address_sanitizer)
+inline constexpr bool sanitizedBuild = true;
 #else
-inline constexpr bool sanitizedBuild = false;
+inline constexpr bool sanitizedBuild = threadSanitizedBuild;
 #endif
 
 } // namespace testsupport
+
+#undef TESTSUPPORT_HAS_FEATURE

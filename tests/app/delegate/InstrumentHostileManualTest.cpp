@@ -4,6 +4,7 @@
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/HostilePages.h"
+#include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,13 @@ TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMe
         const testsupport::MeasuredRun run =
             showManual(hostile.html, hostile.styleSheet, hostile.moreStyleSheets);
         ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
-        EXPECT_LT(run.maximumResidentKiB, limitKiB);
+        // ThreadSanitizer's shadow of what a parse allocates and frees on the page's checking
+        // thread is given back at moments of its own: the same page peaks 550 to 640 MB from run
+        // to run there, a figure of the sanitizer, not of the program (steady within 2 MB in the
+        // other builds).
+        if (!testsupport::threadSanitizedBuild) {
+            EXPECT_LT(run.maximumResidentKiB, limitKiB);
+        }
         EXPECT_EQ(showsAlert(picture(frame())), !hostile.shown);
     }
 }
