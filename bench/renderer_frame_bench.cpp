@@ -5,8 +5,7 @@
 // allocations per frame and the GL calls per frame (GLCallCounter.h).
 #include "bench/support/AllocationCounter.h"
 #include "bench/support/GLCallCounter.h"
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
+#include "bench/support/OffscreenDrawing.h"
 #include "tests/support/SceneDevice.h"
 #include "tests/support/SceneStore.h"
 #include "vorlund/framework/opengl/GLColors.h"
@@ -29,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -133,15 +133,9 @@ void addInstrument(testsupport::SceneStore &scene, const Reference &view) {
 }
 
 void frames(benchmark::State &state, bool instrument) {
-    auto opened =
-        platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
-    if (!opened) {
-        state.SkipWithError("no offscreen OpenGL ES context");
-        return;
-    }
-    auto target = platform::FramebufferTarget::create(*opened.value(), width, height);
-    if (!target) {
-        state.SkipWithError("no render target");
+    const std::optional<benchsupport::OffscreenDrawing> drawing =
+        benchsupport::openOffscreenDrawing(state, width, height);
+    if (!drawing) {
         return;
     }
     testsupport::SceneStore scene;
@@ -167,8 +161,8 @@ void frames(benchmark::State &state, bool instrument) {
     }
     OpenGLDeviceContextMetaData metaData;
     metaData.glExtensions = GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
-    target.value()->bind();
-    metaData.viewFramebuffer = target.value()->framebuffer();
+    drawing->target->bind();
+    metaData.viewFramebuffer = drawing->target->framebuffer();
     resetCachedState();
     const auto node = device.getStoreStruct()->getNode(window);
     auto draw = [&] {

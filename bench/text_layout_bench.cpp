@@ -5,8 +5,7 @@
 // search of the font's characters finds at once: what the text costs beyond its glyphs' draws is
 // the finding of each character's glyph. Each frame ends with glFinish. The same finding alone,
 // through the font's glyph index and by a search of its characters, shows that part apart.
-#include "platform/gl/FramebufferTarget.h"
-#include "platform/gl/HeadlessGLContext.h"
+#include "bench/support/OffscreenDrawing.h"
 #include "tests/support/SceneDevice.h"
 #include "tests/support/SceneStore.h"
 #include "vorlund/MBufferedInputStream.h"
@@ -27,6 +26,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,15 +94,9 @@ std::wstring textOf(const std::wstring &characters, int others, int length, bool
 }
 
 void frames(benchmark::State &state, bool spread) {
-    auto opened =
-        platform::HeadlessGLContext::open(platform::HeadlessGLContext::VideoDriver::offscreen);
-    if (!opened) {
-        state.SkipWithError("no offscreen OpenGL ES context");
-        return;
-    }
-    auto target = platform::FramebufferTarget::create(*opened.value(), width, height);
-    if (!target) {
-        state.SkipWithError("no render target");
+    const std::optional<benchsupport::OffscreenDrawing> drawing =
+        benchsupport::openOffscreenDrawing(state, width, height);
+    if (!drawing) {
         return;
     }
     testsupport::SceneStore scene;
@@ -138,8 +132,8 @@ void frames(benchmark::State &state, bool spread) {
     });
     OpenGLDeviceContextMetaData metaData;
     metaData.glExtensions = GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
-    target.value()->bind();
-    metaData.viewFramebuffer = target.value()->framebuffer();
+    drawing->target->bind();
+    metaData.viewFramebuffer = drawing->target->framebuffer();
     resetCachedState();
     const auto node = device.getStoreStruct()->getNode(window);
     auto draw = [&] {
