@@ -12,7 +12,6 @@
 #include "vorlund/framework/opengl/GLContainer.h"
 #include "vorlund/framework/opengl/GLDrawArrays.h"
 #include "vorlund/framework/opengl/GLDrawElements.h"
-#include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLIndices.h"
 #include "vorlund/framework/opengl/GLTexCoords.h"
 #include "vorlund/framework/opengl/GLText.h"
@@ -160,10 +159,7 @@ void frames(benchmark::State &state, bool instrument) {
         addInstrument(scene, view);
     }
     OpenGLDeviceContextMetaData metaData;
-    metaData.glExtensions = GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
-    drawing->target->bind();
-    metaData.viewFramebuffer = drawing->target->framebuffer();
-    resetCachedState();
+    drawing->startDrawing(metaData);
     const auto node = device.getStoreStruct()->getNode(window);
     auto draw = [&] {
         MThreadMutexLock lock(node->mutex);

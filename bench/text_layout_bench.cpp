@@ -10,7 +10,6 @@
 #include "tests/support/SceneStore.h"
 #include "vorlund/MBufferedInputStream.h"
 #include "vorlund/MBufferedInputStreamProviderBytes.h"
-#include "vorlund/framework/opengl/GLEnableState.h"
 #include "vorlund/framework/opengl/GLTexCoords.h"
 #include "vorlund/framework/opengl/GLText.h"
 #include "vorlund/framework/opengl/GLTextBuffer.h"
@@ -131,10 +130,7 @@ void frames(benchmark::State &state, bool spread) {
         t.vAlign = 2;
     });
     OpenGLDeviceContextMetaData metaData;
-    metaData.glExtensions = GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
-    drawing->target->bind();
-    metaData.viewFramebuffer = drawing->target->framebuffer();
-    resetCachedState();
+    drawing->startDrawing(metaData);
     const auto node = device.getStoreStruct()->getNode(window);
     auto draw = [&] {
         MThreadMutexLock lock(node->mutex);

@@ -4,6 +4,9 @@
 
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/gl/HeadlessGLContext.h"
+#include "vorlund/framework/opengl/GLEnableState.h"
+#include "vorlund/framework/opengl/GLExtensionFunctions.h"
+#include "vorlund/framework/opengl/OpenGLDeviceContextMetaData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,16 @@ struct OffscreenDrawing {
     // The target goes before the context it was made in.
     std::unique_ptr<platform::HeadlessGLContext> context;
     std::unique_ptr<platform::FramebufferTarget> target;
+
+    // Binds the target, forgets the state cached from earlier drawing and fills in what the
+    // device needs to draw a window into the target.
+    void startDrawing(vorlund::opengl::OpenGLDeviceContextMetaData &metaData) const {
+        metaData.glExtensions =
+            vorlund::opengl::GLExtensionFunctions::load(platform::HeadlessGLContext::procAddress);
+        target->bind();
+        metaData.viewFramebuffer = target->framebuffer();
+        vorlund::opengl::resetCachedState();
+    }
 };
 
 // The context and its target, or none when the state has been told to skip.
