@@ -4,6 +4,7 @@
 #include "platform/gl/DisplayConnection.h"
 #include "platform/gl/HeadlessGLContext.h"
 #include "platform/gl/MesaShaderCache.h"
+#include "platform/gl/MesaThreadPriority.h"
 #include "platform/gl/RendererThreads.h"
 
 #include <SDL2/SDL.h>
@@ -54,6 +55,7 @@ Outcome<void> startVideo(bool offscreen) {
     // Mesa reads its cache's and its renderer's settings when SDL has it start, below.
     keepShaderCacheOffFullDisk();
     keepRendererThreadsWithinLimits();
+    keepMesaThreadsAtProgramPriority();
     // The driver hint is read only while the video subsystem starts; afterwards it is reset so
     // that it does not decide for later, unrelated starts.
     if (offscreen) {

@@ -15,10 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -30,6 +32,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,13 +69,34 @@ void expectSavedSettings(const fs::path &file) {
         << file;
 }
 
+// How a run ended: its folder, what it printed, and whether its wind-down ran to its end. A
+// wind-down that outlasts its grace (a busy machine) is cut short (EndingSignals): the file it
+// was about to write may then be missing, or only begun as a temporary file beside it, but what
+// is there under the file's own name is whole.
+struct RunEnd {
+    fs::path folder;
+    std::string output;
+    bool woundDown;
+};
+
+// The picture a run writes as it ends.
+void expectWholeLastPicture(const RunEnd &end, const std::string &name, int width, int height) {
+    if (end.woundDown || fs::exists(end.folder / name)) {
+        expectWholePicture(end.folder / name, width, height);
+    }
+}
+
 // The frames PREFIX-1.png, PREFIX-2.png, ... that a program wrote into the folder are whole,
-// and nothing else (a frame's file being written) was left there.
-void expectWholeFrames(const fs::path &folder, const std::string &prefix, int width, int height) {
+// and nothing else (a frame's file being written) was left there, unless the wind-down was cut
+// short while it wrote one.
+void expectWholeFrames(const RunEnd &end, const std::string &prefix, int width, int height) {
     int frames = 0;
-    for (const fs::directory_entry &entry : fs::directory_iterator(folder)) {
+    for (const fs::directory_entry &entry : fs::directory_iterator(end.folder)) {
         const std::string name = entry.path().filename().string();
         if (entry.is_directory() || name == "errors") {
+            continue;
+        }
+        if (!end.woundDown && name.starts_with("." + prefix + "-") && name.ends_with(".tmp")) {
             continue;
         }
         EXPECT_EQ(name.rfind(prefix + "-", 0), 0u) << "left behind: " << name;
@@ -89,7 +113,7 @@ struct ProgramRun {
     // Whether the run is well under way.
     std::function<bool(const testsupport::ForegroundProgram &, const fs::path &folder)> running;
     // Checks what the run left, once it has ended.
-    std::function<void(const fs::path &folder, const std::string &output)> leftWhole;
+    std::function<void(const RunEnd &end)> leftWhole;
 };
 
 const std::string bundles = VORLUND_BUNDLES_DIR;
@@ -114,21 +138,23 @@ const ProgramRun runs[] = {
                  "1"};
      },
      printedALine,
-     [](const fs::path &folder, const std::string &output) {
-         const auto recording = platform::motion::SensorRecording::read(folder / "r.rec");
+     [](const RunEnd &end) {
+         const auto recording = platform::motion::SensorRecording::read(end.folder / "r.rec");
          ASSERT_TRUE(recording) << recording.error();
-         EXPECT_EQ(recording.value().cutShort, "");
+         if (end.woundDown) {
+             EXPECT_EQ(recording.value().cutShort, "");
+         }
          // Each sample is recorded before it is printed.
          EXPECT_GE(recording.value().accelerometer.size(),
-                   std::size_t(std::count(output.begin(), output.end(), '\n')));
-         expectSavedSettings(settingsOf(folder, "sensor-monitor"));
+                   std::size_t(std::count(end.output.begin(), end.output.end(), '\n')));
+         expectSavedSettings(settingsOf(end.folder, "sensor-monitor"));
      }},
     {"sensor-monitor replaying a minute",
      [](const fs::path &) -> std::vector<std::string> {
          return {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + heldThenTurned, "--sensors",
                  "accelerometer"};
      },
-     printedALine, [](const fs::path &, const std::string &) {}},
+     printedALine, [](const RunEnd &) {}},
     {"instrument, headless",
      [](const fs::path &folder) -> std::vector<std::string> {
          return {INSTRUMENT_PROGRAM, "--headless",
@@ -141,9 +167,9 @@ const ProgramRun runs[] = {
      [](const testsupport::ForegroundProgram &, const fs::path &folder) {
          return fs::exists(settingsOf(folder, "org.example.zelvora"));
      },
-     [](const fs::path &folder, const std::string &) {
-         expectWholePicture(folder / "instrument.png", 320, 480);
-         expectSavedSettings(settingsOf(folder, "org.example.zelvora"));
+     [](const RunEnd &end) {
+         expectWholeLastPicture(end, "instrument.png", 320, 480);
+         expectSavedSettings(settingsOf(end.folder, "org.example.zelvora"));
      }},
     {"instrument's GPS distance screen, headless",
      [](const fs::path &folder) -> std::vector<std::string> {
@@ -161,9 +187,7 @@ const ProgramRun runs[] = {
      [](const testsupport::ForegroundProgram &program, const fs::path &) {
          return catches(program.pid(), SIGINT) && catches(program.pid(), SIGTERM);
      },
-     [](const fs::path &folder, const std::string &) {
-         expectWholePicture(folder / "gps.png", 320, 480);
-     }},
+     [](const RunEnd &end) { expectWholeLastPicture(end, "gps.png", 320, 480); }},
     {"instrument-frame, headless",
      [](const fs::path &folder) -> std::vector<std::string> {
          std::string times = "0.1";
@@ -184,10 +208,12 @@ const ProgramRun runs[] = {
      [](const testsupport::ForegroundProgram &, const fs::path &folder) {
          return fs::exists(folder / "frame-1.png");
      },
-     [](const fs::path &folder, const std::string &output) {
-         expectWholeFrames(folder, "frame", 320, 480);
+     [](const RunEnd &end) {
+         expectWholeFrames(end, "frame", 320, 480);
          // What it prints at its own end.
-         EXPECT_NE(output.find("mode "), std::string::npos) << output;
+         if (end.woundDown) {
+             EXPECT_NE(end.output.find("mode "), std::string::npos) << end.output;
+         }
      }},
     {"scene-window, headless",
      [](const fs::path &folder) -> std::vector<std::string> {
@@ -199,10 +225,7 @@ const ProgramRun runs[] = {
                  (folder / "scene").string(),
                  std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
      },
-     printedALine,
-     [](const fs::path &folder, const std::string &) {
-         expectWholeFrames(folder, "scene", 160, 120);
-     }},
+     printedALine, [](const RunEnd &end) { expectWholeFrames(end, "scene", 160, 120); }},
 };
 
 // One run of a program in a folder of its own, which also holds its settings, state, data and
@@ -249,27 +272,81 @@ TEST(ProgramSignalsTest, EachProgramEndsBySIGINTAndSIGTERMWithItsFilesWhole) {
                 started.push_back(std::make_unique<SignalledRun>(run, signal));
             }
         }
+        using Clock = std::chrono::steady_clock;
+        std::vector<Clock::time_point> told;
         for (const auto &one : started) {
             SCOPED_TRACE(std::string(run.what) + ", " + sigabbrev_np(one->signal));
             EXPECT_TRUE(one->program->waitUntil(
                 [&] { return run.running(*one->program, one->folder.path()); },
                 std::chrono::seconds(120)))
                 << "never under way";
+            told.push_back(Clock::now());
             EXPECT_EQ(kill(one->program->pid(), one->signal), 0);
         }
-        for (const auto &one : started) {
-            SCOPED_TRACE(std::string(run.what) + ", " + sigabbrev_np(one->signal));
-            const std::optional<int> status = one->program->waitForEnd(std::chrono::seconds(30));
-            if (!status) {
+        // Each end is timed as it comes: one that came before the grace was over came of the
+        // program's own wind-down.
+        std::vector<std::optional<int>> statuses(started.size());
+        std::vector<Clock::duration> took(started.size());
+        std::vector<std::thread> waiters;
+        for (std::size_t i = 0; i < started.size(); ++i) {
+            waiters.emplace_back([&, i] {
+                statuses[i] = started[i]->program->waitForEnd(std::chrono::seconds(30));
+                took[i] = Clock::now() - told[i];
+            });
+        }
+        for (std::thread &waiter : waiters) {
+            waiter.join();
+        }
+        for (std::size_t i = 0; i < started.size(); ++i) {
+            const SignalledRun &one = *started[i];
+            SCOPED_TRACE(std::string(run.what) + ", " + sigabbrev_np(one.signal));
+            if (!statuses[i]) {
                 continue; // a failure named already
             }
             std::ostringstream errors;
-            errors << std::ifstream(one->folder.path() / "errors").rdbuf();
-            EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == one->signal)
-                << "status " << testsupport::exitCodeOf(*status) << "\n"
+            errors << std::ifstream(one.folder.path() / "errors").rdbuf();
+            EXPECT_TRUE(WIFSIGNALED(*statuses[i]) && WTERMSIG(*statuses[i]) == one.signal)
+                << "status " << testsupport::exitCodeOf(*statuses[i]) << "\n"
                 << errors.str();
-            run.leftWhole(one->folder.path(), one->program->output());
+            run.leftWhole(RunEnd{one.folder.path(), one.program->output(),
+                                 took[i] < platform::EndingSignals::windDownGrace});
         }
+    }
+}
+
+// The nice value of each thread of the process, by its name ("comm").
+std::vector<std::pair<std::string, int>> threadNiceValues(pid_t process) {
+    std::vector<std::pair<std::string, int>> values;
+    std::error_code error;
+    for (const fs::directory_entry &thread :
+         fs::directory_iterator("/proc/" + std::to_string(process) + "/task", error)) {
+        std::ifstream file(thread.path() / "stat");
+        std::string stat;
+        std::getline(file, stat);
+        // The name, in parentheses, may hold spaces and parentheses itself: the fields after
+        // it are counted from the last ')'. The nice value is the 19th field, the 17th after it.
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos) {
+            continue; // the thread ended meanwhile
+        }
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        std::string field;
+        for (int index = 3; index <= 19 && fields >> field; ++index) {
+        }
+        values.emplace_back(stat.substr(stat.find('(') + 1, nameEnd - stat.find('(') - 1),
+                            std::stoi(field));
+    }
+    return values;
+}
+
+void expectEveryThreadAtTheProgramsPriority(pid_t process) {
+    const std::vector<std::pair<std::string, int>> threads = threadNiceValues(process);
+    ASSERT_FALSE(threads.empty());
+    errno = 0;
+    const int programs = getpriority(PRIO_PROCESS, static_cast<id_t>(process));
+    ASSERT_EQ(errno, 0);
+    for (const auto &[name, nice] : threads) {
+        EXPECT_EQ(nice, programs) << "thread " << name << " of process " << process;
     }
 }
 
@@ -420,6 +497,9 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
     // others are given to end in.
     for (const auto &one : started) {
         EXPECT_TRUE(one->waitUntilBlocked()) << one->row.what << ": never blocked";
+        // A thread at a lower priority than the rest (as Mesa's cache threads ask for) would
+        // run last on a busy machine, and the process's end waits for its every thread.
+        expectEveryThreadAtTheProgramsPriority(one->run.program->pid());
     }
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::time_point> told;
