@@ -2,6 +2,7 @@
 // its cache folder on a full disk (a small file system filled to its last byte). Mesa's shader
 // cache would go there too, and its cache thread ends a process by SIGBUS when it writes into an
 // index file that the full disk cannot hold. What the programs draw goes to a disk with room.
+#include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/SmallFullFileSystem.h"
@@ -30,47 +31,20 @@ struct FullDiskRun {
     const char *writes;
 };
 
-const std::string productBundles = VORLUND_BUNDLES_DIR;
-
 const FullDiskRun fullDiskRuns[] = {
     {"instrument, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_PROGRAM, "--headless",
-                 "--bundle",         productBundles + "/magnetometer",
-                 "--source",         "simulated",
-                 "--seconds",        "1",
-                 "--output",         (folder / "instrument.png").string()};
+     [](const fs::path &folder) {
+         return apptest::headlessInstrument(folder / "instrument.png", "1");
      },
      "instrument.png"},
     {"instrument's GPS distance screen, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_PROGRAM,
-                 "--gps-distance",
-                 "--headless",
-                 "--source",
-                 "simulated",
-                 "--seconds",
-                 "1",
-                 "--output",
-                 (folder / "gps.png").string()};
-     },
+     [](const fs::path &folder) { return apptest::headlessGPSDistance(folder / "gps.png", "1"); },
      "gps.png"},
     {"instrument-frame, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_FRAME_PROGRAM,   "--headless", "--frames", "1", "--output",
-                 (folder / "frame").string()};
-     },
+     [](const fs::path &folder) { return apptest::headlessInstrumentFrame(folder / "frame", "1"); },
      "frame-1.png"},
     {"scene-window, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {SCENE_WINDOW_PROGRAM,
-                 "--headless",
-                 "--frames",
-                 "1",
-                 "--output",
-                 (folder / "scene").string(),
-                 std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
-     },
+     [](const fs::path &folder) { return apptest::headlessSceneWindow(folder / "scene", "1"); },
      "scene-1.png"},
 };
 

@@ -6,6 +6,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/image/PngFile.h"
 #include "platform/motion/SensorRecording.h"
+#include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -156,12 +157,8 @@ const ProgramRun runs[] = {
      },
      printedALine, [](const RunEnd &) {}},
     {"instrument, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_PROGRAM, "--headless",
-                 "--bundle",         bundles + "/magnetometer",
-                 "--source",         "simulated",
-                 "--seconds",        "60",
-                 "--output",         (folder / "instrument.png").string()};
+     [](const fs::path &folder) {
+         return apptest::headlessInstrument(folder / "instrument.png", "60");
      },
      // The launch has saved its count of starts.
      [](const testsupport::ForegroundProgram &, const fs::path &folder) {
@@ -172,17 +169,7 @@ const ProgramRun runs[] = {
          expectSavedSettings(settingsOf(end.folder, "org.example.zelvora"));
      }},
     {"instrument's GPS distance screen, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_PROGRAM,
-                 "--gps-distance",
-                 "--headless",
-                 "--source",
-                 "simulated",
-                 "--seconds",
-                 "60",
-                 "--output",
-                 (folder / "gps.png").string()};
-     },
+     [](const fs::path &folder) { return apptest::headlessGPSDistance(folder / "gps.png", "60"); },
      // It shows nothing outside before its end: it is under way once it takes the signals.
      [](const testsupport::ForegroundProgram &program, const fs::path &) {
          return catches(program.pid(), SIGINT) && catches(program.pid(), SIGTERM);
@@ -216,14 +203,8 @@ const ProgramRun runs[] = {
          }
      }},
     {"scene-window, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {SCENE_WINDOW_PROGRAM,
-                 "--headless",
-                 "--frames",
-                 "100000",
-                 "--output",
-                 (folder / "scene").string(),
-                 std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
+     [](const fs::path &folder) {
+         return apptest::headlessSceneWindow(folder / "scene", "100000");
      },
      printedALine, [](const RunEnd &end) { expectWholeFrames(end, "scene", 160, 120); }},
 };
@@ -405,42 +386,21 @@ const BlockedRun blockedRuns[] = {
      },
      nullptr},
     {"instrument writing its frame, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_PROGRAM, "--headless",
-                 "--bundle",         bundles + "/magnetometer",
-                 "--source",         "simulated",
-                 "--seconds",        "0.1",
-                 "--output",         (folder / "instrument.png").string()};
+     [](const fs::path &folder) {
+         return apptest::headlessInstrument(folder / "instrument.png", "0.1");
      },
      "instrument.png"},
     {"instrument's GPS distance screen writing its frame, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_PROGRAM,
-                 "--gps-distance",
-                 "--headless",
-                 "--source",
-                 "simulated",
-                 "--seconds",
-                 "0.1",
-                 "--output",
-                 (folder / "gps.png").string()};
-     },
+     [](const fs::path &folder) { return apptest::headlessGPSDistance(folder / "gps.png", "0.1"); },
      "gps.png"},
     {"instrument-frame writing its first frame, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {INSTRUMENT_FRAME_PROGRAM,   "--headless", "--frames", "0.1,60", "--output",
-                 (folder / "frame").string()};
+     [](const fs::path &folder) {
+         return apptest::headlessInstrumentFrame(folder / "frame", "0.1,60");
      },
      "frame-1.png"},
     {"scene-window writing its first frame, headless",
-     [](const fs::path &folder) -> std::vector<std::string> {
-         return {SCENE_WINDOW_PROGRAM,
-                 "--headless",
-                 "--frames",
-                 "100000",
-                 "--output",
-                 (folder / "scene").string(),
-                 std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
+     [](const fs::path &folder) {
+         return apptest::headlessSceneWindow(folder / "scene", "100000");
      },
      "scene-1.png"},
 };

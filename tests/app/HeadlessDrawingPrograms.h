@@ -1,0 +1,48 @@
+// The command lines of the programs that draw, each run headless on the simulated device and
+// writing its picture, as the program-wide tests (signals, full disk) run them. For this
+// folder's tests alone: the programs' paths come from its target's definitions.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+// The magnetometer product for `seconds`, its last frame written to `picture`.
+inline std::vector<std::string> headlessInstrument(const std::filesystem::path &picture,
+                                                   const std::string &seconds) {
+    return {INSTRUMENT_PROGRAM, "--headless",
+            "--bundle",         std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
+            "--source",         "simulated",
+            "--seconds",        seconds,
+            "--output",         picture.string()};
+}
+
+// The GPS distance screen for `seconds`, its last frame written to `picture`.
+inline std::vector<std::string> headlessGPSDistance(const std::filesystem::path &picture,
+                                                    const std::string &seconds) {
+    return {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source",      "simulated",
+            "--seconds",        seconds,          "--output",   picture.string()};
+}
+
+// instrument-frame drawing at the times `frames`, into PREFIX-1.png and on.
+inline std::vector<std::string> headlessInstrumentFrame(const std::filesystem::path &prefix,
+                                                        const std::string &frames) {
+    return {INSTRUMENT_FRAME_PROGRAM, "--headless", "--frames", frames, "--output",
+            prefix.string()};
+}
+
+// scene-window drawing `frames` frames of its viewports scene, into PREFIX-1.png and on.
+inline std::vector<std::string> headlessSceneWindow(const std::filesystem::path &prefix,
+                                                    const std::string &frames) {
+    return {SCENE_WINDOW_PROGRAM,
+            "--headless",
+            "--frames",
+            frames,
+            "--output",
+            prefix.string(),
+            std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
+}
+
+} // namespace apptest
