@@ -7,19 +7,16 @@
 // toolkit's draw lists alone, with no OpenGL, and what they would hand to OpenGL is checked:
 // every vertex finite and near, every command's indices within reach of its vertices (a frame
 // that would make the toolkit or the driver fail is a finding). The page may name itself as a
-// style sheet, and self.css beside it imports itself and the page. The input is also read as a
-// style sheet by the limits' scan and by litehtml: a selector or selectors that litehtml finds
-// and the scan does not are a finding. The window, the view and its fetcher are made once; each
-// input is written to the same file and loaded again.
+// style sheet, and self.css beside it imports itself and the page (fuzz_style_sheet_scan holds
+// the limits' reading of a sheet against litehtml's, many times faster). The window, the view
+// and its fetcher are made once; each input is written to the same file and loaded again.
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
 #include "platform/ui/ImGuiCanvas.h"
 #include "platform/ui/ImGuiRenderer.h"
 #include "platform/ui/Window.h"
-#include "platform/web/StyleSheetScan.h"
 #include "platform/web/WebView.h"
-#include "tests/support/LitehtmlSelectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +27,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <numeric>
 #include <string>
 
 namespace {
@@ -123,33 +119,6 @@ void drawWholePage(platform::ui::ImGuiRenderer &drawer, platform::web::WebView &
     checkDrawData(drawer.drawData());
 }
 
-// Ends the run as a finding when litehtml reads a longer selector, or more selectors, from the
-// text than the scan that keeps style sheets within the limits finds.
-void checkStyleSheetScan(const std::string &css) {
-    const platform::web::StyleSheetScan scan = platform::web::scanStyleSheet(css);
-    if (scan.mostCompoundsAndCombinators > platform::web::WebPageLimits{}.maximumSelectorLength) {
-        return; // never reaches litehtml, which would take long over it
-    }
-    const std::vector<int> read = testsupport::litehtmlSelectors(css);
-    const std::size_t subjects =
-        std::accumulate(scan.declarations.begin(), scan.declarations.end(), std::size_t{0},
-                        [](std::size_t sum, const platform::web::GeneratedTextRule &rule) {
-                            return sum + rule.subjects.size();
-                        });
-    for (const int compounds : read) {
-        if (std::uint64_t(compounds) > scan.mostCompoundsAndCombinators) {
-            std::fprintf(stderr, "litehtml reads a selector of %d compounds, the scan %llu\n",
-                         compounds,
-                         static_cast<unsigned long long>(scan.mostCompoundsAndCombinators));
-            std::abort();
-        }
-    }
-    if (read.size() > subjects) {
-        std::fprintf(stderr, "litehtml reads %zu selectors, the scan %zu\n", read.size(), subjects);
-        std::abort();
-    }
-}
-
 Showing *showing = nullptr;
 platform::ui::ImGuiRenderer *drawer = nullptr;
 
@@ -166,13 +135,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    checkStyleSheetScan(std::string(reinterpret_cast<const char *>(data), size));
     const std::filesystem::path page = showing->folder / "page.html";
     std::ofstream(page, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
     showing->view->loadRequest("file://" + page.string());
-    if (!showing->loop.runUntil([] { return !showing->view->isLoading(); }, 10)) {
-        std::fprintf(stderr, "the page did not load within 10 s\n");
+    // As long as the run's own time-out (web_page.options) allows.
+    if (!showing->loop.runUntil([] { return !showing->view->isLoading(); }, 30)) {
+        std::fprintf(stderr, "the page did not load within 30 s\n");
         std::abort();
     }
     showing->window->renderFrame(0);

@@ -35,7 +35,8 @@ else
 fi
 
 # The targets run side by side, as many at once as there are jobs; each one's output is shown
-# whole when it ends, so that the outputs do not interleave.
+# whole when it ends, so that the outputs do not interleave, and the output of a target that
+# found a fault once all have ended, last, where a cut log still shows it.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 fuzz_one() {
@@ -59,11 +60,12 @@ report() {
     local pid=$1 status=$2
     local name=${running[$pid]}
     unset "running[$pid]"
-    echo "== $name: $runs runs or $seconds seconds, whichever ends first"
-    cat "$logs/$name.log"
     if ((status != 0)); then
         failed+=("$name")
+        return
     fi
+    echo "== $name: $runs runs or $seconds seconds, whichever ends first"
+    cat "$logs/$name.log"
 }
 wait_for_one() {
     local pid status=0
@@ -91,6 +93,10 @@ while ((${#running[@]} > 0)); do
     wait_for_one
 done
 if ((${#failed[@]} > 0)); then
+    for name in "${failed[@]}"; do
+        echo "== $name: $runs runs or $seconds seconds, whichever ends first; it found a fault"
+        cat "$logs/$name.log"
+    done
     echo "fuzzing found faults in: ${failed[*]}" >&2
     exit 1
 fi

@@ -2,6 +2,8 @@
 // selectors of each that make a :before or :after, and the content it gives them.
 #include "platform/web/GeneratedText.h"
 
+#include "platform/web/HeldCount.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -284,11 +286,12 @@ GeneratedText generatedTextFor(const std::vector<GeneratedTextRule> &rules,
     GeneratedText made;
     for (const GeneratedTextRule &rule : rules) {
         // An attribute's text has no more words and spaces than bytes.
-        const std::uint64_t copied = rule.attributes * elements.longestAttribute;
+        const std::uint64_t copied = heldTimes(rule.attributes, elements.longestAttribute);
         for (const GeneratedTextRule::Subject &subject : rule.subjects) {
             const std::uint64_t matches = elements.mayMatch(subject);
-            made +=
-                GeneratedText{(rule.bytes + copied) * matches, (rule.pieces + copied) * matches};
+            const std::uint64_t times = heldTimes(matches, rule.reads);
+            made.bytes = heldPlus(made.bytes, heldTimes(heldPlus(rule.bytes, copied), times));
+            made.pieces = heldPlus(made.pieces, heldTimes(heldPlus(rule.pieces, copied), times));
         }
     }
     return made;

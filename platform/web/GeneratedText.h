@@ -40,6 +40,9 @@ struct GeneratedTextRule {
     std::uint64_t bytes = 0;
     std::uint64_t pieces = 0;
     std::uint64_t attributes = 0;
+    // How many times litehtml reads the rule's selectors, each time making them anew (a "}"
+    // before a rule's selectors makes it read them again from there).
+    std::uint64_t reads = 1;
 };
 
 // The rules of the style sheet that make text for a :before or :after.

@@ -6,20 +6,27 @@
 // reads a rule's declarations again for every selector of the rule's list and keeps each copy,
 // and applies a rule's declarations anew to every element it matches.
 //
-// How litehtml splits a sheet was measured, not taken from its source: it drops closed comments
-// before anything else (an unclosed one stays text); quotes and backslashes keep neither "{" nor
-// "}" from opening and closing blocks; an at-rule runs to the first ";" or "{"; a rule's
+// litehtml is never given a comment: the web view takes them out first (styleSheetWithoutComments).
+// How litehtml splits the rest was measured, not taken from its source. Past spaces, tabs and
+// line ends (no other white space), an "@" begins an at-rule, which runs to the first ";" or,
+// from a "{" before that, to the "}" that closes it; an @media block is read as a sheet of its
+// own, from after its "{" to the at-rule's last "}". Any other rule's selectors run to the first
+// "{" and its declarations from there to the first "}"; but where a "}" comes first, litehtml
+// takes the declarations to the end of the sheet and reads the selectors again from after that
+// "}", once for every such "}" (100,000 of them before one rule take 37 s and five gigabytes).
+// Quotes and backslashes keep neither "{" nor "}" from opening and closing blocks; a rule's
 // selector list splits at every comma outside double quotes; a selector splits at white space
 // and the combinators > + ~ outside parentheses and brackets. Where the scan cannot be sure it
-// reads as litehtml does, it reads so as to count more, never less: a comment parts what it lies
-// between, a rule's block ends at its first "}", and a selector's parts are counted inside
-// parentheses and brackets too.
+// reads as litehtml does, it reads so as to count more, never less: any at-rule's block is read
+// as @media's is, a selector's parts are counted inside parentheses and brackets too, and a
+// reading again counts as much as the first reading.
 #pragma once
 
 #include "platform/web/GeneratedText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +59,13 @@ inline constexpr std::uint64_t importCostBytes = 256;
 // What applying a rule to an element costs litehtml beyond its declarations, as bytes of them.
 inline constexpr std::uint64_t matchCostBytes = 8;
 
+// The sheet as litehtml is to read it: every comment made one space, and a comment that nothing
+// closes left out with all after it, as browsers read one (it runs to the end of the sheet).
+// litehtml takes comments out itself, but goes round for ever over some that nothing closes
+// ("x/*"), and leaves others' text in.
+std::string styleSheetWithoutComments(std::string_view css);
+
+// What litehtml spends on the sheet, once its comments are out.
 StyleSheetScan scanStyleSheet(std::string_view css);
 
 // The bytes of declarations the rules give the page's elements, each as many times as there may

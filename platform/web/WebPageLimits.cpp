@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::web {
@@ -300,8 +301,14 @@ private:
             _tableWeight =
                 std::min(_tableWeight * tableLayoutGrowth, _limits.maximumTableLayoutWork + 1);
         }
-        if (element.tag == GUMBO_TAG_STYLE && !countStyle(element)) {
-            return false;
+        // What litehtml is to read of a style element: its text as a sheet without comments.
+        std::optional<std::string> styleSheet;
+        if (element.tag == GUMBO_TAG_STYLE) {
+            styleSheet = styleElementText(element);
+            if (!countStyle(*styleSheet)) {
+                return false;
+            }
+            *styleSheet = styleSheetWithoutComments(*styleSheet);
         }
         if (const GumboAttribute *style = gumbo_get_attribute(&element.attributes, "style");
             style != nullptr && makesTables(style->value)) {
@@ -341,7 +348,15 @@ private:
         }
         // Text goes out as it stands only where the parser reads it back undecoded; anywhere
         // else (noscript, title, style in svg...) an entity in it would become markup.
-        if (!writeChildren(element.children, depth + 1, html && isUndecodedTextElement(name))) {
+        const bool undecoded = html && isUndecodedTextElement(name);
+        if (styleSheet) {
+            // Its one text: litehtml makes the sheet of every text inside, elements' too.
+            if (undecoded) {
+                output += *styleSheet;
+            } else {
+                writeText(*styleSheet, false);
+            }
+        } else if (!writeChildren(element.children, depth + 1, undecoded)) {
             return false;
         }
         _tableWeight = outerTableWeight;
@@ -359,15 +374,30 @@ private:
         return true;
     }
 
-    // litehtml reads a style element's text as a style sheet, whatever its namespace.
-    bool countStyle(const GumboElement &style) {
+    // litehtml reads a style element as a style sheet, whatever its namespace: the text of
+    // everything inside, in order, that of elements within it too (in svg a style element may
+    // hold elements).
+    static std::string styleElementText(const GumboElement &style) {
         std::string text;
-        for (unsigned index = 0; index < style.children.length; ++index) {
-            const auto &child = *static_cast<const GumboNode *>(style.children.data[index]);
-            if (child.type == GUMBO_NODE_TEXT || child.type == GUMBO_NODE_WHITESPACE) {
+        std::vector<std::pair<const GumboVector *, unsigned>> open{{&style.children, 0}};
+        while (!open.empty()) {
+            auto &[children, next] = open.back();
+            if (next == children->length) {
+                open.pop_back();
+                continue;
+            }
+            const auto &child = *static_cast<const GumboNode *>(children->data[next++]);
+            if (child.type == GUMBO_NODE_TEXT || child.type == GUMBO_NODE_WHITESPACE ||
+                child.type == GUMBO_NODE_CDATA) {
                 text += child.v.text.text;
+            } else if (child.type == GUMBO_NODE_ELEMENT) {
+                open.emplace_back(&child.v.element.children, 0);
             }
         }
+        return text;
+    }
+
+    bool countStyle(std::string_view text) {
         Outcome<StyleSheetCost> cost = styleSheetWithinLimits(text, _limits);
         if (!cost) {
             why = cost.error();

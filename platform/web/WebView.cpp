@@ -7,6 +7,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
 #include "platform/web/FloatLayoutWork.h"
+#include "platform/web/StyleSheetScan.h"
 #include "platform/web/TableLayoutWork.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebLoadPolicy.h"
@@ -288,7 +289,7 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
             container.setFailed(url);
         } else if (Outcome<StyleSheetCost> cost =
                        styleSheetWithinLimits(resource->body, _services.pageLimits)) {
-            container.setStyleSheet(url, resource->body, cost.value());
+            container.setStyleSheet(url, styleSheetWithoutComments(resource->body), cost.value());
         } else {
             container.setFailed(url);
             pageFailed(cost.error(), false);

@@ -7,7 +7,8 @@
 // vertices than 16-bit indices reach (pictures repeated in tiles of a point, tiny words), boxes
 // and pictures placed billions of points away, text that style makes for every element, style
 // sheets importing themselves (alone or in a loop of sheets) or one another deeper than the
-// limit, and selectors that are long, nested, many or share long declarations.
+// limit, selectors that are long, nested, many or share long declarations, stray braces that
+// make litehtml read a rule again or hide one, and comments that nothing closes.
 // Each either shows within the limits or is refused.
 #pragma once
 
@@ -231,6 +232,18 @@ inline std::vector<HostilePage> hostilePages() {
          "span ~ p ~ p ~ p { color: blue }", false},
         {"three sibling combinators over 30 paragraphs", link + repeated("<p>x</p>", 30),
          "span ~ p ~ p ~ p { color: blue }", true},
+        // litehtml reads a rule's selectors again after every "}" before its "{".
+        {"100,000 stray braces before one rule", link + "<p>x</p>",
+         repeated("}", 100'000) + "p { color: blue }", false},
+        {"a selector of 5,000 compounds in @media after a stray brace", manual,
+         manualStyle + "}@media screen { " + longSelector("div", " ", 5'000) + "}", false},
+        {"a selector of 5,000 compounds in an element inside svg's style",
+         "<svg><style><g>" + longSelector("div", " ", 5'000) + "</g></style></svg><p>x</p>", "",
+         false},
+        // litehtml goes round for ever over a comment that nothing closes after one character.
+        {"a style sheet ending in an open comment", link + "<p>x</p>", "p/* no end", true},
+        {"a style element ending in an open comment", "<style>p/* no end</style><p>x</p>", "",
+         true},
     };
 }
 

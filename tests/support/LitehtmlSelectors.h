@@ -1,11 +1,14 @@
-// litehtml's own reading of a style sheet, through its public interface: the compound selectors
-// of each selector it makes (what the sheet's scan must never find fewer of).
+// litehtml's own reading of a style sheet as the web view gives it one (without its comments),
+// through its public interface: the compound selectors of each selector it makes (what the
+// sheet's scan must never find fewer of).
 #pragma once
 
+#include "platform/web/StyleSheetScan.h"
 #include "platform/web/WebDocumentContainer.h"
 
 #include <litehtml/litehtml.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,8 @@ inline std::vector<int> litehtmlSelectors(const std::string &css) {
     const litehtml::document::ptr document =
         litehtml::document::createFromString("", &container, &context);
     litehtml::css sheet;
-    sheet.parse_stylesheet(css.c_str(), "", document, nullptr);
+    sheet.parse_stylesheet(platform::web::styleSheetWithoutComments(css).c_str(), "", document,
+                           nullptr);
     std::vector<int> compounds;
     for (const litehtml::css_selector::ptr &selector : sheet.selectors()) {
         int count = 0;
@@ -28,6 +32,15 @@ inline std::vector<int> litehtmlSelectors(const std::string &css) {
         compounds.push_back(count);
     }
     return compounds;
+}
+
+// How many selectors the scan of a sheet counted: those of every reading of every rule.
+inline std::uint64_t scannedSelectors(const platform::web::StyleSheetScan &scan) {
+    std::uint64_t selectors = 0;
+    for (const platform::web::GeneratedTextRule &rule : scan.declarations) {
+        selectors += rule.subjects.size() * rule.reads;
+    }
+    return selectors;
 }
 
 } // namespace testsupport

@@ -10,19 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <numeric>
 
 using namespace platform::web;
 using testsupport::litehtmlSelectors;
 using testsupport::repeated;
+using testsupport::scannedSelectors;
 
 namespace {
-
-std::size_t subjectsOf(const StyleSheetScan &scan) {
-    return std::accumulate(
-        scan.declarations.begin(), scan.declarations.end(), std::size_t{0},
-        [](std::size_t sum, const GeneratedTextRule &rule) { return sum + rule.subjects.size(); });
-}
 
 TEST(StyleSheetScanTest, NeverFindsLessThanLitehtmlReads) {
     // Forty compounds, more than a selector may have.
@@ -73,6 +67,19 @@ TEST(StyleSheetScanTest, NeverFindsLessThanLitehtmlReads) {
         "p) " + half + "{}",
         "p:not(\")\") " + half + "{}",
         "p[a=\")\"] " + half + "{}",
+        // A "}" before a rule's "{" makes litehtml read its selectors again from after it, and
+        // may hide an at-rule there; only spaces, tabs and line ends come before an at-rule.
+        "}e,;{}",
+        "}}" + half + ", " + half + "p{}",
+        "} @media screen { " + chain + " }",
+        "p { color: red } } @media screen { " + chain + " }",
+        "@media screen { } } @media print { " + chain + " }",
+        "\f@media screen { " + chain + " }",
+        "@;\v{}",
+        "p\fdiv{}",
+        // A comment that nothing closes.
+        "x/*",
+        "p {} /* " + chain,
     };
     for (const std::string &css : sheets) {
         SCOPED_TRACE(css);
@@ -80,7 +87,46 @@ TEST(StyleSheetScanTest, NeverFindsLessThanLitehtmlReads) {
         const StyleSheetScan scan = scanStyleSheet(css);
         const int longest = read.empty() ? 0 : *std::max_element(read.begin(), read.end());
         EXPECT_GE(scan.mostCompoundsAndCombinators, std::uint64_t(longest));
-        EXPECT_GE(subjectsOf(scan), read.size());
+        EXPECT_GE(scannedSelectors(scan), read.size());
+    }
+}
+
+TEST(StyleSheetScanTest, EveryReadingOfARuleAgainCounts) {
+    // Each of n stray braces makes litehtml read what follows it up to the "{" once more, and
+    // take the declarations to the end of the sheet: the bytes read grow with the square of n.
+    for (const std::size_t braces : {std::size_t{10}, std::size_t{1'000}, std::size_t{100'000}}) {
+        SCOPED_TRACE(braces);
+        const StyleSheetScan scan = scanStyleSheet(repeated("}", braces) + "p, q { a: b }");
+        EXPECT_GE(scan.bytesRead, braces * (braces + 1) / 2);
+        EXPECT_GE(scannedSelectors(scan), 2 * (braces + 1));
+        EXPECT_GE(scan.selectorParts, 2 * (braces + 1));
+    }
+    ElementCounts elements;
+    elements.add("p", "", "");
+    // Read three times, each time with the declarations to the end of the sheet: first as "}}p"
+    // (no name the scan can tell: any element, the paragraph) and "q" (nothing here), then
+    // twice more from further on, where either selector may match any element.
+    const std::uint64_t bytes = std::string_view(" a: b }").size() + matchCostBytes;
+    EXPECT_EQ(appliedDeclarationBytes(scanStyleSheet("}}p, q { a: b }").declarations, elements),
+              (1 + 2 * 2) * bytes);
+}
+
+TEST(StyleSheetScanTest, CommentsGoAndOneThatNothingClosesEndsTheSheet) {
+    const struct {
+        const char *css;
+        const char *read;
+    } cases[] = {
+        {"a/**/b", "a b"},
+        {"a/* x */b/* y */c", "a b c"},
+        {"/*/ x */y", " y"},
+        {"x/*", "x"},
+        {"/*", ""},
+        {"a/* x */b/* y", "a b"},
+        {"a \"/* x */\" b", "a \" \" b"},
+        {"/**/*", " *"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(styleSheetWithoutComments(c.css), c.read) << c.css;
     }
 }
 

@@ -411,7 +411,8 @@ TEST(WebPageLimitsTest, StyleSheetsCountTheirSelectorsPartsAndTellTablesOfAnyEle
         {"p { color: red }", 1, 16 + 12, false},
         {"div p > span.a, ul li ~ b + i { margin: 0; padding: 0 }", 10, 55 + 2 * 23, false},
         {"/* a { } b { } */ p { content: \"{ x y z }\" }", 1, 44 + 19, false},
-        {"@media screen { p a { color: red } }", 2, 36 + 12, false},
+        // litehtml reads an @media block once more, as a sheet of its own.
+        {"@media screen { p a { color: red } }", 2, 36 + 20 + 12, false},
         {"", 0, 0, false},
         {"table td { display: block }", 2, 27 + 16, false},
         {"div { DISPLAY : Table-Cell }", 1, 28 + 22, true},
