@@ -233,8 +233,8 @@ inline std::vector<HostilePage> hostilePages() {
         {"three sibling combinators over 30 paragraphs", link + repeated("<p>x</p>", 30),
          "span ~ p ~ p ~ p { color: blue }", true},
         // litehtml reads a rule's selectors again after every "}" before its "{".
-        {"100,000 stray braces before one rule", link + "<p>x</p>",
-         repeated("}", 100'000) + "p { color: blue }", false},
+        {"100,000 stray braces before one rule", link + "<p>x</p>", repeated("}", 100'000) + "p {}",
+         false},
         {"a selector of 5,000 compounds in @media after a stray brace", manual,
          manualStyle + "}@media screen { " + longSelector("div", " ", 5'000) + "}", false},
         {"a selector of 5,000 compounds in an element inside svg's style",
