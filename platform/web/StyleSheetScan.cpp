@@ -193,13 +193,14 @@ public:
         : _text(text), _opens(text, '{'), _closes(text, '}'),
           _openMatches(_opens.size(), std::string_view::npos) {
         // An at-rule's block runs from its "{" to where as many "}" have followed as "{".
-        std::vector<std::size_t> open;
+        std::vector<std::size_t> unclosed; // which "{", in order
+        std::size_t opensSeen = 0;
         for (std::size_t at = 0; at < text.size(); ++at) {
             if (text[at] == '{') {
-                open.push_back(at);
-            } else if (text[at] == '}' && !open.empty()) {
-                _openMatches[_opens.indexOf(open.back())] = at;
-                open.pop_back();
+                unclosed.push_back(opensSeen++);
+            } else if (text[at] == '}' && !unclosed.empty()) {
+                _openMatches[unclosed.back()] = at;
+                unclosed.pop_back();
             }
         }
     }
