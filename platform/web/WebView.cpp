@@ -247,14 +247,19 @@ void WebView::pageFailed(const std::string &why, bool reportLater) {
     });
 }
 
+namespace {
+const char *const litehtmlFailed = "The page cannot be shown: litehtml could not read it";
+} // namespace
+
 bool WebView::survives(const std::function<void()> &step, bool reportLater) {
     try {
         step();
         return true;
     } catch (const std::exception &exception) {
-        pageFailed(exception.what(), reportLater);
+        // litehtml's own words (a string index out of range) tell the reader nothing alone.
+        pageFailed(std::string(litehtmlFailed) + " (" + exception.what() + ").", reportLater);
     } catch (...) {
-        pageFailed("litehtml failed", reportLater);
+        pageFailed(std::string(litehtmlFailed) + ".", reportLater);
     }
     return false;
 }

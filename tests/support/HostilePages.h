@@ -240,6 +240,9 @@ inline std::vector<HostilePage> hostilePages() {
         {"a selector of 5,000 compounds in an element inside svg's style",
          "<svg><style><g>" + longSelector("div", " ", 5'000) + "</g></style></svg><p>x</p>", "",
          false},
+        // litehtml throws on a media query it cannot read.
+        {"a media query litehtml cannot read", link + "<p>x</p>", "@media ( { p { color: red } }",
+         false},
         // litehtml goes round for ever over a comment that nothing closes after one character.
         {"a style sheet ending in an open comment", link + "<p>x</p>", "p/* no end", true},
         {"a style element ending in an open comment", "<style>p/* no end</style><p>x</p>", "",

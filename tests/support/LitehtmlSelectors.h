@@ -9,6 +9,7 @@
 #include <litehtml/litehtml.h>
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ inline std::vector<int> litehtmlSelectors(const std::string &css) {
     const litehtml::document::ptr document =
         litehtml::document::createFromString("", &container, &context);
     litehtml::css sheet;
-    sheet.parse_stylesheet(platform::web::styleSheetWithoutComments(css).c_str(), "", document,
-                           nullptr);
+    // litehtml throws on some shapes (a media query of "("); the web view then fails the page,
+    // and what it read up to there is all it spent.
+    try {
+        sheet.parse_stylesheet(platform::web::styleSheetWithoutComments(css).c_str(), "", document,
+                               nullptr);
+    } catch (const std::exception &) {
+    }
     std::vector<int> compounds;
     for (const litehtml::css_selector::ptr &selector : sheet.selectors()) {
         int count = 0;
