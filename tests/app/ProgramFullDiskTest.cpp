@@ -1,7 +1,9 @@
 // Every program that draws with OpenGL runs to its end with the user's home, its settings and
-// its cache folder on a full disk (a small file system filled to its last byte). Mesa's shader
-// cache would go there too, and its cache thread ends a process by SIGBUS when it writes into an
-// index file that the full disk cannot hold. What the programs draw goes to a disk with room.
+// its cache folder on a full disk (a small file system filled to its last byte), saying once
+// that its usage records are not written. Mesa's shader cache would go there too, and its cache
+// thread ends a process by SIGBUS when it writes into an index file that the full disk cannot
+// hold. What the programs draw goes to a disk with room there; on a full disk, each file a
+// program writes as it runs (pictures, screenshots, recordings) fails saying which and why.
 #include "platform/motion/SensorRecording.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
@@ -31,6 +33,8 @@ struct FullDiskRun {
     std::function<std::vector<std::string>(const fs::path &folder)> command;
     // A file the run writes there at its end.
     const char *writes;
+    // What it says once on standard error of the full home, after the home's path; or nothing.
+    const char *saysOnce;
 };
 
 const FullDiskRun fullDiskRuns[] = {
@@ -38,16 +42,18 @@ const FullDiskRun fullDiskRuns[] = {
      [](const fs::path &folder) {
          return apptest::headlessInstrument(folder / "instrument.png", "1");
      },
-     "instrument.png"},
+     "instrument.png",
+     // Its usage records, which the run goes on without.
+     "/.local/state/org.example.zelvora/analytics.jsonl: No space left on device"},
     {"instrument's GPS distance screen, headless",
      [](const fs::path &folder) { return apptest::headlessGPSDistance(folder / "gps.png", "1"); },
-     "gps.png"},
+     "gps.png", nullptr},
     {"instrument-frame, headless",
      [](const fs::path &folder) { return apptest::headlessInstrumentFrame(folder / "frame", "1"); },
-     "frame-1.png"},
+     "frame-1.png", nullptr},
     {"scene-window, headless",
      [](const fs::path &folder) { return apptest::headlessSceneWindow(folder / "scene", "1"); },
-     "scene-1.png"},
+     "scene-1.png", nullptr},
 };
 
 TEST(ProgramFullDiskTest, EveryProgramThatDrawsRunsToItsEndWithItsHomeOnAFullDisk) {
@@ -94,6 +100,12 @@ TEST(ProgramFullDiskTest, EveryProgramThatDrawsRunsToItsEndWithItsHomeOnAFullDis
         errors << std::ifstream(one->folder.path() / "errors").rdbuf();
         EXPECT_EQ(testsupport::exitCodeOf(*status), 0) << errors.str();
         EXPECT_TRUE(fs::exists(one->folder.path() / one->run.writes));
+        if (one->run.saysOnce) {
+            const std::string said = (one->folder.path() / "full").string() + one->run.saysOnce;
+            const std::string text = errors.str();
+            EXPECT_NE(text.find(said), std::string::npos) << text;
+            EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << text;
+        }
     }
 }
 
