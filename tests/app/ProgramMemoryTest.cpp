@@ -191,4 +191,29 @@ TEST_F(ProgramMemoryTest, AReplayOfManyMinutesTakesWhatOneOfAFewSecondsTakes) {
     }
 }
 
+// A crash can leave a run of zeros of any length where a recording's last line was being
+// written: the check of the recording passes it in its fixed buffer to the file's end, so a
+// quarter of a gigabyte of zeros (a sparse file, as a crash leaves one) takes no more memory
+// than none.
+TEST_F(ProgramMemoryTest, ARecordingEndingInZerosTakesWhatItTakesWithoutThem) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' allocators hold memory of their own";
+    }
+    const fs::path plain = folder.path() / "plain.rec";
+    const fs::path zeros = folder.path() / "zeros.rec";
+    ASSERT_TRUE(testsupport::writeRecordedSession(plain, 3));
+    fs::copy_file(plain, zeros);
+    fs::resize_file(zeros, fs::file_size(plain) + (std::uintmax_t(256) << 20));
+    const auto monitor = [](const fs::path &file) -> std::vector<std::string> {
+        return {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + file.string(), "--count", "20"};
+    };
+    const testsupport::MeasuredRun without = testsupport::runMeasured(monitor(plain), 60);
+    const testsupport::MeasuredRun with = testsupport::runMeasured(monitor(zeros), 60);
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(with.status, 0);
+    EXPECT_LT(with.maximumResidentKiB - without.maximumResidentKiB, 4096)
+        << "without zeros: " << without.maximumResidentKiB
+        << " KiB, with them: " << with.maximumResidentKiB << " KiB";
+}
+
 } // namespace
