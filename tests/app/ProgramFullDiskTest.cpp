@@ -195,14 +195,8 @@ TEST(ProgramFullDiskTest, EachFileWrittenAsAProgramRunsFailsSayingWhichAndWhy) {
         }
         std::ofstream(seed / "script") << "screenshot " << (disk / "picture.png").string() << "\n";
         const testsupport::SmallFullFileSystem small(disk, run.room);
-        const testsupport::ScopedEnvironment environment{
-            {"XDG_CONFIG_HOME", (folder / "config").c_str()},
-            {"XDG_STATE_HOME", (folder / "state").c_str()},
-            {"XDG_DATA_HOME", (folder / "data").c_str()},
-            {"XDG_CACHE_HOME", (folder / "cache").c_str()},
-            {"TZ", "UTC"},
-            {"DISPLAY", nullptr},
-            {"WAYLAND_DISPLAY", nullptr}};
+        const testsupport::ScopedEnvironment environment =
+            apptest::programFoldersWithoutDisplay(folder);
         one->program = std::make_unique<testsupport::ForegroundProgram>(
             small.command(keepingWhatIsLeft(run.command(disk), disk, folder / "kept"), seed),
             folder / "errors");

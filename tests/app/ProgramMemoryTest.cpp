@@ -4,6 +4,7 @@
 // `prlimit --as` sets it. The sanitizers' runtimes reserve far more address space than any such
 // limit leaves, and their programs take many seconds over a long recording: these tests run in
 // the plain build alone.
+#include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GeneratedRecording.h"
 #include "tests/support/SanitizedBuild.h"
@@ -38,13 +39,8 @@ std::vector<std::string> underLimit(rlim_t bytes, const std::vector<std::string>
 class ProgramMemoryTest : public testing::Test {
 protected:
     const testsupport::TemporaryFolder folder;
-    const testsupport::ScopedEnvironment environment{
-        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
-        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
-        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
-        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
-        {"DISPLAY", nullptr},
-        {"WAYLAND_DISPLAY", nullptr}};
+    const testsupport::ScopedEnvironment environment =
+        apptest::programFoldersWithoutDisplay(folder.path());
 };
 
 // The limits span where the programs start to run: below them the renderer's library does not

@@ -3,6 +3,7 @@
 // they play: the whole lines replay and the cut is named; a cut during the replay is said once,
 // naming the file and the line, and the program goes on with what it had. (sensor-monitor's own
 // tests hold the same for it, with its readings counted.)
+#include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GeneratedRecording.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -68,13 +69,8 @@ protected:
 
     const testsupport::TemporaryFolder folder;
     const fs::path errors = folder.path() / "errors";
-    const testsupport::ScopedEnvironment environment{
-        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
-        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
-        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
-        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
-        {"DISPLAY", nullptr},
-        {"WAYLAND_DISPLAY", nullptr}};
+    const testsupport::ScopedEnvironment environment =
+        apptest::programFoldersWithoutDisplay(folder.path());
 };
 
 // The command of a program that draws a replay of the file and ends by itself.
