@@ -130,7 +130,6 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
         SCOPED_TRACE(page.name);
         const testsupport::MeasuredRun run = showManual(page.html, page.files);
         ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
-        std::printf("%s: %.2f s, %ld MB\n", page.name, run.seconds, run.maximumResidentKiB / 1024);
         if (!testsupport::threadSanitizedBuild) {
             EXPECT_LT(run.maximumResidentKiB, limitKiB);
         }
