@@ -40,9 +40,9 @@ std::string address(const std::filesystem::path &file) {
     return "file://" + file.string();
 }
 
-// The file of a file: address.
+// The file of a file: address, whether litehtml spelt it with three slashes or one.
 std::filesystem::path fileOf(const std::string &url) {
-    return url.substr(std::string("file://").size());
+    return std::filesystem::path(url.substr(std::string("file:").size())).lexically_normal();
 }
 
 // A style sheet's text as the view keeps it, or none.
@@ -65,8 +65,11 @@ std::optional<platform::ui::Size> imageSizeAt(const std::string &url) {
 }
 
 // The page built in this process as the view builds it once its trial has passed: every style
-// sheet and picture held.
+// sheet and picture held. The container outlives the document, which gives back its fonts.
 class BuiltPage {
+    platform::web::WebDocumentContainer _container;
+    std::string _html;
+
 public:
     explicit BuiltPage(const std::filesystem::path &page)
         : _container({[this](const std::string &url) {
@@ -104,10 +107,6 @@ public:
         document->draw(0, 0, 0, &clip);
         _container.endDrawing();
     }
-
-private:
-    platform::web::WebDocumentContainer _container;
-    std::string _html;
 };
 
 void buildAndLayOut(benchmark::State &state, const std::filesystem::path &page) {
