@@ -6,6 +6,7 @@
 // program ends by the signal within its three seconds, and the trial with it.
 #include "tests/app/delegate/InstrumentManualRunFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PageTrialProcesses.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/RepeatedText.h"
 
@@ -23,25 +24,6 @@ namespace delegatetest {
 namespace {
 
 using testsupport::repeated;
-
-// The page trials running as children of the process.
-std::set<pid_t> trialsOf(pid_t process) {
-    std::set<pid_t> trials;
-    std::error_code error;
-    const std::filesystem::path tasks =
-        std::filesystem::path("/proc") / std::to_string(process) / "task";
-    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t child = 0; children >> child;) {
-            std::string name;
-            std::ifstream(std::filesystem::path("/proc") / std::to_string(child) / "comm") >> name;
-            if (name == "web-page-trial") {
-                trials.insert(child);
-            }
-        }
-    }
-    return trials;
-}
 
 struct TrialPage {
     const char *name;
@@ -124,7 +106,7 @@ TEST_F(InstrumentPageTrialTest, ASignalDuringATrialEndsTheProgramAndTheTrial) {
     std::set<pid_t> trials;
     ASSERT_TRUE(program.waitUntil(
         [&] {
-            trials = trialsOf(program.pid());
+            trials = testsupport::pageTrialsOf(program.pid());
             return !trials.empty();
         },
         std::chrono::seconds(120)));

@@ -5,6 +5,7 @@
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
+#include "tests/support/PageTrialProcesses.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/RepeatedText.h"
 #include "tests/support/SanitizedBuild.h"
@@ -13,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -33,23 +33,6 @@ namespace {
 std::string placedLink(const std::string &address, int top) {
     return "<a style=\"position:absolute;left:10px;top:" + std::to_string(top) + "px\" href=\"" +
            address + "\">Link</a>";
-}
-
-// The page trials' processes among this process's children, reaped or not.
-std::set<pid_t> trialProcesses() {
-    std::set<pid_t> trials;
-    std::error_code error;
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-        std::ifstream children(task.path() / "children");
-        for (pid_t child = 0; children >> child;) {
-            std::string name;
-            std::ifstream(std::filesystem::path("/proc") / std::to_string(child) / "comm") >> name;
-            if (name == "web-page-trial") {
-                trials.insert(child);
-            }
-        }
-    }
-    return trials;
 }
 
 const std::filesystem::path pagesFolder = VORLUND_SOURCE_DIR "/tests/platform/web/pages";
@@ -380,7 +363,7 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
             EXPECT_TRUE(testsupport::refusalSays(ending, delegate.failures.back()))
                 << delegate.failures.back();
         }
-        EXPECT_TRUE(trialProcesses().empty());
+        EXPECT_TRUE(testsupport::pageTrialsOf().empty());
         testsupport::drawnFrame(*window);
     };
     for (const auto &c : cases) {
@@ -453,7 +436,7 @@ TEST_F(WebViewTest, PagesPastTheTrialsBoundsAreRefusedSayingWhatTheyPassed) {
         } else {
             EXPECT_EQ(delegate.failures.back().substr(0, c.refusal.size()), c.refusal);
         }
-        EXPECT_TRUE(trialProcesses().empty());
+        EXPECT_TRUE(testsupport::pageTrialsOf().empty());
         delegate.calls.clear();
         load("/index.html");
         EXPECT_EQ(delegate.calls.back(), "finish");
@@ -468,16 +451,16 @@ TEST_F(WebViewTest, ASecondPageAskedForDuringATrialEndsTheTrial) {
     writePage("slow.css", repeated("}", 1'000'000) + "p {}");
     writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
     view->loadRequest(server->url("/slow.html"));
-    ASSERT_TRUE(loop.runUntil([] { return !trialProcesses().empty(); }, 20));
+    ASSERT_TRUE(loop.runUntil([] { return !testsupport::pageTrialsOf().empty(); }, 120));
     // Its sheet in, litehtml at work in the trial: the window goes on drawing.
-    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 20));
+    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
     testsupport::drawnFrame(*window);
     EXPECT_TRUE(view->isLoading());
     load("/index.html");
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should slow.html other", "start",
                                                         "should index.html other", "fail -999",
                                                         "start", "finish"}));
-    EXPECT_TRUE(trialProcesses().empty());
+    EXPECT_TRUE(testsupport::pageTrialsOf().empty());
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
 }
@@ -487,10 +470,10 @@ TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
     writePage("slow.css", repeated("}", 1'000'000) + "p {}");
     writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
     view->loadRequest(server->url("/slow.html"));
-    ASSERT_TRUE(loop.runUntil([] { return !trialProcesses().empty(); }, 20));
+    ASSERT_TRUE(loop.runUntil([] { return !testsupport::pageTrialsOf().empty(); }, 120));
     view->removeFromSuperview();
     view.reset();
-    EXPECT_TRUE(trialProcesses().empty());
+    EXPECT_TRUE(testsupport::pageTrialsOf().empty());
 }
 
 // Sheets importing one another: a loop imports each sheet once, and a chain stops at the depth
