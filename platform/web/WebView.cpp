@@ -361,9 +361,12 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
             container.setFailed(url);
         }
         answerTrial(url, kind);
-        // Laid out again when the window next draws, not once for every picture.
-        _needsLayout = true;
-        setNeedsDisplay();
+        // A picture the built page names: laid out again when the window next draws, not once
+        // for every picture. The page shown during a trial is not the one that named it.
+        if (!_trial) {
+            _needsLayout = true;
+            setNeedsDisplay();
+        }
     }
     finishIfComplete();
 }
