@@ -421,7 +421,9 @@ TEST_F(WebViewTest, PagesPastTheTrialsBoundsAreRefusedSayingWhatTheyPassed) {
          WebPageLimits{.trialSeconds = 60}, notShown + "litehtml crashed on it (", false},
         {"60,000 words a point high",
          "<p style=\"font-size:1px;line-height:1px;margin:0\">" + repeated("x ", 60'000) + "</p>",
-         "", WebPageLimits{}, notShown + "it would draw more than 50000 things a frame.", true},
+         // Time enough for the sanitizers' pace: the frame's count is what refuses it.
+         "", WebPageLimits{.trialSeconds = 60},
+         notShown + "it would draw more than 50000 things a frame.", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
