@@ -5,6 +5,7 @@
 // tests hold the same for it, with its readings counted.)
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/GeneratedRecording.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -29,17 +30,13 @@
 #include <string>
 #include <vector>
 
+using testsupport::contentsOf;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string magnetometer = VORLUND_BUNDLES_DIR "/magnetometer";
-
-std::string contentsOf(const fs::path &file) {
-    std::ostringstream contents;
-    contents << std::ifstream(file, std::ios::binary).rdbuf();
-    return contents.str();
-}
 
 // How many times the pattern matches a line of the text.
 std::size_t linesMatching(const std::string &text, const std::string &pattern) {

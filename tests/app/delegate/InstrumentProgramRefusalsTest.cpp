@@ -3,6 +3,7 @@
 // is a link or a FIFO, the picture goes through it as through that file.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ProxyScenes.h"
 #include "tests/support/SanitizedBuild.h"
 
@@ -23,17 +24,12 @@
 #include <thread>
 #include <vector>
 
+using testsupport::contentsOf;
+
 namespace delegatetest {
 namespace {
 
 const std::string magnetometerBundle = std::string(VORLUND_BUNDLES_DIR) + "/magnetometer";
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
 
 std::set<std::filesystem::path> entriesOf(const std::filesystem::path &folder) {
     std::set<std::filesystem::path> entries;

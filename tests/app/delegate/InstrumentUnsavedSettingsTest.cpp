@@ -6,6 +6,7 @@
 #include "app/launch/ShellSettings.h"
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SmallFullFileSystem.h"
 
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+using testsupport::contentsOf;
 
 namespace delegatetest {
 namespace {
@@ -39,12 +42,6 @@ std::vector<std::string> settingsLines(const std::string &text) {
         }
     }
     return lines;
-}
-
-std::string contentsOf(const fs::path &file) {
-    std::ostringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
 }
 
 class InstrumentUnsavedSettingsTest : public InstrumentProgramFixture {

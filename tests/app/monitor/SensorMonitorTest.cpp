@@ -4,6 +4,7 @@
 // relation. Its own recordings keep what was recorded however the run ends.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+using testsupport::contentsOf;
 
 namespace {
 
@@ -101,12 +104,6 @@ protected:
 
     testsupport::TemporaryFolder folder;
 };
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ostringstream contents;
-    contents << std::ifstream(file, std::ios::binary).rdbuf();
-    return contents.str();
-}
 
 // The seconds of the day of a printed reading's time stamp.
 double secondsOfDay(const std::string &line) {

@@ -3,6 +3,7 @@
 #include "platform/log/SystemLog.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,13 @@
 #include <unistd.h>
 #include <vector>
 
+using testsupport::contentsOf;
+
 using platform::PlistUserDefaults;
 using testsupport::TemporaryConfigHome;
 using testsupport::TemporaryFolder;
 
 namespace {
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
 
 void writeFile(const std::filesystem::path &file, const std::string &contents) {
     std::ofstream(file, std::ios::binary) << contents;
