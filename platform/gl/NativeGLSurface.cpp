@@ -35,9 +35,10 @@ Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::strin
     surface->_context = made.context;
     surface->_videoDriverName = made.videoDriverName;
     surface->_facts = std::move(made.facts);
-    // Without a synchronised swap the run loop's rate paces the frames instead.
-    surface->_waitsForRefresh = SDL_GL_SetSwapInterval(1) == 0;
-    if (!surface->_waitsForRefresh) {
+    // Swapped on the refresh where the driver allows it, against tearing. The frames are held to
+    // the refresh rate either way (platform/ui/FramePacer.h): a driver may take the interval and
+    // still not wait.
+    if (SDL_GL_SetSwapInterval(1) != 0) {
         systemLog(LogLevel::info, "the %s video driver does not swap on the refresh: %s",
                   surface->_videoDriverName.c_str(), SDL_GetError());
     }

@@ -1,0 +1,99 @@
+// The frames of the instrument program's window as the X server takes them in, watched from
+// outside the program on an X server of the test's own: an idle instrument window draws no more
+// frames than the display refreshes.
+#include "tests/app/delegate/InstrumentRunFixture.h"
+#include "tests/support/ScopedEnvironment.h"
+#include "tests/support/VirtualDesktop.h"
+#include "tests/support/XWindowFrames.h"
+
+#include "platform/ui/FramePacer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace delegatetest {
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::ShownFrame;
+using testsupport::StartedProgram;
+using testsupport::VirtualDesktop;
+using testsupport::XWindowFrames;
+
+// The magnetometer product's window title.
+constexpr const char *productWindow = "Zelvora";
+// Long enough for a start of the program on a busy machine drawing in software under a
+// sanitizer.
+constexpr auto startDeadline = 120s;
+
+class InstrumentWindowFramesTest : public testing::Test, protected InstrumentRunFixture {
+protected:
+    // The magnetometer product over the simulated sensors, on its instrument tab, until told to
+    // end (--seconds only bounds a run that never hears it).
+    static std::vector<std::string> arguments(const std::vector<std::string> &more) {
+        std::vector<std::string> all{INSTRUMENT_PROGRAM,
+                                     "--bundle",
+                                     std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
+                                     "--source",
+                                     "simulated",
+                                     "--tab",
+                                     "0",
+                                     "--seconds",
+                                     "3600"};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }
+
+    // Ends the program as a user's desktop would, and sees it end by that signal.
+    static void end(StartedProgram &program) {
+        program.signal(SIGTERM);
+        EXPECT_EQ(program.waitForEnd(60s), 128 + SIGTERM);
+    }
+};
+
+TEST_F(InstrumentWindowFramesTest, AnIdleInstrumentWindowDrawsNoMoreFramesThanTheDisplayRefreshes) {
+    const VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        std::cout << "NOT RUN: " << desktop.notRunReason() << "\n";
+        GTEST_SKIP() << desktop.notRunReason();
+    }
+    XWindowFrames frames;
+    ASSERT_EQ(frames.notWatchingReason(), "");
+    // The software renderer finishes each frame on the program's own thread, inside the present,
+    // so that a present takes a good part of a refresh on any machine, as a slow copy to the X
+    // server does: a present that returns so, without having waited for the refresh, must not
+    // let the next frame begin at once.
+    const testsupport::ScopedEnvironment renderer{{"LP_NUM_THREADS", "0"}};
+    StartedProgram program(arguments({}));
+    std::optional<ShownFrame> frame = frames.nextFrame(program.pid(), productWindow, startDeadline);
+    ASSERT_TRUE(frame) << "the window showed no frame";
+    // The count begins a second into the frames, past the start's own work, and takes the
+    // server's times of the frames, whatever the test's own process is kept waiting for.
+    constexpr int seconds = 4;
+    const unsigned long countFrom = frame->serverTime + 1000;
+    const unsigned long countUntil = countFrom + seconds * 1000;
+    int counted = 0;
+    while ((frame = frames.nextFrame(program.pid(), productWindow, 60s)) &&
+           frame->serverTime < countUntil) {
+        counted += frame->serverTime >= countFrom ? 1 : 0;
+    }
+    EXPECT_TRUE(frame) << "the frames stopped after " << counted;
+    // Xvfb gives its screen no refresh rate, so the program takes the rate it takes for an
+    // unknown one. Frames begun on its grid in the seconds are at most one more than the rate
+    // allows; a few more may reach the server in the seconds for having been held up on the
+    // way, never a stream of them.
+    const double rate = platform::ui::FramePacer::fallbackRate;
+    EXPECT_LE(counted, rate * seconds + 4)
+        << double(counted) / seconds << " frames a second at a refresh rate of " << rate;
+    EXPECT_GT(counted, 0);
+    end(program);
+}
+
+} // namespace
+} // namespace delegatetest
