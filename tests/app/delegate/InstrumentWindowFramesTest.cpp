@@ -1,16 +1,21 @@
 // The frames of the instrument program's window as the X server takes them in, watched from
 // outside the program on an X server of the test's own: an idle instrument window draws no more
-// frames than the display refreshes.
+// frames than the display refreshes, and a pad's window, which a window manager shows smaller
+// than asked for, shows its very first frames laid out for the size it has.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/VirtualDesktop.h"
 #include "tests/support/XWindowFrames.h"
 
 #include "platform/ui/FramePacer.h"
+#include "platform/ui/StatusBar.h"
+#include "platform/ui/TabBarController.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <iostream>
 #include <optional>
@@ -21,6 +26,7 @@ namespace delegatetest {
 namespace {
 
 using namespace std::chrono_literals;
+using platform::RgbaImage;
 using testsupport::ShownFrame;
 using testsupport::StartedProgram;
 using testsupport::VirtualDesktop;
@@ -93,6 +99,65 @@ TEST_F(InstrumentWindowFramesTest, AnIdleInstrumentWindowDrawsNoMoreFramesThanTh
         << double(counted) / seconds << " frames a second at a refresh rate of " << rate;
     EXPECT_GT(counted, 0);
     end(program);
+}
+
+// A pixel of the bars' grey (the navigation bar's, the tab bar's), not the instrument's blue
+// behind them nor the status bar's black.
+bool isBarGrey(RgbaImage::Pixel pixel) {
+    const int low = std::min({pixel.red, pixel.green, pixel.blue});
+    const int high = std::max({pixel.red, pixel.green, pixel.blue});
+    return low >= 15 && high <= 45 && high - low <= 6;
+}
+
+// The share of the row's pixels that are of the bars' grey.
+double barGreyShare(const RgbaImage &image, int row) {
+    int grey = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        grey += isBarGrey(image.pixel(x, row)) ? 1 : 0;
+    }
+    return double(grey) / image.width();
+}
+
+// 768 x 1024 points and a window manager's title bar do not fit a 1024-pixel screen: the window
+// is shown smaller as a whole once it has been mapped. Its first frame, and those after it, lay
+// the interface out for the size it then has: the navigation bar right under the status bar at
+// the top, the tab bar's top edge its height above the bottom, neither shifted nor cut off.
+TEST_F(InstrumentWindowFramesTest, APadsFirstFramesAreLaidOutForTheSizeItsWindowHas) {
+    constexpr int starts = 3;
+    constexpr int framesLooked = 3;
+    for (int start = 1; start <= starts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        const VirtualDesktop desktop(VirtualDesktop::WindowManager::openbox, "1280x1024x24");
+        if (!desktop.notRunReason().empty()) {
+            std::cout << "NOT RUN: " << desktop.notRunReason() << "\n";
+            GTEST_SKIP() << desktop.notRunReason();
+        }
+        XWindowFrames frames;
+        ASSERT_EQ(frames.notWatchingReason(), "");
+        StartedProgram program(arguments({"--idiom", "pad"}));
+        for (int shown = 1; shown <= framesLooked; ++shown) {
+            SCOPED_TRACE("frame " + std::to_string(shown));
+            const std::optional<ShownFrame> frame =
+                frames.nextFrame(program.pid(), productWindow, startDeadline, true);
+            ASSERT_TRUE(frame);
+            const RgbaImage &pixels = frame->pixels;
+            ASSERT_GT(pixels.width(), 0) << "the window could not be read";
+            ASSERT_LT(pixels.height(), 1024) << "the window was not made smaller";
+            // The pad's 768 points across the window's width.
+            const double scale = pixels.width() / 768.0;
+            const int statusBarBottom =
+                static_cast<int>(std::lround(platform::ui::StatusBar::height * scale));
+            const int tabBarTop =
+                pixels.height() -
+                static_cast<int>(std::lround(platform::ui::TabBarController::barHeight * scale));
+            EXPECT_LT(barGreyShare(pixels, statusBarBottom - 3), 0.2) << "the status bar";
+            EXPECT_GT(barGreyShare(pixels, statusBarBottom + 2), 0.8)
+                << "the navigation bar right under the status bar";
+            EXPECT_LT(barGreyShare(pixels, tabBarTop - 3), 0.2) << "the instrument";
+            EXPECT_GT(barGreyShare(pixels, tabBarTop + 2), 0.8) << "the tab bar's top edge";
+        }
+        end(program);
+    }
 }
 
 } // namespace
