@@ -40,22 +40,6 @@ constexpr auto startDeadline = 120s;
 
 class InstrumentWindowFramesTest : public testing::Test, protected InstrumentRunFixture {
 protected:
-    // The magnetometer product over the simulated sensors, on its instrument tab, until told to
-    // end (--seconds only bounds a run that never hears it).
-    static std::vector<std::string> arguments(const std::vector<std::string> &more) {
-        std::vector<std::string> all{INSTRUMENT_PROGRAM,
-                                     "--bundle",
-                                     std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
-                                     "--source",
-                                     "simulated",
-                                     "--tab",
-                                     "0",
-                                     "--seconds",
-                                     "3600"};
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    }
-
     // Ends the program as a user's desktop would, and sees it end by that signal.
     static void end(StartedProgram &program) {
         program.signal(SIGTERM);
@@ -76,7 +60,7 @@ TEST_F(InstrumentWindowFramesTest, AnIdleInstrumentWindowDrawsNoMoreFramesThanTh
     // server does: a present that returns so, without having waited for the refresh, must not
     // let the next frame begin at once.
     const testsupport::ScopedEnvironment renderer{{"LP_NUM_THREADS", "0"}};
-    StartedProgram program(arguments({}));
+    StartedProgram program(windowRunArguments({"--tab", "0"}));
     std::optional<ShownFrame> frame = frames.nextFrame(program.pid(), productWindow, startDeadline);
     ASSERT_TRUE(frame) << "the window showed no frame";
     // The count begins a second into the frames, past the start's own work, and takes the
@@ -134,7 +118,7 @@ TEST_F(InstrumentWindowFramesTest, APadsFirstFramesAreLaidOutForTheSizeItsWindow
         }
         XWindowFrames frames;
         ASSERT_EQ(frames.notWatchingReason(), "");
-        StartedProgram program(arguments({"--idiom", "pad"}));
+        StartedProgram program(windowRunArguments({"--tab", "0", "--idiom", "pad"}));
         for (int shown = 1; shown <= framesLooked; ++shown) {
             SCOPED_TRACE("frame " + std::to_string(shown));
             const std::optional<ShownFrame> frame =
