@@ -29,17 +29,15 @@
 #include <string>
 #include <vector>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string magnetometer = VORLUND_BUNDLES_DIR "/magnetometer";
-
-std::string contentsOf(const fs::path &file) {
-    std::ostringstream contents;
-    contents << std::ifstream(file, std::ios::binary).rdbuf();
-    return contents.str();
-}
 
 // How many times the pattern matches a line of the text.
 std::size_t linesMatching(const std::string &text, const std::string &pattern) {

@@ -11,17 +11,16 @@
 #include <functional>
 #include <iterator>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 namespace delegatetest {
 namespace {
 
 using platform::RgbaImage;
 
 const std::filesystem::path pages = VORLUND_SOURCE_DIR "/tests/data/ordinary-pages";
-
-std::string contents(const std::filesystem::path &file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The text with every occurrence of one piece replaced.
 std::string replaced(std::string text, const std::string &from, const std::string &to) {
@@ -69,19 +68,19 @@ protected:
 };
 
 TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
-    const std::string bootstrap = contents(pages / "bootstrap5/bootstrap.css");
-    const std::string rust = contents(pages / "rust/std-index.html");
+    const std::string bootstrap = contentsOf(pages / "bootstrap5/bootstrap.css");
+    const std::string rust = contentsOf(pages / "rust/std-index.html");
     InstrumentManualRunFixture::Files rustSheets;
     for (const char *sheet : {"normalize", "rustdoc", "light", "ayu", "dark"}) {
         const std::string name = std::string(sheet) + "1.63.0.css";
-        rustSheets.emplace_back(name, contents(pages / "rust" / name));
+        rustSheets.emplace_back(name, contentsOf(pages / "rust" / name));
     }
     InstrumentManualRunFixture::Files rustSheetsAndNoscript = rustSheets;
     rustSheetsAndNoscript.emplace_back("noscript1.63.0.css",
-                                       contents(pages / "rust/noscript1.63.0.css"));
+                                       contentsOf(pages / "rust/noscript1.63.0.css"));
     const InstrumentManualRunFixture::Files nodeSheets{
-        {"assets/style.css", contents(pages / "node/assets/style.css")},
-        {"assets/hljs.css", contents(pages / "node/assets/hljs.css")}};
+        {"assets/style.css", contentsOf(pages / "node/assets/style.css")},
+        {"assets/hljs.css", contentsOf(pages / "node/assets/hljs.css")}};
     const auto link = [](const char *sheet) {
         return std::string("<link rel=\"stylesheet\" href=\"") + sheet + "\">";
     };
@@ -97,7 +96,7 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
          "text from the page's edge: the sheet's body has no margin",
          [](const RgbaImage &frame) { return inPage(frame, ink, 4) > 20; }},
         {"docutils' FAQ with Bootstrap 5's sheet",
-         replaced(contents(pages / "docutils/FAQ.html"), "css/html4css1.css", "bootstrap.css"),
+         replaced(contentsOf(pages / "docutils/FAQ.html"), "css/html4css1.css", "bootstrap.css"),
          {{"bootstrap.css", bootstrap}},
          "the sheet's blue of links",
          [](const RgbaImage &frame) { return inPage(frame, colour(13, 110, 253)) > 200; }},
@@ -109,18 +108,18 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
          replaced(rust, "../", ""), rustSheetsAndNoscript, "text",
          [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
         {"libXi's manual",
-         contents(pages / "libxi/inputlib.html"),
+         contentsOf(pages / "libxi/inputlib.html"),
          {},
          "text",
          [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
         {"nettle's manual",
-         contents(pages / "nettle/nettle.html"),
+         contentsOf(pages / "nettle/nettle.html"),
          {},
          "text",
          [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
-        {"Node's buffer.html", contents(pages / "node/buffer.html"), nodeSheets, "text",
+        {"Node's buffer.html", contentsOf(pages / "node/buffer.html"), nodeSheets, "text",
          [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
-        {"Node's fs.html", contents(pages / "node/fs.html"), nodeSheets, "text",
+        {"Node's fs.html", contentsOf(pages / "node/fs.html"), nodeSheets, "text",
          [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
     };
     const testsupport::MeasuredRun own = showManual("");

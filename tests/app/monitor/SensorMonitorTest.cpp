@@ -24,6 +24,10 @@
 
 #include <sys/stat.h>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 namespace {
 
 struct MonitorRun {
@@ -101,12 +105,6 @@ protected:
 
     testsupport::TemporaryFolder folder;
 };
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ostringstream contents;
-    contents << std::ifstream(file, std::ios::binary).rdbuf();
-    return contents.str();
-}
 
 // The seconds of the day of a printed reading's time stamp.
 double secondsOfDay(const std::string &line) {

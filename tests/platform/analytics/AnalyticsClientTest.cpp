@@ -14,6 +14,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 using nlohmann::json;
 using platform::AnalyticsClient;
 
@@ -153,11 +157,6 @@ TEST_F(AnalyticsClientTest, AnUncaughtExceptionIsRecordedAndPassedToTheEarlierHa
 } // namespace
 
 namespace {
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
 
 // A record cut in the middle (a writer killed, a disk full part-way) is cut back before the next
 // append, so the next record does not glue onto it and every line stays one whole record.
