@@ -2,6 +2,7 @@
 // outside the program on an X server of the test's own: an idle instrument window draws no more
 // frames than the display refreshes, and a pad's window, which a window manager shows smaller
 // than asked for, shows its very first frames laid out for the size it has.
+#include "tests/app/delegate/BarGrey.h"
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/VirtualDesktop.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -83,14 +83,6 @@ TEST_F(InstrumentWindowFramesTest, AnIdleInstrumentWindowDrawsNoMoreFramesThanTh
         << double(counted) / seconds << " frames a second at a refresh rate of " << rate;
     EXPECT_GT(counted, 0);
     end(program);
-}
-
-// A pixel of the bars' grey (the navigation bar's, the tab bar's), not the instrument's blue
-// behind them nor the status bar's black.
-bool isBarGrey(RgbaImage::Pixel pixel) {
-    const int low = std::min({pixel.red, pixel.green, pixel.blue});
-    const int high = std::max({pixel.red, pixel.green, pixel.blue});
-    return low >= 15 && high <= 45 && high - low <= 6;
 }
 
 // The share of the row's pixels that are of the bars' grey.
