@@ -23,7 +23,6 @@ public:
         return _surface->hasExtension(name);
     }
     std::uint32_t sdlWindowId() const override { return _surface->sdlWindowId(); }
-    bool presentWaitsForRefresh() const override { return _surface->presentWaitsForRefresh(); }
     double displayRefreshRate() const override { return _surface->displayRefreshRate(); }
     int pixelWidth() const override { return _surface->pixelWidth(); }
     int pixelHeight() const override { return _surface->pixelHeight(); }

@@ -31,10 +31,8 @@ public:
 
     // The SDL window whose events belong to this surface.
     virtual std::uint32_t sdlWindowId() const = 0;
-    // Whether present() waits for the display's refresh, so that presenting paces the frames.
-    virtual bool presentWaitsForRefresh() const = 0;
-    // Frames a second of the display the surface shows on, whose refresh paces its frames; 0
-    // for a surface on no display (offscreen), whose frames come at a rate of their own.
+    // Frames a second of the display the surface shows on, at which its frames are paced; 0 for
+    // a surface on no display (offscreen), whose frames come at a rate of their own.
     virtual double displayRefreshRate() const { return 0; }
 
     virtual int pixelWidth() const = 0;

@@ -35,9 +35,19 @@ Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::strin
     surface->_context = made.context;
     surface->_videoDriverName = made.videoDriverName;
     surface->_facts = std::move(made.facts);
-    // Without a synchronised swap the run loop's rate paces the frames instead.
-    surface->_waitsForRefresh = SDL_GL_SetSwapInterval(1) == 0;
-    if (!surface->_waitsForRefresh) {
+    // Mesa's software renderer sizes the window's buffers when the context is first made current,
+    // and again only at the first drawing after a present. The window is made at the size asked
+    // for, before a window manager or the fit to the display gives it its own: the first frame
+    // would be drawn into buffers of the old size and show shifted, its bottom cut off. One
+    // present while the window is hidden, which shows nothing and waits for no refresh, makes the
+    // first frame take the window's size as it then is.
+    SDL_GL_SetSwapInterval(0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(surface->_window);
+    // Swapped on the refresh where the driver allows it, against tearing. The frames are held to
+    // the refresh rate either way (platform/ui/FramePacer.h): a driver may take the interval and
+    // still not wait.
+    if (SDL_GL_SetSwapInterval(1) != 0) {
         systemLog(LogLevel::info, "the %s video driver does not swap on the refresh: %s",
                   surface->_videoDriverName.c_str(), SDL_GetError());
     }

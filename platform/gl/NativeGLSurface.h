@@ -1,7 +1,7 @@
 // A window's surface that people see: an SDL window with its own OpenGL ES 1.1 context, drawn
-// into its default framebuffer and swapped at the display's refresh when the driver allows it,
-// so that presenting paces the frames. SDL's window coordinates are the surface's pixels (the
-// window is made without SDL's high-density scaling).
+// into its default framebuffer and swapped at the display's refresh when the driver allows it
+// (the window's frames are paced at the refresh rate either way). SDL's window coordinates are
+// the surface's pixels (the window is made without SDL's high-density scaling).
 #pragma once
 
 #include "platform/gl/GLSurface.h"
@@ -29,7 +29,6 @@ public:
     const FramebufferObjectFunctions &framebufferFunctions() const override;
     bool hasExtension(const std::string &name) const override;
     std::uint32_t sdlWindowId() const override;
-    bool presentWaitsForRefresh() const override { return _waitsForRefresh; }
     // SDL's current mode of the window's display; 60 where it gives none.
     double displayRefreshRate() const override;
     int pixelWidth() const override;
@@ -59,7 +58,6 @@ private:
     void *_context = nullptr;
     sdlgl::ContextFacts _facts;
     std::string _videoDriverName;
-    bool _waitsForRefresh = false;
 };
 
 } // namespace platform

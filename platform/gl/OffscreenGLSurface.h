@@ -20,7 +20,6 @@ public:
     const FramebufferObjectFunctions &framebufferFunctions() const override;
     bool hasExtension(const std::string &name) const override;
     std::uint32_t sdlWindowId() const override;
-    bool presentWaitsForRefresh() const override { return false; }
     int pixelWidth() const override { return _target->width(); }
     int pixelHeight() const override { return _target->height(); }
     Outcome<void> resize(int pixelWidth, int pixelHeight) override;

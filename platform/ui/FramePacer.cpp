@@ -1,23 +1,22 @@
-// Frame pacing of native windows whose present does not wait for the refresh.
+// Frame pacing of native windows on a grid of the display's refresh intervals.
 #include "platform/ui/FramePacer.h"
+
+#include <algorithm>
 
 namespace platform::ui {
 
 FramePacer::FramePacer(double refreshRate)
     : _interval(1 / (refreshRate > 0 ? refreshRate : fallbackRate)) {}
 
-double FramePacer::frameDone(double frameStart, double presentStart, double presentEnd,
-                             bool waitsForRefresh) {
-    // A present that waited ends at a refresh: the next frame can start straight away.
-    if (waitsForRefresh && presentEnd - presentStart >= _interval / 4) {
-        _due.reset();
-        return presentEnd;
-    }
-    // Frames that keep coming stay on the grid of the first one, so that a turn of the run loop
-    // that comes a little late does not make every later frame late too; one after a pause, or
-    // after a frame that took longer than an interval, starts a new grid.
-    const bool onGrid = _due && frameStart < *_due + _interval;
-    _due = (onGrid ? *_due : frameStart) + _interval;
+double FramePacer::nextFrameStart(std::optional<double> due, double interval, double frameStart,
+                                  double presentEnd) {
+    const bool onGrid = due && frameStart < *due + interval;
+    const double gridTime = onGrid ? *due : frameStart;
+    return std::max(gridTime + interval, presentEnd);
+}
+
+double FramePacer::frameDone(double frameStart, double presentEnd) {
+    _due = nextFrameStart(_due, _interval, frameStart, presentEnd);
     return *_due;
 }
 

@@ -1,8 +1,12 @@
-// When a native window's next frame may begin. A surface whose present waits for the display's
-// refresh paces the frames by itself; one whose present returns at once (a driver that ignores
-// the swap interval, a virtual X server) would draw as fast as the processor goes, so its frames
-// are held to the display's refresh rate instead, on a grid of refresh intervals while they
-// keep coming. A present that took a good part of an interval is taken to have waited.
+// When a native window's next frame may begin: never more often than the display refreshes,
+// whether or not presenting waits for the refresh. A driver may accept the swap interval and
+// still return from a present at once, or after a copy that takes a good part of a refresh (a
+// virtual X server, a software renderer finishing the frame), so how long a present took tells
+// nothing sure about the refresh. The frames keep to a grid of refresh intervals instead, for as
+// long as they keep coming: one begins no sooner than an interval after the grid time of the one
+// before, and not before the present of the one before has ended. A present that really waits
+// for the refresh ends about when the next grid time comes, and its frames follow the refresh;
+// one that ends later (a missed refresh, a slow copy) starts the grid again from its end.
 #pragma once
 
 #include <optional>
@@ -18,13 +22,19 @@ public:
     double interval() const { return _interval; }
     // Forgets the grid: the next frame may begin at once.
     void reset() { _due.reset(); }
-    // When the next frame may begin, after one that began at frameStart and whose present ran
-    // from presentStart to presentEnd (seconds on one clock). waitsForRefresh: whether the
-    // surface says its present waits.
-    double frameDone(double frameStart, double presentStart, double presentEnd,
-                     bool waitsForRefresh);
+    // When the next frame may begin, after one that began at frameStart and whose present
+    // ended at presentEnd (seconds on one clock).
+    double frameDone(double frameStart, double presentEnd);
     // The time from which a frame may begin; none: at once.
     std::optional<double> nextFrame() const { return _due; }
+
+    // The decision itself: when the frame after one may begin, given the grid time that frame
+    // was due at (none: it was the first, or came after a pause), the refresh interval, when it
+    // began and when its present ended. A frame that began an interval or more after its due
+    // time came after a pause and starts a new grid; one that began a little late keeps the
+    // grid, so that a turn of the run loop that comes late does not make every later frame late.
+    static double nextFrameStart(std::optional<double> due, double interval, double frameStart,
+                                 double presentEnd);
 
 private:
     double _interval;

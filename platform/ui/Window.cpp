@@ -492,7 +492,6 @@ void Window::renderFrame(double timestamp) {
     }
     if (_surface) {
         _compositor.composite(*this, *_surface);
-        _presentStart = _frameLoop != nullptr ? _frameLoop->now() : 0;
         if (Outcome<void> presented = _surface->present(); !presented) {
             systemLog(LogLevel::error, "a window frame was not presented: %s",
                       presented.error().c_str());
@@ -511,8 +510,7 @@ bool Window::frameTurn() {
         return false;
     }
     renderFrame(start);
-    const double next =
-        _pacer.frameDone(start, _presentStart, _presentEnd, _surface->presentWaitsForRefresh());
+    const double next = _pacer.frameDone(start, _presentEnd);
     if (next > _frameLoop->now()) {
         if (wantsFrame()) {
             wakeForFrameAt(next);

@@ -7,9 +7,9 @@
 // presents it. A native surface draws a frame only when something asks for one: a view whose
 // drawing changed marks its window (View::setNeedsDisplay), and display links and view
 // animations want a frame at every refresh; a window where nothing changes draws nothing. Its
-// frames follow the display's refresh, held to the refresh rate when presenting does not wait
-// for it (FramePacer). An offscreen surface is driven by the run loop at a fixed rate or
-// stepped by tests.
+// frames follow the display's refresh, never more often than its refresh rate, whether or not
+// presenting waits for the refresh (FramePacer). An offscreen surface is driven by the run loop
+// at a fixed rate or stepped by tests.
 //
 // Touches arrive as window points from the input (SdlInput) or from tests. Each touch goes to
 // the view hit when it began, for its whole life, in batches grouped by view.
@@ -243,8 +243,7 @@ private:
     bool _framesOnTurns = false;    // a turn callback rather than a timer
     FramePacer _pacer;
     std::uint64_t _wakeTimer = 0;
-    // When the last frame's present began and ended, on the frame loop's clock.
-    double _presentStart = 0;
+    // When the last frame's present ended, on the frame loop's clock.
     double _presentEnd = 0;
 };
 

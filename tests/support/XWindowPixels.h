@@ -16,6 +16,62 @@
 
 namespace testsupport {
 
+// The window's title (WM_NAME); empty without one.
+inline std::string windowTitle(Display *display, Window window) {
+    char *name = nullptr;
+    std::string title;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+// The process that made the window, by the _NET_WM_PID its client library sets; nothing
+// without one.
+inline std::optional<long> windowProcess(Display *display, Window window) {
+    const Atom pid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::optional<long> process;
+    if (XGetWindowProperty(display, window, pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &after, &data) == Success &&
+        items == 1 && format == 32) {
+        process = *reinterpret_cast<long *>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return process;
+}
+
+// The picture of an image the X server gave, in its true colours (opaque).
+inline platform::RgbaImage rgbaOf(XImage &image) {
+    auto shiftOf = [](unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    platform::RgbaImage result(image.width, image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned long value = XGetPixel(&image, x, y);
+            result.setPixel(
+                x, y,
+                {static_cast<std::uint8_t>((value & image.red_mask) >> shiftOf(image.red_mask)),
+                 static_cast<std::uint8_t>((value & image.green_mask) >> shiftOf(image.green_mask)),
+                 static_cast<std::uint8_t>((value & image.blue_mask) >> shiftOf(image.blue_mask)),
+                 255});
+        }
+    }
+    return result;
+}
+
 // One connection to the display of DISPLAY for the life of the object.
 class XDisplayReader {
 public:
@@ -111,20 +167,7 @@ public:
         if (image == nullptr) {
             return std::nullopt;
         }
-        platform::RgbaImage result(width, height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned long value = XGetPixel(image, x, y);
-                result.setPixel(x, y,
-                                {static_cast<std::uint8_t>((value & image->red_mask) >>
-                                                           shiftOf(image->red_mask)),
-                                 static_cast<std::uint8_t>((value & image->green_mask) >>
-                                                           shiftOf(image->green_mask)),
-                                 static_cast<std::uint8_t>((value & image->blue_mask) >>
-                                                           shiftOf(image->blue_mask)),
-                                 255});
-            }
-        }
+        platform::RgbaImage result = rgbaOf(*image);
         XDestroyImage(image);
         return result;
     }
@@ -132,13 +175,9 @@ public:
 private:
     std::optional<unsigned long> search(Window window, const std::string &title,
                                         std::optional<long> process) const {
-        char *name = nullptr;
-        if (XFetchName(_display, window, &name) != 0 && name != nullptr) {
-            const bool named = title == name;
-            XFree(name);
-            if (named && (!process || processOf(window) == process) && place(window)) {
-                return window;
-            }
+        if (windowTitle(_display, window) == title &&
+            (!process || windowProcess(_display, window) == process) && place(window)) {
+            return window;
         }
         Window root = 0, parent = 0;
         Window *children = nullptr;
@@ -154,33 +193,6 @@ private:
             XFree(children);
         }
         return found;
-    }
-
-    std::optional<long> processOf(Window window) const {
-        const Atom pid = XInternAtom(_display, "_NET_WM_PID", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char *data = nullptr;
-        std::optional<long> process;
-        if (XGetWindowProperty(_display, window, pid, 0, 1, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
-            items == 1 && format == 32) {
-            process = *reinterpret_cast<long *>(data);
-        }
-        if (data != nullptr) {
-            XFree(data);
-        }
-        return process;
-    }
-
-    static int shiftOf(unsigned long mask) {
-        int shift = 0;
-        while (mask != 0 && (mask & 1) == 0) {
-            mask >>= 1;
-            ++shift;
-        }
-        return shift;
     }
 
     Display *_display;

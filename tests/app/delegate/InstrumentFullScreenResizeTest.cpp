@@ -7,11 +7,11 @@
 // The user's clicks that need the program's own timing (a touch that wakes the overlay, then a
 // click on the overlay before it fades) come from an input script; the script waits for a click
 // of the test's own before each step, and the test resizes the window between steps.
+#include "tests/app/delegate/BarGrey.h"
 #include "tests/app/delegate/StillInstrumentWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -47,14 +47,6 @@ constexpr int goOnY = 100;
 // nor black.
 bool isBackground(RgbaImage::Pixel pixel) {
     return pixel.blue > pixel.red + 10;
-}
-
-// The bars' neutral dark grey.
-bool isBarGrey(RgbaImage::Pixel pixel) {
-    return std::max({pixel.red, pixel.green, pixel.blue}) -
-                   std::min({pixel.red, pixel.green, pixel.blue}) <=
-               4 &&
-           pixel.red >= 15 && pixel.red <= 40;
 }
 
 // Whether the window shows full screen at the size, the bars gone: the instrument's background

@@ -11,11 +11,27 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace delegatetest {
 
 class InstrumentRunFixture {
 protected:
+    // The magnetometer product over the simulated sensors, with a display in a window until told
+    // to end (--seconds only bounds a run that never hears it), with more options.
+    static std::vector<std::string> windowRunArguments(const std::vector<std::string> &more) {
+        std::vector<std::string> arguments{INSTRUMENT_PROGRAM,
+                                           "--bundle",
+                                           std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
+                                           "--source",
+                                           "simulated",
+                                           "--seconds",
+                                           "3600"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+
     platform::RgbaImage picture(const std::filesystem::path &file) {
         auto image = platform::PngFile::read(file.string());
         EXPECT_TRUE(image) << file;

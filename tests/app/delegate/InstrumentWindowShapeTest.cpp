@@ -94,16 +94,7 @@ protected:
                 return seen;
             }
         }
-        // The program ends when told; --seconds only bounds a run that never hears it.
-        std::vector<std::string> arguments{INSTRUMENT_PROGRAM,
-                                           "--bundle",
-                                           std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
-                                           "--source",
-                                           "simulated",
-                                           "--seconds",
-                                           "3600"};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        testsupport::StartedProgram program(arguments);
+        testsupport::StartedProgram program(windowRunArguments(more));
         if (const std::optional<unsigned long> window =
                 testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(60))) {
             EXPECT_EQ(testsupport::runProgram(

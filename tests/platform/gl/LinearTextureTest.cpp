@@ -22,7 +22,6 @@ public:
         throw std::logic_error("not drawn");
     }
     std::uint32_t sdlWindowId() const override { return 0; }
-    bool presentWaitsForRefresh() const override { return false; }
     int pixelWidth() const override { return 0; }
     int pixelHeight() const override { return 0; }
     platform::Outcome<void> resize(int, int) override { return unused(); }

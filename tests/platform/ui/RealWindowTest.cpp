@@ -54,9 +54,8 @@ struct NativeWindowRig {
             NativeGLSurface::open(title, static_cast<int>(size.width),
                                   static_cast<int>(size.height), pixelSizeOf(minimum, 1));
         ASSERT_TRUE(surface) << surface.error();
-        std::cout << "video driver " << surface.value()->videoDriverName() << ", frames paced by "
-                  << (surface.value()->presentWaitsForRefresh() ? "the refresh" : "the run loop")
-                  << "\n";
+        std::cout << "video driver " << surface.value()->videoDriverName() << ", refresh rate "
+                  << surface.value()->displayRefreshRate() << "\n";
         ASSERT_NE(surface.value()->videoDriverName(), "offscreen");
         window = std::make_unique<Window>(size, 1, std::move(surface).value());
         events = std::make_unique<SdlWindowEvents>(loop, application);

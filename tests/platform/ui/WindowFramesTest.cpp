@@ -1,7 +1,7 @@
 // The frames of a window on a display, driven by its run loop on a clock the test steps: a
 // frame comes after each change to what a view draws, none while nothing changes, and frames
-// that keep coming (a running display link) are held to the display's refresh rate when the
-// surface's present returns at once.
+// that keep coming (a running display link) come no more often than the display refreshes,
+// however soon or late the surface's present returns.
 #include "platform/ui/Window.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -36,18 +36,17 @@ using namespace platform::ui;
 
 namespace {
 
-// An offscreen surface that stands for a display's: it has a refresh rate, says whether its
-// present waits, and lets the test decide how long a present takes.
+// An offscreen surface that stands for a display's: it has a refresh rate, and lets the test
+// decide how long a present takes.
 class DisplaySurface final : public platform::ForwardingGLSurface {
 public:
     DisplaySurface(std::unique_ptr<platform::GLSurface> surface, double refreshRate,
-                   bool saysItWaits, std::function<void()> presenting)
+                   std::function<void()> presenting)
         : ForwardingGLSurface(std::move(surface)), _refreshRate(refreshRate),
-          _saysItWaits(saysItWaits), _presenting(std::move(presenting)) {}
+          _presenting(std::move(presenting)) {}
 
     int presents() const { return _presents; }
 
-    bool presentWaitsForRefresh() const override { return _saysItWaits; }
     double displayRefreshRate() const override { return _refreshRate; }
     platform::Outcome<void> present() override {
         ++_presents;
@@ -59,7 +58,6 @@ public:
 
 private:
     double _refreshRate;
-    bool _saysItWaits;
     std::function<void()> _presenting;
     int _presents = 0;
 };
@@ -68,12 +66,11 @@ class WindowFramesTest : public testing::Test {
 protected:
     // A window of the given surface's kind, its frames started on the stepped loop. By default
     // the display refreshes at every turn, so that pacing holds back no frame.
-    void open(double refreshRate = 1000, bool saysItWaits = true,
-              std::function<void()> presenting = nullptr) {
+    void open(double refreshRate = 1000, std::function<void()> presenting = nullptr) {
         auto offscreen = platform::OffscreenGLSurface::open(200, 200);
         ASSERT_TRUE(offscreen) << offscreen.error();
         auto surface = std::make_unique<DisplaySurface>(std::move(offscreen).value(), refreshRate,
-                                                        saysItWaits, std::move(presenting));
+                                                        std::move(presenting));
         _surface = surface.get();
         _window = std::make_unique<Window>(Size{200, 200}, 1, std::move(surface));
         _window->startFrames(_loop);
@@ -300,24 +297,29 @@ TEST_F(WindowFramesTest, AnOpenGLViewsPresentsComeAsFramesUntilItsLinkPauses) {
 struct PacingCase {
     const char *name;
     double refreshRate;
-    bool saysItWaits;
     double presentTakes; // seconds of the stepped clock
     int frames;          // in 0.2 seconds
 };
 
-// With a display link running a frame is wanted at every turn: a present that returns at once
-// (or after a little copying) gets frames at the refresh rate, whether the surface says it
-// waits or not.
-TEST_F(WindowFramesTest, FramesAreHeldToTheRefreshRateWhenPresentReturnsAtOnce) {
+// With a display link running a frame is wanted at every turn: frames come at the refresh rate
+// however soon a present returns, and a present that ends past the next refresh holds the next
+// frame until it has ended.
+TEST_F(WindowFramesTest, FramesComeAtMostAtTheRefreshRateHoweverLongAPresentTakes) {
     const PacingCase cases[] = {
-        {"at once though said to wait", 50, true, 0, 10},
-        {"at once, as said", 50, false, 0, 10},
-        {"at once, 100 Hz", 100, true, 0, 20},
-        {"after a little copying", 50, true, 0.002, 10},
+        {"at once", 50, 0, 10},
+        {"at once, 100 Hz", 100, 0, 20},
+        {"after a little copying", 50, 0.002, 10},
+        // Early: a copy (or a software renderer finishing the frame) that takes a good part of
+        // the interval looks like a wait for the refresh, but is none. 60 Hz: frames at 1 ms,
+        // 17.7 ms, ... 184.3 ms.
+        {"after a third of the interval", 60, 0.006, 12},
+        {"after most of the interval", 50, 0.015, 10},
+        // Late: a missed refresh, or a copy longer than the interval. Frames 30 ms apart, the
+        // seventh at 181 ms.
+        {"after an interval and a half", 50, 0.03, 7},
     };
     for (const PacingCase &pacing : cases) {
-        open(pacing.refreshRate, pacing.saysItWaits,
-             [this, takes = pacing.presentTakes] { _time += takes; });
+        open(pacing.refreshRate, [this, takes = pacing.presentTakes] { _time += takes; });
         DisplayLink link(*_window, [](DisplayLink &) {});
         EXPECT_EQ(framesWithin(0.2), pacing.frames) << pacing.name;
         _window.reset();
@@ -326,7 +328,7 @@ TEST_F(WindowFramesTest, FramesAreHeldToTheRefreshRateWhenPresentReturnsAtOnce) 
 
 // A present that waits for the refresh paces the frames itself: each turn draws one at once.
 TEST_F(WindowFramesTest, APresentThatWaitsForTheRefreshIsNotHeldBackOnTop) {
-    open(50, true, [this] { _time += 0.02; });
+    open(50, [this] { _time += 0.02; });
     DisplayLink link(*_window, [](DisplayLink &) {});
     EXPECT_EQ(turns(10), 10);
 }
