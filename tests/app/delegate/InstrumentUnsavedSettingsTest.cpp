@@ -41,12 +41,6 @@ std::vector<std::string> settingsLines(const std::string &text) {
     return lines;
 }
 
-std::string contentsOf(const fs::path &file) {
-    std::ostringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
-}
-
 class InstrumentUnsavedSettingsTest : public InstrumentProgramFixture {
 protected:
     // The command of a headless run of the script, written into the folder, with the user's
@@ -57,20 +51,9 @@ protected:
             home = folder;
         }
         std::ofstream(folder / "script") << script;
-        return {testsupport::findOnPath("env"),
-                "HOME=" + home.string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_STATE_HOME=" + (home / "state").string(),
-                "XDG_DATA_HOME=" + (home / "data").string(),
-                "XDG_CACHE_HOME=" + (home / "cache").string(),
-                INSTRUMENT_PROGRAM,
-                "--headless",
-                "--bundle",
-                std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
-                "--source",
-                "simulated",
-                "--script",
-                (folder / "script").string()};
+        return withHome(home, {INSTRUMENT_PROGRAM, "--headless", "--bundle",
+                               std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", "--source",
+                               "simulated", "--script", (folder / "script").string()});
     }
     // The settings opened and the switch turned on, off and on again: three changes, each
     // saved at once; then a screenshot into the folder, unless none can be written.

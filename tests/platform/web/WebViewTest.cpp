@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FileAddress.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
@@ -130,10 +131,6 @@ protected:
         delegate.failures.clear();
         this->load("/hostile.html");
     }
-    std::string fileAddress(const std::filesystem::path &file) const {
-        return "file://" + file.string();
-    }
-
     // A copy of the pages, served.
     static std::filesystem::path copyOfPages(const testsupport::TemporaryFolder &into) {
         const std::filesystem::path copy = into.path() / "pages";
