@@ -25,6 +25,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 namespace delegatetest {
 namespace {
 
