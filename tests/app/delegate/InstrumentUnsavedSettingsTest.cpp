@@ -7,6 +7,7 @@
 #include "app/launch/ShellSettings.h"
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SmallFullFileSystem.h"
 
 #include <fcntl.h>
@@ -24,8 +25,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "support/FileContents.h"
 
 using testsupport::contentsOf;
 
