@@ -1,6 +1,6 @@
 // What the tests that run the instrument program as a child share: the child's folders (XDG
 // folders in a temporary folder, or in a home folder of a run's own; English, UTC, no simulated
-// memory shortage), reading the pictures and files it writes, and counting the pixels of a
+// memory shortage), reading the pictures it writes, and counting the pixels of a
 // rectangle that pass a test.
 #pragma once
 
@@ -13,9 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,13 +48,6 @@ protected:
             }
         }
         return part;
-    }
-
-    // The file's bytes; empty when it cannot be read.
-    static std::string contentsOf(const std::filesystem::path &file) {
-        std::ostringstream text;
-        text << std::ifstream(file, std::ios::binary).rdbuf();
-        return text.str();
     }
 
     // The command, run by env(1) with the user's home and their settings, state, data and cache

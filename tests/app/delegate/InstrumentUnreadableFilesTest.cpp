@@ -4,6 +4,7 @@
 // script(1)), and the run goes on; a script that an editor saved with a byte order mark plays.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ namespace delegatetest {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::contentsOf;
 
 class InstrumentUnreadableFilesTest : public InstrumentProgramFixture {
 protected:
