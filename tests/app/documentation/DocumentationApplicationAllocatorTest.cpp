@@ -223,8 +223,7 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
 TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {
     const DocumentationApplicationAllocator relative(
         "manual/index.html", DocumentationApplicationAllocator::Services{bundle.get(), {}, {}});
-    EXPECT_EQ(relative.documentationAddress(),
-              "file://" + (served.path() / "manual/index.html").lexically_normal().string());
+    EXPECT_EQ(relative.documentationAddress(), fileAddress(served.path() / "manual/index.html"));
     const DocumentationApplicationAllocator none("", {bundle.get(), {}, {}});
     EXPECT_EQ(none.documentationAddress(), "");
 }

@@ -265,7 +265,7 @@ TEST_F(WebViewTest, LimitsOfRedirectsAndSizeFail) {
 }
 
 TEST_F(WebViewTest, LoadsLocalFiles) {
-    view->loadRequest("file://" + (pagesFolder / "index.html").string());
+    view->loadRequest(fileAddress(pagesFolder / "index.html"));
     waitForLoad(*view);
     EXPECT_EQ(delegate.calls.back(), "finish");
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
