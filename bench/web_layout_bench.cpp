@@ -11,6 +11,8 @@
 #include "platform/image/PngFile.h"
 #include "platform/ui/ImGuiCanvas.h"
 #include "platform/ui/ImGuiRenderer.h"
+#include "platform/web/FileAddress.h"
+#include "platform/web/NormalisedAddress.h"
 #include "platform/web/StyleSheetComments.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebPageTrial.h"
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -36,13 +39,13 @@ std::string contents(const std::filesystem::path &file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string address(const std::filesystem::path &file) {
-    return "file://" + file.string();
-}
-
-// The file of a file: address, whether litehtml spelt it with three slashes or one.
+// The file of a file: address, whether litehtml spelt it with three slashes or one; none for
+// another address.
 std::filesystem::path fileOf(const std::string &url) {
-    return std::filesystem::path(url.substr(std::string("file:").size())).lexically_normal();
+    const std::optional<platform::web::NormalisedAddress> address =
+        platform::web::NormalisedAddress::of(url);
+    return address && address->scheme == "file" ? std::filesystem::path(address->path)
+                                                : std::filesystem::path();
 }
 
 // A style sheet's text as the view keeps it, or none.
@@ -88,7 +91,7 @@ public:
                       },
                       {}}),
           _html(contents(page)) {
-        _container.setPageUrl(address(page));
+        _container.setPageUrl(platform::web::fileAddress(page));
         _container.setClientSize(viewWidth, viewHeight);
         build();
     }
@@ -131,7 +134,7 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page) {
         std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
         platform::web::WebPageTrial *running = nullptr;
         platform::web::WebPageTrial trial(
-            program, {address(page), html, viewWidth, viewHeight, 16}, {},
+            program, {platform::web::fileAddress(page), html, viewWidth, viewHeight, 16}, {},
             [&loop](std::function<void()> block) { loop.post(std::move(block)); },
             {[&running](const std::string &url) {
                  const std::optional<std::string> text = styleSheetAt(url);

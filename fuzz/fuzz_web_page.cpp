@@ -16,6 +16,7 @@
 #include "platform/ui/ImGuiCanvas.h"
 #include "platform/ui/ImGuiRenderer.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FileAddress.h"
 #include "platform/web/WebView.h"
 
 #include <algorithm>
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::filesystem::path page = showing->folder / "page.html";
     std::ofstream(page, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char *>(data), static_cast<std::streamsize>(size));
-    showing->view->loadRequest("file://" + page.string());
+    showing->view->loadRequest(platform::web::fileAddress(page));
     // As long as the run's own time-out (web_page.options) allows.
     if (!showing->loop.runUntil([] { return !showing->view->isLoading(); }, 30)) {
         std::fprintf(stderr, "the page did not load within 30 s\n");

@@ -5,6 +5,7 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/InterfaceOrientation.h"
+#include "platform/web/FileAddress.h"
 
 ApplicationWebViewController::ApplicationWebViewController() = default;
 
@@ -19,7 +20,7 @@ ApplicationWebViewController::ApplicationWebViewController(const std::string &ad
     }
     if (bundle) {
         if (const auto path = bundle->pathForResource(address)) {
-            _url = fileAddress(*path);
+            _url = platform::web::fileAddress(*path);
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/AutoresizingMask.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FileAddress.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ std::string DocumentationApplicationAllocator::documentationAddress() const {
     if (_url.empty() || !_services.mainBundle) {
         return {};
     }
-    return fileAddress(_services.mainBundle->directory() / _url);
+    return platform::web::fileAddress(_services.mainBundle->directory() / _url);
 }
 
 std::shared_ptr<platform::ui::View> DocumentationApplicationAllocator::allocInitView() {

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cctype>
-#include <filesystem>
-#include <string>
 #include <string_view>
 
 // Whether the text begins with a scheme ("http:", "file:"): a letter, then letters, digits,
@@ -20,9 +18,4 @@ inline bool hasScheme(std::string_view text) {
         }
     }
     return true;
-}
-
-// The file address of an absolute path.
-inline std::string fileAddress(const std::filesystem::path &path) {
-    return "file://" + path.lexically_normal().string();
 }

@@ -163,8 +163,10 @@ SLLocalization::SLLocalization(const platform::Bundle *mainBundle,
             _fileContents.insert_or_assign(userFile, reading.texts);
             _userTables[bundleKey].insert_or_assign(tableName, std::move(reading.texts));
         } else if (reading.outcome != platform::PropertyListReading::Outcome::missing) {
-            platform::systemLog(platform::LogLevel::warning, "user localization %s not read (%s)",
-                                userFile.c_str(), reading.problem.c_str());
+            // The user's own work, left out of every lookup: said wherever stderr goes.
+            platform::systemLogAndStandardError(platform::LogLevel::warning,
+                                                "user localization %s not read (%s)",
+                                                userFile.c_str(), reading.problem.c_str());
         }
         _sections.push_back(section);
         _titles.insert_or_assign(section, title);

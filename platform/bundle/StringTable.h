@@ -13,8 +13,9 @@ class StringTable {
 public:
     StringTable() = default;
 
-    // A missing file gives the empty table; a damaged one too, with one line in the system log.
-    // Entries whose value is not a text are left out.
+    // A missing file gives the empty table; one that cannot be read too, said once a process
+    // in the log and on stderr with the file and what is wrong with it (the forms a table may
+    // not take: StringDictionaryFile.h). Entries whose value is not a text are left out.
     static StringTable read(const std::filesystem::path &file);
 
     // The text for the key, or null.

@@ -11,8 +11,10 @@
 #include "platform/log/SystemLog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -236,6 +238,13 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
         merged.reset(plist_new_dict());
         break;
     case Outcome::unreadable:
+        // A folder in the file's place is what the write cannot go past: no file can be renamed
+        // over it, whatever it holds.
+        if (std::error_code unknown;
+            std::filesystem::is_directory(std::filesystem::symlink_status(target, unknown))) {
+            error = "cannot write " + target.string() + ": " + std::strerror(EISDIR);
+            return false;
+        }
         // Perhaps for a moment only (no descriptor left): a later save tries again.
         error = "cannot read " + target.string() + " (" + reading.problem + ")";
         return false;
@@ -244,8 +253,11 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
         if (!keptAs) {
             return false;
         }
-        systemLog(LogLevel::error, "user defaults %s cannot be used (%s); kept as %s",
-                  target.c_str(), reading.problem.c_str(), keptAs->c_str());
+        // Damaged since this run read it: what it held is lost to this run too.
+        systemLogAndStandardError(LogLevel::error,
+                                  "user defaults %s cannot be used (%s); kept as %s, and saved "
+                                  "anew: this run's changes over the defaults",
+                                  target.c_str(), reading.problem.c_str(), keptAs->c_str());
         merged.reset(plist_new_dict());
         break;
     }
@@ -367,13 +379,14 @@ void PlistUserDefaults::load() {
         break;
     }
     // Whatever the file holds stays on disk for the user to recover; the program goes on with
-    // its defaults.
+    // its defaults. Said wherever stderr goes: only the message tells the user where their
+    // settings were put.
     std::string error;
     if (const auto keptAs = moveAside(file, error)) {
-        systemLog(LogLevel::error,
-                  "user defaults %s cannot be used (%s); kept as %s, starting "
-                  "with defaults",
-                  named.c_str(), reading.problem.c_str(), keptAs->c_str());
+        systemLogAndStandardError(LogLevel::error,
+                                  "user defaults %s cannot be used (%s); kept as %s, and this "
+                                  "run starts from the defaults",
+                                  named.c_str(), reading.problem.c_str(), keptAs->c_str());
     } else {
         _values->savingRefused = true;
         systemLogAndStandardError(LogLevel::error,

@@ -1,7 +1,8 @@
 // The user defaults kept in one XML property-list file, by default
 // $XDG_CONFIG_HOME/<application>/UserDefaults.plist. Every save replaces the file atomically,
 // merging this process's changes into what other processes saved meanwhile. A file whose
-// contents are damaged is moved aside (never deleted), logged, and the store starts empty; a
+// contents are damaged is moved aside (never deleted) and the store starts empty, which is said
+// in the log and on stderr with the file and where it was moved, whatever stderr is; a
 // file that cannot be read at all (no descriptor left, no permission, not a regular file) is
 // left as it is and the session runs on the defaults without saving over it, which is said in
 // the log and on stderr, whatever stderr is. A link is read through, and saves replace its
@@ -10,8 +11,9 @@
 // Changes are saved in batches: the first change after a save asks for a save at the end of the
 // main run loop's turn, which takes every change of that turn (each save flushes the disk twice,
 // and a launch makes dozens of changes). synchronize() saves at once. A failed save is said
-// once, with its cause, in the log and on stderr (whatever it is: the user's changes are kept
-// only in memory meanwhile), and a failed batch save is tried again after a growing pause, not
+// once, with what failed and its cause (a folder put in the file's place fails the write, a FIFO
+// the read that the merge needs), in the log and on stderr (whatever it is: the user's changes are
+// kept only in memory meanwhile), and a failed batch save is tried again after a growing pause, not
 // at every change, until one succeeds, which is said too.
 #pragma once
 

@@ -3,11 +3,19 @@
 // dictionary, and its keys and values.
 #include "platform/foundation/StringDictionaryFile.h"
 
-#include <expat.h>
+#include "platform/foundation/ByteOrderMark.h"
 
+#include <expat.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace platform {
 namespace {
@@ -116,6 +124,80 @@ StringDictionaryReading damaged(std::string problem) {
     return reading;
 }
 
+struct IconvClose {
+    void operator()(iconv_t converter) const { iconv_close(converter); }
+};
+
+// The offset of the first byte that starts no UTF-8 sequence, by glibc's converter (which also
+// refuses overlong forms, surrogates and code points past U+10FFFF); nothing when all is UTF-8.
+std::optional<std::size_t> firstByteNotUtf8(std::string_view text) {
+    const std::unique_ptr<std::remove_pointer_t<iconv_t>, IconvClose> converter(
+        iconv_open("UTF-32LE", "UTF-8"));
+    if (converter.get() == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt; // glibc always has both; nothing to say without them
+    }
+    char *input = const_cast<char *>(text.data()); // iconv's interface; it only reads
+    std::size_t inputLeft = text.size();
+    while (inputLeft > 0) {
+        char buffer[4096];
+        char *output = buffer;
+        std::size_t outputLeft = sizeof buffer;
+        if (iconv(converter.get(), &input, &inputLeft, &output, &outputLeft) ==
+                static_cast<std::size_t>(-1) &&
+            errno != E2BIG) {
+            // EILSEQ, or EINVAL for a sequence cut off by the end.
+            return static_cast<std::size_t>(input - text.data());
+        }
+    }
+    return std::nullopt;
+}
+
+// What a table in the old text form starts with, after blanks: a quoted key, a comment, or a
+// bare key and its "=".
+bool isOldTextForm(std::string_view text) {
+    text = withoutByteOrderMark(text);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return false;
+    }
+    text.remove_prefix(first);
+    if (text.starts_with('"') || text.starts_with("/*") || text.starts_with("//")) {
+        return true;
+    }
+    const std::size_t keyEnd = text.find_first_not_of(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.$-");
+    if (keyEnd == 0 || keyEnd == std::string_view::npos) {
+        return false;
+    }
+    const std::size_t equals = text.find_first_not_of(" \t", keyEnd);
+    return equals != std::string_view::npos && text[equals] == '=';
+}
+
+// Why expat refused the text, in the words of its user: the forms a table may not take, a byte
+// that is not UTF-8 (by its place, counted from 1, and its line), or expat's own error.
+std::string whyNotRead(std::string_view text, XML_Parser parser) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        return "UTF-16 text, not UTF-8";
+    }
+    if (text.starts_with("bplist")) {
+        return "a binary property list, not an XML one";
+    }
+    if (isOldTextForm(text)) {
+        return "the old text form (\"key\" = \"value\";), not an XML property list";
+    }
+    const XML_Index failedAt = XML_GetCurrentByteIndex(parser);
+    if (const std::optional<std::size_t> notUtf8 = firstByteNotUtf8(text);
+        notUtf8 && (failedAt < 0 || *notUtf8 <= static_cast<std::size_t>(failedAt))) {
+        const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(*notUtf8), '\n');
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[*notUtf8]));
+        return "byte " + std::to_string(*notUtf8 + 1) + " (" + byte + ", on line " +
+               std::to_string(line + 1) + ") is not UTF-8";
+    }
+    return std::string("not an XML property list: ") + XML_ErrorString(XML_GetErrorCode(parser)) +
+           " on line " + std::to_string(XML_GetCurrentLineNumber(parser));
+}
+
 } // namespace
 
 StringDictionaryReading parseStringDictionary(std::string_view text) {
@@ -141,8 +223,7 @@ StringDictionaryReading parseStringDictionary(std::string_view text) {
         return damaged(reader.problem);
     }
     if (status != XML_STATUS_OK) {
-        return damaged(std::string("not an XML property list: ") +
-                       XML_ErrorString(XML_GetErrorCode(parser.get())));
+        return damaged(whyNotRead(text, parser.get()));
     }
     if (!reader.sawDictionary) {
         return damaged("the root is not a dictionary");

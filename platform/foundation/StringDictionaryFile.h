@@ -5,7 +5,10 @@
 //
 // The result is what reading the file as a property list and keeping its text entries gives:
 // the root must be a "plist" element holding a "dict"; entries whose value is not a "string"
-// are left out; of two entries with one key, the later wins.
+// are left out; of two entries with one key, the later wins. The text is UTF-8 whatever its XML
+// declaration says. A file of another form is refused, saying which: the old text form
+// ("key" = "value";), a binary property list, UTF-16 text; a byte that is not UTF-8 is named by
+// its place in the file (counted from 1) and its line.
 #pragma once
 
 #include "platform/foundation/PropertyListFile.h"

@@ -1,6 +1,7 @@
 // Reading recording files once to check them, and again per stream as they play.
 #include "platform/motion/SensorRecordingFile.h"
 
+#include "platform/foundation/ByteOrderMark.h"
 #include "platform/log/SystemLog.h"
 #include "platform/motion/SensorRecording.h"
 
@@ -22,9 +23,6 @@ namespace {
 constexpr std::string_view headerStart = "# vorlund sensor recording ";
 static_assert(SensorRecordingFile::header.starts_with(headerStart));
 constexpr std::string_view readVersion = SensorRecordingFile::header.substr(headerStart.size());
-
-// What an editor may put before the first line of a file it saves as UTF-8.
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // How many numbers each stream's line holds after its name, time first.
 constexpr std::array<std::size_t, recordedStreamCount> valueCounts = {4, 10, 7, 8};
@@ -342,7 +340,7 @@ Outcome<SensorRecordingFile::Contents> SensorRecordingFile::check(const FileDesc
                                                                   const std::string &name,
                                                                   std::uint64_t size) {
     Contents contents;
-    char start[byteOrderMark.size()];
+    char start[utf8ByteOrderMark.size()];
     ssize_t count = 0;
     do {
         count = ::pread(file.get(), start, sizeof start, 0);
@@ -350,8 +348,8 @@ Outcome<SensorRecordingFile::Contents> SensorRecordingFile::check(const FileDesc
     if (count < 0) {
         return Failure{name + ": cannot read: " + std::strerror(errno)};
     }
-    if (std::string_view(start, std::size_t(count)) == byteOrderMark) {
-        contents.start = byteOrderMark.size();
+    if (std::string_view(start, std::size_t(count)) == utf8ByteOrderMark) {
+        contents.start = utf8ByteOrderMark.size();
     }
     double first = std::numeric_limits<double>::infinity();
     // What the file holds as it is opened: a line written on meanwhile is not yet whole.

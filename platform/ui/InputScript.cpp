@@ -1,6 +1,7 @@
 // Reading input scripts: one command a line, refused with the line's number.
 #include "platform/ui/InputScript.h"
 
+#include "platform/foundation/ByteOrderMark.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/ProgramOptions.h"
 
@@ -208,6 +209,7 @@ InputScript::Command command(std::string_view line, int lineNumber) {
 
 Outcome<InputScript> InputScript::parse(std::string_view text) {
     InputScript script;
+    text = withoutByteOrderMark(text);
     int lineNumber = 0;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());

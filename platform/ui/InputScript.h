@@ -23,7 +23,8 @@
 //   screenshot FILE         the window's next frame as a PNG file
 //
 // A line that is not one of these is refused with its number and what is wrong with it; so is a
-// time (S) beyond the longest run of a program, a day (86400 seconds).
+// time (S) beyond the longest run of a program, a day (86400 seconds). A UTF-8 byte order mark
+// at the start (an editor's save) is passed over, as recordings pass over it.
 #pragma once
 
 #include "platform/Outcome.h"

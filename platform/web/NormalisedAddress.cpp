@@ -32,6 +32,14 @@ std::optional<std::string> part(CURLU *url, CURLUPart which, unsigned flags = 0)
     return copy;
 }
 
+// The address's query with its "?" (empty when it has none): what lies between the first "?"
+// and the fragment. Paths of addresses the programs make carry neither character unencoded.
+std::string_view queryOf(std::string_view url) {
+    url = url.substr(0, url.find('#'));
+    const std::size_t question = url.find('?');
+    return question == std::string_view::npos ? std::string_view() : url.substr(question);
+}
+
 } // namespace
 
 std::string schemeOf(std::string_view url) {
@@ -96,6 +104,12 @@ NormalisedAddress NormalisedAddress::folder() const {
 bool NormalisedAddress::isUnder(const NormalisedAddress &folder) const {
     return scheme == folder.scheme && authority == folder.authority && folder.path.ends_with('/') &&
            path.starts_with(folder.path);
+}
+
+bool isSameDocument(std::string_view first, std::string_view second) {
+    const std::optional<NormalisedAddress> firstAddress = NormalisedAddress::of(first);
+    return firstAddress && firstAddress == NormalisedAddress::of(second) &&
+           queryOf(first) == queryOf(second);
 }
 
 } // namespace platform::web

@@ -30,6 +30,11 @@ struct NormalisedAddress {
     bool operator==(const NormalisedAddress &) const = default;
 };
 
+// Whether the two addresses name one document: the same normalised address and the same query,
+// only their fragments (places in the document) differing. "file:///m/a.html" and
+// "file:/m/a.html#end" do; "http://h/a?x" and "http://h/a?y" do not.
+bool isSameDocument(std::string_view first, std::string_view second);
+
 // The scheme of any address in lower case ("mailto", "javascript"); empty when there is none.
 std::string schemeOf(std::string_view url);
 

@@ -27,10 +27,6 @@ const std::filesystem::path &foundTrialProgram() {
     return program;
 }
 
-std::string withoutFragment(const std::string &url) {
-    return url.substr(0, url.find('#'));
-}
-
 } // namespace
 
 class WebView::Page {
@@ -532,8 +528,9 @@ void WebView::followLink(const std::string &url) {
 
 bool WebView::scrollToFragment(const std::string &url) {
     const std::size_t hash = url.find('#');
-    if (hash == std::string::npos || withoutFragment(url) != withoutFragment(_pageUrl) ||
-        !_page->document) {
+    // litehtml spells the page's own address its own way ("file:/m/a.html#b" in a page loaded
+    // as "file:///m/a.html").
+    if (hash == std::string::npos || !isSameDocument(url, _pageUrl) || !_page->document) {
         return false;
     }
     const std::string id = url.substr(hash + 1);

@@ -16,17 +16,6 @@ const std::filesystem::path messageReferences = VORLUND_SOURCE_DIR "/tests/app/d
 
 class InstrumentManualFailureTest : public InstrumentProgramFixture {};
 
-// The window below the status bar, whose clock reads the time of day.
-RgbaImage belowStatusBar(const RgbaImage &image) {
-    RgbaImage part(image.width(), image.height() - 20);
-    for (int y = 0; y < part.height(); ++y) {
-        for (int x = 0; x < part.width(); ++x) {
-            part.setPixel(x, y, image.pixel(x, y + 20));
-        }
-    }
-    return part;
-}
-
 TEST_F(InstrumentManualFailureTest, AManualThatCannotBeReadIsSaidInASentenceThenItsCause) {
     const std::filesystem::path bundle = folder.path() / "bundle";
     std::filesystem::copy(std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", bundle,

@@ -1,14 +1,17 @@
 // What the tests that run the instrument program as a child share: the child's folders (XDG
-// folders in a temporary folder, English, UTC, no simulated memory shortage), reading the
-// pictures it writes, and counting the pixels of a rectangle that pass a test.
+// folders in a temporary folder, or in a home folder of a run's own; English, UTC, no simulated
+// memory shortage), reading the pictures it writes, and counting the pixels of a
+// rectangle that pass a test.
 #pragma once
 
 #include "platform/image/PngFile.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,6 +51,31 @@ protected:
             }
         }
         return found;
+    }
+
+    // The window below the status bar, whose clock reads the time of day.
+    static platform::RgbaImage belowStatusBar(const platform::RgbaImage &image) {
+        platform::RgbaImage part(image.width(), std::max(0, image.height() - 20));
+        for (int y = 0; y < part.height(); ++y) {
+            for (int x = 0; x < part.width(); ++x) {
+                part.setPixel(x, y, image.pixel(x, y + 20));
+            }
+        }
+        return part;
+    }
+
+    // The command, run by env(1) with the user's home and their settings, state, data and cache
+    // folders in the home folder given.
+    static std::vector<std::string> withHome(const std::filesystem::path &home,
+                                             const std::vector<std::string> &command) {
+        std::vector<std::string> line{testsupport::findOnPath("env"),
+                                      "HOME=" + home.string(),
+                                      "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                      "XDG_STATE_HOME=" + (home / "state").string(),
+                                      "XDG_DATA_HOME=" + (home / "data").string(),
+                                      "XDG_CACHE_HOME=" + (home / "cache").string()};
+        line.insert(line.end(), command.begin(), command.end());
+        return line;
     }
 
     testsupport::TemporaryFolder folder;

@@ -1,6 +1,7 @@
 // "Keep the screen on" changed in the settings where the settings file cannot be saved: a full
-// disk, or a folder, a FIFO or a link to a device in the file's place. The program says so once
-// on its standard error (a pipe here, as when it is started from a menu), with the cause, ends
+// disk, or a folder, a FIFO or a link to a device in the file's place (a folder also put there
+// while the program runs). The program says so once on its standard error (a pipe here, as when
+// it is started from a menu), with what failed and its cause, ends
 // as it ends otherwise, and goes on with the change; a full disk that gets room again during the
 // session gets the change.
 #include "app/launch/ShellSettings.h"
@@ -9,7 +10,10 @@
 #include "tests/support/FileContents.h"
 #include "tests/support/SmallFullFileSystem.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -54,20 +58,9 @@ protected:
             home = folder;
         }
         std::ofstream(folder / "script") << script;
-        return {testsupport::findOnPath("env"),
-                "HOME=" + home.string(),
-                "XDG_CONFIG_HOME=" + (home / "config").string(),
-                "XDG_STATE_HOME=" + (home / "state").string(),
-                "XDG_DATA_HOME=" + (home / "data").string(),
-                "XDG_CACHE_HOME=" + (home / "cache").string(),
-                INSTRUMENT_PROGRAM,
-                "--headless",
-                "--bundle",
-                std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
-                "--source",
-                "simulated",
-                "--script",
-                (folder / "script").string()};
+        return withHome(home, {INSTRUMENT_PROGRAM, "--headless", "--bundle",
+                               std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", "--source",
+                               "simulated", "--script", (folder / "script").string()});
     }
     // The settings opened and the switch turned on, off and on again: three changes, each
     // saved at once; then a screenshot into the folder, unless none can be written.
@@ -167,6 +160,53 @@ TEST_F(InstrumentUnsavedSettingsTest, ASettingThatCannotBeSavedIsSaidOnceWithIts
                 << "the file's place as it was";
         }
     }
+}
+
+// The settings file replaced by a folder while the program runs, after it read the file and
+// before its next save: the line says which write failed, and why. The program's first save (of
+// its launch) waits for the save lock, which the test holds until the folder is in place.
+TEST_F(InstrumentUnsavedSettingsTest, AFileReplacedByAFolderIsSaidAsTheWriteThatFailed) {
+    const fs::path file = folder.path() / settingsFile;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                           "<dict><key>earlier</key><string>kept</string></dict></plist>\n";
+    const int held = open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    struct stat lock;
+    ASSERT_EQ(fstat(held, &lock), 0);
+
+    const fs::path errors = folder.path() / "errors";
+    testsupport::ForegroundProgram program(command(folder.path(), "wait 0.5\n"), errors);
+    // The kernel's list of locks shows the program's request for the lock file, waiting.
+    const auto waitsForTheLock = [&] {
+        const std::string waiter = " " + std::to_string(program.pid()) + " ";
+        const std::string inode = ":" + std::to_string(lock.st_ino) + " ";
+        std::ifstream locks("/proc/locks");
+        for (std::string line; std::getline(locks, line);) {
+            if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos &&
+                line.find(inode) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    const bool waits = program.waitUntil(waitsForTheLock, std::chrono::seconds(120));
+    if (waits) {
+        fs::remove(file);
+        fs::create_directory(file);
+    }
+    close(held);
+    ASSERT_TRUE(waits) << contentsOf(errors);
+    const std::optional<int> status = program.waitForEnd(std::chrono::seconds(120));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(testsupport::exitCodeOf(*status), 0) << contentsOf(errors);
+    const std::vector<std::string> lines = settingsLines(contentsOf(errors));
+    ASSERT_EQ(lines.size(), 1u) << contentsOf(errors);
+    EXPECT_NE(lines[0].find("not saved: cannot write " + file.string() + ": Is a directory"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(fs::is_directory(file)) << "the folder is left as it is";
 }
 
 // The disk is full when the switch is turned on, and gets room again while the program runs:

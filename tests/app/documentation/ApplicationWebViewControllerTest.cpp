@@ -2,6 +2,7 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/ui/InterfaceOrientation.h"
+#include "platform/web/FileAddress.h"
 #include "tests/support/ProductBundles.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TEST(ApplicationWebViewControllerTest, TheAddressIsAnAddressWithASchemeElseABund
     } cases[] = {
         {"http://127.0.0.1:8000/manual/index.html", "http://127.0.0.1:8000/manual/index.html"},
         {"file:///tmp/page.html", "file:///tmp/page.html"},
-        {"Info.plist", "file://" + (magnetometerBundle / "Info.plist").lexically_normal().string()},
+        {"Info.plist", platform::web::fileAddress(magnetometerBundle / "Info.plist")},
         {"absent.html", std::nullopt},
         {"manual/../Info.plist", std::nullopt}, // names outside the bundle's own files
     };

@@ -1,6 +1,5 @@
 #include "app/documentation/DocumentationApplicationAllocator.h"
 
-#include "app/documentation/WebAddress.h"
 #include "app/tabs/ApplicationTabEnvironment.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/desktop/UrlOpener.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/ChoicePanel.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FileAddress.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ProductBundles.h"
@@ -23,6 +23,7 @@
 
 using platform::RgbaImage;
 using platform::ui::Touch;
+using platform::web::fileAddress;
 
 namespace {
 
@@ -222,8 +223,7 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
 TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {
     const DocumentationApplicationAllocator relative(
         "manual/index.html", DocumentationApplicationAllocator::Services{bundle.get(), {}, {}});
-    EXPECT_EQ(relative.documentationAddress(),
-              "file://" + (served.path() / "manual/index.html").lexically_normal().string());
+    EXPECT_EQ(relative.documentationAddress(), fileAddress(served.path() / "manual/index.html"));
     const DocumentationApplicationAllocator none("", {bundle.get(), {}, {}});
     EXPECT_EQ(none.documentationAddress(), "");
 }

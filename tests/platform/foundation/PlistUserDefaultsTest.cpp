@@ -312,12 +312,16 @@ TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
         std::filesystem::remove_all(file.parent_path());
         std::filesystem::create_directories(file.parent_path());
         writeFile(file, contents);
+        std::vector<std::string> lines;
+        platform::setLogObserver(
+            [&](platform::LogLevel, const std::string &line) { lines.push_back(line); });
         {
             PlistUserDefaults defaults(file);
             EXPECT_FALSE(defaults.hasObject("a"));
             defaults.setInteger("a", 7);
             ASSERT_TRUE(defaults.synchronize());
         }
+        platform::setLogObserver({});
         auto files = filesIn(file.parent_path());
         std::erase(files, lockFile);
         ASSERT_EQ(files.size(), 2u);
@@ -326,6 +330,13 @@ TEST_F(PlistUserDefaultsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
             << keptAside;
         EXPECT_EQ(contentsOf(keptAside), contents) << "the damaged file is kept as it was";
         EXPECT_EQ(PlistUserDefaults(file).integerForKey("a"), 7);
+        // Said once: the file, where it went, and what this run has instead.
+        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+        for (const std::string &part :
+             {file.string() + " cannot be used (", "kept as " + keptAside.string(),
+              std::string("this run starts from the defaults")}) {
+            EXPECT_NE(lines[0].find(part), std::string::npos) << part << "\n in " << lines[0];
+        }
     }
 }
 
@@ -721,6 +732,36 @@ TEST_F(PlistUserDefaultsTest, AFailedSaveIsToldOnceAndTriedAgainAfterGrowingPaus
     EXPECT_EQ(reread.integerForKey("a"), 1);
     EXPECT_EQ(reread.integerForKey("frame"), 59);
     EXPECT_EQ(reread.integerForKey("b"), 2);
+}
+
+// A folder put in the file's place while the program runs stops the save at its write: that is
+// what the line says, with the system's reason, and the next save after the folder has gone
+// succeeds.
+TEST_F(PlistUserDefaultsTest, AFolderInTheFilesPlaceFailsTheSaveAsTheWriteItIs) {
+    {
+        PlistUserDefaults earlier(file);
+        earlier.setInteger("a", 1);
+        ASSERT_TRUE(earlier.synchronize());
+    }
+    std::vector<std::string> lines;
+    platform::setLogObserver(
+        [&](platform::LogLevel, const std::string &line) { lines.push_back(line); });
+    PlistUserDefaults defaults(file);
+    ASSERT_EQ(defaults.integerForKey("a"), 1);
+    ASSERT_TRUE(std::filesystem::remove(file));
+    std::filesystem::create_directory(file);
+    defaults.setInteger("a", 2);
+    EXPECT_FALSE(defaults.synchronize());
+    platform::setLogObserver({});
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("not saved: cannot write " + file.string() + ": Is a directory"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(std::filesystem::is_empty(file)) << "the folder is left as it is";
+
+    std::filesystem::remove(file);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_EQ(PlistUserDefaults(file).integerForKey("a"), 2);
 }
 
 // Two programs started together, each counting its launch: both load the same count, yet no

@@ -59,7 +59,7 @@ TEST(StringDictionaryFileTest, RefusesWhatIsNoDictionaryOfTexts) {
         const char *problem;
     } cases[] = {
         {"empty", "", "empty file"},
-        {"not XML", "key = value;", "not an XML property list"},
+        {"not XML", "plain words, no markup", "not an XML property list"},
         {"cut off", "<plist><dict><key>a</key><string>A", "not an XML property list"},
         {"array root", "<plist><array><string>a</string></array></plist>", "not a dictionary"},
         // The library keeps these NULs and then aborts when the text is asked for.
@@ -84,6 +84,33 @@ TEST(StringDictionaryFileTest, RefusesWhatIsNoDictionaryOfTexts) {
          "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><plist><dict><key>k</key>"
          "<string>&b;&b;&b;</string></dict></plist>",
          "declares an entity"},
+        // Forms a table may be found in that are not read, each said as what it is; a byte that
+        // is not UTF-8 by its place in the file, counted from 1, and its line (places by hand).
+        {"the old text form", "\"a\" = \"A\";\n\"b\" = \"B\";\n",
+         "the old text form (\"key\" = \"value\";), not an XML property list"},
+        {"the old text form, a comment first", "/* Tabs */\n\"a\" = \"A\";\n",
+         "the old text form (\"key\" = \"value\";), not an XML property list"},
+        {"the old text form, bare words", "\xEF\xBB\xBF  a = A;\n",
+         "the old text form (\"key\" = \"value\";), not an XML property list"},
+        {"binary", "bplist00\xD1\x01\x02\x51\x61\x51\x41\0\0"s,
+         "a binary property list, not an XML one"},
+        {"UTF-16", "\xFF\xFE<\0p\0l\0i\0s\0t\0>\0"s, "UTF-16 text, not UTF-8"},
+        {"a Latin-1 letter in a text", "<plist><dict>\n<key>a</key><string>caf\xE9</string>",
+         "byte 38 (0xE9, on line 2) is not UTF-8"},
+        {"a cut sequence at the end", "<plist><dict></dict></plist>\n\xC3",
+         "byte 30 (0xC3, on line 2) is not UTF-8"},
+        {"an overlong slash", "<plist><dict><key>\xC0\xAF</key><string>x</string>",
+         "byte 19 (0xC0, on line 1) is not UTF-8"},
+        {"a surrogate", "<plist><dict><key>a</key><string>\xED\xA0\x80</string>",
+         "byte 34 (0xED, on line 1) is not UTF-8"},
+        // What is no character of XML though UTF-8 is the parser's to say.
+        {"a character XML does not allow", "<plist><dict><key>a</key><string>\xEF\xBF\xBE",
+         "not an XML property list: not well-formed (invalid token) on line 1"},
+        // Declared as Latin-1, still read as UTF-8: string tables are.
+        {"declared Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><plist><dict>"
+         "<key>a</key><string>\xE9</string></dict></plist>",
+         "byte 77 (0xE9, on line 1) is not UTF-8"},
     };
     for (const auto &[name, text, problem] : cases) {
         SCOPED_TRACE(name);
@@ -92,6 +119,14 @@ TEST(StringDictionaryFileTest, RefusesWhatIsNoDictionaryOfTexts) {
         EXPECT_NE(reading.problem.find(problem), std::string::npos) << reading.problem;
         EXPECT_TRUE(reading.texts.empty());
     }
+}
+
+// A UTF-8 text with a byte order mark before its XML, as an editor may save it, is read.
+TEST(StringDictionaryFileTest, AByteOrderMarkBeforeTheXmlIsPassedOver) {
+    EXPECT_EQ(platform::parseStringDictionary("\xEF\xBB\xBF<plist><dict><key>\xC3\xA9</key>"
+                                              "<string>\xE2\x82\xAC</string></dict></plist>")
+                  .texts,
+              (Texts{{"\xC3\xA9", "\xE2\x82\xAC"}}));
 }
 
 TEST(StringDictionaryFileTest, AFileAboveTheLimitIsNotRead) {

@@ -100,6 +100,23 @@ TEST(InputScriptTest, RefusesABadLineWithItsNumber) {
     }
 }
 
+// An editor that saves the script as UTF-8 may put a byte order mark before its first line, as
+// before a recording's: it is passed over, and the first line is read as it reads.
+TEST(InputScriptTest, AByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+    for (const char *first : {"wait 0.5\n", "# a comment\nwait 0.5\n"}) {
+        SCOPED_TRACE(first);
+        const auto script = InputScript::parse(std::string("\xEF\xBB\xBF") + first + "tap 1 2");
+        ASSERT_TRUE(script) << script.error();
+        ASSERT_EQ(script.value().commands().size(), 2u);
+        EXPECT_EQ(script.value().commands()[0].action, Action::wait);
+        EXPECT_EQ(script.value().commands()[0].seconds, 0.5);
+    }
+    // Only at the start: elsewhere the mark is a part of the line.
+    const auto later = InputScript::parse("wait 0.5\n\xEF\xBB\xBFtap 1 2");
+    ASSERT_FALSE(later);
+    EXPECT_EQ(later.error().rfind("line 2: ", 0), 0u) << later.error();
+}
+
 TEST(InputScriptTest, LoadingNamesTheFile) {
     testsupport::TemporaryFolder folder;
     const std::string path = (folder.path() / "input.script").string();

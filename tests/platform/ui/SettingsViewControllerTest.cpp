@@ -191,7 +191,9 @@ TEST_F(SettingsViewControllerTest, AChangeThatCannotBeSavedHoldsAndIsPosted) {
     ASSERT_NE(toggle, controls.end());
     EXPECT_TRUE(static_cast<Switch &>(**toggle).isOn());
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("not saved: cannot read " + _defaultsFile.string()), std::string::npos)
+    EXPECT_NE(
+        lines[0].find("not saved: cannot write " + _defaultsFile.string() + ": Is a directory"),
+        std::string::npos)
         << lines[0];
     EXPECT_TRUE(std::filesystem::is_directory(_defaultsFile));
 }

@@ -18,6 +18,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
+#include "platform/web/FileAddress.h"
 #include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
@@ -343,7 +344,7 @@ TEST_F(WindowFramesTest, AWebPageThatArrivesBringsAFrame) {
     _window->rootView()->addSubview(view);
     turns(2);
     ASSERT_EQ(turns(5), 0);
-    view->loadRequest("file://" + page.string());
+    view->loadRequest(platform::web::fileAddress(page));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const int before = _surface->presents();
     while (view->isLoading() && std::chrono::steady_clock::now() < deadline) {

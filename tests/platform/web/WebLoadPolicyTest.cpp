@@ -38,6 +38,31 @@ TEST(NormalisedAddressTest, SpellingsOfOneAddressMeetInOneForm) {
     }
 }
 
+// A link to a place on the page (a fragment) scrolls the page only when it names the page shown,
+// however litehtml spells it.
+TEST(NormalisedAddressTest, OneDocumentIsOneAddressAndQueryWhateverTheFragment) {
+    const struct {
+        const char *link;
+        const char *page;
+        bool same;
+    } cases[] = {
+        {"file:/m/a%20b/index.html#end", "file:///m/a%20b/index.html", true},
+        {"file:///m/a%20b/index.html#end", "file:///m/a%20b/index.html#top", true},
+        {"file:/m/a%23b/index.html#end", "file:///m/a%23b/index.html", true},
+        {"file:/m/a%23b/index.html#end", "file:///m/a/index.html", false},
+        {"file:/m/a%20b/modes.html#end", "file:///m/a%20b/index.html", false},
+        {"http://Example.org:80/a?x=1#end", "http://example.org/a?x=1", true},
+        {"http://example.org/a?x=2#end", "http://example.org/a?x=1", false},
+        {"http://example.org/a#end", "http://example.org/a?x=1", false},
+        {"#end", "file:///m/index.html", false},
+        {"mailto:someone@example.org#end", "mailto:someone@example.org", false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(platform::web::isSameDocument(c.link, c.page), c.same)
+            << c.link << " on " << c.page;
+    }
+}
+
 TEST(WebLoadPolicyTest, LinksUnderTheManualsFolderStayOthersGoToTheDesktopOrNowhere) {
     const auto fileManual = NormalisedAddress::of("file:///b/manual/index.html")->folder();
     const auto servedManual =

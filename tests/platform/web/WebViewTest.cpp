@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FileAddress.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
@@ -133,10 +134,6 @@ protected:
         delegate.failures.clear();
         this->load("/hostile.html");
     }
-    std::string fileAddress(const std::filesystem::path &file) const {
-        return "file://" + file.string();
-    }
-
     // A copy of the pages, served.
     static std::filesystem::path copyOfPages(const testsupport::TemporaryFolder &into) {
         const std::filesystem::path copy = into.path() / "pages";
@@ -268,7 +265,7 @@ TEST_F(WebViewTest, LimitsOfRedirectsAndSizeFail) {
 }
 
 TEST_F(WebViewTest, LoadsLocalFiles) {
-    view->loadRequest("file://" + (pagesFolder / "index.html").string());
+    view->loadRequest(fileAddress(pagesFolder / "index.html"));
     waitForLoad(*view);
     EXPECT_EQ(delegate.calls.back(), "finish");
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
