@@ -3,6 +3,9 @@
 
 #include "platform/log/SystemLog.h"
 #include "platform/ui/TextMetrics.h"
+#include "platform/web/ColourCheckedElements.h"
+#include "platform/web/ColourDeclarationFilter.h"
+#include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/NormalisedAddress.h"
 #include "platform/web/StyleSheetScan.h"
 
@@ -106,7 +109,7 @@ bool WebDocumentContainer::holds(const std::string &url) const {
 
 void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text,
                                          StyleSheetCost cost) {
-    _styleSheets[url] = StyleSheet{std::move(text), cost};
+    _styleSheets[url] = StyleSheet{withReadableColours(text), cost};
 }
 
 void WebDocumentContainer::setStyleBudget(const CheckedPage &page, const WebPageLimits &limits) {
@@ -461,6 +464,16 @@ void WebDocumentContainer::del_clip() {
 
 void WebDocumentContainer::get_client_rect(litehtml::position &client) const {
     client = litehtml::position(0, 0, _clientWidth, _clientHeight);
+}
+
+std::shared_ptr<litehtml::element>
+WebDocumentContainer::create_element(const litehtml::tchar_t *tag, const litehtml::string_map &,
+                                     const std::shared_ptr<litehtml::document> &document) {
+    return colourCheckedElement(tag, document);
+}
+
+litehtml::tstring WebDocumentContainer::resolve_color(const litehtml::tstring &colour) const {
+    return colourForLitehtml(colour);
 }
 
 void WebDocumentContainer::get_media_features(litehtml::media_features &media) const {

@@ -2,7 +2,9 @@
 // regular and bold, measured as the windows draw them), the page's style sheets and pictures
 // as far as they have arrived, and a canvas of the view tree to draw onto. Resources the page
 // names but the container does not hold yet are asked for through a hook; a picture that failed
-// is left out, with no room taken. Main thread only.
+// is left out, with no room taken. A colour litehtml cannot read never paints black: the
+// container reads for it those it asks about, and its sheets and elements leave out or judge
+// the others (ColourCheckedElements). Main thread only.
 #pragma once
 
 #include "platform/ui/Canvas.h"
@@ -45,7 +47,8 @@ public:
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
-    // A style sheet with what it asks of litehtml.
+    // A style sheet with what it asks of litehtml; held without the declarations litehtml would
+    // misread a colour of (ColourDeclarationFilter).
     void setStyleSheet(const std::string &url, std::string text, StyleSheetCost cost);
     // What the style sheets the next build imports may ask: with the page's own style, what the
     // limits allow a page of its elements, tables of any elements or not (as the page allows),
@@ -100,13 +103,15 @@ public:
                   bool valid_x, bool valid_y) override;
     void del_clip() override;
     void get_client_rect(litehtml::position &client) const override;
+    // Elements that judge the colours litehtml cannot read (ColourCheckedElements).
     std::shared_ptr<litehtml::element>
-    create_element(const litehtml::tchar_t *, const litehtml::string_map &,
-                   const std::shared_ptr<litehtml::document> &) override {
-        return nullptr;
-    }
+    create_element(const litehtml::tchar_t *tag, const litehtml::string_map &,
+                   const std::shared_ptr<litehtml::document> &document) override;
     void get_media_features(litehtml::media_features &media) const override;
     void get_language(litehtml::tstring &language, litehtml::tstring &culture) const override;
+    // A colour value litehtml does not read itself (hsl(), names its table lacks), read as a
+    // browser reads it (LitehtmlColourReading).
+    litehtml::tstring resolve_color(const litehtml::tstring &colour) const override;
 
 private:
     struct Font {

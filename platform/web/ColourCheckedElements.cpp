@@ -1,0 +1,178 @@
+// litehtml's element classes with the style attribute filtered as it is set, and the colours
+// judged where litehtml asks an element for a property (get_style_property, which every colour
+// litehtml draws goes through, text and list markers by their parent).
+#include "platform/web/ColourCheckedElements.h"
+
+#include "platform/web/ColourDeclarationFilter.h"
+#include "platform/web/LitehtmlColourReading.h"
+
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_tr.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::web {
+namespace {
+
+bool isColourProperty(std::string_view name) {
+    constexpr std::string_view properties[] = {"color",
+                                               "background-color",
+                                               "border-left-color",
+                                               "border-right-color",
+                                               "border-top-color",
+                                               "border-bottom-color"};
+    return name.ends_with("color") &&
+           std::find(std::begin(properties), std::end(properties), name) != std::end(properties);
+}
+
+// The colour property as the element holds it when its own value is one litehtml does not read
+// as browsers do: what the element's keyword stands for, or else unset, as a browser takes a
+// value that turns out no colour once var() is replaced: the parent's colour for color, none
+// for a background, and for a border the border's initial colour, the element's own.
+const char *colourInPlaceOf(const litehtml::element &element, std::string_view name,
+                            ColourReading reading, const char *defaultValue) {
+    const auto elementsColour = [&] {
+        return element.get_style_property("color", true, defaultValue);
+    };
+    if (name == "color") {
+        const litehtml::element::ptr parent = element.parent();
+        return reading == ColourReading::initial || !parent
+                   ? defaultValue
+                   : parent->get_style_property("color", true, defaultValue);
+    }
+    if (name == "background-color") {
+        return reading == ColourReading::currentColour ? elementsColour() : defaultValue;
+    }
+    return elementsColour();
+}
+
+template <class Element> class ColourChecked final : public Element, public ColourCheckedElement {
+public:
+    explicit ColourChecked(const std::shared_ptr<litehtml::document> &document)
+        : Element(document) {}
+
+    const std::type_info &litehtmlClass() const override { return typeid(Element); }
+
+    void set_attr(const char *name, const char *value) override {
+        if (name != nullptr && value != nullptr && std::string_view(name) == "style") {
+            Element::set_attr(name, declarationsWithReadableColours(value).c_str());
+        } else {
+            Element::set_attr(name, value);
+        }
+    }
+
+    const char *get_style_property(const char *name, bool inherited,
+                                   const char *defaultValue) const override {
+        const char *value = Element::get_style_property(name, inherited, defaultValue);
+        // Only the element's own value is judged here: an inherited one its owner judged.
+        if (value == nullptr || name == nullptr || !isColourProperty(name) ||
+            value != this->m_style.get_property(name)) {
+            return value;
+        }
+        const ColourReading reading = litehtmlReadingOf(value);
+        if (reading == ColourReading::asBrowsersRead) {
+            return value;
+        }
+        // A custom property's colour litehtml misreads, which the container may read.
+        if (std::optional<std::string> spelled = spelledForContainer(value);
+            reading == ColourReading::misread && spelled &&
+            litehtmlReadingOf(*spelled) == ColourReading::asBrowsersRead) {
+            // litehtml reads what it is given at once, before it asks for the property again.
+            std::string &held = _spelled[name];
+            held = std::move(*spelled);
+            return held.c_str();
+        }
+        return colourInPlaceOf(*this, name, reading, defaultValue);
+    }
+
+private:
+    mutable std::map<std::string, std::string, std::less<>> _spelled;
+};
+
+// A style element hands litehtml its text as a sheet (el_style), without the declarations
+// litehtml would misread a colour of.
+class StyleSheetElement final : public litehtml::el_style, public ColourCheckedElement {
+public:
+    explicit StyleSheetElement(const std::shared_ptr<litehtml::document> &document)
+        : el_style(document) {}
+
+    const std::type_info &litehtmlClass() const override { return typeid(litehtml::el_style); }
+
+    bool appendChild(const litehtml::element::ptr &child) override {
+        _texts.push_back(child);
+        return el_style::appendChild(child);
+    }
+
+    void parse_attributes() override {
+        std::string text;
+        for (const litehtml::element::ptr &child : _texts) {
+            child->get_text(text);
+        }
+        get_document()->add_stylesheet(withReadableColours(text).c_str(), nullptr,
+                                       get_attr("media"));
+    }
+
+private:
+    // el_style keeps its children to itself.
+    litehtml::elements_vector _texts;
+};
+
+using ElementMaker =
+    std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document> &);
+
+template <class Element>
+std::shared_ptr<litehtml::element>
+makeElement(const std::shared_ptr<litehtml::document> &document) {
+    return std::make_shared<Element>(document);
+}
+
+// litehtml's classes by tag (document::create_element); every other tag is an html_tag. None:
+// litehtml's own is made.
+constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
+    {"a", makeElement<ColourChecked<litehtml::el_anchor>>},
+    {"base", nullptr},
+    {"body", makeElement<ColourChecked<litehtml::el_body>>},
+    {"br", makeElement<ColourChecked<litehtml::el_break>>},
+    {"div", makeElement<ColourChecked<litehtml::el_div>>},
+    {"font", makeElement<ColourChecked<litehtml::el_font>>},
+    {"img", makeElement<ColourChecked<litehtml::el_image>>},
+    {"li", nullptr},
+    {"link", nullptr},
+    {"p", makeElement<ColourChecked<litehtml::el_para>>},
+    {"script", nullptr},
+    {"style", makeElement<StyleSheetElement>},
+    {"table", makeElement<ColourChecked<litehtml::el_table>>},
+    {"td", makeElement<ColourChecked<litehtml::el_td>>},
+    {"th", makeElement<ColourChecked<litehtml::el_td>>},
+    {"title", nullptr},
+    {"tr", makeElement<ColourChecked<litehtml::el_tr>>},
+};
+
+} // namespace
+
+std::shared_ptr<litehtml::element>
+colourCheckedElement(const char *tag, const std::shared_ptr<litehtml::document> &document) {
+    const std::string_view name = tag != nullptr ? tag : "";
+    const auto found = std::find_if(std::begin(classesByTag), std::end(classesByTag),
+                                    [name](const auto &entry) { return entry.first == name; });
+    if (found == std::end(classesByTag)) {
+        return makeElement<ColourChecked<litehtml::html_tag>>(document);
+    }
+    return found->second != nullptr ? found->second(document) : nullptr;
+}
+
+} // namespace platform::web
