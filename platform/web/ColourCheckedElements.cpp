@@ -87,7 +87,8 @@ public:
         if (reading == ColourReading::asBrowsersRead) {
             return value;
         }
-        // A custom property's colour litehtml misreads, which the container may read.
+        // A colour litehtml misreads (a custom property's, a legacy attribute's) that the
+        // container may read.
         if (std::optional<std::string> spelled = spelledForContainer(value);
             reading == ColourReading::misread && spelled &&
             litehtmlReadingOf(*spelled) == ColourReading::asBrowsersRead) {
@@ -103,8 +104,8 @@ private:
     mutable std::map<std::string, std::string, std::less<>> _spelled;
 };
 
-// A style element hands litehtml its text as a sheet (el_style), without the declarations
-// litehtml would misread a colour of.
+// A style element hands litehtml its text as a sheet (el_style), with its colours made
+// readable (ColourDeclarationFilter).
 class StyleSheetElement final : public litehtml::el_style, public ColourCheckedElement {
 public:
     explicit StyleSheetElement(const std::shared_ptr<litehtml::document> &document)

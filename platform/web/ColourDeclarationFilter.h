@@ -18,12 +18,13 @@
 // four words to litehtml and goes. Declarations are found as litehtml finds them: a rule's from
 // its first "{" to the first "}", an @media block's as a sheet of its own, others' not at all
 // (litehtml reads no other block); within them, split at ";" outside quotes. Nothing else is
-// changed: selectors, at-rules and every other declaration stay byte for byte, and a
-// declaration holding a quote or a brace stays whole (changing it could change how litehtml
-// parts the rest). Where litehtml's reading cannot be followed without reading the text again,
+// changed: selectors, at-rules and every other declaration stay byte for byte, and in a sheet a
+// declaration holding a "{" stays whole (litehtml counts it in pairing an at-rule's braces).
+// Where litehtml's reading cannot be followed without reading the text again,
 // the rest stays as it is: after a rule whose "}" comes before its "{" (litehtml then reads the
 // same text as declarations and as selectors), and in a sheet with comments left in it (the web
-// view takes them out before litehtml sees a sheet). One pass over the text, with a binary
+// view takes them out before litehtml sees a sheet), and after a NUL (litehtml reads up to the
+// first). One pass over the text, with a binary
 // search for each rule's braces; the text grows by at most a byte for each "#" respelt.
 #pragma once
 

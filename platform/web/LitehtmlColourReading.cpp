@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <vector>
 
 namespace platform::web {
 namespace {
@@ -24,11 +25,35 @@ bool holdsVariable(std::string_view value) {
            }) != value.end();
 }
 
+// The names of litehtml's table in lower case, in order: it looks a name up in any case.
+const std::vector<std::string> &litehtmlsNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> lower;
+        for (const litehtml::def_color *colour = litehtml::g_def_colors; colour->name != nullptr;
+             ++colour) {
+            std::string name = colour->name;
+            std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            });
+            lower.push_back(std::move(name));
+        }
+        std::sort(lower.begin(), lower.end());
+        return lower;
+    }();
+    return names;
+}
+
 // Whether litehtml reads the value itself rather than asking the container (web_color's
 // from_string): "#...", "rgb..." in lower case, and the names of its table.
 bool litehtmlReadsItself(const std::string &value) {
-    return value.starts_with('#') || value.starts_with("rgb") ||
-           !litehtml::web_color::resolve_name(value.c_str(), nullptr).empty();
+    if (value.starts_with('#') || value.starts_with("rgb")) {
+        return true;
+    }
+    std::string lower = value;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return std::binary_search(litehtmlsNames().begin(), litehtmlsNames().end(), lower);
 }
 
 bool sameColour(const litehtml::web_color &shown, const CssColour &meant) {

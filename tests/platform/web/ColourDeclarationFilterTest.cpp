@@ -63,7 +63,11 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
          "p { font-family: \"a;b\";}"},
         {"a string that looks like a colour", "p:before { content: \"color: blakc; x\" }",
          "p:before { content: \"color: blakc; x\" }"},
-        {"a quoted colour", "p { color: 'blakc' }", "p { color: 'blakc' }"},
+        // A string is no colour; litehtml parts the declarations around it.
+        {"a quoted colour", "p { color: 'red'; margin: 0 }", "p {; margin: 0 }"},
+        // litehtml counts a "{" among the declarations when it pairs an @media block's braces.
+        {"a \"{\" among the declarations", "p { color: blakc; x: { ; color: blakc }",
+         "p {; x: { ;}"},
         // litehtml's rule begins at the quoted "{": the declarations it reads there hold a
         // quote and stay, the next rule's go.
         {"a brace in a selector's string", "a[title=\"x{\"] { color: blakc } p { color: blakc }",
@@ -95,8 +99,9 @@ TEST(ColourDeclarationFilterTest, AStyleAttributeIsOneListOfDeclarations) {
         {"color: red; color: blakc", "color: red;"},
         {"background: var(--bg); border: 2px solid hsl(0 0% 50%)",
          "background: var(--bg); border: 2px solid hsl(0 0% 50%)"},
-        // Braces mean nothing in an attribute, but a declaration holding one stays.
-        {"color: blakc }; margin: 0", "color: blakc }; margin: 0"},
+        // Braces and quotes mean nothing more in an attribute than in a declaration.
+        {"color: blakc }; margin: 0", "; margin: 0"},
+        {"font-family: 'a;b'; color: 'red'", "font-family: 'a;b';"},
         {"margin: 0;color: blakc", "margin: 0;"},
     };
     for (const auto &c : cases) {
