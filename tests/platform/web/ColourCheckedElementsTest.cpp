@@ -2,6 +2,7 @@
 
 #include "platform/web/LitehtmlColourReading.h"
 #include "tests/support/HostilePages.h"
+#include "tests/support/RecordingLitehtmlContainer.h"
 
 #include <litehtml/litehtml.h>
 
@@ -17,141 +18,10 @@
 
 namespace {
 
-using platform::web::colourCheckedElement;
 using platform::web::ColourCheckedElement;
-
-std::string rgba(const litehtml::web_color &colour) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d", colour.red, colour.green, colour.blue,
-                  colour.alpha);
-    return text;
-}
-
-// What litehtml draws a page with, one line each: text, backgrounds that show, borders that
-// show, list markers. The page's elements are the web view's (ColourCheckedElements) or
-// litehtml's own; colours it does not read itself are answered as the web view answers them,
-// and the sheets the page links come from a table.
-class RecordingContainer final : public litehtml::document_container {
-public:
-    RecordingContainer(bool checkedElements, std::map<std::string, std::string> styleSheets = {})
-        : _checkedElements(checkedElements), _styleSheets(std::move(styleSheets)) {}
-
-    std::vector<std::string> draws;
-
-    litehtml::uint_ptr create_font(const char *, int size, int, litehtml::font_style, unsigned,
-                                   litehtml::font_metrics *metrics) override {
-        if (metrics != nullptr) {
-            metrics->height = size;
-            metrics->ascent = size * 4 / 5;
-            metrics->descent = size - metrics->ascent;
-            metrics->x_height = size / 2;
-        }
-        return 1;
-    }
-    void delete_font(litehtml::uint_ptr) override {}
-    int text_width(const char *text, litehtml::uint_ptr) override {
-        return 8 * static_cast<int>(std::strlen(text));
-    }
-    void draw_text(litehtml::uint_ptr, const char *text, litehtml::uint_ptr,
-                   litehtml::web_color colour, const litehtml::position &) override {
-        draws.push_back(std::string("text ") + text + " " + rgba(colour));
-    }
-    int pt_to_px(int pt) const override { return pt; }
-    int get_default_font_size() const override { return 16; }
-    const char *get_default_font_name() const override { return "sans"; }
-    void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker &marker) override {
-        draws.push_back("marker " + rgba(marker.color));
-    }
-    void load_image(const char *, const char *, bool) override {}
-    void get_image_size(const char *, const char *, litehtml::size &size) override {
-        size.width = 0;
-        size.height = 0;
-    }
-    void draw_background(litehtml::uint_ptr, const litehtml::background_paint &paint) override {
-        if (paint.color.alpha > 0) {
-            draws.push_back("background " + rgba(paint.color));
-        }
-    }
-    void draw_borders(litehtml::uint_ptr, const litehtml::borders &borders,
-                      const litehtml::position &, bool) override {
-        for (const litehtml::border *side :
-             {&borders.top, &borders.right, &borders.bottom, &borders.left}) {
-            if (side->width > 0 && side->style > litehtml::border_style_hidden) {
-                draws.push_back("border " + rgba(side->color));
-            }
-        }
-    }
-    void set_caption(const char *) override {}
-    void set_base_url(const char *) override {}
-    void link(const std::shared_ptr<litehtml::document> &,
-              const litehtml::element::ptr &) override {}
-    void on_anchor_click(const char *, const litehtml::element::ptr &) override {}
-    void set_cursor(const char *) override {}
-    void transform_text(litehtml::tstring &, litehtml::text_transform) override {}
-    void import_css(litehtml::tstring &text, const litehtml::tstring &url,
-                    litehtml::tstring &) override {
-        const auto found = _styleSheets.find(url);
-        text = found != _styleSheets.end() ? found->second : "";
-    }
-    void set_clip(const litehtml::position &, const litehtml::border_radiuses &, bool,
-                  bool) override {}
-    void del_clip() override {}
-    void get_client_rect(litehtml::position &client) const override {
-        client = litehtml::position(0, 0, 320, 2000);
-    }
-    std::shared_ptr<litehtml::element>
-    create_element(const char *tag, const litehtml::string_map &,
-                   const std::shared_ptr<litehtml::document> &document) override {
-        return _checkedElements ? colourCheckedElement(tag, document) : nullptr;
-    }
-    void get_media_features(litehtml::media_features &media) const override {
-        media.type = litehtml::media_type_screen;
-        media.width = media.device_width = 320;
-        media.height = media.device_height = 2000;
-        media.color = 8;
-        media.resolution = 96;
-    }
-    void get_language(litehtml::tstring &language, litehtml::tstring &culture) const override {
-        language = "en";
-        culture.clear();
-    }
-    litehtml::tstring resolve_color(const litehtml::tstring &colour) const override {
-        return platform::web::colourForLitehtml(colour);
-    }
-
-private:
-    bool _checkedElements;
-    std::map<std::string, std::string> _styleSheets;
-};
-
-litehtml::context &sharedContext() {
-    static litehtml::context context;
-    static const bool loaded = [] {
-        context.load_master_stylesheet(
-            "html, body, div, p, ul, li, table, h1, h2 { display: block } li { display: "
-            "list-item } head, style, title, link, script { display: none } table { display: "
-            "table } tr { display: table-row } td, th { display: table-cell } ul { "
-            "list-style-type: disc; margin-left: 40px }");
-        return true;
-    }();
-    (void)loaded;
-    return context;
-}
-
-litehtml::document::ptr built(const std::string &html, RecordingContainer &container) {
-    return litehtml::document::createFromString(html.c_str(), &container, &sharedContext());
-}
-
-// The draws of the page laid out and drawn once.
-std::vector<std::string> drawsOf(const std::string &html, bool checkedElements,
-                                 std::map<std::string, std::string> styleSheets = {}) {
-    RecordingContainer container(checkedElements, std::move(styleSheets));
-    const litehtml::document::ptr document = built(html, container);
-    document->render(320);
-    const litehtml::position clip(0, 0, 320, 2000);
-    document->draw(0, 0, 0, &clip);
-    return container.draws;
-}
+using testsupport::built;
+using testsupport::drawsOf;
+using testsupport::RecordingLitehtmlContainer;
 
 const char *const black = "0,0,0,255";
 const char *const blue = "0,0,255,255";
@@ -240,8 +110,8 @@ TEST(ColourCheckedElementsTest, EachElementIsOfTheClassLitehtmlMakesForItsTag) {
         }
     }
     html += "</body></html>";
-    RecordingContainer theirs(false);
-    RecordingContainer ours(true);
+    RecordingLitehtmlContainer theirs(false);
+    RecordingLitehtmlContainer ours(true);
     const litehtml::document::ptr theirDocument = built(html, theirs);
     const litehtml::document::ptr ourDocument = built(html, ours);
     int compared = 0;
