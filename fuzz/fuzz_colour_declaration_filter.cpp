@@ -27,20 +27,13 @@ namespace {
     std::abort();
 }
 
-constexpr const char *colourProperties[] = {"color",
-                                            "background-color",
-                                            "border-left-color",
-                                            "border-right-color",
-                                            "border-top-color",
-                                            "border-bottom-color"};
-
 // Each colour of the changed declarations is the original's or one litehtml reads as browsers do.
 void expectColoursKeptOrReadable(const std::string &original, const std::string &changed) {
     litehtml::style before;
     before.add(original.c_str(), nullptr, nullptr);
     litehtml::style after;
     after.add(changed.c_str(), nullptr, nullptr);
-    for (const char *property : colourProperties) {
+    for (const char *property : platform::web::litehtmlColourProperties) {
         const char *was = before.get_property(property);
         const char *is = after.get_property(property);
         if (is != nullptr && (was == nullptr || std::string_view(was) != is) &&

@@ -29,14 +29,9 @@ namespace platform::web {
 namespace {
 
 bool isColourProperty(std::string_view name) {
-    constexpr std::string_view properties[] = {"color",
-                                               "background-color",
-                                               "border-left-color",
-                                               "border-right-color",
-                                               "border-top-color",
-                                               "border-bottom-color"};
     return name.ends_with("color") &&
-           std::find(std::begin(properties), std::end(properties), name) != std::end(properties);
+           std::find(std::begin(litehtmlColourProperties), std::end(litehtmlColourProperties),
+                     name) != std::end(litehtmlColourProperties);
 }
 
 // The colour property as the element holds it when its own value is one litehtml does not read

@@ -14,14 +14,6 @@
 namespace platform::web {
 namespace {
 
-// The properties litehtml takes colours from, as it stores them.
-constexpr const char *colourProperties[] = {"color",
-                                            "background-color",
-                                            "border-left-color",
-                                            "border-right-color",
-                                            "border-top-color",
-                                            "border-bottom-color"};
-
 // How litehtml takes colours from a declaration (style::add_property): a property's whole value,
 // each of up to four words (border-color), or the words it takes for colours among others.
 enum class ColourWords { none, whole, eachWord, border, background };
@@ -146,11 +138,12 @@ bool surelyReadable(std::string_view declaration, ColourWords words) {
 bool misreadsColour(std::string_view declaration) {
     litehtml::style read;
     read.add(std::string(declaration).c_str(), nullptr, nullptr);
-    return std::any_of(
-        std::begin(colourProperties), std::end(colourProperties), [&read](const char *property) {
-            const char *value = read.get_property(property);
-            return value != nullptr && litehtmlReadingOf(value) == ColourReading::misread;
-        });
+    return std::any_of(std::begin(litehtmlColourProperties), std::end(litehtmlColourProperties),
+                       [&read](const char *property) {
+                           const char *value = read.get_property(property);
+                           return value != nullptr &&
+                                  litehtmlReadingOf(value) == ColourReading::misread;
+                       });
 }
 
 // The declaration with each word of its value that begins with "#" or "rgb" (outside

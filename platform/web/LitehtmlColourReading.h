@@ -40,6 +40,14 @@ enum class ColourReading {
 
 ColourReading litehtmlReadingOf(std::string_view value);
 
+// The properties litehtml takes colours from, as it stores them (shorthands split).
+inline constexpr const char *litehtmlColourProperties[] = {"color",
+                                                           "background-color",
+                                                           "border-left-color",
+                                                           "border-right-color",
+                                                           "border-top-color",
+                                                           "border-bottom-color"};
+
 // The value spelt another way CSS spells it, which litehtml does not read itself but hands to
 // the container: a form feed (white space to CSS) before a "#", capitals for a leading "rgb".
 // Nothing for a value that begins with neither. Where litehtml misreads a value the container
