@@ -84,19 +84,19 @@ public:
         }
         // A colour litehtml misreads (a custom property's, a legacy attribute's) that the
         // container may read.
-        if (std::optional<std::string> spelled = spelledForContainer(value);
-            reading == ColourReading::misread && spelled &&
-            litehtmlReadingOf(*spelled) == ColourReading::asBrowsersRead) {
+        if (std::optional<std::string> spelt = speltForContainer(value);
+            reading == ColourReading::misread && spelt &&
+            litehtmlReadingOf(*spelt) == ColourReading::asBrowsersRead) {
             // litehtml reads what it is given at once, before it asks for the property again.
-            std::string &held = _spelled[name];
-            held = std::move(*spelled);
+            std::string &held = _spelt[name];
+            held = std::move(*spelt);
             return held.c_str();
         }
         return colourInPlaceOf(*this, name, reading, defaultValue);
     }
 
 private:
-    mutable std::map<std::string, std::string, std::less<>> _spelled;
+    mutable std::map<std::string, std::string, std::less<>> _spelt;
 };
 
 // A style element hands litehtml its text as a sheet (el_style), with its colours made

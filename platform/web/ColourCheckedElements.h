@@ -10,7 +10,7 @@
 //   color, none for a background, the element's colour for a border); so do unset, revert and
 //   revert-layer; currentcolor is the element's colour, initial the property's first value. A
 //   custom property's colour that litehtml misreads but the container reads (#rrggbbaa) is
-//   handed to the container (spelledForContainer). So is a legacy attribute's (bgcolor, font's
+//   handed to the container (speltForContainer). So is a legacy attribute's (bgcolor, font's
 //   color), read as CSS reads it rather than by HTML's own rules for those.
 //
 // Each element is of the class litehtml would make for its tag, with those two additions. Not

@@ -149,9 +149,9 @@ bool misreadsColour(std::string_view declaration) {
 // The declaration with each word of its value that begins with "#" or "rgb" (outside
 // parentheses; words as litehtml parts a shorthand, at white space) spelt for the container;
 // none when there is no such word.
-std::optional<std::string> declarationSpelledForContainer(std::string_view declaration,
-                                                          std::size_t valueStart) {
-    std::string spelled(declaration.substr(0, valueStart));
+std::optional<std::string> declarationSpeltForContainer(std::string_view declaration,
+                                                        std::size_t valueStart) {
+    std::string spelt(declaration.substr(0, valueStart));
     bool changed = false;
     int depth = 0;
     std::size_t at = valueStart;
@@ -167,31 +167,31 @@ std::optional<std::string> declarationSpelledForContainer(std::string_view decla
         }
         const std::string_view word = declaration.substr(at, wordEnd - at);
         const std::optional<std::string> other =
-            depthAtWord == 0 ? spelledForContainer(word) : std::nullopt;
-        spelled += other ? *other : std::string(word);
+            depthAtWord == 0 ? speltForContainer(word) : std::nullopt;
+        spelt += other ? *other : std::string(word);
         changed = changed || other.has_value();
         for (at = wordEnd; at < declaration.size() && isLitehtmlSpace(declaration[at]); ++at) {
-            spelled += declaration[at];
+            spelt += declaration[at];
         }
     }
-    return changed ? std::optional(std::move(spelled)) : std::nullopt;
+    return changed ? std::optional(std::move(spelt)) : std::nullopt;
 }
 
-enum class Giving { asItIs, respelled, leftOut };
+enum class Giving { asItIs, respelt, leftOut };
 
 // How litehtml is to be given a declaration: as it is, unless it would misread a colour of it;
-// then spelt for the container when that mends it (into `spelled`), else not at all.
-Giving givingOf(std::string_view declaration, std::string &spelled) {
+// then spelt for the container when that mends it (into `spelt`), else not at all.
+Giving givingOf(std::string_view declaration, std::string &spelt) {
     const ColourWords words = colourWordsOf(declaration);
     if (words == ColourWords::none || surelyReadable(declaration, words) ||
         !misreadsColour(declaration)) {
         return Giving::asItIs;
     }
     std::optional<std::string> other =
-        declarationSpelledForContainer(declaration, declaration.find(':') + 1);
+        declarationSpeltForContainer(declaration, declaration.find(':') + 1);
     if (other && (surelyReadable(*other, words) || !misreadsColour(*other))) {
-        spelled = std::move(*other);
-        return Giving::respelled;
+        spelt = std::move(*other);
+        return Giving::respelt;
     }
     return Giving::leftOut;
 }
@@ -222,12 +222,12 @@ public:
                 ++stop;
             }
             const std::string_view declaration = _text.substr(start, stop - start);
-            std::string spelled;
+            std::string spelt;
             const Giving giving = inSheet && declaration.find('{') != std::string_view::npos
                                       ? Giving::asItIs
-                                      : givingOf(declaration, spelled);
+                                      : givingOf(declaration, spelt);
             if (giving != Giving::asItIs) {
-                replace(start, stop, spelled);
+                replace(start, stop, spelt);
             }
             start = stop + 1;
         }

@@ -1,6 +1,6 @@
 // Style as litehtml is to read it, with every colour litehtml takes from it read as a browser
 // reads it (LitehtmlColourReading). A value litehtml would misread that the container reads is
-// spelt another way CSS spells it, which litehtml hands to the container (spelledForContainer);
+// spelt another way CSS spells it, which litehtml hands to the container (speltForContainer);
 // a declaration with a colour neither reads goes, as a browser drops a declaration it cannot
 // read and keeps the rest of the rule, and the earlier or inherited value with it, where
 // litehtml would paint black.
@@ -20,12 +20,12 @@
 // (litehtml reads no other block); within them, split at ";" outside quotes. Nothing else is
 // changed: selectors, at-rules and every other declaration stay byte for byte, and in a sheet a
 // declaration holding a "{" stays whole (litehtml counts it in pairing an at-rule's braces).
-// Where litehtml's reading cannot be followed without reading the text again,
-// the rest stays as it is: after a rule whose "}" comes before its "{" (litehtml then reads the
-// same text as declarations and as selectors), and in a sheet with comments left in it (the web
-// view takes them out before litehtml sees a sheet), and after a NUL (litehtml reads up to the
-// first). One pass over the text, with a binary
-// search for each rule's braces; the text grows by at most a byte for each "#" respelt.
+// Where litehtml's reading cannot be followed without reading the text again, the rest stays as
+// it is: after a rule whose "}" comes before its "{" (litehtml then reads the same text as
+// declarations and as selectors), in a sheet with comments left in it (the web view takes them
+// out before litehtml sees a sheet), and after a NUL (litehtml reads up to the first). One pass
+// over the text, with a binary search for each rule's braces; the text grows by at most a byte
+// for each "#" respelt.
 #pragma once
 
 #include <string>

@@ -18,11 +18,14 @@ namespace {
 // Levels of 255 a channel may differ by and still be the same colour to the eye.
 constexpr int sameColourLevels = 3;
 
+char lowerLetterOf(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool holdsVariable(std::string_view value) {
     constexpr std::string_view var = "var(";
-    return std::search(value.begin(), value.end(), var.begin(), var.end(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-           }) != value.end();
+    return std::search(value.begin(), value.end(), var.begin(), var.end(),
+                       [](char a, char b) { return lowerLetterOf(a) == b; }) != value.end();
 }
 
 // The names of litehtml's table in lower case, in order: it looks a name up in any case.
@@ -32,9 +35,7 @@ const std::vector<std::string> &litehtmlsNames() {
         for (const litehtml::def_color *colour = litehtml::g_def_colors; colour->name != nullptr;
              ++colour) {
             std::string name = colour->name;
-            std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            });
+            std::transform(name.begin(), name.end(), name.begin(), lowerLetterOf);
             lower.push_back(std::move(name));
         }
         std::sort(lower.begin(), lower.end());
@@ -50,9 +51,7 @@ bool litehtmlReadsItself(const std::string &value) {
         return true;
     }
     std::string lower = value;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    std::transform(lower.begin(), lower.end(), lower.begin(), lowerLetterOf);
     return std::binary_search(litehtmlsNames().begin(), litehtmlsNames().end(), lower);
 }
 
@@ -94,7 +93,7 @@ ColourReading litehtmlReadingOf(std::string_view value) {
                : ColourReading::misread;
 }
 
-std::optional<std::string> spelledForContainer(std::string_view value) {
+std::optional<std::string> speltForContainer(std::string_view value) {
     if (value.starts_with('#')) {
         return "\f" + std::string(value);
     }

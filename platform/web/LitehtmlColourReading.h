@@ -26,7 +26,7 @@ enum class ColourReading {
     // litehtml reads itself.
     asBrowsersRead,
     // It shows another colour (black, mostly) where a browser shows one or none; some of them
-    // it shows as a browser does when spelt for the container (spelledForContainer).
+    // it shows as a browser does when spelt for the container (speltForContainer).
     misread,
     // What these stand for only the element tells, and litehtml reads none of them (black):
     // currentcolor, initial, and unset (revert and revert-layer with it).
@@ -52,7 +52,7 @@ inline constexpr const char *litehtmlColourProperties[] = {"color",
 // the container: a form feed (white space to CSS) before a "#", capitals for a leading "rgb".
 // Nothing for a value that begins with neither. Where litehtml misreads a value the container
 // reads, so spelt it shows the colour a browser shows.
-std::optional<std::string> spelledForContainer(std::string_view value);
+std::optional<std::string> speltForContainer(std::string_view value);
 
 // The container's answer to litehtml for a value it does not read itself: the colour a browser
 // reads there, written so that litehtml reads it back exactly; empty (litehtml's black) for a

@@ -13,7 +13,7 @@ namespace {
 using platform::web::colourForLitehtml;
 using platform::web::ColourReading;
 using platform::web::litehtmlReadingOf;
-using platform::web::spelledForContainer;
+using platform::web::speltForContainer;
 
 const char *nameOf(ColourReading reading) {
     switch (reading) {
@@ -90,7 +90,7 @@ TEST(LitehtmlColourReadingTest, TellsWhichValuesLitehtmlShowsAsBrowsersDo) {
 TEST(LitehtmlColourReadingTest, SpeltForTheContainerTheMisreadColoursBrowsersReadReadAsTheyDo) {
     const struct {
         const char *value;
-        const char *spelled;
+        const char *spelt;
         ColourReading reading;
     } cases[] = {
         {"#ff880080", "\f#ff880080", ColourReading::asBrowsersRead},
@@ -102,12 +102,11 @@ TEST(LitehtmlColourReadingTest, SpeltForTheContainerTheMisreadColoursBrowsersRea
         {"blakc", nullptr, ColourReading::misread},
     };
     for (const auto &c : cases) {
-        const std::optional<std::string> spelled = spelledForContainer(c.value);
-        EXPECT_EQ(spelled,
-                  c.spelled != nullptr ? std::optional<std::string>(c.spelled) : std::nullopt)
+        const std::optional<std::string> spelt = speltForContainer(c.value);
+        EXPECT_EQ(spelt, c.spelt != nullptr ? std::optional<std::string>(c.spelt) : std::nullopt)
             << c.value;
-        if (spelled) {
-            EXPECT_STREQ(nameOf(litehtmlReadingOf(*spelled)), nameOf(c.reading)) << c.value;
+        if (spelt) {
+            EXPECT_STREQ(nameOf(litehtmlReadingOf(*spelt)), nameOf(c.reading)) << c.value;
         }
     }
 }
