@@ -5,6 +5,8 @@
 
 #include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/LitehtmlColourReading.h"
+#include "platform/web/StyleElement.h"
+#include "platform/web/TableCellElement.h"
 
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_body.h>
@@ -13,9 +15,7 @@
 #include <litehtml/el_font.h>
 #include <litehtml/el_image.h>
 #include <litehtml/el_para.h>
-#include <litehtml/el_style.h>
 #include <litehtml/el_table.h>
-#include <litehtml/el_td.h>
 #include <litehtml/el_tr.h>
 
 #include <algorithm>
@@ -55,12 +55,11 @@ const char *colourInPlaceOf(const litehtml::element &element, std::string_view n
     return elementsColour();
 }
 
-template <class Element> class ColourChecked final : public Element, public ColourCheckedElement {
+template <class Element> class ColourChecked final : public Element {
 public:
-    explicit ColourChecked(const std::shared_ptr<litehtml::document> &document)
-        : Element(document) {}
-
-    const std::type_info &litehtmlClass() const override { return typeid(Element); }
+    template <class... More>
+    explicit ColourChecked(const std::shared_ptr<litehtml::document> &document, More... more)
+        : Element(document, more...) {}
 
     void set_attr(const char *name, const char *value) override {
         if (name != nullptr && value != nullptr && std::string_view(name) == "style") {
@@ -99,45 +98,22 @@ private:
     mutable std::map<std::string, std::string, std::less<>> _spelt;
 };
 
-// A style element hands litehtml its text as a sheet (el_style), with its colours made
-// readable (ColourDeclarationFilter).
-class StyleSheetElement final : public litehtml::el_style, public ColourCheckedElement {
-public:
-    explicit StyleSheetElement(const std::shared_ptr<litehtml::document> &document)
-        : el_style(document) {}
-
-    const std::type_info &litehtmlClass() const override { return typeid(litehtml::el_style); }
-
-    bool appendChild(const litehtml::element::ptr &child) override {
-        _texts.push_back(child);
-        return el_style::appendChild(child);
-    }
-
-    void parse_attributes() override {
-        std::string text;
-        for (const litehtml::element::ptr &child : _texts) {
-            child->get_text(text);
-        }
-        get_document()->add_stylesheet(withReadableColours(text).c_str(), nullptr,
-                                       get_attr("media"));
-    }
-
-private:
-    // el_style keeps its children to itself.
-    litehtml::elements_vector _texts;
-};
-
-using ElementMaker =
-    std::shared_ptr<litehtml::element> (*)(const std::shared_ptr<litehtml::document> &);
+using ElementMaker = std::shared_ptr<litehtml::element> (*)(
+    const std::shared_ptr<litehtml::document> &, int maximumSpan);
 
 template <class Element>
-std::shared_ptr<litehtml::element>
-makeElement(const std::shared_ptr<litehtml::document> &document) {
+std::shared_ptr<litehtml::element> makeElement(const std::shared_ptr<litehtml::document> &document,
+                                               int) {
     return std::make_shared<Element>(document);
 }
 
-// litehtml's classes by tag (document::create_element); every other tag is an html_tag. None:
-// litehtml's own is made.
+std::shared_ptr<litehtml::element>
+makeTableCell(const std::shared_ptr<litehtml::document> &document, int maximumSpan) {
+    return std::make_shared<ColourChecked<TableCellElement>>(document, maximumSpan);
+}
+
+// litehtml's classes by tag (document::create_element), or the web view's own for them; every
+// other tag is an html_tag. None: litehtml's own is made.
 constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
     {"a", makeElement<ColourChecked<litehtml::el_anchor>>},
     {"base", nullptr},
@@ -150,10 +126,10 @@ constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
     {"link", nullptr},
     {"p", makeElement<ColourChecked<litehtml::el_para>>},
     {"script", nullptr},
-    {"style", makeElement<StyleSheetElement>},
+    {"style", makeElement<StyleElement>},
     {"table", makeElement<ColourChecked<litehtml::el_table>>},
-    {"td", makeElement<ColourChecked<litehtml::el_td>>},
-    {"th", makeElement<ColourChecked<litehtml::el_td>>},
+    {"td", makeTableCell},
+    {"th", makeTableCell},
     {"title", nullptr},
     {"tr", makeElement<ColourChecked<litehtml::el_tr>>},
 };
@@ -161,14 +137,15 @@ constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
 } // namespace
 
 std::shared_ptr<litehtml::element>
-colourCheckedElement(const char *tag, const std::shared_ptr<litehtml::document> &document) {
+colourCheckedElement(const char *tag, const std::shared_ptr<litehtml::document> &document,
+                     int maximumSpan) {
     const std::string_view name = tag != nullptr ? tag : "";
     const auto found = std::find_if(std::begin(classesByTag), std::end(classesByTag),
                                     [name](const auto &entry) { return entry.first == name; });
     if (found == std::end(classesByTag)) {
-        return makeElement<ColourChecked<litehtml::html_tag>>(document);
+        return makeElement<ColourChecked<litehtml::html_tag>>(document, maximumSpan);
     }
-    return found->second != nullptr ? found->second(document) : nullptr;
+    return found->second != nullptr ? found->second(document, maximumSpan) : nullptr;
 }
 
 } // namespace platform::web

@@ -101,7 +101,10 @@ public:
     std::shared_ptr<litehtml::element>
     create_element(const char *tag, const litehtml::string_map &,
                    const std::shared_ptr<litehtml::document> &document) override {
-        return _checkedElements ? platform::web::colourCheckedElement(tag, document) : nullptr;
+        return _checkedElements
+                   ? platform::web::colourCheckedElement(
+                         tag, document, platform::web::WebDocumentContainer::maximumSpan)
+                   : nullptr;
     }
     void get_media_features(litehtml::media_features &media) const override {
         media.type = litehtml::media_type_screen;

@@ -6,19 +6,36 @@
 
 #include <litehtml/litehtml.h>
 
-#include <gtest/gtest.h>
-#include <gumbo.h>
+#include <litehtml/el_anchor.h>
+#include <litehtml/el_base.h>
+#include <litehtml/el_body.h>
+#include <litehtml/el_break.h>
+#include <litehtml/el_div.h>
+#include <litehtml/el_font.h>
+#include <litehtml/el_image.h>
+#include <litehtml/el_link.h>
+#include <litehtml/el_para.h>
+#include <litehtml/el_script.h>
+#include <litehtml/el_style.h>
+#include <litehtml/el_table.h>
+#include <litehtml/el_td.h>
+#include <litehtml/el_title.h>
+#include <litehtml/el_tr.h>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 namespace {
 
-using platform::web::ColourCheckedElement;
 using testsupport::built;
 using testsupport::drawsOf;
 using testsupport::RecordingLitehtmlContainer;
@@ -93,29 +110,66 @@ TEST(ColourCheckedElementsTest, ColoursLitehtmlCannotReadDrawAsInABrowser) {
     }
 }
 
-// The classes of litehtml itself, tag for tag: the elements only add to them.
+// Whether the element is of litehtml's class T or of a class derived from it, and not of
+// another of litehtml's classes derived from html_tag (litehtml's list item has no header).
+template <class T> bool isOfClass(const litehtml::element &element) {
+    const bool others[] = {
+        std::is_same_v<T, litehtml::el_anchor> ||
+            !dynamic_cast<const litehtml::el_anchor *>(&element),
+        std::is_same_v<T, litehtml::el_base> || !dynamic_cast<const litehtml::el_base *>(&element),
+        std::is_same_v<T, litehtml::el_body> || !dynamic_cast<const litehtml::el_body *>(&element),
+        std::is_same_v<T, litehtml::el_break> ||
+            !dynamic_cast<const litehtml::el_break *>(&element),
+        std::is_same_v<T, litehtml::el_div> || !dynamic_cast<const litehtml::el_div *>(&element),
+        std::is_same_v<T, litehtml::el_font> || !dynamic_cast<const litehtml::el_font *>(&element),
+        std::is_same_v<T, litehtml::el_image> ||
+            !dynamic_cast<const litehtml::el_image *>(&element),
+        std::is_same_v<T, litehtml::el_link> || !dynamic_cast<const litehtml::el_link *>(&element),
+        std::is_same_v<T, litehtml::el_para> || !dynamic_cast<const litehtml::el_para *>(&element),
+        std::is_same_v<T, litehtml::el_table> ||
+            !dynamic_cast<const litehtml::el_table *>(&element),
+        std::is_same_v<T, litehtml::el_td> || !dynamic_cast<const litehtml::el_td *>(&element),
+        std::is_same_v<T, litehtml::el_title> ||
+            !dynamic_cast<const litehtml::el_title *>(&element),
+        std::is_same_v<T, litehtml::el_tr> || !dynamic_cast<const litehtml::el_tr *>(&element),
+    };
+    return dynamic_cast<const T *>(&element) != nullptr &&
+           std::all_of(std::begin(others), std::end(others), [](bool holds) { return holds; });
+}
+
+// The classes of litehtml itself, tag for tag: the elements made here only add to them. Each
+// tag litehtml makes a class of its own for, and ordinary ones.
 TEST(ColourCheckedElementsTest, EachElementIsOfTheClassLitehtmlMakesForItsTag) {
-    std::string html = "<html><head><title>t</title><base href=x><link rel=x><style>p{}</style>"
-                       "<script>x</script></head><body><x-own>x</x-own>"
-                       "<table><tr><td>a</td><th>b</th></tr></table>";
-    // Every tag gumbo knows that may stand in a body by itself.
-    const std::vector<std::string> notInABody = {
-        "html",   "head",     "body",  "title",    "base",     "link",      "style",
-        "script", "frameset", "frame", "template", "noscript", "plaintext", "table",
-        "tr",     "td",       "th",    "svg",      "math"};
-    for (int tag = 0; tag < GUMBO_TAG_UNKNOWN; ++tag) {
-        const std::string name = gumbo_normalized_tagname(static_cast<GumboTag>(tag));
-        if (std::find(notInABody.begin(), notInABody.end(), name) == notInABody.end()) {
-            html += "<" + name + "></" + name + ">";
-        }
-    }
-    html += "</body></html>";
+    const std::string html =
+        "<html><head><title>t</title><base href=x><link rel=x><style>p{}</style>"
+        "<script>x</script></head><body><p>a<br>b <a href=x>c</a> <font>d</font> <img src=x> "
+        "<span>e</span> <em>f</em></p><div><h1>g</h1><ul><li>h</li></ul><x-own>i</x-own></div>"
+        "<table><tr><td>j</td><th>k</th></tr></table></body></html>";
     RecordingLitehtmlContainer theirs(false);
     RecordingLitehtmlContainer ours(true);
     const litehtml::document::ptr theirDocument = built(html, theirs);
     const litehtml::document::ptr ourDocument = built(html, ours);
-    int compared = 0;
     const std::vector<std::string> leftToLitehtml = {"li", "title", "base", "link", "script"};
+    // What each of litehtml's classes is checked with.
+    const std::map<std::string, bool (*)(const litehtml::element &)> classes = {
+        {typeid(litehtml::html_tag).name(), isOfClass<litehtml::html_tag>},
+        {typeid(litehtml::el_anchor).name(), isOfClass<litehtml::el_anchor>},
+        {typeid(litehtml::el_base).name(), isOfClass<litehtml::el_base>},
+        {typeid(litehtml::el_body).name(), isOfClass<litehtml::el_body>},
+        {typeid(litehtml::el_break).name(), isOfClass<litehtml::el_break>},
+        {typeid(litehtml::el_div).name(), isOfClass<litehtml::el_div>},
+        {typeid(litehtml::el_font).name(), isOfClass<litehtml::el_font>},
+        {typeid(litehtml::el_image).name(), isOfClass<litehtml::el_image>},
+        {typeid(litehtml::el_link).name(), isOfClass<litehtml::el_link>},
+        {typeid(litehtml::el_para).name(), isOfClass<litehtml::el_para>},
+        {typeid(litehtml::el_script).name(), isOfClass<litehtml::el_script>},
+        {typeid(litehtml::el_style).name(), isOfClass<litehtml::el_style>},
+        {typeid(litehtml::el_table).name(), isOfClass<litehtml::el_table>},
+        {typeid(litehtml::el_td).name(), isOfClass<litehtml::el_td>},
+        {typeid(litehtml::el_title).name(), isOfClass<litehtml::el_title>},
+        {typeid(litehtml::el_tr).name(), isOfClass<litehtml::el_tr>},
+    };
+    std::set<std::string> tags;
     std::vector<std::pair<litehtml::element::ptr, litehtml::element::ptr>> pairs{
         {theirDocument->root(), ourDocument->root()}};
     while (!pairs.empty()) {
@@ -124,25 +178,32 @@ TEST(ColourCheckedElementsTest, EachElementIsOfTheClassLitehtmlMakesForItsTag) {
         const litehtml::element &theirElement = *their;
         const litehtml::element &ourElement = *our;
         const std::string tag = theirElement.get_tagName();
-        const auto *checked = dynamic_cast<const ColourCheckedElement *>(&ourElement);
-        EXPECT_EQ(checked != nullptr ? checked->litehtmlClass().name() : typeid(ourElement).name(),
-                  std::string(typeid(theirElement).name()))
-            << tag;
-        // Every element of a tag but those litehtml's own are made for; not the anonymous
-        // boxes litehtml makes itself around table cells.
-        if (!tag.empty() &&
-            std::find(leftToLitehtml.begin(), leftToLitehtml.end(), tag) == leftToLitehtml.end() &&
-            dynamic_cast<const litehtml::html_tag *>(&theirElement) != nullptr) {
-            EXPECT_NE(checked, nullptr) << tag << " is made here";
+        const bool madeHere = typeid(ourElement) != typeid(theirElement);
+        if (madeHere) {
+            const auto check = classes.find(typeid(theirElement).name());
+            ASSERT_NE(check, classes.end()) << tag;
+            EXPECT_TRUE(check->second(ourElement)) << tag;
         }
-        ++compared;
+        // Every element of a tag is made here but those left to litehtml; not the anonymous
+        // boxes litehtml makes itself around table cells, nor its text.
+        if (!tag.empty() && dynamic_cast<const litehtml::html_tag *>(&theirElement) != nullptr) {
+            tags.insert(tag);
+            EXPECT_EQ(madeHere, std::find(leftToLitehtml.begin(), leftToLitehtml.end(), tag) ==
+                                    leftToLitehtml.end())
+                << tag;
+        }
         ASSERT_EQ(their->get_children_count(), our->get_children_count()) << tag;
         for (std::size_t child = 0; child < their->get_children_count(); ++child) {
             pairs.emplace_back(their->get_child(static_cast<int>(child)),
                                our->get_child(static_cast<int>(child)));
         }
     }
-    EXPECT_GT(compared, 100);
+    // The page's tags but style and script, whose classes in litehtml are no html_tag.
+    const std::set<std::string> pageTags = {"html",  "head",  "title", "base", "link", "body",
+                                            "p",     "br",    "a",     "font", "img",  "span",
+                                            "em",    "div",   "h1",    "ul",   "li",   "x-own",
+                                            "table", "tbody", "tr",    "td",   "th"};
+    EXPECT_EQ(tags, pageTags) << "every tag of the page was compared";
 }
 
 // Pages whose colours litehtml reads draw exactly as with litehtml's own elements: the shipped
