@@ -116,7 +116,7 @@ bool WebDocumentContainer::holds(const std::string &url) const {
 }
 
 void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text) {
-    _styleSheets[url] = withReadableColours(text);
+    _styleSheets[url] = std::move(text);
 }
 
 const std::string *WebDocumentContainer::styleSheet(const std::string &url) const {
@@ -432,7 +432,7 @@ void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::t
     if (const auto found = _styleSheets.find(absolute);
         found != _styleSheets.end() && mayImport(absolute, baseurl)) {
         _importing.push_back(sheetKey(absolute));
-        text = found->second;
+        text = withReadableColours(found->second);
     }
     baseurl = absolute;
 }

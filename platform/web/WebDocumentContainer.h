@@ -55,7 +55,7 @@ public:
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
-    // Held with its colours made readable to litehtml (ColourDeclarationFilter).
+    // Held as given; litehtml imports it with its colours made readable (ColourDeclarationFilter).
     void setStyleSheet(const std::string &url, std::string text);
     // The text of a style sheet held; null when there is none (also when it failed).
     const std::string *styleSheet(const std::string &url) const;
