@@ -3,6 +3,7 @@
 // which splits the shorthands: what the filter judges is what litehtml would store.
 #include "platform/web/ColourDeclarationFilter.h"
 
+#include "platform/web/AsciiLowerCase.h"
 #include "platform/web/LitehtmlColourReading.h"
 
 #include <litehtml/litehtml.h>
@@ -37,10 +38,6 @@ bool isLitehtmlSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
-char lowerAsciiLetter(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string_view withoutLitehtmlSpaces(std::string_view text) {
     while (!text.empty() && isLitehtmlSpace(text.front())) {
         text.remove_prefix(1);
@@ -60,9 +57,7 @@ ColourWords colourWordsOf(std::string_view declaration) {
     }
     const std::string_view name = withoutLitehtmlSpaces(declaration.substr(0, colon));
     for (const auto &[property, words] : colourDeclarations) {
-        if (name.size() == property.size() &&
-            std::equal(name.begin(), name.end(), property.begin(),
-                       [](char a, char b) { return lowerAsciiLetter(a) == b; })) {
+        if (equalsInLowerCase(name, property)) {
             return words;
         }
     }
@@ -389,8 +384,7 @@ private:
     bool isMedia(std::size_t start, std::size_t end) const {
         constexpr std::string_view media = "@media";
         return end - start >= media.size() &&
-               std::equal(media.begin(), media.end(), _text.begin() + start,
-                          [](char a, char b) { return a == lowerAsciiLetter(b); });
+               equalsInLowerCase(_text.substr(start, media.size()), media);
     }
 
     CharacterPlaces _opens;

@@ -4,6 +4,8 @@
 // browsers round them.
 #include "platform/web/CssColour.h"
 
+#include "platform/web/AsciiLowerCase.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -178,16 +180,6 @@ constexpr std::size_t longestName = 20; // lightgoldenrodyellow
 
 bool isCssSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-char asciiLowerCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsInLowerCase(std::string_view text, std::string_view lower) {
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(),
-                      [](char a, char b) { return asciiLowerCase(a) == b; });
 }
 
 std::string_view withoutCssSpaces(std::string_view text) {

@@ -2,6 +2,7 @@
 // CssColour.
 #include "platform/web/LitehtmlColourReading.h"
 
+#include "platform/web/AsciiLowerCase.h"
 #include "platform/web/CssColour.h"
 
 #include <litehtml/litehtml.h>
@@ -18,14 +19,10 @@ namespace {
 // Levels of 255 a channel may differ by and still be the same colour to the eye.
 constexpr int sameColourLevels = 3;
 
-char lowerLetterOf(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool holdsVariable(std::string_view value) {
     constexpr std::string_view var = "var(";
     return std::search(value.begin(), value.end(), var.begin(), var.end(),
-                       [](char a, char b) { return lowerLetterOf(a) == b; }) != value.end();
+                       [](char a, char b) { return asciiLowerCase(a) == b; }) != value.end();
 }
 
 // The names of litehtml's table in lower case, in order: it looks a name up in any case.
@@ -35,7 +32,7 @@ const std::vector<std::string> &litehtmlsNames() {
         for (const litehtml::def_color *colour = litehtml::g_def_colors; colour->name != nullptr;
              ++colour) {
             std::string name = colour->name;
-            std::transform(name.begin(), name.end(), name.begin(), lowerLetterOf);
+            std::transform(name.begin(), name.end(), name.begin(), asciiLowerCase);
             lower.push_back(std::move(name));
         }
         std::sort(lower.begin(), lower.end());
@@ -51,7 +48,7 @@ bool litehtmlReadsItself(const std::string &value) {
         return true;
     }
     std::string lower = value;
-    std::transform(lower.begin(), lower.end(), lower.begin(), lowerLetterOf);
+    std::transform(lower.begin(), lower.end(), lower.begin(), asciiLowerCase);
     return std::binary_search(litehtmlsNames().begin(), litehtmlsNames().end(), lower);
 }
 
