@@ -48,8 +48,9 @@ VORLUND_PACKAGES=(
     nlohmann-json3-dev
     # mail and addresses handed to the desktop (xdg-email, xdg-open)
     xdg-utils
-    # the web view's HTML and CSS layout (with the HTML parser it reads pages with, gumbo)
-    liblitehtml-dev
+    # the web view's HTML and CSS layout (with the HTML parser it reads pages with, gumbo); the
+    # CSS parsing tests' colours (tinycss2's test data), which its colour reader is tested on
+    liblitehtml-dev python-tinycss2-common
     # the ZIP archive of the user's translations, and the real unzip and zipinfo its tests read
     # it back with
     libminizip-dev unzip

@@ -1,6 +1,7 @@
 // The style element's sheet, read when litehtml parses the element's attributes, as its own does.
 #include "platform/web/StyleElement.h"
 
+#include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/StyleSheetComments.h"
 
 namespace platform::web {
@@ -15,8 +16,8 @@ void StyleElement::parse_attributes() {
     for (const ptr &child : _children) {
         child->get_text(text);
     }
-    get_document()->add_stylesheet(styleSheetWithoutComments(text).c_str(), nullptr,
-                                   get_attr("media"));
+    get_document()->add_stylesheet(withReadableColours(styleSheetWithoutComments(text)).c_str(),
+                                   nullptr, get_attr("media"));
 }
 
 } // namespace platform::web

@@ -1,6 +1,7 @@
-// A style element whose sheet reaches litehtml without its comments (StyleSheetComments), read
-// otherwise as litehtml reads one: the text of everything inside, in order, that of elements
-// within it too (in svg a style element may hold elements), whatever its namespace.
+// A style element whose sheet reaches litehtml without its comments (StyleSheetComments) and
+// with its colours made readable to litehtml (ColourDeclarationFilter), read otherwise as
+// litehtml reads one: the text of everything inside, in order, that of elements within it too
+// (in svg a style element may hold elements), whatever its namespace.
 #pragma once
 
 // litehtml's own headers need its whole interface before them.

@@ -15,7 +15,8 @@
 
 namespace platform::web {
 
-class TableCellElement final : public litehtml::el_td {
+// Not final: the web view judges its colours as every element's (ColourCheckedElements).
+class TableCellElement : public litehtml::el_td {
 public:
     TableCellElement(const std::shared_ptr<litehtml::document> &document, int maximumSpan)
         : el_td(document), _maximumSpan(maximumSpan) {}

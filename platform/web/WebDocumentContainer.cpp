@@ -3,9 +3,10 @@
 
 #include "platform/log/SystemLog.h"
 #include "platform/ui/TextMetrics.h"
+#include "platform/web/ColourCheckedElements.h"
+#include "platform/web/ColourDeclarationFilter.h"
+#include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/NormalisedAddress.h"
-#include "platform/web/StyleElement.h"
-#include "platform/web/TableCellElement.h"
 
 #include <litehtml/url.h>
 
@@ -431,7 +432,7 @@ void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::t
     if (const auto found = _styleSheets.find(absolute);
         found != _styleSheets.end() && mayImport(absolute, baseurl)) {
         _importing.push_back(sheetKey(absolute));
-        text = found->second;
+        text = withReadableColours(found->second);
     }
     baseurl = absolute;
 }
@@ -467,14 +468,11 @@ std::shared_ptr<litehtml::element>
 WebDocumentContainer::create_element(const litehtml::tchar_t *tag_name,
                                      const litehtml::string_map &,
                                      const std::shared_ptr<litehtml::document> &doc) {
-    const std::string_view name = tag_name != nullptr ? tag_name : "";
-    if (name == "td" || name == "th") {
-        return std::make_shared<TableCellElement>(doc, maximumSpan);
-    }
-    if (name == "style") {
-        return std::make_shared<StyleElement>(doc);
-    }
-    return nullptr;
+    return colourCheckedElement(tag_name, doc, maximumSpan);
+}
+
+litehtml::tstring WebDocumentContainer::resolve_color(const litehtml::tstring &colour) const {
+    return colourForLitehtml(colour);
 }
 
 void WebDocumentContainer::get_media_features(litehtml::media_features &media) const {

@@ -4,7 +4,9 @@
 // names but the container does not hold yet are asked for through a hook (a style sheet the
 // hook gives at once is read at once); a picture that failed is left out, with no room taken.
 // Table cells span at most maximumSpan columns and rows, as browsers read colspan, and style
-// elements give litehtml their sheets without comments (StyleElement). The web view
+// elements give litehtml their sheets without comments (StyleElement). A colour litehtml cannot
+// read never paints black: the container reads for it those it asks about, and its sheets and
+// elements spell for it, leave out or judge the others (ColourCheckedElements). The web view
 // and the trial of its pages (WebPageTrialRun) build pages with it alike. One thread at a time.
 #pragma once
 
@@ -53,6 +55,7 @@ public:
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
+    // Held as given; litehtml imports it with its colours made readable (ColourDeclarationFilter).
     void setStyleSheet(const std::string &url, std::string text);
     // The text of a style sheet held; null when there is none (also when it failed).
     const std::string *styleSheet(const std::string &url) const;
@@ -109,11 +112,15 @@ public:
                   bool valid_x, bool valid_y) override;
     void del_clip() override;
     void get_client_rect(litehtml::position &client) const override;
+    // Elements that judge the colours litehtml cannot read (ColourCheckedElements).
     std::shared_ptr<litehtml::element>
     create_element(const litehtml::tchar_t *tag_name, const litehtml::string_map &,
                    const std::shared_ptr<litehtml::document> &doc) override;
     void get_media_features(litehtml::media_features &media) const override;
     void get_language(litehtml::tstring &language, litehtml::tstring &culture) const override;
+    // A colour value litehtml does not read itself (hsl(), names its table lacks), read as a
+    // browser reads it (LitehtmlColourReading).
+    litehtml::tstring resolve_color(const litehtml::tstring &colour) const override;
 
 private:
     struct Font {

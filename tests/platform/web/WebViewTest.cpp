@@ -272,6 +272,33 @@ TEST_F(WebViewTest, LoadsLocalFiles) {
                                               "web-page.png"));
 }
 
+// Colours litehtml cannot read, from a linked sheet, a style element and style attributes: the
+// page is white with black text where its var() name custom properties nothing sets, colours
+// with an alpha and hsl() show, and a colour nobody reads leaves the one before it.
+TEST_F(WebViewTest, ColoursLitehtmlCannotReadShowAsInABrowserNeverBlack) {
+    loadWithStyleSheet(
+        "<link rel=stylesheet href=hostile.css>"
+        "<style>p.styled { color: #c00000; color: color-mix(in srgb, red, blue) }</style>"
+        "<h1>Title</h1><p>Text in the page's colour</p><p class=styled>Red text</p>"
+        "<p style=\"color: rgb(0 128 0 / 100%)\">Green text</p><div class=box></div>",
+        "html { background-color: var(--bg); color: var(--fg) }\n"
+        "body { margin: 0; font-size: 14px }\n"
+        "h1 { margin: 0; height: 40px; font-size: 20px; background: #1e5aa080; "
+        "color: hsl(0 0% 100%) }\n"
+        "p { margin: 4px 8px }\n"
+        "div.box { position: absolute; left: 240px; top: 140px; width: 60px; height: 40px; "
+        "border: 4px solid hsl(120 100% 25%); "
+        "background-color: #f0e0a0; background-color: blakc }\n");
+    ASSERT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "unreadable-colours.png"));
+    EXPECT_TRUE(closeTo(frame.pixel(300, 230), pixelOf(0xffffffff))) << "the page";
+    // #1e5aa0 at half over the white page.
+    EXPECT_TRUE(closeTo(frame.pixel(300, 5), pixelOf(0x8eaccfff))) << "the heading's band";
+    EXPECT_TRUE(closeTo(frame.pixel(241, 160), pixelOf(0x008000ff))) << "the box's border";
+    EXPECT_TRUE(closeTo(frame.pixel(270, 160), pixelOf(0xf0e0a0ff))) << "the box";
+}
+
 // litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
 // is the same address as the folder's "file:///.../", so it loads in the view.
 TEST_F(WebViewTest, ALocalPagesLinksIntoItsFolderLoadInTheViewWhateverTheirSpelling) {
