@@ -23,6 +23,15 @@ NativeGLSurface::~NativeGLSurface() {
 Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::string &title,
                                                                 int pixelWidth, int pixelHeight,
                                                                 SurfaceSize minimum) {
+    if (Outcome<void> started = sdlgl::startVideo(false); !started) {
+        return Failure{started.error()};
+    }
+    // A driver chosen by SDL_VIDEODRIVER that shows nothing: the program would believe it had a
+    // window.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && sdlgl::showsNothing(driver)) {
+        return Failure{std::string("the ") + driver + " video driver shows no window"};
+    }
     Outcome<sdlgl::WindowWithContext> opened =
         sdlgl::openWindowWithContext(false, title, pixelWidth, pixelHeight,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN, "a window");
