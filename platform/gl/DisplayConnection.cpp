@@ -11,7 +11,9 @@
 // (see RunLoop), so the thread that finds the loss in a call is the main thread; should
 // another thread ever find it on a connection that is not watched (SDL keeps one to itself),
 // that thread waits for the end rather than let Xlib end the process under the main thread.
-// The handler is in place before SDL opens its connection (open).
+// The handler is in place before SDL opens its connection (open), and while the first window
+// is being made a loss the main thread finds ends the program there: SDL then waits in Xlib
+// for the window to map, which on a broken connection Xlib would go on doing for ever.
 //
 // A write into the connection after the server went away raises SIGPIPE; that one tells
 // nothing new and is passed over.
@@ -59,6 +61,9 @@ std::atomic<int> ownDescriptor{-1};
 std::atomic<Display *> watched{nullptr};
 std::atomic<int> watchedDescriptor{-1};
 std::atomic<bool> lost{false};
+// Set once EndingSignals has been told of the loss, and so has said it.
+std::atomic<bool> lossPassedOn{false};
+std::atomic<bool> startingUp{false};
 // The display's name as DISPLAY gives it (or Xlib, for a window SDL chose to put there), for
 // what the program says of its loss. Written on the main thread before any thread that reads
 // it is made.
@@ -77,6 +82,7 @@ void lose() {
     RunLoop::waitOnDisplay(RunLoop::noDisplay);
     EndingSignals::displayLost(std::string(program_invocation_short_name) +
                                ": lost the connection to the display " + displayName);
+    lossPassedOn = true;
 }
 
 constexpr short hangUps = POLLRDHUP | POLLHUP | POLLERR;
@@ -149,14 +155,15 @@ void onBrokenPipe(int signal) {
 }
 
 int onDisplayLost(Display *display) {
-    lose();
-    if (display == watched.load()) {
+    if (display == watched.load() && !startingUp.load()) {
+        lose();
         return 0;
     }
     // Returning would let Xlib call exit().
     if (RunLoop::isMainThread()) {
-        EndingSignals::endAsTold();
+        DisplayConnection::endNow();
     }
+    lose();
     for (;;) {
         ::pause();
     }
@@ -268,6 +275,10 @@ bool DisplayConnection::stillThere() {
     return !lost.load();
 }
 
+void DisplayConnection::setStartingUp(bool starting) {
+    startingUp = starting;
+}
+
 bool DisplayConnection::hungUpWithin(int milliseconds) {
     if (lost.load()) {
         return true;
@@ -299,6 +310,18 @@ bool DisplayConnection::hungUpWithin(int milliseconds) {
         }
         return false;
     }
+}
+
+void DisplayConnection::endNow() {
+    lose();
+    // Whichever thread found the loss first says it; the end comes after the saying.
+    while (!lossPassedOn.load()) {
+        const timespec moment{0, 1'000'000};
+        ::nanosleep(&moment, nullptr);
+    }
+    EndingSignals::endAsTold();
+    // Told by now, so that endAsTold did not return.
+    std::_Exit(1);
 }
 
 } // namespace platform

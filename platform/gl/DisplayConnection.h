@@ -9,7 +9,10 @@
 // The program opens the display itself before SDL does (open): a display that cannot be opened
 // is known then, before SDL passes over it to a video driver that shows nothing, and the
 // display's loss is seen from that first connection on, the handlers for it in place before
-// SDL's or the OpenGL driver's first word to the server.
+// SDL's or the OpenGL driver's first word to the server. While the first window is being made
+// (DisplayStartUp), the main thread cannot carry on past a loss it meets (Xlib would wait for
+// ever for the window to map); the loss then ends the program where it is met, with the same
+// words and status.
 #pragma once
 
 #include "platform/Outcome.h"
@@ -38,9 +41,16 @@ struct DisplayConnection {
     // presented only while it answers true. Main thread.
     static bool stillThere();
 
+    // For DisplayStartUp, on the main thread: while it is true, a loss that the main thread
+    // meets ends the program there (endNow) rather than letting it carry on.
+    static void setStartingUp(bool startingUp);
     // Whether a connection to the display has hung up (the program's own or a watched one),
     // waiting at most `milliseconds` for it. Async-signal-safe.
     static bool hungUpWithin(int milliseconds);
+    // The display lost where the main thread cannot carry on: the loss is said once (by this
+    // thread, or by the one that found it first, which this waits for) and the program ends as
+    // told at once, with status 1 unless a signal told it to end before.
+    [[noreturn]] static void endNow();
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/gl/NativeGLSurface.h"
 
 #include "platform/gl/DisplayConnection.h"
+#include "platform/gl/DisplayStartUp.h"
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/log/SystemLog.h"
 
@@ -23,6 +24,9 @@ NativeGLSurface::~NativeGLSurface() {
 Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::string &title,
                                                                 int pixelWidth, int pixelHeight,
                                                                 SurfaceSize minimum) {
+    // Until the window shows, a display that goes away ends the program where the libraries
+    // meet its loss.
+    DisplayStartUp startingUp;
     if (Outcome<void> started = sdlgl::startVideo(false); !started) {
         return Failure{started.error()};
     }
