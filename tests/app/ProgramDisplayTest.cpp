@@ -7,6 +7,7 @@
 #include "platform/foundation/EndingSignals.h"
 #include "platform/image/PngFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RealWindowChild.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -20,6 +21,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -105,11 +107,13 @@ struct ProgramRun {
         const fs::path state = folder.path() / "state";
         const fs::path data = folder.path() / "data";
         const fs::path cache = folder.path() / "cache";
+        const std::string leakOptions =
+            testsupport::leakOptionsForADisplay(std::getenv("LSAN_OPTIONS"));
         const testsupport::ScopedEnvironment common{
             {"XDG_CONFIG_HOME", config.c_str()}, {"XDG_STATE_HOME", state.c_str()},
             {"XDG_DATA_HOME", data.c_str()},     {"XDG_CACHE_HOME", cache.c_str()},
             {"DISPLAY", display.c_str()},        {"WAYLAND_DISPLAY", nullptr},
-            {"SDL_VIDEODRIVER", nullptr}};
+            {"SDL_VIDEODRIVER", nullptr},        {"LSAN_OPTIONS", leakOptions.c_str()}};
         const testsupport::ScopedEnvironment further(environment);
         process = std::make_unique<testsupport::ForegroundProgram>(program.command(folder.path()),
                                                                    folder.path() / "errors");
