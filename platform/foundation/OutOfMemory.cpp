@@ -19,6 +19,7 @@ namespace {
 // Made when the handlers are installed: there is no memory to make it in when it is needed.
 char message[256];
 std::size_t messageLength = 0;
+int endStatus = 1;
 
 constexpr std::array<int, 3> memorySignals = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction signalActionsBefore[std::size(memorySignals)];
@@ -39,7 +40,7 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
         }
         written += std::size_t(count);
     }
-    _exit(1);
+    _exit(endStatus);
 }
 
 // Whether `used` bytes come within the margin of the resource's limit.
@@ -122,11 +123,7 @@ void memorySignalHandler(int signal, siginfo_t *info, void *context) {
     }
 }
 
-} // namespace
-
-void endWhenOutOfMemory(const char *program) {
-    const int length = std::snprintf(message, sizeof message, "%s: out of memory\n", program);
-    messageLength = length < 0 ? 0 : std::min(std::size_t(length), std::strlen(message));
+void installHandlers() {
     std::set_new_handler(&endOutOfMemory);
     terminateHandlerBefore = std::set_terminate(&terminateHandler);
     struct sigaction action {};
@@ -136,6 +133,20 @@ void endWhenOutOfMemory(const char *program) {
     for (std::size_t index = 0; index < memorySignals.size(); ++index) {
         sigaction(memorySignals[index], &action, &signalActionsBefore[index]);
     }
+}
+
+} // namespace
+
+void endWhenOutOfMemory(const char *program) {
+    const int length = std::snprintf(message, sizeof message, "%s: out of memory\n", program);
+    messageLength = length < 0 ? 0 : std::min(std::size_t(length), std::strlen(message));
+    installHandlers();
+}
+
+void endSilentlyWhenOutOfMemory(int status) {
+    messageLength = 0;
+    endStatus = status;
+    installHandlers();
 }
 
 } // namespace platform

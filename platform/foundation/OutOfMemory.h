@@ -32,5 +32,8 @@ constexpr std::uint64_t outOfMemoryMargin = 32u << 20;
 // From now on, running out of memory ends the program with "<program>: out of memory" on
 // standard error and status 1. Called first thing in main.
 void endWhenOutOfMemory(const char *program);
+// The same for a helper whose caller tells its users what happened: it ends with the status
+// alone, saying nothing.
+void endSilentlyWhenOutOfMemory(int status);
 
 } // namespace platform
