@@ -423,10 +423,14 @@ TEST(ProgramDisplayTest, EachWindowEndsWithStatusOneWhenItsDisplayGoesDuringItsS
             }
             const ProgramRun &run = *loss->run;
             SCOPED_TRACE(std::string(run.program.what) + ", its display gone " + moment.what);
-            if (!run.status) {
-                continue; // a failure named already
-            }
             const std::string errors = run.errors();
+            if (!run.status) {
+                // Named already, by the thread that waited for it.
+                ADD_FAILURE() << "that program was this one, its display gone " << moment.what
+                              << "\n"
+                              << errors;
+                continue;
+            }
             if (WIFSIGNALED(*run.status)) {
                 ADD_FAILURE() << "ended by " << sigabbrev_np(WTERMSIG(*run.status)) << "\n"
                               << errors;

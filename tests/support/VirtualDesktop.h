@@ -131,9 +131,11 @@ public:
             _notRunReason = "no pipe for Xvfb's display number";
             return;
         }
+        // Without -noreset the server resets as its last client leaves, and a SIGTERM that
+        // comes during the reset is lost: endServer() would leave it running.
         _server = std::make_unique<StartedProgram>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen",
-                                     "0", screen, "-nolisten", "tcp"},
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-noreset",
+                                     "-screen", "0", screen, "-nolisten", "tcp"},
             true);
         close(pipeEnds[1]);
         // Xvfb writes the number once it takes connections.
@@ -197,13 +199,18 @@ public:
     // The X server's answers about windows: place, pixels, focus (until the server ends).
     const XDisplayReader &reader() const { return *_reader; }
 
-    // Ends the X server as a session's end does (SIGTERM): the programs on it lose their
-    // display. The test's own connection is closed first (Xlib would end the test on its loss).
+    // Ends the X server as a session's end does (SIGTERM), and waits for its end: the programs
+    // on it lose their display. The test's own connection is closed first (Xlib would end the
+    // test on its loss).
     void endServer() {
         _manager.reset();
         _reader.reset();
         if (_server) {
             _server->signal(SIGTERM);
+            // Ended all the same should it not heed the signal: the tests ask for its end.
+            if (!_server->waitForEnd(std::chrono::seconds(5))) {
+                _server->signal(SIGKILL);
+            }
         }
     }
 
