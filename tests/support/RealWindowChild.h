@@ -27,10 +27,12 @@ inline constexpr const char *realWindowChildVariable = "VORLUND_REAL_WINDOW_CHIL
 // starts there (D-Bus's, which it starts with a display named) are theirs, and are set aside;
 // the options already set (`former`, or none) stay.
 inline std::string leakOptionsForADisplay(const char *former) {
-    const std::string suppressions =
-        std::string("suppressions=") + VORLUND_SOURCE_DIR + "/tests/support/x11-leaks.supp";
-    return former == nullptr || former[0] == '\0' ? suppressions
-                                                  : std::string(former) + ":" + suppressions;
+    std::string options = former != nullptr ? former : "";
+    if (!options.empty()) {
+        options += ':';
+    }
+    options += "suppressions=" VORLUND_SOURCE_DIR "/tests/support/x11-leaks.supp";
+    return options;
 }
 
 inline bool isRealWindowChild() {
