@@ -358,9 +358,8 @@ int main(int argc, char **argv) {
     platform::ui::Screen screen(size, 1);
     screen.apply(options.screen);
     double scale = screen.scale();
-    bool headless =
-        options.headless || options.frames > 0 ||
-        (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr);
+    // No display, or one that cannot be opened, makes it headless too (ProgramSurface).
+    bool headless = options.headless || options.frames > 0;
     const std::string title =
         platform::Bundle::main()->infoString("M_APPLICATION_NAME").value_or("instrument");
     // The window cannot be made smaller than the interface from the moment it shows (a window

@@ -21,9 +21,10 @@ VORLUND_PACKAGES=(
     libimgui-dev fonts-dejavu-core
     # a real window for the window tests, on a virtual X server, and real X input into it; a
     # window manager that minimises and restores it, and Xlib to read it back from the server
-    # (the programs link Xlib too, for how the loss of their display ends them), with the
+    # (the programs link Xlib too, for how the loss of their display ends them, and XCB, with
+    # which they open their display first and learn why one cannot be opened), with the
     # server's DAMAGE extension to see each frame a window shows as it arrives
-    xvfb xauth xdotool openbox libx11-dev libxdamage-dev
+    xvfb xauth xdotool openbox libx11-dev libxcb1-dev libxdamage-dev
     # images
     libpng-dev
     # the font-atlas tool (tools/font_atlas): glyphs drawn from the DejaVu faces; the interface

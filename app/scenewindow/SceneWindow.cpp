@@ -153,8 +153,8 @@ int main(int argc, char **argv) {
     }
 
     platform::RunLoop loop;
-    bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
-                                         std::getenv("WAYLAND_DISPLAY") == nullptr);
+    // No display, or one that cannot be opened, makes it headless too (ProgramSurface).
+    bool headless = options.headless;
     std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
         "scene-window", "scene window", static_cast<int>(options.size.width * options.scale),
         static_cast<int>(options.size.height * options.scale), headless);

@@ -1,6 +1,7 @@
-// The display's connection watched: its descriptor for the run loops, a thread that sees the
-// server hang up, and Xlib's handlers for the loss, which end the program through
-// EndingSignals rather than with exit().
+// The display's connection watched: the program's own connection, opened before SDL's, and
+// SDL's for the windows, their descriptors for the run loops, a thread for each that sees the
+// server hang up, and Xlib's handlers for the loss, which end the program through EndingSignals
+// rather than with exit().
 //
 // Xlib calls the I/O error handler (one for the process) on the thread whose call found the
 // connection broken, and then the connection's exit handler, exit(1) unless one was set. Here
@@ -10,6 +11,9 @@
 // (see RunLoop), so the thread that finds the loss in a call is the main thread; should
 // another thread ever find it on a connection that is not watched (SDL keeps one to itself),
 // that thread waits for the end rather than let Xlib end the process under the main thread.
+// The handler is in place before SDL opens its connection (open), and while the first window
+// is being made a loss the main thread finds ends the program there: SDL then waits in Xlib
+// for the window to map, which on a broken connection Xlib would go on doing for ever.
 //
 // A write into the connection after the server went away raises SIGPIPE; that one tells
 // nothing new and is passed over.
@@ -19,6 +23,10 @@
 // So no frame is presented once the server has hung up, which is looked at just before each
 // one; and a thread of its own waits for the hang-up, so that the program is told to end (and
 // ends within the wind-down's grace) even when its main thread met the loss inside the driver.
+//
+// The program's own connection is opened with XCB, which says why a display cannot be opened
+// (Xlib only answers that it cannot). It is never written to; what the server sends every
+// client (a changed keyboard mapping) is read and dropped by its thread.
 #include "platform/gl/DisplayConnection.h"
 
 #include "platform/foundation/EndingSignals.h"
@@ -27,6 +35,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -39,39 +50,52 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlibint.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 namespace {
 
+// The program's own connection (open), for the life of the process, and its descriptor.
+std::atomic<int> ownDescriptor{-1};
 // The display the windows are on (SDL opens one connection for them), and its descriptor.
 std::atomic<Display *> watched{nullptr};
 std::atomic<int> watchedDescriptor{-1};
 std::atomic<bool> lost{false};
+// Set once EndingSignals has been told of the loss, and so has said it.
+std::atomic<bool> lossPassedOn{false};
+std::atomic<bool> startingUp{false};
+// The display's name as DISPLAY gives it (or Xlib, for a window SDL chose to put there), for
+// what the program says of its loss. Written on the main thread before any thread that reads
+// it is made.
+std::string displayName;
+
+bool named(const char *value) {
+    return value != nullptr && value[0] != '\0';
+}
 
 // From any thread, as often as it is found.
-void lose(Display *display) {
+void lose() {
     if (lost.exchange(true)) {
         return;
     }
     // Its descriptor would wake the loops for ever: the server's end stays readable.
     RunLoop::waitOnDisplay(RunLoop::noDisplay);
     EndingSignals::displayLost(std::string(program_invocation_short_name) +
-                               ": lost the connection to the display " + DisplayString(display));
+                               ": lost the connection to the display " + displayName);
+    lossPassedOn = true;
 }
 
-bool hungUp(int descriptor) {
-    pollfd connection{descriptor, POLLRDHUP, 0};
-    return ::poll(&connection, 1, 0) == 1 &&
-           (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
+constexpr short hangUps = POLLRDHUP | POLLHUP | POLLERR;
 
-void waitForHangUp(Display *display, int descriptor) {
+// Waits for the server to hang up the connection. The events of the program's own connection
+// (ownEvents) are read and dropped on the way; SDL reads those of its own.
+void waitForHangUp(int descriptor, xcb_connection_t *ownEvents) {
     // Signals go to the other threads (under ThreadSanitizer a handler would wait for this
     // thread's next intercepted call).
     sigset_t all;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
-    pollfd connection{descriptor, POLLRDHUP, 0};
+    pollfd connection{descriptor, static_cast<short>(POLLRDHUP | (ownEvents ? POLLIN : 0)), 0};
     for (;;) {
         if (::poll(&connection, 1, -1) < 0) {
             if (errno == EINTR) {
@@ -79,11 +103,21 @@ void waitForHangUp(Display *display, int descriptor) {
             }
             return;
         }
-        if ((connection.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) {
-            lose(display);
+        if ((connection.revents & hangUps) != 0) {
+            lose();
+            return;
         }
-        // Closed, or lost: nothing more to wait for.
-        return;
+        if (ownEvents == nullptr) {
+            // Closed: nothing more to wait for.
+            return;
+        }
+        while (xcb_generic_event_t *event = xcb_poll_for_event(ownEvents)) {
+            std::free(event);
+        }
+        if (xcb_connection_has_error(ownEvents) != 0) {
+            lose();
+            return;
+        }
     }
 }
 
@@ -106,7 +140,7 @@ struct sigaction formerBrokenPipe {};
 // and so the loss is found); any other does what it did before. Async-signal-safe.
 void onBrokenPipe(int signal) {
     const int savedErrno = errno;
-    if (hungUp(watchedDescriptor.load())) {
+    if (DisplayConnection::hungUpWithin(0)) {
         errno = savedErrno;
         return;
     }
@@ -121,20 +155,89 @@ void onBrokenPipe(int signal) {
 }
 
 int onDisplayLost(Display *display) {
-    lose(display);
-    if (display == watched.load()) {
+    if (display == watched.load() && !startingUp.load()) {
+        lose();
         return 0;
     }
     // Returning would let Xlib call exit().
     if (RunLoop::isMainThread()) {
-        EndingSignals::endAsTold();
+        DisplayConnection::endNow();
     }
+    lose();
     for (;;) {
         ::pause();
     }
 }
 
+// Xlib's handler for the loss and the one for SIGPIPE, once, before the first connection.
+void catchTheLoss() {
+    static std::once_flag catching;
+    std::call_once(catching, [] {
+        XSetIOErrorHandler(&onDisplayLost);
+        struct sigaction brokenPipe {};
+        brokenPipe.sa_handler = &onBrokenPipe;
+        sigemptyset(&brokenPipe.sa_mask);
+        brokenPipe.sa_flags = SA_RESTART;
+        ::sigaction(SIGPIPE, nullptr, &formerBrokenPipe);
+        if (formerBrokenPipe.sa_handler != SIG_IGN) {
+            ::sigaction(SIGPIPE, &brokenPipe, nullptr);
+        }
+    });
+}
+
+// Why XCB could not open the display, errno being what its connect left.
+std::string whyNotOpened(int error, int cause) {
+    switch (error) {
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        return "not a display name";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return "the display has no such screen";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+        return std::strerror(ENOMEM);
+    default:
+        // The server's own reason for refusing a client, if it gave one, XCB has written on
+        // standard error already.
+        return cause != 0 ? std::strerror(cause) : "the connection failed";
+    }
+}
+
+Outcome<void> openOnce() {
+    const char *display = std::getenv("DISPLAY");
+    if (named(display)) {
+        displayName = display;
+    }
+    const char *driver = std::getenv("SDL_VIDEODRIVER");
+    if (!named(display) || named(std::getenv("WAYLAND_DISPLAY")) ||
+        (named(driver) && std::string_view(driver) != "x11")) {
+        // SDL may still choose an X display.
+        catchTheLoss();
+        return {};
+    }
+    errno = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const int cause = errno;
+    if (const int error = xcb_connection_has_error(connection); error != 0) {
+        xcb_disconnect(connection);
+        return Failure{"cannot open the display " + displayName + ": " +
+                       whyNotOpened(error, cause)};
+    }
+    catchTheLoss();
+    ownDescriptor = xcb_get_file_descriptor(connection);
+    // Lives as long as the process, as the connection does.
+    std::thread(waitForHangUp, ownDescriptor.load(), connection).detach();
+    return {};
+}
+
 } // namespace
+
+Outcome<void> DisplayConnection::open() {
+    static const Outcome<void> outcome = openOnce();
+    return outcome;
+}
+
+bool DisplayConnection::opened() {
+    return ownDescriptor.load() >= 0;
+}
 
 void DisplayConnection::watch(SDL_Window *window) {
     const char *driver = SDL_GetCurrentVideoDriver();
@@ -150,20 +253,15 @@ void DisplayConnection::watch(SDL_Window *window) {
     Display *display = info.info.x11.display;
     static std::once_flag watching;
     std::call_once(watching, [display] {
-        XSetIOErrorHandler(&onDisplayLost);
+        catchTheLoss();
         XSetIOErrorExitHandler(display, &carryOnWithoutTheDisplay, nullptr);
+        if (displayName.empty()) {
+            displayName = DisplayString(display);
+        }
         watchedDescriptor = ConnectionNumber(display);
         watched = display;
-        struct sigaction brokenPipe {};
-        brokenPipe.sa_handler = &onBrokenPipe;
-        sigemptyset(&brokenPipe.sa_mask);
-        brokenPipe.sa_flags = SA_RESTART;
-        ::sigaction(SIGPIPE, nullptr, &formerBrokenPipe);
-        if (formerBrokenPipe.sa_handler != SIG_IGN) {
-            ::sigaction(SIGPIPE, &brokenPipe, nullptr);
-        }
         // Lives as long as the process, as the connection does.
-        std::thread(waitForHangUp, display, ConnectionNumber(display)).detach();
+        std::thread(waitForHangUp, ConnectionNumber(display), nullptr).detach();
     });
     if (display == watched.load() && !lost.load()) {
         RunLoop::waitOnDisplay(ConnectionNumber(display));
@@ -171,14 +269,59 @@ void DisplayConnection::watch(SDL_Window *window) {
 }
 
 bool DisplayConnection::stillThere() {
-    Display *display = watched.load();
-    if (display == nullptr) {
-        return true;
-    }
-    if (!lost.load() && hungUp(watchedDescriptor.load())) {
-        lose(display);
+    if (!lost.load() && hungUpWithin(0)) {
+        lose();
     }
     return !lost.load();
+}
+
+void DisplayConnection::setStartingUp(bool starting) {
+    startingUp = starting;
+}
+
+bool DisplayConnection::hungUpWithin(int milliseconds) {
+    if (lost.load()) {
+        return true;
+    }
+    pollfd connections[2];
+    nfds_t count = 0;
+    for (const int descriptor : {ownDescriptor.load(), watchedDescriptor.load()}) {
+        if (descriptor >= 0) {
+            connections[count++] = pollfd{descriptor, POLLRDHUP, 0};
+        }
+    }
+    if (count == 0) {
+        return false;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long deadline = now.tv_sec * 1000LL + now.tv_nsec / 1'000'000 + milliseconds;
+    for (;;) {
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long left = deadline - (now.tv_sec * 1000LL + now.tv_nsec / 1'000'000);
+        const int ready = ::poll(connections, count, left > 0 ? static_cast<int>(left) : 0);
+        if (ready < 0 && errno == EINTR && left > 0) {
+            continue;
+        }
+        for (nfds_t index = 0; ready > 0 && index < count; ++index) {
+            if ((connections[index].revents & hangUps) != 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+}
+
+void DisplayConnection::endNow() {
+    lose();
+    // Whichever thread found the loss first says it; the end comes after the saying.
+    while (!lossPassedOn.load()) {
+        const timespec moment{0, 1'000'000};
+        ::nanosleep(&moment, nullptr);
+    }
+    EndingSignals::endAsTold();
+    // Told by now, so that endAsTold did not return.
+    std::_Exit(1);
 }
 
 } // namespace platform

@@ -5,21 +5,52 @@
 // whichever thread met the broken connection first, while the main thread might be in exit()
 // already, and the OpenGL driver would go on presenting frames over a connection that takes
 // none (and may never return).
+//
+// The program opens the display itself before SDL does (open): a display that cannot be opened
+// is known then, before SDL passes over it to a video driver that shows nothing, and the
+// display's loss is seen from that first connection on, the handlers for it in place before
+// SDL's or the OpenGL driver's first word to the server. While the first window is being made
+// (DisplayStartUp), the main thread cannot carry on past a loss it meets (Xlib would wait for
+// ever for the window to map); the loss then ends the program where it is met, with the same
+// words and status.
 #pragma once
+
+#include "platform/Outcome.h"
 
 struct SDL_Window;
 
 namespace platform {
 
 struct DisplayConnection {
+    // Before SDL starts its video for a window: opens a connection of the program's own to the
+    // X display that DISPLAY names, kept for the life of the process and watched from then on,
+    // after which SDL is asked for its X11 driver. Nothing is opened, and SDL chooses as before,
+    // under Wayland (WAYLAND_DISPLAY named) or when SDL_VIDEODRIVER names a driver other than
+    // x11. Fails when the display cannot be opened, saying which and why ("cannot open the
+    // display :77: Connection refused"). Main thread; once: a later call gives the first call's
+    // outcome.
+    static Outcome<void> open();
+    // Whether open() opened an X display.
+    static bool opened();
     // Watches the display of a window SDL has just made: from then on the run loops sleep on
     // its connection, and its loss ends the program as told above. Nothing for SDL's offscreen
     // driver, which has no display; a display other than X11's is only polled for events.
     static void watch(SDL_Window *window);
-    // Whether the watched display is still there (true while none is watched): false once its
-    // connection has been lost, found here if nobody found it before. Frames are presented only
-    // while it answers true. Main thread.
+    // Whether the display is still there (true while none is opened or watched): false once a
+    // connection to it has been lost, found here if nobody found it before. Frames are
+    // presented only while it answers true. Main thread.
     static bool stillThere();
+
+    // For DisplayStartUp, on the main thread: while it is true, a loss that the main thread
+    // meets ends the program there (endNow) rather than letting it carry on.
+    static void setStartingUp(bool startingUp);
+    // Whether a connection to the display has hung up (the program's own or a watched one),
+    // waiting at most `milliseconds` for it. Async-signal-safe.
+    static bool hungUpWithin(int milliseconds);
+    // The display lost where the main thread cannot carry on: the loss is said once (by this
+    // thread, or by the one that found it first, which this waits for) and the program ends as
+    // told at once, with status 1 unless a signal told it to end before.
+    [[noreturn]] static void endNow();
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 #include "platform/gl/NativeGLSurface.h"
 
 #include "platform/gl/DisplayConnection.h"
+#include "platform/gl/DisplayStartUp.h"
 #include "platform/gl/FramebufferTarget.h"
 #include "platform/log/SystemLog.h"
 
@@ -23,6 +24,18 @@ NativeGLSurface::~NativeGLSurface() {
 Outcome<std::unique_ptr<NativeGLSurface>> NativeGLSurface::open(const std::string &title,
                                                                 int pixelWidth, int pixelHeight,
                                                                 SurfaceSize minimum) {
+    // Until the window shows, a display that goes away ends the program where the libraries
+    // meet its loss.
+    DisplayStartUp startingUp;
+    if (Outcome<void> started = sdlgl::startVideo(false); !started) {
+        return Failure{started.error()};
+    }
+    // A driver chosen by SDL_VIDEODRIVER that shows nothing: the program would believe it had a
+    // window.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && sdlgl::showsNothing(driver)) {
+        return Failure{std::string("the ") + driver + " video driver shows no window"};
+    }
     Outcome<sdlgl::WindowWithContext> opened =
         sdlgl::openWindowWithContext(false, title, pixelWidth, pixelHeight,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN, "a window");

@@ -1,10 +1,14 @@
 // A program's window surface and its frames as PNG files.
 #include "platform/gl/ProgramSurface.h"
 
+#include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/StandardOutput.h"
+#include "platform/gl/DisplayConnection.h"
+#include "platform/gl/HeadlessGLContext.h"
 #include "platform/gl/NativeGLSurface.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
+#include "platform/log/SystemLog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,10 +24,23 @@ std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char 
                      program, width, height, static_cast<long long>(mostPixels));
         return nullptr;
     }
+    headless = headless || !HeadlessGLContext::displayAvailable();
+    if (!headless) {
+        if (Outcome<void> display = DisplayConnection::open(); !display) {
+            systemLogAndStandardError(LogLevel::warning, "%s: %s; drawing offscreen", program,
+                                      display.error().c_str());
+            headless = true;
+        }
+    }
     if (!headless) {
         auto native = NativeGLSurface::open(title, width, height, minimum);
         if (native) {
             return std::move(native).value();
+        }
+        // The display lost, or a signal come, while the window was being made: the program
+        // ends rather than draw offscreen.
+        if (!DisplayConnection::stillThere() || EndingSignals::told()) {
+            return nullptr;
         }
         std::fprintf(stderr, "%s: no window (%s); rendering offscreen\n", program,
                      native.error().c_str());

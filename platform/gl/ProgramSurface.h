@@ -20,10 +20,13 @@ struct ProgramSurface {
     // renderer's own limit on a side is checked where the buffers are made.
     static constexpr std::int64_t mostPixels = std::int64_t{4096} * 4096;
 
-    // A native window unless `headless`, which becomes true when no window can be opened; null
-    // when not even an offscreen surface can be had, or when the size has more pixels than
-    // mostPixels (said on stderr). A native window cannot be made smaller than `minimum` from
-    // the moment it shows.
+    // A native window unless `headless`, which becomes true when no display is named, when the
+    // display cannot be opened (said once, on stderr and in the log: "instrument: cannot open
+    // the display :77: Connection refused; drawing offscreen") or when no window can be opened
+    // (said on stderr); null when not even an offscreen surface can be had, when the size has
+    // more pixels than mostPixels (said on stderr), or when the program was told to end (its
+    // display lost, a signal) while its window was being made. A native window cannot be made
+    // smaller than `minimum` from the moment it shows.
     static std::unique_ptr<GLSurface> open(const char *program, const char *title, int width,
                                            int height, bool &headless, SurfaceSize minimum = {});
     // The surface's last frame into the PNG file, whose path is then printed on stdout; false,

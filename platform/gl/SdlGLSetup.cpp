@@ -9,6 +9,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace platform::sdlgl {
@@ -57,16 +58,26 @@ Outcome<void> startVideo(bool offscreen) {
     keepRendererThreadsWithinLimits();
     keepMesaThreadsAtProgramPriority();
     // The driver hint is read only while the video subsystem starts; afterwards it is reset so
-    // that it does not decide for later, unrelated starts.
+    // that it does not decide for later, unrelated starts. The display the program has opened
+    // is X11's: left to choose, SDL would pass over a display it cannot open to a driver that
+    // shows nothing.
     if (offscreen) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    } else if (DisplayConnection::opened()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     } else if (!HeadlessGLContext::displayAvailable()) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     }
     bool initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (!initialised) {
-        return sdlFailure("starting SDL video");
+        Failure failure = sdlFailure("starting SDL video");
+        // The user's choice, which SDL does not say it followed.
+        if (const char *chosen = std::getenv("SDL_VIDEODRIVER");
+            !offscreen && chosen != nullptr && chosen[0] != '\0') {
+            failure.message += std::string(" (SDL_VIDEODRIVER=") + chosen + ")";
+        }
+        return failure;
     }
     // The library SDL loads depends on the context version asked for.
     if (Outcome<void> asked = askForOpenGLES1(); !asked) {
@@ -80,6 +91,10 @@ Outcome<void> startVideo(bool offscreen) {
     }
     started = true;
     return {};
+}
+
+bool showsNothing(const std::string &videoDriverName) {
+    return videoDriverName == "offscreen" || videoDriverName == "dummy";
 }
 
 bool listHas(const std::string &extensions, const std::string &name) {

@@ -15,10 +15,16 @@ struct SDL_Window;
 namespace platform::sdlgl {
 
 // SDL video and its OpenGL ES library start with the first context and stay for the life of
-// the process. offscreen forces SDL's offscreen driver; otherwise SDL chooses, and takes the
-// offscreen driver when no display is named. Before that, Mesa's shader cache is kept off a
-// file system without room for it (MesaShaderCache.h). Main thread only, as SDL video is.
+// the process. offscreen forces SDL's offscreen driver; otherwise SDL takes its X11 driver for
+// the display the program opened (DisplayConnection::open), and chooses itself when it opened
+// none, taking the offscreen driver when no display is named. SDL_VIDEODRIVER in the
+// environment still wins, as SDL documents it; a failure then names it. Before that, Mesa's
+// shader cache is kept off a file system without room for it (MesaShaderCache.h). Main thread
+// only, as SDL video is.
 Outcome<void> startVideo(bool offscreen);
+
+// Whether SDL's video driver of that name draws nowhere a user sees (offscreen, dummy).
+bool showsNothing(const std::string &videoDriverName);
 
 // Sets SDL's context attributes for the next window and context: OpenGL ES 1.1.
 Outcome<void> askForOpenGLES1();

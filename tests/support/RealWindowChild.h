@@ -23,6 +23,18 @@ namespace testsupport {
 
 inline constexpr const char *realWindowChildVariable = "VORLUND_REAL_WINDOW_CHILD";
 
+// LSAN_OPTIONS for a program that talks to an X display: the leaks of the libraries that SDL
+// starts there (D-Bus's, which it starts with a display named) are theirs, and are set aside;
+// the options already set (`former`, or none) stay.
+inline std::string leakOptionsForADisplay(const char *former) {
+    std::string options = former != nullptr ? former : "";
+    if (!options.empty()) {
+        options += ':';
+    }
+    options += "suppressions=" VORLUND_SOURCE_DIR "/tests/support/x11-leaks.supp";
+    return options;
+}
+
 inline bool isRealWindowChild() {
     return std::getenv(realWindowChildVariable) != nullptr;
 }
@@ -57,12 +69,7 @@ inline void runSuiteWithDisplay(const std::string &screen = "640x480x24") {
     // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.
     const char *leakOptions = std::getenv("LSAN_OPTIONS");
     const std::string formerLeakOptions = leakOptions != nullptr ? leakOptions : "";
-    const std::string suppressions =
-        std::string("suppressions=") + VORLUND_SOURCE_DIR + "/tests/support/x11-leaks.supp";
-    setenv(
-        "LSAN_OPTIONS",
-        (formerLeakOptions.empty() ? suppressions : formerLeakOptions + ":" + suppressions).c_str(),
-        1);
+    setenv("LSAN_OPTIONS", leakOptionsForADisplay(leakOptions).c_str(), 1);
     EXPECT_EQ(runProgram(arguments), 0);
     unsetenv(realWindowChildVariable);
     if (leakOptions != nullptr) {

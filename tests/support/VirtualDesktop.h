@@ -1,7 +1,8 @@
 // A virtual X server of a test's own, for what a desktop does to the program's windows:
 // minimising, restoring, mapping and focus. Xvfb picks a free display number itself (so that
 // parallel tests never share one), and, when asked, openbox manages the windows on it; both
-// stop when the object goes. Programs started while the object lives see it as $DISPLAY, and
+// stop when the object goes. Programs started while the object lives see it as $DISPLAY (unless
+// it is only named, so that several desktops can start at once on threads of the test), and
 // reader() reads windows back from the server, as the user sees them.
 //
 // When Xvfb, openbox or xdotool is missing, notRunReason() says so, for the test to skip with.
@@ -112,8 +113,12 @@ private:
 class VirtualDesktop {
 public:
     enum class WindowManager { none, openbox };
+    // Whether the desktop is the test's DISPLAY while it lives, or only named by display() for
+    // the test to give the programs it starts there (the environment is left alone).
+    enum class Environment { setsDisplay, namedOnly };
 
-    explicit VirtualDesktop(WindowManager manager, const std::string &screen = "1024x768x24") {
+    explicit VirtualDesktop(WindowManager manager, const std::string &screen = "1024x768x24",
+                            Environment environment = Environment::setsDisplay) {
         for (const char *tool :
              {"Xvfb", "xdotool", manager == WindowManager::openbox ? "openbox" : "Xvfb"}) {
             if (findOnPath(tool).empty()) {
@@ -126,9 +131,11 @@ public:
             _notRunReason = "no pipe for Xvfb's display number";
             return;
         }
+        // Without -noreset the server resets as its last client leaves, and a SIGTERM that
+        // comes during the reset is lost: endServer() would leave it running.
         _server = std::make_unique<StartedProgram>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen",
-                                     "0", screen, "-nolisten", "tcp"},
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-noreset",
+                                     "-screen", "0", screen, "-nolisten", "tcp"},
             true);
         close(pipeEnds[1]);
         // Xvfb writes the number once it takes connections.
@@ -145,14 +152,17 @@ public:
             return;
         }
         _display = ":" + number;
-        _environment.set("DISPLAY", _display.c_str());
-        _reader = std::make_unique<XDisplayReader>();
+        if (environment == Environment::setsDisplay) {
+            _environment.set("DISPLAY", _display.c_str());
+        }
+        _reader = std::make_unique<XDisplayReader>(_display.c_str());
         if (!_reader->isOpen()) {
             _notRunReason = "no connection to Xvfb";
             return;
         }
         if (manager == WindowManager::openbox) {
-            _manager = std::make_unique<StartedProgram>(std::vector<std::string>{"openbox"}, true);
+            _manager = std::make_unique<StartedProgram>(
+                std::vector<std::string>{"env", "DISPLAY=" + _display, "openbox"}, true);
             if (!waitFor([this] { return _reader->windowManagerRuns(); },
                          std::chrono::seconds(30))) {
                 _notRunReason = "openbox did not take over the display";
@@ -189,13 +199,18 @@ public:
     // The X server's answers about windows: place, pixels, focus (until the server ends).
     const XDisplayReader &reader() const { return *_reader; }
 
-    // Ends the X server as a session's end does (SIGTERM): the programs on it lose their
-    // display. The test's own connection is closed first (Xlib would end the test on its loss).
+    // Ends the X server as a session's end does (SIGTERM), and waits for its end: the programs
+    // on it lose their display. The test's own connection is closed first (Xlib would end the
+    // test on its loss).
     void endServer() {
         _manager.reset();
         _reader.reset();
         if (_server) {
             _server->signal(SIGTERM);
+            // Ended all the same should it not heed the signal: the tests ask for its end.
+            if (!_server->waitForEnd(std::chrono::seconds(5))) {
+                _server->signal(SIGKILL);
+            }
         }
     }
 

@@ -72,12 +72,12 @@ inline platform::RgbaImage rgbaOf(XImage &image) {
     return result;
 }
 
-// One connection to the display of DISPLAY for the life of the object.
+// One connection to the display named (by default DISPLAY's) for the life of the object.
 class XDisplayReader {
 public:
     // A window that goes while it is read is an answer (nothing), not the end of the process
     // that Xlib's default error handler makes of it.
-    XDisplayReader() : _display(XOpenDisplay(nullptr)) {
+    explicit XDisplayReader(const char *display = nullptr) : _display(XOpenDisplay(display)) {
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     }
     XDisplayReader(const XDisplayReader &) = delete;

@@ -311,8 +311,8 @@ int main(int argc, char **argv) {
     }
 
     platform::RunLoop loop;
-    bool headless = options.headless || (std::getenv("DISPLAY") == nullptr &&
-                                         std::getenv("WAYLAND_DISPLAY") == nullptr);
+    // No display, or one that cannot be opened, makes it headless too (ProgramSurface).
+    bool headless = options.headless;
     std::unique_ptr<platform::GLSurface> surface = platform::ProgramSurface::open(
         "instrument-frame", "instrument", options.size.width, options.size.height, headless);
     if (!surface) {
