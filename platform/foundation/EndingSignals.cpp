@@ -17,6 +17,7 @@
 #include <semaphore.h>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -134,10 +135,16 @@ void blockEverySignal() {
 std::once_flag displayLossKept;
 std::string displayLoss;
 std::atomic<bool> displayLossKnown{false};
-std::atomic<bool> displayLossSaid{false};
+// Held while it is said: the end waits for a saying begun on another thread.
+std::mutex displayLossSaying;
+bool displayLossSaid = false;
 
 void sayDisplayLoss() {
-    if (displayLossKnown.load() && !displayLossSaid.exchange(true)) {
+    if (!displayLossKnown.load()) {
+        return;
+    }
+    const std::lock_guard saying(displayLossSaying);
+    if (!std::exchange(displayLossSaid, true)) {
         std::fprintf(stderr, "%s\n", displayLoss.c_str());
     }
 }
