@@ -232,9 +232,12 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
 class ForegroundProgram {
 public:
     // outputCapacity: the bytes its output pipe holds, when not the system's default (a page
-    // at least).
+    // at least). terminal: the path of a terminal (PseudoTerminal) that the program runs on as
+    // the foreground job of a session of its own, the terminal its standard input, so that keys
+    // typed there signal it; none: it stays in the test's session.
     ForegroundProgram(std::vector<std::string> arguments, const std::filesystem::path &errors,
-                      std::optional<int> outputCapacity = std::nullopt) {
+                      std::optional<int> outputCapacity = std::nullopt,
+                      const std::string &terminal = {}) {
         std::vector<char *> argv = argumentPointers(arguments);
         int output[2];
         if (pipe2(output, O_CLOEXEC) != 0) {
@@ -260,7 +263,14 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attributes, &ending);
         posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (!terminal.empty()) {
+            // A session's leader that opens a terminal (before the program starts) makes it
+            // the session's controlling terminal, with the leader's group in the foreground.
+            flags |= POSIX_SPAWN_SETSID;
+            posix_spawn_file_actions_addopen(&files, STDIN_FILENO, terminal.c_str(), O_RDWR, 0);
+        }
+        posix_spawnattr_setflags(&attributes, flags);
         const int spawned = posix_spawn(&_pid, argv[0], &files, &attributes, argv.data(), environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
