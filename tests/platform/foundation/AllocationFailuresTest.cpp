@@ -26,6 +26,9 @@ constexpr std::size_t tooMuch = 1024 * megabyte;
 // So many elements that no count of bytes holds them (volatile: the compiler sees no product).
 volatile std::size_t tooMany = SIZE_MAX / 2;
 
+// An alignment that no block can have (volatile: the compiler sees no constant to refuse).
+volatile std::size_t notAPowerOfTwo = 24;
+
 // Keeps a block from being left out as unused.
 void *volatile kept = nullptr;
 
@@ -59,12 +62,12 @@ TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsNotedAndNoOtherIs) {
         {"posix_memalign with no alignment a block can have",
          [] {
              void *block = nullptr;
-             EXPECT_EQ(posix_memalign(&block, 24, 16), EINVAL);
+             EXPECT_EQ(posix_memalign(&block, notAPowerOfTwo, 16), EINVAL);
          },
          false},
         {"aligned_alloc", [] { kept = aligned_alloc(64, tooMuch); }, true},
-        {"aligned_alloc with no alignment a block can have", [] { kept = aligned_alloc(24, 48); },
-         false},
+        {"aligned_alloc with no alignment a block can have",
+         [] { kept = aligned_alloc(notAPowerOfTwo, 48); }, false},
         {"valloc", [] { kept = valloc(tooMuch); }, true},
         {"pvalloc", [] { kept = pvalloc(tooMuch); }, true},
         {"operator new", [] { kept = new (std::nothrow) char[tooMuch]; }, true},
