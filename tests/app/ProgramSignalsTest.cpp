@@ -135,6 +135,15 @@ const std::string bundles = VORLUND_BUNDLES_DIR;
 const std::string heldThenTurned =
     std::string(VORLUND_SOURCE_DIR) + "/tests/data/held-then-turned.rec";
 
+// instrument-frame's --frames for a run of a minute: one at once, then one a second.
+std::string framesOfAMinute() {
+    std::string times = "0.1";
+    for (int second = 1; second <= 60; ++second) {
+        times += "," + std::to_string(second);
+    }
+    return times;
+}
+
 bool printedALine(const testsupport::ForegroundProgram &program, const fs::path &) {
     return program.output().find('\n') != std::string::npos;
 }
@@ -191,10 +200,6 @@ const ProgramRun runs[] = {
      [](const RunEnd &end) { expectWholeLastPicture(end, "gps.png", 320, 480); }},
     {"instrument-frame, headless",
      [](const fs::path &folder) -> std::vector<std::string> {
-         std::string times = "0.1";
-         for (int second = 1; second <= 60; ++second) {
-             times += "," + std::to_string(second);
-         }
          return {INSTRUMENT_FRAME_PROGRAM,
                  "--headless",
                  "--app",
@@ -202,7 +207,7 @@ const ProgramRun runs[] = {
                  "--size",
                  "320x480",
                  "--frames",
-                 times,
+                 framesOfAMinute(),
                  "--output",
                  (folder / "frame").string()};
      },
@@ -541,6 +546,9 @@ enum class Telling {
     // then under way, whatever the machine's speed.
     byTimeout,
     sigtermOnce,
+    // The copy timeout sends to the group arriving once the program took in the first, as it
+    // does when the program's thread runs between timeout's two sends.
+    sigtermAndItsCopyApart,
     // And SIGINT a second later, to a program still there.
     sigtermThenSigintASecondLater,
     // Ctrl+C typed on the program's terminal, and again half a second after the program took in
@@ -576,16 +584,12 @@ const ToldProgram toldPrograms[] = {
      }},
     {"instrument-frame, headless",
      [](const fs::path &folder, bool heldUp) -> std::vector<std::string> {
-         std::string times = "0.1";
-         for (int second = 1; second <= 60; ++second) {
-             times += "," + std::to_string(second);
-         }
          return {INSTRUMENT_FRAME_PROGRAM,
                  "--headless",
                  "--size",
                  "320x480",
                  "--frames",
-                 heldUp ? "0.1,60" : times,
+                 heldUp ? "0.1,60" : framesOfAMinute(),
                  "--output",
                  (folder / "frame").string()};
      },
@@ -601,12 +605,17 @@ const ToldProgram toldPrograms[] = {
 struct ToldRun {
     using Clock = std::chrono::steady_clock;
 
-    ToldRun(const ToldProgram &program, Telling telling, const testsupport::BusyCore &core)
+    // shaderCache: Mesa's, shared by the runs, so that a program draws its first frame as fast
+    // as it does on a machine where it ran before (compiling its shaders for the software
+    // renderer takes the busy processor seconds).
+    ToldRun(const ToldProgram &program, Telling telling, const testsupport::BusyCore &core,
+            const fs::path &shaderCache)
         : program(program), telling(telling) {
         const bool heldUp = telling == Telling::controlCTwiceOnItsTerminal;
         if (heldUp) {
             terminal.emplace();
         }
+        const testsupport::ScopedEnvironment cache{{"MESA_SHADER_CACHE_DIR", shaderCache.c_str()}};
         run.emplace(
             [&](const fs::path &folder) {
                 if (heldUp) {
@@ -634,6 +643,13 @@ struct ToldRun {
         case Telling::byTimeout:
         case Telling::sigtermOnce:
             kill(started.pid(), SIGTERM);
+            break;
+        case Telling::sigtermAndItsCopyApart:
+            kill(started.pid(), SIGTERM);
+            if (testsupport::waitUntilSignalTakenIn(started.pid(), SIGTERM,
+                                                    std::chrono::seconds(30))) {
+                kill(started.pid(), SIGTERM);
+            }
             break;
         case Telling::sigtermThenSigintASecondLater:
             kill(started.pid(), SIGTERM);
@@ -674,7 +690,7 @@ struct ToldRun {
 // program winds down as on one signal, its picture and its settings saved. A second signal
 // later ends it at once. Each program runs alone on one processor that another process keeps
 // busy, where timeout's two signals came apart often enough to end the instrument before its
-// files (3 runs in 24), a few times over.
+// files (3 runs in 24), a few times over; the copy that comes apart is also sent so on purpose.
 TEST(ProgramSignalsTest, OneRequestToEndDeliveredTwiceIsOneAndASecondLaterEndsAtOnce) {
     const struct {
         const char *what;
@@ -682,18 +698,20 @@ TEST(ProgramSignalsTest, OneRequestToEndDeliveredTwiceIsOneAndASecondLaterEndsAt
     } ways[] = {
         {"timeout", Telling::byTimeout},
         {"SIGTERM", Telling::sigtermOnce},
+        {"SIGTERM and its copy apart", Telling::sigtermAndItsCopyApart},
         {"SIGTERM, SIGINT a second later", Telling::sigtermThenSigintASecondLater},
         {"Ctrl+C twice on its terminal", Telling::controlCTwiceOnItsTerminal},
     };
     // Under the sanitizers, whose programs start slowly, one round.
     const int rounds = testsupport::sanitizedBuild ? 1 : 2;
     const testsupport::BusyCore core;
+    const testsupport::TemporaryFolder shaderCache;
     for (int round = 1; round <= rounds; ++round) {
         for (const ToldProgram &program : toldPrograms) {
             for (const auto &way : ways) {
                 SCOPED_TRACE(std::string(program.what) + ", " + way.what + ", round " +
                              std::to_string(round));
-                ToldRun one(program, way.telling, core);
+                ToldRun one(program, way.telling, core, shaderCache.path());
                 if (!one.tellAndWait()) {
                     ADD_FAILURE() << "never under way, or never ended\n"
                                   << one.run->program->output();
