@@ -45,7 +45,7 @@ endfunction()
 #               [SOURCES <generated source>...] [INCLUDES <generated include root>...]
 #               [DEPENDS <generating target>...] [LINKS <library>...] [PRIVATE_LINKS <library>...])
 # The library of the layer in <folder>: its sources (*.cpp of the folder; RECURSE: and of its
-# subfolders but the EXCLUDEd ones, which are layers of their own) plus SOURCES, its headers,
+# subfolders but the EXCLUDEd ones, layers or programs of their own) plus SOURCES, its headers,
 # the generated include roots it owns, and the layers below it (LINKS, seen by everything above;
 # PRIVATE_LINKS, seen by this layer's sources only). Tests in tests/<folder>/ link it
 # (tests/CMakeLists.txt).

@@ -1,15 +1,15 @@
 // Reads arbitrary bytes as a local web page and shows it the way the documentation tab does: the
-// page passes the web view's limits, litehtml builds and lays it out at the view's width, and one
-// frame of the window draws it, with the seed picture and style sheet beside it for the pages
+// page passes its trial (the web view's page-trial program builds, lays out and draws it once
+// under its bounds of time and memory), litehtml builds and lays it out at the view's width, and
+// one frame of the window draws it, with the seed picture and style sheet beside it for the pages
 // that name them. Whatever the page holds must show, be left out or fail as a page that cannot
 // be shown: never crash, read out of bounds, hang or take gigabytes. Besides the window's
 // frames, the whole laid-out page (up to a tall frame's height) is drawn once more into the
 // toolkit's draw lists alone, with no OpenGL, and what they would hand to OpenGL is checked:
 // every vertex finite and near, every command's indices within reach of its vertices (a frame
 // that would make the toolkit or the driver fail is a finding). The page may name itself as a
-// style sheet, and self.css beside it imports itself and the page (fuzz_style_sheet_scan holds
-// the limits' reading of a sheet against litehtml's, many times faster). The window, the view
-// and its fetcher are made once; each input is written to the same file and loaded again.
+// style sheet, and self.css beside it imports itself and the page. The window, the view and its
+// fetcher are made once; each input is written to the same file and loaded again.
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"

@@ -47,8 +47,8 @@ VORLUND_PACKAGES=(
     nlohmann-json3-dev
     # mail and addresses handed to the desktop (xdg-email, xdg-open)
     xdg-utils
-    # the web view's HTML and CSS layout, and the HTML parser the view reads pages with first
-    liblitehtml-dev libgumbo-dev
+    # the web view's HTML and CSS layout (with the HTML parser it reads pages with, gumbo)
+    liblitehtml-dev
     # the ZIP archive of the user's translations, and the real unzip and zipinfo its tests read
     # it back with
     libminizip-dev unzip

@@ -64,8 +64,10 @@ std::optional<platform::MailMessage> LocalizationMail::prepare(std::time_t now) 
     const std::string name = archiveName(now);
     const std::filesystem::path archive = _archiveFolder / name;
     if (platform::Outcome<void> written = platform::writeZipArchive(archive, userFiles); !written) {
-        platform::systemLog(platform::LogLevel::error, "localization archive not written: %s",
-                            written.error().c_str());
+        // Nothing opens for the user, who learns why wherever stderr goes.
+        platform::systemLogAndStandardError(platform::LogLevel::error,
+                                            "localization archive %s not written: %s",
+                                            archive.c_str(), written.error().c_str());
         return std::nullopt;
     }
     std::ifstream input(archive, std::ios::binary);

@@ -37,7 +37,8 @@ public:
 
     // The mail with the archive of the user files that exist, written at archiveFolder under
     // archiveName(now). Nothing, with one line in the system log, when the archive cannot be
-    // written or read back: then nothing may be handed off.
+    // written (a full disk: said on standard error too, with the archive and the cause) or read
+    // back: then nothing may be handed off.
     std::optional<platform::MailMessage> prepare(std::time_t now) const;
 
     // Removes every section's user table and file, then asks for a cold start.

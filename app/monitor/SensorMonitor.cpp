@@ -13,6 +13,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/motion/RecordingSource.h"
 #include "platform/motion/ReplaySource.h"
+#include "platform/motion/SensorRecordingFile.h"
 #include "platform/motion/SensorSources.h"
 #include "vorlund/MUniqueIdGenerator.h"
 #include "vorlund/MValue.h"
@@ -271,12 +272,28 @@ int main(int argc, char **argv) {
     }
     // A recording ends: the run ends with it, whether or not --count readings came.
     const auto replay = std::dynamic_pointer_cast<platform::motion::ReplaySource>(motion);
+    // Said at once, from the source's thread, as the replay or the recording fails; the
+    // failed recording ends the run, which was to make it. Shared with the source's thread,
+    // which may still be saying so while the program ends.
+    const auto replayFailed = std::make_shared<std::atomic<bool>>(false);
+    const auto recordingFailed = std::make_shared<std::atomic<bool>>(false);
+    if (const auto &recording = opened.value().recording) {
+        recording->whenStreamsFail([replayFailed](const std::string &failure) {
+            std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
+            *replayFailed = true;
+        });
+    }
     if (!recordTo.empty()) {
         auto writer = platform::motion::SensorRecordingWriter::create(recordTo);
         if (!writer) {
             std::fprintf(stderr, "sensor-monitor: %s\n", writer.error().c_str());
             return 1;
         }
+        writer.value()->whenFailed([recordingFailed](const std::string &failure) {
+            std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
+            *recordingFailed = true;
+            platform::RunLoop::postToMain([] {});
+        });
         auto recorder = std::make_shared<platform::motion::RecordingSource>(
             motion, location, std::move(writer).value());
         motion = recorder;
@@ -334,17 +351,22 @@ int main(int argc, char **argv) {
         });
     }
     // Heading and location readings are handled on the main run loop, as in the program.
-    loop.runUntil([&] { return listener.done() || *recordingEnded; },
+    loop.runUntil([&] { return listener.done() || *recordingEnded || *recordingFailed; },
                   std::numeric_limits<double>::infinity());
     int status = 0;
     if (listener.outputLost() != 0 && platform::EndingSignals::received() == 0) {
         std::fprintf(stderr, "sensor-monitor: cannot write the readings: %s\n",
                      std::strerror(listener.outputLost()));
         status = 1;
+    } else if (*recordingFailed) {
+        status = 1;
     } else if (!listener.done() && *recordingEnded) {
         std::fprintf(stderr, "sensor-monitor: the recording ended after %ld readings\n",
                      listener.heard());
         status = count > 0 ? 1 : 0;
+    }
+    if (*replayFailed) {
+        status = 1;
     }
     for (const auto &reading : subscriptions) {
         device.removeSensorUpdateListener(reading->getReference(),

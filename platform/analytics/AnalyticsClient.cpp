@@ -21,6 +21,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -280,8 +281,20 @@ void AnalyticsClient::write(std::vector<std::string> lines) {
     }
     const FileDescriptor file(::open(_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
     if (!file.valid() || !appendWholeLines(file.get(), bytes)) {
-        systemLog(LogLevel::warning, "usage records not written to %s: %s", _file.c_str(),
-                  std::strerror(errno));
+        // Once for a run of failures (a full disk fails every batch the same way), wherever
+        // stderr goes; the run goes on without the records meanwhile.
+        if (!std::exchange(_failing, true)) {
+            systemLogAndStandardError(LogLevel::error,
+                                      "usage records not written to %s: %s; they are dropped "
+                                      "until a write works again",
+                                      _file.c_str(), std::strerror(errno));
+        }
+        return;
+    }
+    if (std::exchange(_failing, false)) {
+        // Where the failure was told.
+        systemLogAndStandardError(LogLevel::info, "usage records written to %s again",
+                                  _file.c_str());
     }
 }
 

@@ -69,6 +69,8 @@ private:
 
     // Orders whole writes, so that lines of one flush are never interleaved with another's.
     std::mutex _writeMutex;
+    // Whether the last write failed (said once for a run of failures); under the write mutex.
+    bool _failing = false;
     std::thread _worker;
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -34,8 +35,24 @@ std::string describe(const std::filesystem::path &file, const char *what) {
     return std::string(what) + " " + file.string() + ": " + std::strerror(errno);
 }
 
-// Adds one file; nothing for a file that does not exist, a failure for one that cannot be read.
-Outcome<void> addEntry(zipFile zip, const std::filesystem::path &file) {
+// Whether minizip's call succeeded; when not, `failure` says what failed, with the system's
+// cause where the call met one (a full disk), which minizip leaves in errno.
+bool zipCall(const std::function<int()> &call, const std::string &what, std::string &failure) {
+    errno = 0;
+    const int result = call();
+    if (result == ZIP_OK) {
+        return true;
+    }
+    const int cause = errno;
+    failure = what + (result == ZIP_ERRNO && cause != 0 ? std::string(": ") + std::strerror(cause)
+                                                        : std::string());
+    return false;
+}
+
+// Adds one file to the archive; nothing for a file that does not exist, a failure for one that
+// cannot be read.
+Outcome<void> addEntry(zipFile zip, const std::filesystem::path &archive,
+                       const std::filesystem::path &file) {
     FileDescriptor input(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!input.valid()) {
         if (errno == ENOENT) {
@@ -67,24 +84,35 @@ Outcome<void> addEntry(zipFile zip, const std::filesystem::path &file) {
     info.external_fa = ((status.st_mode & 07777) | regularFileType) << 16;
 
     const std::string name = file.filename().string();
+    const std::string entry = " the archive entry " + name + " of " + archive.string();
     const int zip64 = contents.size() >= 0xffffffffu ? 1 : 0;
-    if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                Z_DEFAULT_STRATEGY, nullptr, 0, madeByUnix, 0, zip64) != ZIP_OK) {
-        return Failure{"cannot start the archive entry " + name};
+    std::string failure;
+    if (!zipCall(
+            [&] {
+                return zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                               nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0,
+                                               -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                               nullptr, 0, madeByUnix, 0, zip64);
+            },
+            "cannot start" + entry, failure)) {
+        return Failure{failure};
     }
     // Written in pieces, since one write takes at most an unsigned int of bytes.
     constexpr size_t piece = 1u << 20;
     for (size_t offset = 0; offset < contents.size(); offset += piece) {
         const size_t length = std::min(piece, contents.size() - offset);
-        if (zipWriteInFileInZip(zip, contents.data() + offset, static_cast<unsigned>(length)) !=
-            ZIP_OK) {
+        if (!zipCall(
+                [&] {
+                    return zipWriteInFileInZip(zip, contents.data() + offset,
+                                               static_cast<unsigned>(length));
+                },
+                "cannot write" + entry, failure)) {
             zipCloseFileInZip(zip);
-            return Failure{"cannot write the archive entry " + name};
+            return Failure{failure};
         }
     }
-    if (zipCloseFileInZip(zip) != ZIP_OK) {
-        return Failure{"cannot finish the archive entry " + name};
+    if (!zipCall([&] { return zipCloseFileInZip(zip); }, "cannot finish" + entry, failure)) {
+        return Failure{failure};
     }
     return {};
 }
@@ -112,12 +140,14 @@ Outcome<void> writeZipArchive(const std::filesystem::path &archive,
             return Failure{describe(partial, "cannot create")};
         }
         for (const std::filesystem::path &file : files) {
-            if (written = addEntry(zip.get(), file); !written) {
+            if (written = addEntry(zip.get(), archive, file); !written) {
                 break;
             }
         }
-        if (written && zipClose(zip.release(), nullptr) != ZIP_OK) {
-            written = Failure{"cannot finish the archive " + partial.string()};
+        std::string failure;
+        if (written && !zipCall([&] { return zipClose(zip.release(), nullptr); },
+                                "cannot finish the archive " + archive.string(), failure)) {
+            written = Failure{failure};
         }
     }
     if (written) {

@@ -10,6 +10,7 @@
 #include "platform/log/SystemLog.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <exception>
@@ -85,18 +86,40 @@ const char *signalName(int signal) {
     }
 }
 
-void writeText(int file, const FixedText &text) {
+// Whether all of the text was written; errno says why not.
+bool writeText(int file, const FixedText &text) {
     std::size_t written = 0;
     while (written < text.length()) {
         const ssize_t count = ::write(file, text.text() + written, text.length() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
         if (count <= 0) {
-            return;
+            errno = count == 0 ? EIO : errno;
+            return false;
         }
         written += static_cast<std::size_t>(count);
     }
+    return true;
 }
 
-// Writes the report; async-signal-safe. The cause is one line, already made.
+// Says on standard error that the report at the path was not written, and why: the program
+// ends now, and the user would otherwise look for the report in vain.
+void sayNotWritten(const FixedText &path, int error) {
+    FixedText line;
+    line.append(program_invocation_short_name);
+    line.append(": crash report ");
+    line.append(path.text());
+    line.append(" not written: ");
+    // A table of texts, without the locale strerror reads.
+    const char *cause = strerrordesc_np(error);
+    line.append(cause != nullptr ? cause : "unknown error");
+    line.append("\n");
+    writeText(STDERR_FILENO, line);
+}
+
+// Writes the report; async-signal-safe. The cause is one line, already made. A report is
+// whole or not there: one that a full disk cut short is removed.
 void writeReport(const char *cause) {
     if (optedOut.load() || reportStarted.exchange(true)) {
         return;
@@ -112,6 +135,7 @@ void writeReport(const char *cause) {
     path.append(".txt");
     const int file = ::open(path.text(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (file < 0) {
+        sayNotWritten(path, errno);
         return;
     }
     FixedText header;
@@ -124,12 +148,27 @@ void writeReport(const char *cause) {
     header.append("\ncause: ");
     header.append(cause);
     header.append("\nbacktrace:\n");
-    writeText(file, header);
-    void *frames[maximumFrames];
-    const int frameCount = backtrace(frames, maximumFrames);
-    backtrace_symbols_fd(frames, frameCount, file);
-    ::fsync(file);
-    ::close(file);
+    int error = writeText(file, header) ? 0 : errno;
+    if (error == 0) {
+        void *frames[maximumFrames];
+        const int frameCount = backtrace(frames, maximumFrames);
+        backtrace_symbols_fd(frames, frameCount, file);
+        // backtrace_symbols_fd says nothing of a failed write: the line after it, which the
+        // disk that failed it cannot take either, does.
+        FixedText end;
+        end.append("end of report\n");
+        error = writeText(file, end) ? 0 : errno;
+    }
+    if (error == 0 && ::fsync(file) != 0) {
+        error = errno;
+    }
+    if (::close(file) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(path.text());
+        sayNotWritten(path, error);
+    }
 }
 
 void signalHandler(int signal, siginfo_t *info, void *) {

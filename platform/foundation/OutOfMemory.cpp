@@ -23,6 +23,9 @@ namespace {
 // Made when the handlers are installed: there is no memory to make it in when it is needed.
 char message[256];
 std::size_t messageLength = 0;
+int endStatus = 1;
+// Whether a program asked to end out of memory (endWhenOutOfMemory or its silent peer).
+volatile std::sig_atomic_t handlersInstalled = 0;
 
 constexpr std::array<int, 3> memorySignals = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction signalActionsBefore[std::size(memorySignals)];
@@ -43,7 +46,7 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
         }
         written += std::size_t(count);
     }
-    _exit(1);
+    _exit(endStatus);
 }
 
 // Whether the signal came of running out of memory: a crash or an abort of the process's own
@@ -124,17 +127,8 @@ void memorySignalHandler(int signal, siginfo_t *info, void *context) {
     }
 }
 
-} // namespace
-
-void endIfOutOfMemory(const siginfo_t &info) {
-    if (messageLength > 0 && cameOfRunningOut(info)) {
-        endOutOfMemory();
-    }
-}
-
-void endWhenOutOfMemory(const char *program) {
-    const int length = std::snprintf(message, sizeof message, "%s: out of memory\n", program);
-    messageLength = length < 0 ? 0 : std::min(std::size_t(length), std::strlen(message));
+void installHandlers() {
+    handlersInstalled = 1;
     std::set_new_handler(&endOutOfMemory);
     terminateHandlerBefore = std::set_terminate(&terminateHandler);
     struct sigaction action {};
@@ -144,6 +138,26 @@ void endWhenOutOfMemory(const char *program) {
     for (std::size_t index = 0; index < memorySignals.size(); ++index) {
         sigaction(memorySignals[index], &action, &signalActionsBefore[index]);
     }
+}
+
+} // namespace
+
+void endIfOutOfMemory(const siginfo_t &info) {
+    if (handlersInstalled && cameOfRunningOut(info)) {
+        endOutOfMemory();
+    }
+}
+
+void endWhenOutOfMemory(const char *program) {
+    const int length = std::snprintf(message, sizeof message, "%s: out of memory\n", program);
+    messageLength = length < 0 ? 0 : std::min(std::size_t(length), std::strlen(message));
+    installHandlers();
+}
+
+void endSilentlyWhenOutOfMemory(int status) {
+    messageLength = 0;
+    endStatus = status;
+    installHandlers();
 }
 
 } // namespace platform

@@ -32,11 +32,14 @@ namespace platform {
 // From now on, running out of memory ends the program with "<program>: out of memory" on
 // standard error and status 1. Called first thing in main.
 void endWhenOutOfMemory(const char *program);
+// The same for a helper whose caller tells its users what happened: it ends with the status
+// alone, saying nothing.
+void endSilentlyWhenOutOfMemory(int status);
 
-// For a handler of SIGSEGV, SIGBUS or SIGABRT installed after endWhenOutOfMemory, which takes
-// the signal from it (the crash reports'): ends the program as out of memory when the signal
-// came of running out, as endWhenOutOfMemory's own handler would; otherwise, or before
-// endWhenOutOfMemory, returns. Async-signal-safe.
+// For a handler of SIGSEGV, SIGBUS or SIGABRT installed after endWhenOutOfMemory (or its silent
+// peer), which takes the signal from it (the crash reports'): ends the program as out of memory
+// when the signal came of running out, as their own handler would; otherwise, or before either
+// was called, returns. Async-signal-safe.
 void endIfOutOfMemory(const siginfo_t &info);
 
 } // namespace platform

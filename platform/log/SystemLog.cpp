@@ -1,6 +1,7 @@
 // syslog(3) plus a copy on stderr for people running the program from a terminal.
 #include "platform/log/SystemLog.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <syslog.h>
@@ -24,6 +25,7 @@ int syslogPriority(LogLevel level) {
     return LOG_INFO;
 }
 
+std::atomic<bool> silenced{false};
 std::mutex observerMutex;
 LogObserver &observer() {
     static LogObserver *const installed = new LogObserver();
@@ -40,6 +42,9 @@ LogObserver setLogObserver(LogObserver replacement) {
 namespace {
 
 void writeLogLine(LogLevel level, bool toStandardError, const char *format, va_list arguments) {
+    if (silenced) {
+        return;
+    }
     char line[2048];
     std::vsnprintf(line, sizeof line, format, arguments);
     syslog(syslogPriority(level), "%s", line);
@@ -63,6 +68,10 @@ void systemLogAndStandardError(LogLevel level, const char *format, ...) {
     va_start(arguments, format);
     writeLogLine(level, true, format, arguments);
     va_end(arguments);
+}
+
+void silenceSystemLog() {
+    silenced = true;
 }
 
 bool systemLogReachesStandardError() {

@@ -21,6 +21,9 @@ void systemLogAndStandardError(LogLevel level, const char *format, ...)
 // Whether the lines written go to stderr too (it is a terminal), so that a program need not say
 // there again what the log says.
 bool systemLogReachesStandardError();
+// From now on nothing is written, neither to the log nor to stderr: for a helper program whose
+// work the program that starts it logs itself (the web view's page trial).
+void silenceSystemLog();
 
 // Also receives every line written, for tests that check what was logged.
 using LogObserver = std::function<void(LogLevel level, const std::string &line)>;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "platform/location/LocationSource.h"
-#include "platform/log/SystemLog.h"
 #include "platform/motion/MotionSource.h"
 
 #include <cstdint>
@@ -69,7 +68,8 @@ public:
 };
 
 // One stream of a recording as a replay plays it: the next sample at hand, read as the one
-// before is taken. A stream that ends because its recording changed says so once in the log.
+// before is taken. A stream that ends because its recording changed ends as at its end: the
+// recording says why (SensorRecordingFile::whenStreamsFail).
 template <class Sample> class RecordedStreamReader {
 public:
     RecordedStreamReader(const RecordedSamples &recording, RecordingPlace from = {})
@@ -86,11 +86,6 @@ public:
     void advance() {
         _place = _cursor->place();
         _ended = !_cursor->next(_sample);
-        if (_ended) {
-            if (const std::string failure = _cursor->failure(); !failure.empty()) {
-                systemLog(LogLevel::error, "%s", failure.c_str());
-            }
-        }
     }
 
 private:

@@ -24,6 +24,7 @@ bool writeWhole(const FileDescriptor &file, std::string_view text) {
             continue;
         }
         if (count <= 0) {
+            errno = count == 0 ? EIO : errno;
             return false;
         }
         text.remove_prefix(size_t(count));
@@ -131,20 +132,23 @@ Outcome<SensorRecording> SensorRecording::read(const SensorRecordingFile &file) 
 Outcome<std::unique_ptr<SensorRecordingWriter>>
 SensorRecordingWriter::create(const std::filesystem::path &file) {
     FileDescriptor descriptor(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!descriptor.valid() ||
-        !writeWhole(descriptor, std::string(SensorRecordingFile::header) + "\n")) {
+    const std::string header = std::string(SensorRecordingFile::header) + "\n";
+    if (!descriptor.valid()) {
         return Failure{file.string() + ": cannot create: " + std::strerror(errno)};
     }
+    if (!writeWhole(descriptor, header)) {
+        const int error = errno;
+        // Whole lines or none: a header cut short would refuse the file.
+        (void)!::ftruncate(descriptor.get(), 0);
+        return Failure{file.string() + ": cannot create: " + std::strerror(error)};
+    }
     return std::unique_ptr<SensorRecordingWriter>(
-        new SensorRecordingWriter(std::move(descriptor), file.string()));
+        new SensorRecordingWriter(std::move(descriptor), file.string(), header.size()));
 }
 
-SensorRecordingWriter::SensorRecordingWriter(FileDescriptor file, std::string path)
-    : _file(std::move(file)), _path(std::move(path)) {}
-
-SensorRecordingWriter::~SensorRecordingWriter() {
-    flush();
-}
+SensorRecordingWriter::SensorRecordingWriter(FileDescriptor file, std::string path,
+                                             std::uint64_t size)
+    : _file(std::move(file)), _path(std::move(path)), _wholeSize(size) {}
 
 void SensorRecordingWriter::writeLine(RecordedStream stream, std::initializer_list<double> values) {
     std::string line(SensorRecordingFile::streamNames[std::size_t(stream)]);
@@ -155,9 +159,30 @@ void SensorRecordingWriter::writeLine(RecordedStream stream, std::initializer_li
         line.append(number, end);
     }
     line += '\n';
-    std::lock_guard lock(_mutex);
-    if (!writeWhole(_file, line)) {
-        _failed = true;
+    std::function<void(const std::string &)> told;
+    std::string failure;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_failure.empty()) {
+            return;
+        }
+        if (writeWhole(_file, line)) {
+            _wholeSize += line.size();
+            ++_samples;
+            return;
+        }
+        const int error = errno;
+        // What went of the line goes again; the disk that could not take the rest takes a
+        // shorter file.
+        (void)!::ftruncate(_file.get(), off_t(_wholeSize));
+        _failure = failure = _path + ": " + std::strerror(error) + ": the recording stops after " +
+                             std::to_string(_samples) + " readings";
+        told = _told;
+    }
+    if (told) {
+        told(failure);
+    } else {
+        systemLog(LogLevel::error, "%s", failure.c_str());
     }
 }
 
@@ -183,14 +208,14 @@ void SensorRecordingWriter::write(const TimedLocation &l) {
                                          s.altitude, s.verticalAccuracy, s.speed, s.course});
 }
 
-bool SensorRecordingWriter::flush() {
+void SensorRecordingWriter::whenFailed(std::function<void(const std::string &)> told) {
     std::lock_guard lock(_mutex);
-    if (_failed) {
-        systemLog(LogLevel::error, "sensor recording %s: write failed", _path.c_str());
-        _failed = false; // one line per failure report
-        return false;
-    }
-    return true;
+    _told = std::move(told);
+}
+
+std::string SensorRecordingWriter::failure() {
+    std::lock_guard lock(_mutex);
+    return _failure;
 }
 
 } // namespace platform::motion

@@ -14,10 +14,10 @@
 // in CR LF, and the file may start with a UTF-8 byte order mark (an editor's save). A first
 // line that names another version of the format, a line longer than maximumLineLength, a
 // damaged line, or a file without a sample, is refused. The one exception is a last line
-// without a line end that does not read as a sample: a recording cut short (its writer killed,
-// its disk full) keeps the whole lines before it, and says where it was cut (cutShort). A file
-// is read only when it is a regular file: a FIFO would hold the program until something wrote
-// into it.
+// without a line end, whatever it holds and however long: a recording cut short (its writer
+// killed, its disk full, or a crash, which can leave a run of zeros at a file's end) keeps the
+// whole lines before it, and says where it was cut (cutShort). A file is read only when it is
+// a regular file: a FIFO would hold the program until something wrote into it.
 //
 // A replay reads its file as it plays (SensorRecordingFile), so that a recording of a day takes
 // no more memory than one of a minute; SensorRecording holds every sample, for the few that
@@ -28,7 +28,9 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/motion/RecordedSamples.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,13 +69,13 @@ struct SensorRecording : RecordedSamples {
 // Appends samples to a recording file as they come, from any thread. Each sample goes to the
 // file whole, in one write of its line, before the writer returns: however the program ends
 // (a signal, a kill, a reader of its output gone), the file holds whole lines only, up to the
-// last sample handed on.
+// last sample handed on. A write that fails (a full disk) is cut back to the lines before it,
+// and the recording stops there: a later sample that fitted would leave a gap in it.
 class SensorRecordingWriter {
 public:
     // A writer over a new (or truncated) file, or why it cannot be made.
     static Outcome<std::unique_ptr<SensorRecordingWriter>>
     create(const std::filesystem::path &file);
-    ~SensorRecordingWriter();
     SensorRecordingWriter(const SensorRecordingWriter &) = delete;
     SensorRecordingWriter &operator=(const SensorRecordingWriter &) = delete;
 
@@ -81,17 +83,26 @@ public:
     void write(const DeviceMotionSample &sample);
     void write(const HeadingSample &sample);
     void write(const TimedLocation &location);
-    // False, with one log line, when a write since the last call failed (a full disk).
-    bool flush();
+
+    // Calls `told` once, on the thread whose write failed, with why the recording stopped:
+    // "<file>: <cause>: the recording stops after <n> readings", n the samples whole in the
+    // file. Until it is set, that goes to the log. Any thread.
+    void whenFailed(std::function<void(const std::string &failure)> told);
+    // Empty, or why the recording stopped, as told.
+    std::string failure();
 
 private:
-    SensorRecordingWriter(FileDescriptor file, std::string path);
+    SensorRecordingWriter(FileDescriptor file, std::string path, std::uint64_t size);
     void writeLine(RecordedStream stream, std::initializer_list<double> values);
 
     std::mutex _mutex;
     FileDescriptor _file;
-    std::string _path;
-    bool _failed = false;
+    const std::string _path;
+    // The bytes of the whole lines in the file, and how many of them are samples.
+    std::uint64_t _wholeSize;
+    std::uint64_t _samples = 0;
+    std::string _failure;
+    std::function<void(const std::string &)> _told;
 };
 
 } // namespace platform::motion

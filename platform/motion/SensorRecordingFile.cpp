@@ -1,6 +1,7 @@
 // Reading recording files once to check them, and again per stream as they play.
 #include "platform/motion/SensorRecordingFile.h"
 
+#include "platform/log/SystemLog.h"
 #include "platform/motion/SensorRecording.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform::motion {
 namespace {
@@ -28,25 +30,37 @@ constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 constexpr std::array<std::size_t, recordedStreamCount> valueCounts = {4, 10, 7, 8};
 constexpr std::size_t mostValues = 10;
 
-constexpr std::uint64_t noEnd = std::numeric_limits<std::uint64_t>::max();
-
 // A line, the last line when the file ends before its line end, no more lines, a line longer
-// than the limit, or a read that failed (errno says why).
+// than the limit that a line end follows, or a read that failed (errno says why).
 enum class LineRead { line, lastUnended, end, tooLong, failed };
 
+// Whether the text, which holds no LF, holds a CR that ends no line: one followed by more text
+// than the zeros a crash may leave after a line cut between its CR and its LF.
+bool holdsLoneCarriageReturn(std::string_view text) {
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos && at + 1 < text.size();
+         at = text.find('\r', at + 1)) {
+        if (text[at + 1] != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The lines of a file from an offset up to another, read in large pieces with pread, so that
-// readers of one descriptor never disturb one another. A file that holds no line end (a device
-// of endless zeros) is read no further than the longest line.
+// readers of one descriptor never disturb one another. A line is held only up to the longest
+// line's length: one longer is passed piece by piece to its end, so that a last line of any
+// length (a crash can leave a run of zeros of megabytes at a file's end) takes no more memory
+// than a short one.
 class LineReader {
 public:
     LineReader(int file, std::uint64_t offset, std::uint64_t end, std::uint64_t line)
         : _file(file), _offset(offset), _readTo(offset), _end(end), _line(line),
           _buffer(new char[capacity]) {}
 
-    // The next line, without its end (LF or CR LF), of at most `limit` characters; valid until
-    // the next call.
+    // The next line, without its end (LF or CR LF), of at most maximumLineLength characters;
+    // valid until the next call. The last line without a line end comes as it stands, a CR
+    // included, and empty when it is longer than that.
     LineRead next(std::string_view &line) {
-        constexpr std::size_t window = SensorRecording::maximumLineLength + 2; // a CR, the LF
         if (_size - _begin < window && !_ended && !fill()) {
             return LineRead::failed;
         }
@@ -65,12 +79,15 @@ public:
             return LineRead::line;
         }
         if (available >= window) {
-            return LineRead::tooLong;
+            line = {};
+            // A file whose lines end in CR alone reads as one long line, and is refused as one
+            // rather than taken for a recording cut in its first line.
+            return holdsLoneCarriageReturn(std::string_view(start, window)) ? LineRead::tooLong
+                                                                            : passLongLine();
         }
         if (available == 0) {
             return LineRead::end;
         }
-        // The file ends within the line, which is taken as it stands, a CR included.
         take(available);
         line = std::string_view(start, available);
         return LineRead::lastUnended;
@@ -80,15 +97,41 @@ public:
     std::uint64_t offset() const { return _offset; }
     std::uint64_t lineNumber() const { return _line; }
     // Whether the file ended before the offset it was to be read to.
-    bool endedEarly() const { return _ended && _end != noEnd && _readTo < _end; }
+    bool endedEarly() const { return _ended && _readTo < _end; }
 
 private:
     static constexpr std::size_t capacity = 65536;
+    // The longest line with its line end (a CR, the LF).
+    static constexpr std::size_t window = SensorRecording::maximumLineLength + 2;
+    static_assert(capacity > window);
 
     void take(std::size_t count) {
+        pass(count);
+        ++_line;
+    }
+    void pass(std::size_t count) {
         _begin += count;
         _offset += count;
-        ++_line;
+    }
+
+    // Passes a line that has no line end within the longest line's length, to its end: too long
+    // when a line end comes, else the file's last line, cut short.
+    LineRead passLongLine() {
+        for (;;) {
+            const char *start = _buffer.get() + _begin;
+            if (const void *lineEnd = std::memchr(start, '\n', _size - _begin)) {
+                take(std::size_t(static_cast<const char *>(lineEnd) - start) + 1);
+                return LineRead::tooLong;
+            }
+            pass(_size - _begin);
+            if (_ended) {
+                ++_line;
+                return LineRead::lastUnended;
+            }
+            if (!fill()) {
+                return LineRead::failed;
+            }
+        }
     }
 
     // Reads on, after the bytes not yet taken, until the buffer is full or the file ends.
@@ -97,8 +140,8 @@ private:
         _size -= _begin;
         _begin = 0;
         while (_size < capacity && !_ended) {
-            const std::size_t wanted = std::size_t(std::min<std::uint64_t>(
-                capacity - _size, _end == noEnd ? capacity : _end - _readTo));
+            const std::size_t wanted =
+                std::size_t(std::min<std::uint64_t>(capacity - _size, _end - _readTo));
             if (wanted == 0) {
                 _ended = true;
                 break;
@@ -230,11 +273,12 @@ public:
             case LineRead::failed:
                 fail(number, std::string("cannot read: ") + std::strerror(errno));
                 continue;
+            // The lines that play all end in a line end, and none is too long.
             case LineRead::tooLong:
+            case LineRead::lastUnended:
                 fail(number, "changed since it was opened");
                 continue;
             case LineRead::line:
-            case LineRead::lastUnended:
                 break;
             }
             if (line.size() <= name.size() || !line.starts_with(name) || line[name.size()] != ' ') {
@@ -257,6 +301,7 @@ private:
     void fail(std::uint64_t line, const std::string &what) {
         _failure = linePrefix(_file->_name, line) + what + "; its " +
                    std::string(streamNames[std::size_t(_stream)]) + " samples end here";
+        _file->streamFailed(_failure);
     }
 
     const std::shared_ptr<const SensorRecordingFile> _file;
@@ -285,7 +330,7 @@ Outcome<std::shared_ptr<const SensorRecordingFile>> SensorRecordingFile::open(Fi
     if (!S_ISREG(status.st_mode)) {
         return Failure{name + ": cannot read: not a regular file"};
     }
-    Outcome<Contents> contents = check(file, name);
+    Outcome<Contents> contents = check(file, name, std::uint64_t(status.st_size));
     if (!contents) {
         return Failure{contents.error()};
     }
@@ -294,7 +339,8 @@ Outcome<std::shared_ptr<const SensorRecordingFile>> SensorRecordingFile::open(Fi
 }
 
 Outcome<SensorRecordingFile::Contents> SensorRecordingFile::check(const FileDescriptor &file,
-                                                                  const std::string &name) {
+                                                                  const std::string &name,
+                                                                  std::uint64_t size) {
     Contents contents;
     char start[byteOrderMark.size()];
     ssize_t count = 0;
@@ -308,7 +354,8 @@ Outcome<SensorRecordingFile::Contents> SensorRecordingFile::check(const FileDesc
         contents.start = byteOrderMark.size();
     }
     double first = std::numeric_limits<double>::infinity();
-    LineReader reader(file.get(), contents.start, noEnd, 1);
+    // What the file holds as it is opened: a line written on meanwhile is not yet whole.
+    LineReader reader(file.get(), contents.start, size, 1);
     RecordedSample sample;
     for (;;) {
         const std::uint64_t number = reader.lineNumber();
@@ -336,17 +383,18 @@ Outcome<SensorRecordingFile::Contents> SensorRecordingFile::check(const FileDesc
                             "\"; this program reads version " + std::string(readVersion));
             }
         }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const LineKind kind = readSample(line, sample);
-        // Whole lines end in a line end; one without that does not read is what a kill or a
-        // full disk left of the last sample.
-        if (kind != LineKind::sample && read == LineRead::lastUnended) {
+        // Whole lines end in a line end: a last line without one, of any length, is what a
+        // kill, a full disk or a crash (a run of zeros) left of it, even where what is left
+        // reads as a sample (its last number may have lost digits).
+        if (read == LineRead::lastUnended) {
             contents.cutShort = fail("the last line is cut short and left out").message;
             contents.end = lineStart;
             break;
         }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        const LineKind kind = readSample(line, sample);
         if (kind == LineKind::notANumber) {
             return fail("a value is not a number");
         }
@@ -360,7 +408,8 @@ Outcome<SensorRecordingFile::Contents> SensorRecordingFile::check(const FileDesc
         contents.end = reader.offset();
     }
     if (std::isinf(first)) {
-        return Failure{"no samples in " + name};
+        return Failure{"no samples in " + name +
+                       (contents.cutShort.empty() ? "" : "; " + contents.cutShort)};
     }
     contents.firstTime = first;
     return contents;
@@ -370,6 +419,28 @@ SensorRecordingFile::SensorRecordingFile(FileDescriptor file, std::string name, 
     : _file(std::move(file)), _name(std::move(name)), _start(contents.start), _end(contents.end),
       _holds(contents.holds), _firstTime(contents.firstTime),
       _cutShort(std::move(contents.cutShort)) {}
+
+void SensorRecordingFile::whenStreamsFail(std::function<void(const std::string &)> told) const {
+    std::lock_guard lock(_failureMutex);
+    _told = std::move(told);
+}
+
+void SensorRecordingFile::streamFailed(const std::string &failure) const {
+    std::function<void(const std::string &)> told;
+    {
+        std::lock_guard lock(_failureMutex);
+        if (std::exchange(_failureSaid, true)) {
+            return;
+        }
+        told = _told;
+    }
+    if (told) {
+        told(failure);
+    } else {
+        systemLogAndStandardError(LogLevel::error, "%s: %s", program_invocation_short_name,
+                                  failure.c_str());
+    }
+}
 
 std::unique_ptr<RecordedSamples::Cursor> SensorRecordingFile::samples(RecordedStream stream,
                                                                       RecordingPlace from) const {

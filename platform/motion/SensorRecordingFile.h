@@ -2,7 +2,8 @@
 // start to end, in a buffer of a fixed size, so that a damaged line refuses the file before
 // anything plays, as a recording held whole would; each stream's cursor then reads the file
 // again as the stream plays. The file as it was opened is what plays: lines written to it later
-// are not, and a stream whose lines no longer read as they did ends there, saying where.
+// are not, and a stream whose lines no longer read as they did (the file cut or overwritten
+// meanwhile) ends there, and the file says once where and why (whenStreamsFail).
 #pragma once
 
 #include "platform/Outcome.h"
@@ -11,7 +12,9 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -39,6 +42,12 @@ public:
     // Empty, or where the file was cut and what was left out ("<file>:<line>: ...").
     const std::string &cutShort() const { return _cutShort; }
 
+    // Calls `told` with the first failure a stream of this file meets as it plays (a cursor's
+    // failure(): "<file>:<line>: ..."), on that stream's thread, once however many streams meet
+    // one. Until it is set, the failure is said as "<program>: <failure>" on standard error and
+    // in the log, for a program that goes on showing what it had. Any thread.
+    void whenStreamsFail(std::function<void(const std::string &failure)> told) const;
+
 private:
     class FileCursor;
     // What reading the file once finds.
@@ -51,8 +60,12 @@ private:
         double firstTime = 0;
         std::string cutShort;
     };
-    static Outcome<Contents> check(const FileDescriptor &file, const std::string &name);
+    // The file's first `size` bytes.
+    static Outcome<Contents> check(const FileDescriptor &file, const std::string &name,
+                                   std::uint64_t size);
     SensorRecordingFile(FileDescriptor file, std::string name, Contents contents);
+    // Says the failure of a stream, unless one was said before.
+    void streamFailed(const std::string &failure) const;
 
     const FileDescriptor _file;
     const std::string _name;
@@ -61,6 +74,12 @@ private:
     const std::array<bool, recordedStreamCount> _holds;
     const double _firstTime;
     const std::string _cutShort;
+
+    // What the streams' failures go to, and whether one has gone: not the recording, which never
+    // changes.
+    mutable std::mutex _failureMutex;
+    mutable std::function<void(const std::string &)> _told;
+    mutable bool _failureSaid = false;
 };
 
 } // namespace platform::motion

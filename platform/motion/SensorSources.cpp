@@ -16,7 +16,7 @@ namespace platform::motion {
 namespace {
 
 template <class Source> SensorSources both(std::shared_ptr<Source> source) {
-    return {source, source, {}};
+    return {source, source, {}, {}};
 }
 
 // A source's name taken apart.
@@ -114,7 +114,7 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
     case SourceName::Kind::iio: {
         auto iio = IioMotionSource::open();
         if (iio) {
-            return SensorSources{iio.value(), nullptr, {}};
+            return SensorSources{iio.value(), nullptr, {}, {}};
         }
         if (source.kind == SourceName::Kind::iio) {
             return Failure{iio.error()};
@@ -130,6 +130,7 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
         }
         SensorSources sources = both(std::make_shared<ReplaySource>(recording.value()));
         sources.warning = recording.value()->cutShort();
+        sources.recording = recording.value();
         return sources;
     }
     }

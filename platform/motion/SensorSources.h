@@ -12,6 +12,8 @@
 
 namespace platform::motion {
 
+class SensorRecordingFile;
+
 struct SensorSources {
     std::shared_ptr<MotionSource> motion;
     // Empty when the source has no location.
@@ -19,6 +21,9 @@ struct SensorSources {
     // For the program to say once when not empty: what the source leaves out (the cut last
     // line of a recording).
     std::string warning;
+    // The recording a replay plays, or empty: for a program to hear of it when it changes
+    // while it plays (SensorRecordingFile::whenStreamsFail).
+    std::shared_ptr<const SensorRecordingFile> recording;
 };
 
 // "auto" (the IIO sensors when there are any, else the simulated device), "iio", "simulated",

@@ -4,7 +4,8 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/web/NormalisedAddress.h"
-#include "platform/web/StyleSheetScan.h"
+#include "platform/web/StyleElement.h"
+#include "platform/web/TableCellElement.h"
 
 #include <litehtml/url.h>
 
@@ -63,6 +64,15 @@ img { display: inline-block; }
 br { display: block; }
 )css";
 
+litehtml::context &WebDocumentContainer::sharedContext() {
+    static litehtml::context *const context = [] {
+        auto *made = new litehtml::context;
+        made->load_master_stylesheet(defaultStyleSheet);
+        return made;
+    }();
+    return *context;
+}
+
 namespace {
 
 ui::FontWeight weightOf(int weight) {
@@ -104,22 +114,19 @@ bool WebDocumentContainer::holds(const std::string &url) const {
     return _styleSheets.contains(url) || _images.contains(url) || _failed.contains(url);
 }
 
-void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text,
-                                         StyleSheetCost cost) {
-    _styleSheets[url] = StyleSheet{std::move(text), cost};
+void WebDocumentContainer::setStyleSheet(const std::string &url, std::string text) {
+    _styleSheets[url] = std::move(text);
 }
 
-void WebDocumentContainer::setStyleBudget(const CheckedPage &page, const WebPageLimits &limits) {
-    _styleUsed = page.style;
-    _elements = page.elements;
+const std::string *WebDocumentContainer::styleSheet(const std::string &url) const {
+    const auto found = _styleSheets.find(url);
+    return found != _styleSheets.end() ? &found->second : nullptr;
+}
+
+void WebDocumentContainer::beginBuild(std::size_t maximumImportDepth) {
     _importing.clear();
     _importCutLogged = false;
-    _mayMakeTables = page.mayMakeTables;
-    _elementsAndWords = page.elementsAndWords;
-    _elementCounts = page.elementCounts;
-    _generatedText = page.generatedText;
-    _limits = limits;
-    _styleRefusal.clear();
+    _maximumImportDepth = maximumImportDepth;
 }
 
 namespace {
@@ -128,14 +135,33 @@ std::uint64_t pixelsOf(const ui::Image &image) {
     return std::uint64_t(image.pixels().width()) * std::uint64_t(image.pixels().height());
 }
 
+// What a picture known by its size alone is drawn as.
+const ui::Image &clearPixel() {
+    static const ui::Image *const pixel = new ui::Image(RgbaImage(1, 1), 1.0);
+    return *pixel;
+}
+
 } // namespace
 
 void WebDocumentContainer::setImage(const std::string &url, ui::Image image) {
+    const ui::Size size = image.size();
     if (const auto held = _images.find(url); held != _images.end()) {
-        _imagePixels -= pixelsOf(held->second);
+        _imagePixels -= pixelsOf(held->second.image);
     }
     _imagePixels += pixelsOf(image);
-    _images.insert_or_assign(url, std::move(image));
+    _images.insert_or_assign(url, Picture{std::move(image), size});
+}
+
+void WebDocumentContainer::setImageSize(const std::string &url, ui::Size size) {
+    if (const auto held = _images.find(url); held != _images.end()) {
+        _imagePixels -= pixelsOf(held->second.image);
+    }
+    _images.insert_or_assign(url, Picture{clearPixel(), size});
+}
+
+std::optional<ui::Size> WebDocumentContainer::imageSize(const std::string &url) const {
+    const Picture *held = picture(url);
+    return held != nullptr ? std::optional(held->size) : std::nullopt;
 }
 
 void WebDocumentContainer::forgetImages() {
@@ -147,7 +173,7 @@ void WebDocumentContainer::setFailed(const std::string &url) {
     _failed.insert(url);
 }
 
-const ui::Image *WebDocumentContainer::image(const std::string &url) const {
+const WebDocumentContainer::Picture *WebDocumentContainer::picture(const std::string &url) const {
     const auto found = _images.find(url);
     return found != _images.end() ? &found->second : nullptr;
 }
@@ -233,8 +259,8 @@ void WebDocumentContainer::draw_list_marker(litehtml::uint_ptr,
                                             const litehtml::list_marker &marker) {
     const ui::Rect box = rectOf(marker.pos);
     if (!marker.image.empty()) {
-        if (const ui::Image *picture = image(resolve(marker.image.c_str(), marker.baseurl))) {
-            _canvas->drawImage(box, *picture, _alpha);
+        if (const Picture *held = picture(resolve(marker.image.c_str(), marker.baseurl))) {
+            _canvas->drawImage(box, held->image, _alpha);
         }
         return;
     }
@@ -268,9 +294,9 @@ void WebDocumentContainer::get_image_size(const litehtml::tchar_t *src,
                                           const litehtml::tchar_t *baseurl, litehtml::size &size) {
     size.width = 0;
     size.height = 0;
-    if (const ui::Image *picture = image(resolve(src, baseurl))) {
-        size.width = static_cast<int>(std::lround(picture->size().width));
-        size.height = static_cast<int>(std::lround(picture->size().height));
+    if (const Picture *held = picture(resolve(src, baseurl))) {
+        size.width = static_cast<int>(std::lround(held->size.width));
+        size.height = static_cast<int>(std::lround(held->size.height));
     }
 }
 
@@ -282,8 +308,8 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr,
     if (bg.image.empty()) {
         return;
     }
-    const ui::Image *picture = image(resolve(bg.image.c_str(), bg.baseurl.c_str()));
-    if (picture == nullptr || bg.image_size.width <= 0 || bg.image_size.height <= 0) {
+    const Picture *held = picture(resolve(bg.image.c_str(), bg.baseurl.c_str()));
+    if (held == nullptr || bg.image_size.width <= 0 || bg.image_size.height <= 0) {
         return;
     }
     // One picture repeated over the box, however many times it fits: the canvas draws the
@@ -305,7 +331,7 @@ void WebDocumentContainer::draw_background(litehtml::uint_ptr,
         bg.repeat != litehtml::background_repeat_repeat_y) {
         onlyOnce(area.origin.y, area.size.height, tile.top(), tile.size.height);
     }
-    _canvas->drawImageRepeated(area, *picture, tile, _alpha);
+    _canvas->drawImageRepeated(area, held->image, tile, _alpha);
 }
 
 void WebDocumentContainer::draw_borders(litehtml::uint_ptr, const litehtml::borders &borders,
@@ -381,7 +407,7 @@ bool WebDocumentContainer::mayImport(const std::string &absolute, const std::str
     }
     const std::string key = sheetKey(absolute);
     const bool loop = std::find(_importing.begin(), _importing.end(), key) != _importing.end();
-    if (!loop && _importing.size() < _limits.maximumImportDepth) {
+    if (!loop && _importing.size() < _maximumImportDepth) {
         return true;
     }
     // One line a build: a sheet may import itself a thousand times.
@@ -391,47 +417,21 @@ bool WebDocumentContainer::mayImport(const std::string &absolute, const std::str
                   base.c_str(), absolute.c_str());
     } else {
         systemLog(LogLevel::warning, "%s imports %s deeper than %zu style sheets: left out",
-                  base.c_str(), absolute.c_str(), _limits.maximumImportDepth);
+                  base.c_str(), absolute.c_str(), _maximumImportDepth);
     }
     return false;
-}
-
-std::optional<std::string> WebDocumentContainer::charge(const StyleSheetCost &cost) {
-    if (cost.makesTables && !_mayMakeTables) {
-        return tooManyCells(_limits);
-    }
-    StyleUse used = _styleUsed;
-    used += StyleUse{cost.selectorParts, cost.bytesRead,
-                     appliedDeclarationBytes(cost.declarations, _elementCounts),
-                     selectorMatchingWork(cost.declarations, _elementCounts)};
-    if (std::optional<std::string> refusal = styleUseRefusal(used, _elements, _limits)) {
-        return refusal;
-    }
-    GeneratedText made = generatedTextFor(cost.generatedText, _elementCounts);
-    if (std::optional<std::string> refusal =
-            generatedTextRefusal(_elementsAndWords, made += _generatedText, _limits)) {
-        return refusal;
-    }
-    _styleUsed = used;
-    _generatedText = made;
-    return std::nullopt;
 }
 
 void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::tstring &url,
                                       litehtml::tstring &baseurl) {
     const std::string absolute = resolve(url.c_str(), baseurl.c_str());
-    const auto found = _styleSheets.find(absolute);
-    if (found != _styleSheets.end()) {
-        if (!mayImport(absolute, baseurl)) {
-            // Nothing to read.
-        } else if (std::optional<std::string> refusal = charge(found->second.cost)) {
-            _styleRefusal = *refusal;
-        } else {
-            _importing.push_back(sheetKey(absolute));
-            text = found->second.text;
-        }
-    } else if (!holds(absolute) && _hooks.wantStyleSheet) {
+    if (!holds(absolute) && _hooks.wantStyleSheet) {
         _hooks.wantStyleSheet(absolute);
+    }
+    if (const auto found = _styleSheets.find(absolute);
+        found != _styleSheets.end() && mayImport(absolute, baseurl)) {
+        _importing.push_back(sheetKey(absolute));
+        text = found->second;
     }
     baseurl = absolute;
 }
@@ -461,6 +461,20 @@ void WebDocumentContainer::del_clip() {
 
 void WebDocumentContainer::get_client_rect(litehtml::position &client) const {
     client = litehtml::position(0, 0, _clientWidth, _clientHeight);
+}
+
+std::shared_ptr<litehtml::element>
+WebDocumentContainer::create_element(const litehtml::tchar_t *tag_name,
+                                     const litehtml::string_map &,
+                                     const std::shared_ptr<litehtml::document> &doc) {
+    const std::string_view name = tag_name != nullptr ? tag_name : "";
+    if (name == "td" || name == "th") {
+        return std::make_shared<TableCellElement>(doc, maximumSpan);
+    }
+    if (name == "style") {
+        return std::make_shared<StyleElement>(doc);
+    }
+    return nullptr;
 }
 
 void WebDocumentContainer::get_media_features(litehtml::media_features &media) const {

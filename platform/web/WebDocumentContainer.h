@@ -1,13 +1,15 @@
 // What litehtml lays a page out with and draws it through: the window's text faces (DejaVu Sans,
 // regular and bold, measured as the windows draw them), the page's style sheets and pictures
 // as far as they have arrived, and a canvas of the view tree to draw onto. Resources the page
-// names but the container does not hold yet are asked for through a hook; a picture that failed
-// is left out, with no room taken. Main thread only.
+// names but the container does not hold yet are asked for through a hook (a style sheet the
+// hook gives at once is read at once); a picture that failed is left out, with no room taken.
+// Table cells span at most maximumSpan columns and rows, as browsers read colspan, and style
+// elements give litehtml their sheets without comments (StyleElement). The web view
+// and the trial of its pages (WebPageTrialRun) build pages with it alike. One thread at a time.
 #pragma once
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
-#include "platform/web/WebPageLimits.h"
 
 #include <litehtml/litehtml.h>
 
@@ -34,6 +36,12 @@ public:
 
     // The style every page starts from: block elements, headings, lists, tables, links.
     static const char *const defaultStyleSheet;
+    // litehtml's context with the default style sheet read, which every page shares. Made on
+    // first use and kept for the process.
+    static litehtml::context &sharedContext();
+    // colspan and rowspan above this are read as this: litehtml makes a table's grid as wide
+    // as its widest row's spans, some 70 bytes a cell.
+    static constexpr int maximumSpan = 1000;
 
     explicit WebDocumentContainer(Hooks hooks);
 
@@ -45,17 +53,18 @@ public:
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
-    // A style sheet with what it asks of litehtml.
-    void setStyleSheet(const std::string &url, std::string text, StyleSheetCost cost);
-    // What the style sheets the next build imports may ask: with the page's own style, what the
-    // limits allow a page of its elements, tables of any elements or not (as the page allows),
-    // and text for the page's elements beyond what its own style makes. A sheet beyond is
-    // imported empty, and the build then has the failure that says why (empty when every sheet
-    // was within). Imports that would read a sheet already being read, or lie deeper than the
-    // limit, import nothing.
-    void setStyleBudget(const CheckedPage &page, const WebPageLimits &limits);
-    const std::string &styleRefusal() const { return _styleRefusal; }
+    void setStyleSheet(const std::string &url, std::string text);
+    // The text of a style sheet held; null when there is none (also when it failed).
+    const std::string *styleSheet(const std::string &url) const;
+    // Before each build: imports that would read a sheet already being read, or lie deeper than
+    // the depth (the page's own links and style at depth one), import nothing.
+    void beginBuild(std::size_t maximumImportDepth);
     void setImage(const std::string &url, ui::Image image);
+    // A picture known by its size alone, laid out at that size and drawn as a picture of a
+    // clear pixel: the page trial lays pages out with pictures it never decodes.
+    void setImageSize(const std::string &url, ui::Size size);
+    // The size a picture held shows at; none when there is none (also when it failed).
+    std::optional<ui::Size> imageSize(const std::string &url) const;
     // The pixels of the pictures held, and letting them all go.
     std::uint64_t imagePixels() const { return _imagePixels; }
     void forgetImages();
@@ -101,10 +110,8 @@ public:
     void del_clip() override;
     void get_client_rect(litehtml::position &client) const override;
     std::shared_ptr<litehtml::element>
-    create_element(const litehtml::tchar_t *, const litehtml::string_map &,
-                   const std::shared_ptr<litehtml::document> &) override {
-        return nullptr;
-    }
+    create_element(const litehtml::tchar_t *tag_name, const litehtml::string_map &,
+                   const std::shared_ptr<litehtml::document> &doc) override;
     void get_media_features(litehtml::media_features &media) const override;
     void get_language(litehtml::tstring &language, litehtml::tstring &culture) const override;
 
@@ -116,13 +123,17 @@ private:
         int ascent;
     };
 
+    // A picture and the size it shows at (its own, or the size given alone).
+    struct Picture {
+        ui::Image image;
+        ui::Size size;
+    };
+
     std::string resolve(const char *address, const char *base) const;
-    const ui::Image *image(const std::string &url) const;
+    const Picture *picture(const std::string &url) const;
     // Whether the sheet at the absolute address, imported from the sheet at the base (empty for
     // the page's own links and style), may be read now.
     bool mayImport(const std::string &absolute, const std::string &base);
-    // Why the sheet may not be used on this page, or nothing: then what it asks is taken.
-    std::optional<std::string> charge(const StyleSheetCost &cost);
     ui::Colour colour(const litehtml::web_color &colour) const;
 
     Hooks _hooks;
@@ -131,26 +142,14 @@ private:
     int _clientWidth = 0;
     int _clientHeight = 0;
     std::vector<std::unique_ptr<Font>> _fonts;
-    struct StyleSheet {
-        std::string text;
-        StyleSheetCost cost;
-    };
-    std::map<std::string, StyleSheet> _styleSheets;
-    // What the page's style asks so far, its own and the sheets imported in this build.
-    StyleUse _styleUsed;
-    std::size_t _elements = 0;
+    std::map<std::string, std::string> _styleSheets;
     // The sheets being read, outermost first: litehtml reads an imported sheet while it reads
     // the one that imports it, and names that one as the import's base. Each by its normalised
     // address, or as written where it has none.
     std::vector<std::string> _importing;
     bool _importCutLogged = false;
-    bool _mayMakeTables = true;
-    std::size_t _elementsAndWords = 0;
-    ElementCounts _elementCounts;
-    GeneratedText _generatedText;
-    WebPageLimits _limits;
-    std::string _styleRefusal;
-    std::map<std::string, ui::Image> _images;
+    std::size_t _maximumImportDepth = 0;
+    std::map<std::string, Picture> _images;
     std::uint64_t _imagePixels = 0;
     std::set<std::string> _failed;
     ui::Canvas *_canvas = nullptr;

@@ -6,11 +6,10 @@
 #include "platform/image/PngFile.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
-#include "platform/web/FloatLayoutWork.h"
-#include "platform/web/StyleSheetScan.h"
-#include "platform/web/TableLayoutWork.h"
+#include "platform/web/StyleSheetComments.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebLoadPolicy.h"
+#include "platform/web/WebPageTrialRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +21,10 @@ namespace {
 // How far a touch moves before it scrolls instead of tapping, in points.
 constexpr double dragThreshold = 4;
 
-// litehtml's context holds the parsed default style sheet, which every page shares.
-litehtml::context &sharedContext() {
-    static litehtml::context *const context = [] {
-        auto *made = new litehtml::context;
-        made->load_master_stylesheet(WebDocumentContainer::defaultStyleSheet);
-        return made;
-    }();
-    return *context;
+// The trial's program, looked for once.
+const std::filesystem::path &foundTrialProgram() {
+    static const std::filesystem::path program = WebPageTrial::findProgram();
+    return program;
 }
 
 std::string withoutFragment(const std::string &url) {
@@ -124,29 +119,26 @@ void WebView::startLoad(const std::string &url) {
     abandonLoad();
     _loading = true;
     _requestUrl = url;
-    // Written on the worker before the completion is posted, read by the completion.
-    auto checked = std::make_shared<CheckedPage>();
-    fetch(url,
-          forThisView([checked](WebView &view, const WebResource *resource,
-                                const WebFetchFailure *failure) {
-              if (resource) {
-                  view.pageArrived(*resource, std::move(*checked));
-              } else if (failure->code == WebError::pageNotShown) {
-                  view._pageUrl = view._requestUrl;
-                  view.pageFailed(failure->message, false);
-              } else {
-                  view.loadFailed(*failure);
-              }
-          }),
-          [checked, limits = _services.pageLimits](WebResource &resource) {
-              Outcome<CheckedPage> page = pageWithinLimits(resource.body, limits);
-              if (!page) {
-                  return std::optional(WebFetchFailure{WebError::pageNotShown, page.error()});
-              }
-              *checked = std::move(page).value();
-              resource.body.clear();
-              return std::optional<WebFetchFailure>();
-          });
+    fetch(
+        url,
+        forThisView([](WebView &view, const WebResource *resource, const WebFetchFailure *failure) {
+            if (resource) {
+                view.pageArrived(*resource);
+            } else if (failure->code == WebError::pageNotShown) {
+                view._pageUrl = view._requestUrl;
+                view.pageFailed(failure->message, false);
+            } else {
+                view.loadFailed(*failure);
+            }
+        }),
+        [maximum = _services.pageLimits.maximumPageBytes](WebResource &resource) {
+            if (resource.body.size() > maximum) {
+                return std::optional(WebFetchFailure{WebError::pageNotShown,
+                                                     "The page is larger than " +
+                                                         std::to_string(maximum) + " bytes."});
+            }
+            return std::optional<WebFetchFailure>();
+        });
     if (_delegate) {
         _delegate->webViewDidStartLoad(*this);
     }
@@ -169,6 +161,7 @@ bool WebView::abandonLoad() {
     if (!_loading) {
         return false;
     }
+    _trial.reset();
     _fetcher.cancelAll();
     _pending.clear();
     _pendingStyleSheets = 0;
@@ -190,18 +183,67 @@ WebResourceFetcher::Completion WebView::forThisView(
     };
 }
 
-void WebView::pageArrived(const WebResource &resource, CheckedPage page) {
+void WebView::pageArrived(const WebResource &resource) {
     _pageUrl = resource.url;
-    _contentOffset = 0;
-    _checked = std::move(page);
+    _html = resource.body;
     WebDocumentContainer &container = _page->container;
-    container.setPageUrl(_pageUrl);
     container.forgetFailures();
     // Pictures of earlier pages stay while they fit this page's budget too.
     _picturePixels = 0;
     if (container.imagePixels() > _services.pageLimits.maximumPicturePixels) {
         container.forgetImages();
     }
+    startTrial();
+}
+
+void WebView::startTrial() {
+    const auto wants = [this](ResourceKind kind) {
+        return [this, kind](const std::string &url) { trialWants(url, kind); };
+    };
+    _trial = std::make_unique<WebPageTrial>(
+        foundTrialProgram(),
+        WebPageTrialPage{_pageUrl, _html, static_cast<int>(bounds().size.width),
+                         static_cast<int>(bounds().size.height),
+                         _services.pageLimits.maximumImportDepth},
+        _services.pageLimits, _services.post,
+        WebPageTrial::Handlers{
+            wants(ResourceKind::styleSheet), wants(ResourceKind::image),
+            [this](Outcome<WebPageTrialMeasure> outcome) { trialEnded(std::move(outcome)); }});
+}
+
+void WebView::trialWants(const std::string &url, ResourceKind kind) {
+    if (!_page->container.holds(url)) {
+        wantResource(url, kind);
+    }
+    answerTrial(url, kind);
+}
+
+void WebView::answerTrial(const std::string &url, ResourceKind kind) {
+    const WebDocumentContainer &container = _page->container;
+    if (!_trial || !container.holds(url)) {
+        return;
+    }
+    if (kind == ResourceKind::styleSheet) {
+        _trial->answerStyleSheet(url, container.styleSheet(url));
+    } else {
+        _trial->answerImage(url, container.imageSize(url));
+    }
+}
+
+void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
+    _trial.reset();
+    if (!outcome) {
+        pageFailed(outcome.error(), false);
+        return;
+    }
+    const WebPageTrialMeasure &measure = outcome.value();
+    systemLog(LogLevel::info, "%s passed its trial: %.2f s, %llu MB, %llu things drawn",
+              _pageUrl.c_str(), measure.seconds,
+              static_cast<unsigned long long>(measure.peakResidentBytes / 1'000'000),
+              static_cast<unsigned long long>(measure.frame.draws));
+    // The page passed: it replaces the one shown.
+    _contentOffset = 0;
+    _page->container.setPageUrl(_pageUrl);
     buildDocument();
     finishIfComplete();
 }
@@ -218,6 +260,7 @@ void WebView::loadFailed(const WebFetchFailure &failure) {
 }
 
 void WebView::pageFailed(const std::string &why, bool reportLater) {
+    _trial.reset();
     _page->document.reset();
     _laidOutWidth = -1;
     _needsLayout = false;
@@ -247,19 +290,14 @@ void WebView::pageFailed(const std::string &why, bool reportLater) {
     });
 }
 
-namespace {
-const char *const litehtmlFailed = "The page cannot be shown: litehtml could not read it";
-} // namespace
-
 bool WebView::survives(const std::function<void()> &step, bool reportLater) {
     try {
         step();
         return true;
     } catch (const std::exception &exception) {
-        // litehtml's own words (a string index out of range) tell the reader nothing alone.
-        pageFailed(std::string(litehtmlFailed) + " (" + exception.what() + ").", reportLater);
+        pageFailed(litehtmlFailure(exception.what()), reportLater);
     } catch (...) {
-        pageFailed(std::string(litehtmlFailed) + ".", reportLater);
+        pageFailed(litehtmlFailure(nullptr), reportLater);
     }
     return false;
 }
@@ -290,18 +328,22 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
     WebDocumentContainer &container = _page->container;
     if (kind == ResourceKind::styleSheet) {
         --_pendingStyleSheets;
+        const std::size_t maximum = _services.pageLimits.maximumStyleSheetBytes;
         if (!resource) {
             container.setFailed(url);
-        } else if (Outcome<StyleSheetCost> cost =
-                       styleSheetWithinLimits(resource->body, _services.pageLimits)) {
-            container.setStyleSheet(url, styleSheetWithoutComments(resource->body), cost.value());
-        } else {
+        } else if (resource->body.size() > maximum) {
             container.setFailed(url);
-            pageFailed(cost.error(), false);
+            pageFailed("The page cannot be shown: one of its style sheets is larger than " +
+                           std::to_string(maximum) + " bytes.",
+                       false);
             return;
+        } else {
+            container.setStyleSheet(url, styleSheetWithoutComments(resource->body));
         }
-        // The document is built again once, when the last of its style sheets is in.
-        if (_pendingStyleSheets == 0) {
+        answerTrial(url, kind);
+        // A sheet the built page names (its trial named them all before) builds it again, once,
+        // when the last of them is in.
+        if (!_trial && _page->document && _pendingStyleSheets == 0) {
             buildDocument();
         }
     } else {
@@ -318,15 +360,20 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
             }
             container.setFailed(url);
         }
-        // Laid out again when the window next draws, not once for every picture.
-        _needsLayout = true;
-        setNeedsDisplay();
+        answerTrial(url, kind);
+        // A picture the built page names: laid out again when the window next draws, not once
+        // for every picture. The page shown during a trial is not the one that named it.
+        if (!_trial) {
+            _needsLayout = true;
+            setNeedsDisplay();
+        }
     }
     finishIfComplete();
 }
 
 void WebView::finishIfComplete() {
-    if (!_loading || !_pending.empty()) {
+    // A page is complete once it passed its trial, was built and has all it names.
+    if (!_loading || !_pending.empty() || _trial || !_page->document) {
         return;
     }
     if (_needsLayout) {
@@ -349,19 +396,13 @@ void WebView::buildDocument() {
                             static_cast<int>(bounds().size.height));
     _page->document.reset();
     _laidOutWidth = -1;
-    // The style sheets the page links share what its own style leaves.
-    container.setStyleBudget(_checked, _services.pageLimits);
-    // The first build names the style sheets; until they are in, nothing is laid out.
+    container.beginBuild(_services.pageLimits.maximumImportDepth);
     if (!survives(
             [&] {
                 _page->document = litehtml::document::createFromString(
-                    _checked.html.c_str(), &container, &sharedContext());
+                    _html.c_str(), &container, &WebDocumentContainer::sharedContext());
             },
             false)) {
-        return;
-    }
-    if (!container.styleRefusal().empty()) {
-        pageFailed(container.styleRefusal(), false);
         return;
     }
     if (_pendingStyleSheets == 0) {
@@ -372,19 +413,6 @@ void WebView::buildDocument() {
 void WebView::layOut(bool reportLater) {
     _needsLayout = false;
     if (!_page->document || _pendingStyleSheets > 0) {
-        return;
-    }
-    // The style is final once the sheets are in, but a tap may change it (:active): the floats
-    // are counted before every layout.
-    const std::uint64_t floatLimit = _services.pageLimits.maximumFloatWork;
-    if (floatLayoutWork(*_page->document->root(), floatLimit) > floatLimit) {
-        pageFailed(floatWorkRefusal, reportLater);
-        return;
-    }
-    // The same for tables, with those style makes.
-    const std::uint64_t tableLimit = _services.pageLimits.maximumTableLayoutWork;
-    if (tableLayoutWork(*_page->document->root(), tableLimit) > tableLimit) {
-        pageFailed(tableWorkRefusal(), reportLater);
         return;
     }
     const int width = std::max(1, static_cast<int>(bounds().size.width));

@@ -3,24 +3,28 @@
 // scrolled by the wheel and by dragging. A tap on a link under the folder of the address last
 // given to loadRequest (compared in one normalised form) loads it in the view; an http, https or
 // mailto link elsewhere goes to the desktop, any other is not followed. A page loads resources
-// only of its own kind (WebLoadPolicy). Every page passes the page limits before litehtml sees
-// it (WebPageLimits), its pictures share one budget of pixels, and whatever litehtml throws
-// ends the page as a failure. The page is read and checked on the fetcher's worker, so that a
-// hostile page costs the main thread nothing; its style sheets pass the limits as they arrive,
-// and its floating elements, which only the built page's style tells, before every layout.
-// Style sheets and pictures are kept for the life of the view (the
+// only of its own kind (WebLoadPolicy). Before a page is shown, its first build, layout and frame
+// run as a trial in a process of their own under a bound of processor time and of memory
+// (WebPageTrial), which asks for the style sheets and pictures litehtml names as it goes; a page
+// whose trial is killed or fails is not shown, and the delegate hears what the trial passed.
+// Only a page's and its style sheets' bytes, the depth of imports and the pictures' pixels are
+// checked beforehand (WebPageLimits); pictures share one budget of pixels, and whatever litehtml
+// throws in the view (a relayout at another width) ends the page as a failure. The main loop
+// runs on while the trial runs. Style sheets and pictures are kept for the life of the view (the
 // pictures while they fit the budget), so pages that share them fetch them once; pages
 // themselves are fetched at every load. No scripts run.
 //
-// The delegate hears of each load: it starts, then finishes once the page and everything it
-// names has arrived (a picture that fails is left out), or fails with libcurl's code and
-// message; a load replaced by another one or stopped fails with WebError::cancelled. The page
-// shown stays until a new one has arrived. Main thread only.
+// The delegate hears of each load: it starts, then finishes once the page has passed its trial
+// and everything it names has arrived (a picture that fails is left out), or fails with
+// libcurl's code and message, or with WebError::pageNotShown and what the trial measured; a load
+// replaced by another one or stopped fails with WebError::cancelled, and its trial ends at once.
+// The page shown stays until a new one has passed its trial. Main thread only.
 #pragma once
 
 #include "platform/ui/View.h"
 #include "platform/web/NormalisedAddress.h"
 #include "platform/web/WebPageLimits.h"
+#include "platform/web/WebPageTrial.h"
 #include "platform/web/WebResourceFetcher.h"
 #include "platform/web/WebViewDelegate.h"
 
@@ -100,13 +104,21 @@ private:
                WebResourceFetcher::Prepare prepare = {});
     // Ends a running load as cancelled; true when there was one.
     bool abandonLoad();
-    void pageArrived(const WebResource &resource, CheckedPage page);
+    void pageArrived(const WebResource &resource);
     void loadFailed(const WebFetchFailure &failure);
+    void startTrial();
+    // The trial asks for a resource, or has ended.
+    void trialWants(const std::string &url, ResourceKind kind);
+    void trialEnded(Outcome<WebPageTrialMeasure> outcome);
+    // Tells the trial, when it asked, what the container holds of the resource.
+    void answerTrial(const std::string &url, ResourceKind kind);
     // The page cannot be shown: it is dropped and the delegate told, at once or, while the
     // window draws or lays out, from the run loop.
     void pageFailed(const std::string &why, bool reportLater);
     // Runs a step of litehtml's; whatever it throws ends the page (pageFailed). False then.
     bool survives(const std::function<void()> &step, bool reportLater);
+    // Fetches the resource unless it is on its way or the page may not load it (then it has
+    // failed).
     void wantResource(const std::string &url, ResourceKind kind);
     void resourceArrived(const std::string &url, ResourceKind kind, const WebResource *resource);
     void finishIfComplete();
@@ -124,7 +136,9 @@ private:
     WebViewDelegate *_delegate = nullptr;
     std::string _requestUrl;
     std::string _pageUrl;
-    CheckedPage _checked;
+    // The page's HTML as it arrived, what its trial tried.
+    std::string _html;
+    std::unique_ptr<WebPageTrial> _trial;
     // The folder of the last loadRequest's address.
     std::optional<NormalisedAddress> _scope;
     std::set<std::string> _pending;

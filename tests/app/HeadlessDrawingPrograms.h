@@ -1,13 +1,28 @@
 // The command lines of the programs that draw, each run headless on the simulated device and
-// writing its picture, as the program-wide tests (signals, full disk) run them. For this
+// writing its picture, as the program-wide tests (signals, full disk) run them, and the folders
+// those runs keep their files in. For this
 // folder's tests alone: the programs' paths come from its target's definitions.
 #pragma once
+
+#include "tests/support/ScopedEnvironment.h"
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace apptest {
+
+// For a test's scope: the settings, state, data and cache folders of the programs it runs in
+// the folder (config, state, data, cache), and no display, so that they draw offscreen.
+inline testsupport::ScopedEnvironment
+programFoldersWithoutDisplay(const std::filesystem::path &folder) {
+    return testsupport::ScopedEnvironment{{"XDG_CONFIG_HOME", (folder / "config").c_str()},
+                                          {"XDG_STATE_HOME", (folder / "state").c_str()},
+                                          {"XDG_DATA_HOME", (folder / "data").c_str()},
+                                          {"XDG_CACHE_HOME", (folder / "cache").c_str()},
+                                          {"DISPLAY", nullptr},
+                                          {"WAYLAND_DISPLAY", nullptr}};
+}
 
 // The magnetometer product for `seconds`, its last frame written to `picture`.
 inline std::vector<std::string> headlessInstrument(const std::filesystem::path &picture,

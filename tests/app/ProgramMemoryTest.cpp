@@ -4,6 +4,7 @@
 // `prlimit --as` sets it. The sanitizers' runtimes reserve far more address space than any such
 // limit leaves, and their programs take many seconds over a long recording: these tests run in
 // the plain build alone.
+#include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GeneratedRecording.h"
 #include "tests/support/SanitizedBuild.h"
@@ -42,13 +43,8 @@ std::vector<std::string> underLimit(rlim_t bytes, const std::vector<std::string>
 class ProgramMemoryTest : public testing::Test {
 protected:
     const testsupport::TemporaryFolder folder;
-    const testsupport::ScopedEnvironment environment{
-        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
-        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
-        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
-        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
-        {"DISPLAY", nullptr},
-        {"WAYLAND_DISPLAY", nullptr}};
+    const testsupport::ScopedEnvironment environment =
+        apptest::programFoldersWithoutDisplay(folder.path());
 };
 
 // The limits span where the programs start to run: below them the renderer's library does not
@@ -257,6 +253,31 @@ TEST_F(ProgramMemoryTest, AReplayOfManyMinutesTakesWhatOneOfAFewSecondsTakes) {
             << "a few seconds: " << short_.maximumResidentKiB
             << " KiB, many minutes: " << long_.maximumResidentKiB << " KiB";
     }
+}
+
+// A crash can leave a run of zeros of any length where a recording's last line was being
+// written: the check of the recording passes it in its fixed buffer to the file's end, so a
+// quarter of a gigabyte of zeros (a sparse file, as a crash leaves one) takes no more memory
+// than none.
+TEST_F(ProgramMemoryTest, ARecordingEndingInZerosTakesWhatItTakesWithoutThem) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' allocators hold memory of their own";
+    }
+    const fs::path plain = folder.path() / "plain.rec";
+    const fs::path zeros = folder.path() / "zeros.rec";
+    ASSERT_TRUE(testsupport::writeRecordedSession(plain, 3));
+    fs::copy_file(plain, zeros);
+    fs::resize_file(zeros, fs::file_size(plain) + (std::uintmax_t(256) << 20));
+    const auto monitor = [](const fs::path &file) -> std::vector<std::string> {
+        return {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + file.string(), "--count", "20"};
+    };
+    const testsupport::MeasuredRun without = testsupport::runMeasured(monitor(plain), 60);
+    const testsupport::MeasuredRun with = testsupport::runMeasured(monitor(zeros), 60);
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(with.status, 0);
+    EXPECT_LT(with.maximumResidentKiB - without.maximumResidentKiB, 4096)
+        << "without zeros: " << without.maximumResidentKiB
+        << " KiB, with them: " << with.maximumResidentKiB << " KiB";
 }
 
 } // namespace

@@ -41,7 +41,7 @@ inline bool writeRecordedSession(const std::filesystem::path &file, int seconds)
     for (long tick = 0; tick < long(seconds) * 100; ++tick) {
         writeRecordedTick(*writer.value(), tick);
     }
-    return writer.value()->flush();
+    return writer.value()->failure().empty();
 }
 
 } // namespace testsupport

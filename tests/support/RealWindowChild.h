@@ -27,9 +27,9 @@ inline bool isRealWindowChild() {
     return std::getenv(realWindowChildVariable) != nullptr;
 }
 
-// In the parent: runs this test program again with only the current test suite, in the child
-// role, and expects it to succeed; skips the test when there is no display and no xvfb-run.
-// screen: the virtual X server's screen, WIDTHxHEIGHTxDEPTH.
+// In the parent: runs this test program again with only the current test, in the child role, and
+// expects it to succeed; skips the test when there is no display and no xvfb-run. screen: the
+// virtual X server's screen, WIDTHxHEIGHTxDEPTH.
 inline void runSuiteWithDisplay(const std::string &screen = "640x480x24") {
     const bool display = std::getenv("DISPLAY") != nullptr;
     const std::string xvfbRun = findOnPath("xvfb-run");
@@ -41,12 +41,17 @@ inline void runSuiteWithDisplay(const std::string &screen = "640x480x24") {
     std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
               << std::endl;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // Only the test that asked: each test of a suite runs its own child.
+    const ::testing::TestInfo &test = *::testing::UnitTest::GetInstance()->current_test_info();
     const std::string filter =
-        std::string("--gtest_filter=") +
-        ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + ".*";
+        std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
     std::vector<std::string> arguments{self, filter};
     if (!display) {
-        arguments.insert(arguments.begin(), {xvfbRun, "-a", "-s", "-screen 0 " + screen});
+        // An X server resets itself when its last client leaves, and refuses or drops the
+        // connections that come meanwhile; between two programs of a test nobody may be
+        // connected, so the server must not reset (a desktop's session keeps its own
+        // connection for the same reason).
+        arguments.insert(arguments.begin(), {xvfbRun, "-a", "-s", "-noreset -screen 0 " + screen});
     }
     setenv(realWindowChildVariable, "1", 1);
     // Leaks of the X11 driver's libraries are theirs; under LeakSanitizer they are set aside.

@@ -1,6 +1,7 @@
 // A full disk for a program under test: a file system of 64 KiB (tmpfs) mounted on a folder of
 // the test, seen by the program alone (a mount namespace of its own, made by unshare), filled
-// to its last byte before the program starts. The program's files go there as they would go to
+// to its last byte before the program starts, or to the room the test leaves for the program to
+// fill as it runs. The program's files go there as they would go to
 // a user's full home; the test reaches them through the program's /proc entry while it runs.
 // Making one needs mount namespaces: root, or user namespaces where the system allows them.
 #pragma once
@@ -19,9 +20,10 @@ namespace testsupport {
 
 class SmallFullFileSystem {
 public:
-    // The folder it is mounted on; made here, empty as the test sees it.
-    explicit SmallFullFileSystem(std::filesystem::path mountPoint)
-        : _mountPoint(std::move(mountPoint)) {
+    // The folder it is mounted on; made here, empty as the test sees it. `room`: the bytes left
+    // free (whole pages of 4 KiB, as tmpfs counts them).
+    explicit SmallFullFileSystem(std::filesystem::path mountPoint, std::size_t room = 0)
+        : _mountPoint(std::move(mountPoint)), _room(room) {
         std::filesystem::create_directories(_mountPoint);
     }
 
@@ -38,8 +40,8 @@ public:
         for (const std::string &option : unshareOptions()) {
             line.push_back(option);
         }
-        line.insert(line.end(),
-                    {"/bin/sh", "-c", script(), "sh", _mountPoint.string(), seed.string()});
+        line.insert(line.end(), {"/bin/sh", "-c", script(), "sh", _mountPoint.string(),
+                                 seed.string(), std::to_string(_room / 4096)});
         line.insert(line.end(), arguments.begin(), arguments.end());
         return line;
     }
@@ -55,14 +57,17 @@ public:
     }
 
 private:
-    // The file system mounted, the seed copied, the filler written until no byte is left (dd
-    // ends on the full disk), then the program in this process's place.
+    // The file system mounted, the seed copied, the room held by a file of its own while the
+    // filler is written until no byte is left (dd ends on the full disk), then given back, and
+    // the program in this process's place.
     static std::string script() {
         return "mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 125\n"
                "if [ -n \"$2\" ]; then cp -R \"$2\"/. \"$1\"/ || exit 125; fi\n"
+               "dd if=/dev/zero of=\"$1\"/room bs=4096 count=\"$3\" 2>/dev/null || exit 125\n"
                "dd if=/dev/zero of=\"$1\"/filler bs=4096 2>/dev/null\n"
                "[ \"$(stat -f -c %a \"$1\")\" = 0 ] || exit 125\n"
-               "shift 2\n"
+               "rm \"$1\"/room || exit 125\n"
+               "shift 3\n"
                "exec \"$@\"\n";
     }
 
@@ -101,6 +106,7 @@ private:
     }
 
     std::filesystem::path _mountPoint;
+    std::size_t _room;
 };
 
 } // namespace testsupport

@@ -23,17 +23,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 namespace delegatetest {
 namespace {
 
 const std::string magnetometerBundle = std::string(VORLUND_BUNDLES_DIR) + "/magnetometer";
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
 
 std::set<std::filesystem::path> entriesOf(const std::filesystem::path &folder) {
     std::set<std::filesystem::path> entries;

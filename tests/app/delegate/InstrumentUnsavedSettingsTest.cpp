@@ -21,6 +21,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 namespace delegatetest {
 namespace {
 
@@ -39,12 +43,6 @@ std::vector<std::string> settingsLines(const std::string &text) {
         }
     }
     return lines;
-}
-
-std::string contentsOf(const fs::path &file) {
-    std::ostringstream text;
-    text << std::ifstream(file).rdbuf();
-    return text.str();
 }
 
 class InstrumentUnsavedSettingsTest : public InstrumentProgramFixture {

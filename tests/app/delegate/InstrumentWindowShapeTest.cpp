@@ -80,6 +80,10 @@ protected:
         }
         testsupport::XDisplayReader reader;
         Seen seen;
+        if (!reader.isOpen()) {
+            ADD_FAILURE() << "no connection to the X server to watch the window through";
+            return seen;
+        }
         // As on a user's desktop, the window manager runs before the program starts.
         std::optional<testsupport::StartedProgram> manager;
         if (windowManager) {

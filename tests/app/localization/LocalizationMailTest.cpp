@@ -4,6 +4,8 @@
 
 #include "tests/app/localization/LocalizationFixture.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/ScopedTimeZone.h"
 
 #include <gmock/gmock.h>
@@ -111,11 +113,29 @@ TEST_F(LocalizationMailTest, DeleteAllRemovesEverySectionsUserFileThenAsksForACo
     EXPECT_EQ(posted.size(), 5u); // a change and a memory warning per section, then the request
 }
 
+// Nothing opens for the user then, who learns why (the archive and the cause) in the log and on
+// standard error, wherever that goes: a full disk, a file where the folder should be.
 TEST_F(LocalizationMailTest, NothingIsHandedOffWhenTheArchiveCannotBeWritten) {
     const auto localization = load();
-    std::filesystem::create_directories(cache.parent_path());
+    localization->setUserLocalization({{"beta", std::string(20000, 'x')}}, "./Strings");
+    const std::string archive = (cache / LocalizationMail::archiveName(now)).string();
+    {
+        const testsupport::LogRecorder log;
+        {
+            const testsupport::ScopedFileSizeLimit full(64);
+            EXPECT_EQ(mail(*localization).prepare(now), std::nullopt);
+        }
+        const auto said =
+            log.linesStartingWith("localization archive " + archive + " not written: ");
+        ASSERT_EQ(said.size(), 1u) << testing::PrintToString(log.lines());
+        EXPECT_THAT(said[0], HasSubstr("File too large"));
+    }
+    std::filesystem::remove_all(cache);
     std::ofstream(cache) << "a file where the folder should be";
+    const testsupport::LogRecorder log;
     EXPECT_EQ(mail(*localization).prepare(now), std::nullopt);
+    EXPECT_EQ(log.linesStartingWith("localization archive " + archive + " not written: ").size(),
+              1u);
 }
 
 } // namespace

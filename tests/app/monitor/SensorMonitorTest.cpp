@@ -12,15 +12,21 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
 
 namespace {
 
@@ -75,14 +81,16 @@ protected:
     }
 
     // Starts the program as a shell would, reading its lines, in UTC with its own settings
-    // folder; its standard error goes to the file "err".
+    // folder; its standard error goes to the file "err". outputCapacity: as ForegroundProgram's.
     std::unique_ptr<testsupport::ForegroundProgram>
-    start(const std::vector<std::string> &arguments) {
+    start(const std::vector<std::string> &arguments,
+          std::optional<int> outputCapacity = std::nullopt) {
         const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", folder.path().c_str()},
                                                          {"TZ", "UTC"}};
         std::vector<std::string> command = {SENSOR_MONITOR_PROGRAM};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        return std::make_unique<testsupport::ForegroundProgram>(command, folder.path() / "err");
+        return std::make_unique<testsupport::ForegroundProgram>(command, folder.path() / "err",
+                                                                outputCapacity);
     }
 
     // How many lines the program has printed.
@@ -97,12 +105,6 @@ protected:
 
     testsupport::TemporaryFolder folder;
 };
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ostringstream contents;
-    contents << std::ifstream(file, std::ios::binary).rdbuf();
-    return contents.str();
-}
 
 // The seconds of the day of a printed reading's time stamp.
 double secondsOfDay(const std::string &line) {
@@ -410,6 +412,96 @@ TEST_F(SensorMonitorTest, ACutLastLineIsLeftOutAndNamedOnce) {
     EXPECT_TRUE(refused.readings.empty());
     EXPECT_NE(refused.messages.find(middle + ":3: not a sample line"), std::string::npos)
         << refused.messages;
+}
+
+// A crash or a power cut can leave a run of zeros of any length at a recording's end, where its
+// last line was cut: the whole lines before it replay, and the cut is named once. Zeros with a
+// line end after them were written as a line, and refuse the file as other damage does.
+TEST_F(SensorMonitorTest, ARecordingEndingInZerosReplaysItsWholeLinesAndNamesTheCut) {
+    std::string samples = "# vorlund sensor recording 1\n";
+    for (const std::string &sample : threeAccelerations) {
+        samples += sample + "\n";
+    }
+    const std::string cutLine = ":5: the last line is cut short and left out\n";
+    const struct {
+        const char *what;
+        std::string tail;
+        std::string said; // after the file's name; a refusal when no readings come
+    } cases[] = {
+        {"a kilobyte of zeros", std::string(1024, '\0'), cutLine},
+        {"four kilobytes of zeros", std::string(4096, '\0'), cutLine},
+        {"a megabyte of zeros", std::string(1 << 20, '\0'), cutLine},
+        {"a cut line and zeros", "accelerometer 0.03 0" + std::string(4096, '\0'), cutLine},
+        {"zeros and a line end", std::string(4096, '\0') + "\n",
+         ":5: a line is longer than the longest sample line\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path file = folder.path() / "crashed.rec";
+        std::ofstream(file, std::ios::binary) << samples << c.tail;
+        const MonitorRun result = run(
+            {"--source", "replay:" + file.string(), "--sensors", "accelerometer", "--count", "3"});
+        const bool refused = c.said.find("cut short") == std::string::npos;
+        EXPECT_EQ(result.status, refused ? 1 : 0);
+        EXPECT_EQ(result.readings.size(), refused ? 0u : 3u);
+        EXPECT_EQ(result.messages, "sensor-monitor: " + file.string() + c.said);
+    }
+}
+
+// A recording cut while it plays (by another program, or a user emptying it) plays the lines
+// that were read before, and the run ends there saying where, with status 1: cut to nothing
+// (after what the replay had read already), in the middle of a line, or at a line's end. The
+// program's printing, held by a full output pipe, holds the replay where the cut comes.
+TEST_F(SensorMonitorTest, ARecordingCutWhileItPlaysEndsTheRunSayingWhere) {
+    // Lines of 36 bytes, due a tenth of a millisecond apart: about a megabyte.
+    std::vector<std::string> samples;
+    for (int sample = 0; sample < 30000; ++sample) {
+        char line[64];
+        std::snprintf(line, sizeof line, "accelerometer %.4f 0.0625 0 -1", 1000 + sample * 1e-4);
+        samples.push_back(line);
+    }
+    const std::size_t lineSize = samples[0].size() + 1;
+    const std::size_t headerSize = std::string("# vorlund sensor recording 1\n").size();
+    // The file's line 15,000: far beyond what a replay reads ahead.
+    const std::size_t cutLine = 15000;
+    const std::size_t cutLineStart = headerSize + (cutLine - 2) * lineSize;
+    const struct {
+        const char *what;
+        std::size_t size;        // of the file after the cut
+        std::size_t readings;    // 0: those read before the cut, as many as there were
+        std::size_t failingLine; // 0: the one after those
+    } cases[] = {
+        {"to nothing", 0, 0, 0},
+        {"in the middle of a line", cutLineStart + 20, cutLine - 2, cutLine},
+        {"at a line's end", cutLineStart + lineSize, cutLine - 1, cutLine + 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = recording("cut.rec", samples);
+        ASSERT_EQ(std::filesystem::file_size(file), headerSize + samples.size() * lineSize);
+        const auto live = start({"--source", "replay:" + file, "--sensors", "accelerometer"}, 4096);
+        ASSERT_TRUE(
+            live->waitUntil([&] { return linesOf(*live) >= 10; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(live->waitUntilBlockedOnOutput(std::chrono::seconds(60)));
+        const std::size_t printedBefore = linesOf(*live);
+        std::filesystem::resize_file(file, c.size);
+        const std::optional<int> status = live->waitForEnd(std::chrono::seconds(120));
+        ASSERT_TRUE(status);
+        const std::size_t readings = linesOf(*live);
+        if (c.readings == 0) {
+            EXPECT_GE(readings, printedBefore);
+            EXPECT_LT(readings, cutLine);
+        } else {
+            EXPECT_EQ(readings, c.readings);
+        }
+        const std::size_t failing = c.failingLine == 0 ? readings + 2 : c.failingLine;
+        EXPECT_EQ(testsupport::exitCodeOf(*status), 1);
+        EXPECT_EQ(contentsOf(folder.path() / "err"),
+                  "sensor-monitor: " + file + ":" + std::to_string(failing) +
+                      ": the file is shorter than when it was opened; its accelerometer samples "
+                      "end here\n" +
+                      endLine(readings));
+    }
 }
 
 // A recording an editor saved with a byte order mark reads as without it; one whose header

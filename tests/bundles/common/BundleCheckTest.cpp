@@ -28,6 +28,10 @@
 #include <tuple>
 #include <vector>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 // The platform's navigation bars ask the main bundle for their back button's word by this key.
 static_assert(std::string_view(BundleNames::Text::back) ==
               platform::ui::NavigationController::backTitleKey);
@@ -45,11 +49,6 @@ std::string narrowName(const wchar_t *wide) {
 std::string twinName(std::string_view name, std::string_view suffix) {
     const std::size_t dot = name.rfind('.');
     return std::string(name.substr(0, dot)).append(suffix).append(name.substr(dot));
-}
-
-std::string fileText(const std::filesystem::path &file) {
-    std::ifstream input(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
 }
 
 // Every fault of the bundle in the folder, one line each naming the file and what it lacks.
@@ -103,7 +102,7 @@ std::vector<std::string> bundleProblems(const std::filesystem::path &folder) {
             problem("no document " + file.filename().string());
             return;
         }
-        const std::string text = fileText(file);
+        const std::string text = contentsOf(file);
         for (std::sregex_iterator match(text.begin(), text.end(), textureName), end; match != end;
              ++match) {
             requirePicture((*match)[1]);
@@ -220,7 +219,7 @@ TEST(BundleCheckTest, BothProductBundlesHoldEveryNameTheProgramUses) {
 // Text replaced in a file of the bundle copy; the original must be there.
 void replaceInFile(const std::filesystem::path &file, std::string_view original,
                    std::string_view replacement) {
-    std::string text = fileText(file);
+    std::string text = contentsOf(file);
     const std::size_t place = text.find(original);
     ASSERT_NE(place, std::string::npos) << file << " has no " << original;
     text.replace(place, original.size(), replacement);

@@ -9,16 +9,15 @@
 #include <iterator>
 #include <string>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 namespace {
 
 using bundletest::common;
 
 const std::filesystem::path built = VORLUND_BUNDLES_DIR;
-
-std::string contents(const std::filesystem::path &file) {
-    std::ifstream input(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-}
 
 TEST(ProductBundlesTest, EachProductBundleHoldsCopiesOfTheSharedAssets) {
     for (const char *product : {"magnetometer", "acceleration"}) {
@@ -30,7 +29,7 @@ TEST(ProductBundlesTest, EachProductBundleHoldsCopiesOfTheSharedAssets) {
             const std::filesystem::path copy = built / product / relative;
             SCOPED_TRACE(copy.string());
             ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(copy)));
-            EXPECT_TRUE(contents(copy) == contents(entry.path()));
+            EXPECT_TRUE(contentsOf(copy) == contentsOf(entry.path()));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/analytics/AnalyticsClient.h"
 
+#include "tests/support/LogRecorder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -12,6 +13,10 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
 
 using nlohmann::json;
 using platform::AnalyticsClient;
@@ -153,11 +158,6 @@ TEST_F(AnalyticsClientTest, AnUncaughtExceptionIsRecordedAndPassedToTheEarlierHa
 
 namespace {
 
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), {});
-}
-
 // A record cut in the middle (a writer killed, a disk full part-way) is cut back before the next
 // append, so the next record does not glue onto it and every line stays one whole record.
 TEST_F(AnalyticsClientTest, ARecordLeftCutIsCutBackBeforeTheNextAppend) {
@@ -214,6 +214,40 @@ TEST_F(AnalyticsClientTest, AnAppendCutShortByAFullDiskLeavesNoCutRecord) {
     ASSERT_EQ(waitpid(writer, &status, 0), writer);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(contentsOf(file), whole);
+}
+
+// Records that cannot be written (a full disk, a folder that cannot be made) are said once for a
+// run of failures, wherever standard error goes, with the file and the cause; the run goes on,
+// and a write that works again says so, so that the next failure is said again.
+TEST_F(AnalyticsClientTest, AFailingWriteIsSaidOnceUntilOneWorksAgain) {
+    const std::filesystem::path folderInTheWay = file.parent_path();
+    const auto blockFolder = [&] {
+        std::filesystem::remove_all(folderInTheWay);
+        std::filesystem::create_directories(folderInTheWay.parent_path());
+        std::ofstream(folderInTheWay) << "a file where the folder belongs";
+    };
+    const std::string failed = "usage records not written to " + file.string() +
+                               ": Not a directory; they are dropped until a write works again";
+    const std::string again = "usage records written to " + file.string() + " again";
+    const testsupport::LogRecorder log;
+    AnalyticsClient client(file);
+    auto &tracker = client.trackerWithTrackingId("UA-1");
+    const auto sendTwo = [&] {
+        for (const char *page : {"/one", "/two"}) {
+            tracker.sendView(page);
+            client.flush();
+        }
+    };
+    blockFolder();
+    sendTwo();
+    EXPECT_EQ(log.linesStartingWith("usage records"), std::vector{failed});
+    std::filesystem::remove(folderInTheWay);
+    sendTwo();
+    EXPECT_EQ(log.linesStartingWith("usage records"), (std::vector{failed, again}));
+    EXPECT_EQ(readLines(file).size(), 2u);
+    blockFolder();
+    sendTwo();
+    EXPECT_EQ(log.linesStartingWith("usage records"), (std::vector{failed, again, failed}));
 }
 
 } // namespace

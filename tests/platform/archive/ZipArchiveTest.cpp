@@ -2,6 +2,7 @@
 #include "platform/archive/ZipArchive.h"
 
 #include "tests/support/CommandOutput.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -10,6 +11,7 @@
 
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 
 using platform::writeZipArchive;
@@ -102,6 +104,31 @@ TEST_F(ZipArchiveTest, AFailureLeavesTheFormerArchiveAndNoPartialFile) {
     // A file where the archive's folder should be.
     std::ofstream(folder.path() / "blocked") << "x";
     EXPECT_FALSE(writeZipArchive(folder.path() / "blocked" / "a.zip", {}));
+}
+
+// A disk that cannot hold the archive fails it naming the archive and the cause, and leaves the
+// former archive as it was, without the part written of the new one.
+TEST_F(ZipArchiveTest, AFullDiskFailsTheArchiveWithItsCause) {
+    ASSERT_TRUE(writeZipArchive(archive, {userFile("first.plist", "1", 0644)}));
+    // Bytes that deflate does not make smaller than the disk's room.
+    std::minstd_rand random(7);
+    std::string noise;
+    for (int index = 0; index < 20000; ++index) {
+        noise += static_cast<char>(random() % 256);
+    }
+    const std::filesystem::path large = userFile("large.plist", noise, 0644);
+    platform::Outcome<void> failed;
+    {
+        const testsupport::ScopedFileSizeLimit full(4096);
+        failed = writeZipArchive(archive, {large});
+    }
+    ASSERT_FALSE(failed);
+    EXPECT_THAT(failed.error(), HasSubstr(archive.string()));
+    EXPECT_THAT(failed.error(), HasSubstr(": File too large"));
+    EXPECT_EQ(output("unzip -Z1 " + quoted(archive)), "first.plist\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(archive.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -34,13 +38,46 @@ __attribute__((no_sanitize("undefined"), noinline)) void writeThroughNull() {
     *nowhere = 1;
 }
 
+// Limits of a crash's files, and what it says.
+struct CrashFiles {
+    // A write past that many bytes fails (EFBIG) as on a full disk.
+    std::optional<rlim_t> sizeLimit;
+    // Where what the child writes on its standard error goes (a pipe: no file it could not
+    // write), when not to the test's.
+    std::string *errors = nullptr;
+};
+
 // Runs the crash in a child process and returns its wait status.
-int crashInChild(Setting setting, Crash crash, const std::filesystem::path &folder) {
+int crashInChild(Setting setting, Crash crash, const std::filesystem::path &folder,
+                 const CrashFiles &files = {}) {
+    int errors[2] = {-1, -1};
+    if (files.errors && pipe(errors) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return -1;
+    }
     const pid_t child = fork();
     if (child != 0) {
+        if (files.errors) {
+            close(errors[1]);
+            char buffer[4096];
+            for (ssize_t count; (count = read(errors[0], buffer, sizeof buffer)) > 0;) {
+                files.errors->append(buffer, std::size_t(count));
+            }
+            close(errors[0]);
+        }
         int status = 0;
         waitpid(child, &status, 0);
         return status;
+    }
+    if (files.errors) {
+        close(errors[0]);
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[1]);
+    }
+    if (files.sizeLimit) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*files.sizeLimit, *files.sizeLimit};
+        setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::set_terminate(&earlierHandler);
     if (setting != Setting::notEnabled) {
@@ -107,6 +144,27 @@ TEST(CrashReporterTest, EachCrashLeavesOneReportUnlessReportingIsOffOrOptedOut) 
         EXPECT_NE(written[0].find(c.cause), std::string::npos) << name << "\n" << written[0];
         EXPECT_NE(written[0].find("backtrace:\n"), std::string::npos) << name;
         EXPECT_GT(std::count(written[0].begin(), written[0].end(), '\n'), 6) << written[0];
+        EXPECT_TRUE(written[0].ends_with("\nend of report\n")) << written[0];
+    }
+}
+
+// A report that the disk cannot hold whole (here a limit of the file's size, which fails the
+// write as a full disk does) is removed rather than left cut, and the crashing process says so
+// on its standard error, with the cause; it still ends as it would have.
+TEST(CrashReporterTest, AReportTheDiskCannotHoldIsRemovedAndSaid) {
+    for (const rlim_t limit : {10, 400}) {
+        SCOPED_TRACE(limit);
+        testsupport::TemporaryFolder folder;
+        const std::filesystem::path crashes = folder.path() / "crashes";
+        std::string said;
+        const int status =
+            crashInChild(Setting::enabled, Crash::nullDereference, crashes, {limit, &said});
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+        EXPECT_TRUE(reports(crashes).empty());
+        const std::regex line(std::string(program_invocation_short_name) + ": crash report " +
+                              crashes.string() +
+                              "/crash-[0-9]+-[0-9]+\\.txt not written: File too large\n");
+        EXPECT_TRUE(std::regex_match(said, line)) << said;
     }
 }
 

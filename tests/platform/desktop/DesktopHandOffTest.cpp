@@ -15,6 +15,10 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 using platform::MailComposer;
 using platform::MailMessage;
 using platform::ProcessLauncher;
@@ -64,13 +68,6 @@ private:
     std::condition_variable _posted;
     std::deque<std::function<void()>> _blocks;
 };
-
-std::string readFile(const std::filesystem::path &file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::stringstream text;
-    text << stream.rdbuf();
-    return text.str();
-}
 
 // Recording stand-ins for xdg-email and xdg-open, first on PATH.
 class DesktopHandOffTest : public ::testing::Test {
@@ -147,7 +144,7 @@ TEST_F(DesktopHandOffTest, AnHtmlBodyReachesXdgEmailAsReadableText) {
     withPage.bodyIsHtml = true;
     withPage.attachment = platform::MailAttachment{"page.html", {'<', 'b', '>', 'x'}};
     ASSERT_EQ(compose(withPage), true);
-    EXPECT_EQ(readFile(folder.path() / "cache" / "page.html"), "<b>x");
+    EXPECT_EQ(contentsOf(folder.path() / "cache" / "page.html"), "<b>x");
 }
 
 TEST_F(DesktopHandOffTest, TheAttachmentIsWrittenFirstAndNamedToXdgEmail) {
@@ -159,7 +156,7 @@ TEST_F(DesktopHandOffTest, TheAttachmentIsWrittenFirstAndNamedToXdgEmail) {
     const std::filesystem::path file = folder.path() / "cache" / "2026-12-12 UserLocalization.zip";
     EXPECT_EQ(recorded("xdg-email"),
               (std::vector<std::string>{"--utf8", "--attach", file.string(), "a@example.org"}));
-    EXPECT_EQ(readFile(file), std::string("PK\0\3\xff\n", 6));
+    EXPECT_EQ(contentsOf(file), std::string("PK\0\3\xff\n", 6));
     struct stat status;
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
@@ -288,7 +285,7 @@ TEST(DesktopHandOffRealTest, XdgEmailHandsTheMessageToTheRegisteredMailtoHandler
     message.body = "Hello there";
     EXPECT_EQ(mainQueue.resultOf([&](auto completion) { composer.compose(message, completion); }),
               true);
-    const std::string address = readFile(received);
+    const std::string address = contentsOf(received);
     EXPECT_TRUE(address.starts_with("mailto:someone@example.org")) << address;
     EXPECT_NE(address.find("subject=Instrument%20texts"), std::string::npos) << address;
     EXPECT_NE(address.find("body=Hello%20there"), std::string::npos) << address;

@@ -23,18 +23,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
 using platform::PlistUserDefaults;
 using testsupport::TemporaryConfigHome;
 using testsupport::TemporaryFolder;
 
 namespace {
-
-std::string contentsOf(const std::filesystem::path &file) {
-    std::ifstream stream(file, std::ios::binary);
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    return contents.str();
-}
 
 void writeFile(const std::filesystem::path &file, const std::string &contents) {
     std::ofstream(file, std::ios::binary) << contents;

@@ -8,12 +8,14 @@
 #include "platform/motion/SensorSources.h"
 #include "platform/motion/SteppedReplaySource.h"
 #include "tests/support/GeneratedRecording.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/SampleCollector.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,6 +197,46 @@ TEST(SensorRecordingFileTest, AFileChangedAfterItWasOpenedPlaysNoFurtherThanItSt
         EXPECT_EQ(samplesFrom<AccelerometerSample>(*recording.value(), {}, &failure).size(),
                   c.played);
         EXPECT_EQ(failure, c.failure.empty() ? "" : file.string() + c.failure);
+    }
+}
+
+// The streams of a file cut while they play each end where it no longer reads, and the file
+// says so once, for the first of them: to the program's own call, else as "<program>: ..." on
+// standard error and in the log. Each cursor still tells its own failure.
+TEST(SensorRecordingFileTest, TheFirstFailureOfItsStreamsIsSaidOnce) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "cut.rec";
+    const std::string prefix = file.string();
+    const std::string accelerometerEnds =
+        prefix + ":1: the file is shorter than when it was opened; its accelerometer samples end "
+                 "here";
+    const std::string headingEnds =
+        prefix + ":1: the file is shorter than when it was opened; its heading samples end here";
+    for (const bool programListens : {true, false}) {
+        SCOPED_TRACE(programListens ? "the program's call" : "the log");
+        std::ofstream(file) << "# vorlund sensor recording 1\naccelerometer 1 0 0 -1\n"
+                            << "heading 1.01 20 0 -40 90 92 5\naccelerometer 1.02 0 0 -1\n";
+        const auto recording = SensorRecordingFile::open(file);
+        ASSERT_TRUE(recording) << recording.error();
+        std::vector<std::string> told;
+        if (programListens) {
+            recording.value()->whenStreamsFail(
+                [&told](const std::string &failure) { told.push_back(failure); });
+        }
+        const testsupport::LogRecorder log;
+        std::filesystem::resize_file(file, 0);
+        std::string accelerometerFailure;
+        std::string headingFailure;
+        EXPECT_TRUE(samplesFrom<AccelerometerSample>(*recording.value(), {}, &accelerometerFailure)
+                        .empty());
+        EXPECT_TRUE(samplesFrom<HeadingSample>(*recording.value(), {}, &headingFailure).empty());
+        EXPECT_EQ(accelerometerFailure, accelerometerEnds);
+        EXPECT_EQ(headingFailure, headingEnds);
+        const std::string program = program_invocation_short_name;
+        EXPECT_EQ(told,
+                  programListens ? std::vector{accelerometerEnds} : std::vector<std::string>{});
+        EXPECT_EQ(log.lines(), programListens ? std::vector<std::string>{}
+                                              : std::vector{program + ": " + accelerometerEnds});
     }
 }
 

@@ -7,15 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform::motion;
 
@@ -44,7 +51,7 @@ TEST(SensorRecordingTest, EverySampleReadsBackExactly) {
         writer.value()->write(written.deviceMotion[0]);
         writer.value()->write(written.heading[0]);
         writer.value()->write(written.location[0]);
-        EXPECT_TRUE(writer.value()->flush());
+        EXPECT_EQ(writer.value()->failure(), "");
         std::setlocale(LC_NUMERIC, saved.c_str());
     }
     const auto read = SensorRecording::read(file);
@@ -125,12 +132,16 @@ TEST(SensorRecordingTest, WhatIsNotARegularFileIsRefused) {
 }
 
 // A writer killed (or a disk filled) in the middle of a line leaves its start at the end of the
-// file: the whole lines before it are the recording, and it says where it was cut. The same
-// damage before the last line is still refused.
+// file, and a crash (a power cut on ext4 or XFS) may leave a run of zeros of any length there:
+// the whole lines before are the recording, and it says where it was cut. The same damage
+// before the last line, or followed by a line end, is still refused.
 TEST(SensorRecordingTest, ACutLastLineIsLeftOutAndNamed) {
     testsupport::TemporaryFolder folder;
     const std::string whole = "# vorlund sensor recording 1\naccelerometer 1 0 0 -1\n"
                               "heading 1.01 20 0 -40 90 92 5\n";
+    const std::string kilobyteOfZeros(1024, '\0');
+    const std::string fourKilobytesOfZeros(4096, '\0');
+    const std::string megabyteOfZeros(1 << 20, '\0');
     const struct {
         std::string text;
         std::string error; // empty: read, the last line left out
@@ -140,22 +151,40 @@ TEST(SensorRecordingTest, ACutLastLineIsLeftOutAndNamed) {
         {whole + "location 1.02 47.5 8.25 4 408 9 1.5 9e", ""},
         {whole + "heading 1.", ""},
         {whole + "acc", ""},
+        // Cut within its last number ("-1.25"), it still reads, as another value.
+        {whole + "accelerometer 1.02 0 0 -1", ""},
+        {whole + "accelerometer 1.02 0 0 -1\r", ""},
+        {whole + kilobyteOfZeros, ""},
+        // Longer than the longest line: refused whole before.
+        {whole + fourKilobytesOfZeros, ""},
+        {whole + megabyteOfZeros, ""},
+        {whole + "accelerometer 1.02 0" + fourKilobytesOfZeros, ""},
+        {whole + "accelerometer 1.02 0 0 -1\r" + fourKilobytesOfZeros, ""},
+        {whole + std::string(4096, '7'), ""},
         // The same cut lines with their line end were written whole, and damaged later.
         {whole + "accelerometer 1.02 0 0\n", ":4: not a sample line"},
         {whole + "accelerometer 1.02 0 0 -\n", ":4: a value is not a number"},
         {whole + "accelerometer 1.02 0 0\naccelerometer 1.03 0 0 -1\n", ":4: not a sample line"},
         {whole + "acc\naccelerometer 1.03 0 0 -1", ":4: not a sample line"},
+        {whole + kilobyteOfZeros + "\n", ":4: not a sample line"},
+        {whole + fourKilobytesOfZeros + "\n", ":4: a line is longer than the longest sample line"},
+        {whole + fourKilobytesOfZeros + "\naccelerometer 1.03 0 0 -1\n",
+         ":4: a line is longer than the longest sample line"},
+        // Lines ended by CR alone are no cut line, however long.
+        {whole + "accelerometer 1.02 0 0 -1\raccelerometer 1.03 0 0 -1\r" + std::string(2000, '#') +
+             "\r",
+         ":4: a line is longer than the longest sample line"},
     };
     for (const auto &c : cases) {
         const auto file = folder.path() / "cut.rec";
         std::ofstream(file) << c.text;
         const auto read = SensorRecording::read(file);
         if (!c.error.empty()) {
-            ASSERT_FALSE(read) << c.text;
+            ASSERT_FALSE(read) << c.text.substr(0, 200);
             EXPECT_EQ(read.error(), file.string() + c.error);
             continue;
         }
-        ASSERT_TRUE(read) << c.text << ": " << read.error();
+        ASSERT_TRUE(read) << c.text.substr(0, 200) << ": " << read.error();
         EXPECT_EQ(read.value().accelerometer, (std::vector<AccelerometerSample>{{{0, 0, -1}, 1}}));
         EXPECT_EQ(read.value().heading.size(), 1u);
         EXPECT_TRUE(read.value().location.empty());
@@ -180,12 +209,87 @@ TEST(SensorRecordingTest, EachSampleIsInTheFileAsItComes) {
     }
 }
 
+// Records five samples in a child process whose files may grow to `limit` bytes (a write past
+// it fails as on a full disk): what the writer told, one line each, then its failure().
+std::string recordUnderSizeLimit(const std::filesystem::path &file, rlim_t limit) {
+    int told[2];
+    if (pipe(told) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(told[0]);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &size);
+        std::string heard;
+        auto writer = SensorRecordingWriter::create(file);
+        if (!writer) {
+            heard = "not created: " + writer.error() + "\n";
+        } else {
+            writer.value()->whenFailed(
+                [&heard](const std::string &failure) { heard += failure + "\n"; });
+            for (int sample = 0; sample < 5; ++sample) {
+                writer.value()->write(AccelerometerSample{{0.5, 0, -1}, 7});
+            }
+            heard += "failure(): " + writer.value()->failure() + "\n";
+        }
+        const bool sent = write(told[1], heard.data(), heard.size()) == ssize_t(heard.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(told[1]);
+    std::string heard;
+    char buffer[4096];
+    for (ssize_t count; (count = read(told[0], buffer, sizeof buffer)) > 0;) {
+        heard.append(buffer, std::size_t(count));
+    }
+    close(told[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return heard;
+}
+
+// A write the disk cannot take leaves the whole lines before it: what went of the line is cut
+// back, and the recording stops there (a later, shorter line that fitted would leave a gap),
+// told once with the samples the file holds. A limit of the file's size fails the writes as a
+// full disk does.
+TEST(SensorRecordingTest, AFailedWriteStopsTheRecordingAfterItsLastWholeLine) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "limited.rec";
+    const std::string header = "# vorlund sensor recording 1\n";
+    const std::string line = "accelerometer 7 0.5 0 -1\n";
+    const std::string stopped =
+        file.string() + ": File too large: the recording stops after 2 readings";
+    const struct {
+        const char *what;
+        rlim_t limit;
+        std::string told;
+        std::string left; // what the file holds then
+    } cases[] = {
+        {"a line cut", header.size() + 2 * line.size() + 9,
+         stopped + "\nfailure(): " + stopped + "\n", header + line + line},
+        {"no room after a line", header.size() + 2 * line.size(),
+         stopped + "\nfailure(): " + stopped + "\n", header + line + line},
+        {"a header cut", 10, "not created: " + file.string() + ": cannot create: File too large\n",
+         ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(recordUnderSizeLimit(file, c.limit), c.told);
+        std::ostringstream left;
+        left << std::ifstream(file, std::ios::binary).rdbuf();
+        EXPECT_EQ(left.str(), c.left);
+    }
+}
+
 // A recording copied through a system that writes CR LF line ends reads as the original.
 TEST(SensorRecordingTest, LinesMayEndInCarriageReturnAndLineFeed) {
     testsupport::TemporaryFolder folder;
     const auto file = folder.path() / "crlf.rec";
     std::ofstream(file) << "# vorlund sensor recording 1\r\n\r\naccelerometer 1.5 0 0.25 -1\r\n"
-                        << "location 2 47.5 8.25 4 408 9 1.5 271";
+                        << "location 2 47.5 8.25 4 408 9 1.5 271\r\n";
     const auto read = SensorRecording::read(file);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(read.value().accelerometer, (std::vector<AccelerometerSample>{{{0, 0.25, -1}, 1.5}}));

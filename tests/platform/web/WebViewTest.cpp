@@ -5,8 +5,10 @@
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/OffscreenWindow.h"
+#include "tests/support/PageTrialProcesses.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/RepeatedText.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +82,10 @@ protected:
         return made;
     }
 
-    // Runs the loop until the view's load has ended.
+    // Runs the loop until the view's load has ended: on a busy machine a page's trial may take
+    // many times its seconds of processor time.
     void waitForLoad(WebView &loading) {
-        ASSERT_TRUE(loop.runUntil([&] { return !loading.isLoading(); }, 20));
+        ASSERT_TRUE(loop.runUntil([&] { return !loading.isLoading(); }, 120));
     }
 
     void load(const std::string &path) {
@@ -146,7 +149,9 @@ protected:
     std::filesystem::path pages = copyOfPages(folder);
     std::unique_ptr<testsupport::LocalTestServer> server =
         std::make_unique<testsupport::LocalTestServer>(
-            std::vector<std::string>{"files", "--root", pages.string(), "--log", log.string()});
+            // Alive as long as the test: the hostile pages' trials take minutes together.
+            std::vector<std::string>{"files", "--root", pages.string(), "--log", log.string(),
+                                     "--lifetime", "3600"});
     RunLoop loop;
     RecordingDelegate delegate;
     // The style sheets loadWithStyleSheet wrote.
@@ -336,40 +341,44 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     for (int sheet = 0; sheet < 200; ++sheet) {
         styleSheets += "<link rel=\"stylesheet\" href=\"style.css?" + std::to_string(sheet) + "\">";
     }
+    using testsupport::Ending;
     const struct {
         const char *name;
         std::string html;
-        const char *ending;
+        Ending ending;
     } cases[] = {
         {"a cell 2^31-1 columns wide",
-         "<table><tr><td colspan=\"2147483647\">a</td><td>b</td></tr></table>", "finish"},
+         "<table><tr><td colspan=\"2147483647\">a</td><td>b</td></tr></table>", Ending::shown},
         {"a cell 2^31-1 rows high",
-         "<table><tr><td rowspan=2147483647>a</td></tr><tr><td>b</td></tr></table>", "finish"},
-        {"20,000 nested tables", repeated("<table><tr><td>", 20'000), "fail -1016"},
-        {"50,000 nested lists", repeated("<ul><li>", 50'000), "fail -1016"},
-        {"16,000 nested divisions", repeated("<div>", 16'000), "fail -1016"},
-        {"200 style sheets", styleSheets + "<h1>Styled</h1>", "finish"},
+         "<table><tr><td rowspan=2147483647>a</td></tr><tr><td>b</td></tr></table>", Ending::shown},
+        {"20,000 nested tables", repeated("<table><tr><td>", 20'000), Ending::tooCostly},
+        {"50,000 nested lists", repeated("<ul><li>", 50'000), Ending::tooCostly},
+        {"16,000 nested divisions", repeated("<div>", 16'000), Ending::tooCostly},
+        {"200 style sheets", styleSheets + "<h1>Styled</h1>", Ending::shown},
+    };
+    const auto endsAsExpected = [this](Ending ending) {
+        EXPECT_EQ(delegate.calls.back(), ending == Ending::shown ? "finish" : "fail -1016");
+        if (ending != Ending::shown) {
+            ASSERT_FALSE(delegate.failures.empty());
+            EXPECT_TRUE(testsupport::refusalSays(ending, delegate.failures.back()))
+                << delegate.failures.back();
+        }
+        EXPECT_TRUE(testsupport::pageTrialsOf().empty());
+        testsupport::drawnFrame(*window);
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         writePage("hostile.html", c.html);
         delegate.calls.clear();
+        delegate.failures.clear();
         load("/hostile.html");
-        EXPECT_EQ(delegate.calls.back(), c.ending);
-        testsupport::drawnFrame(*window);
+        endsAsExpected(c.ending);
     }
     testsupport::writeTile(pages);
     for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
         SCOPED_TRACE(hostile.name);
         loadWithStyleSheet(hostile.html, hostile.styleSheet, hostile.moreStyleSheets);
-        EXPECT_EQ(delegate.calls.back(), hostile.shown ? "finish" : "fail -1016")
-            << (delegate.failures.empty() ? "" : delegate.failures.back());
-        if (!hostile.shown) {
-            ASSERT_FALSE(delegate.failures.empty());
-            EXPECT_NE(delegate.failures.back().find("cannot be shown"), std::string::npos)
-                << delegate.failures.back();
-        }
-        testsupport::drawnFrame(*window);
+        endsAsExpected(hostile.ending);
     }
     // Still the same view, still working.
     delegate.calls.clear();
@@ -377,6 +386,96 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     EXPECT_EQ(delegate.calls.back(), "finish");
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
+}
+
+// The trial's own bounds, each passed by a page made to pass it: a page litehtml would work on for
+// hours, one that takes memory fast, one that crashes litehtml (its nesting deeper than the
+// stack), one whose first frame draws too many things. Each is refused saying what it passed,
+// its trial's process is gone, and the view shows the next page as before. Under the
+// sanitizers, whose runtime reserves terabytes of address space, no memory is counted: the page
+// that takes memory meets the deadline instead.
+TEST_F(WebViewTest, PagesPastTheTrialsBoundsAreRefusedSayingWhatTheyPassed) {
+    const std::string notShown = "The page cannot be shown: ";
+    const std::string table =
+        "<table><tr><td colspan=1000>a" + repeated("<tr><td>b", 999) + "</table>";
+    const struct {
+        const char *name;
+        std::string html;
+        std::string styleSheet;
+        WebPageLimits limits;
+        // The refusal, or its start where what follows depends on the build.
+        std::string refusal;
+        bool whole;
+    } cases[] = {
+        {"a million stray braces before a rule: hours of litehtml's work",
+         "<link rel=stylesheet href=hostile.css><p>x</p>", repeated("}", 1'000'000) + "p {}",
+         WebPageLimits{.trialSeconds = 1}, notShown + "it took more than 1 s to lay out.", true},
+        {"eight tables of a million cells", repeated(table, 8), "",
+         testsupport::sanitizedBuild ? WebPageLimits{.trialSeconds = 1}
+                                     : WebPageLimits{.trialSeconds = 60, .trialBytes = 50'000'000},
+         notShown + (testsupport::sanitizedBuild ? "it took more than 1 s to lay out."
+                                                 : "it needed more than 50 MB."),
+         true},
+        {"20,000 nested divisions, each closed",
+         repeated("<div>", 20'000) + "x" + repeated("</div>", 20'000), "",
+         WebPageLimits{.trialSeconds = 60}, notShown + "litehtml crashed on it (", false},
+        {"60,000 words a point high",
+         "<p style=\"font-size:1px;line-height:1px;margin:0\">" + repeated("x ", 60'000) + "</p>",
+         // Time enough for the sanitizers' pace: the frame's count is what refuses it.
+         "", WebPageLimits{.trialSeconds = 60},
+         notShown + "it would draw more than 50000 things a frame.", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view->removeFromSuperview();
+        view = makeView({}, c.limits);
+        window->rootView()->addSubview(view);
+        loadWithStyleSheet(c.html, c.styleSheet);
+        EXPECT_EQ(delegate.calls.back(), "fail -1016");
+        ASSERT_EQ(delegate.failures.size(), 1u);
+        if (c.whole) {
+            EXPECT_EQ(delegate.failures.back(), c.refusal);
+        } else {
+            EXPECT_EQ(delegate.failures.back().substr(0, c.refusal.size()), c.refusal);
+        }
+        EXPECT_TRUE(testsupport::pageTrialsOf().empty());
+        delegate.calls.clear();
+        load("/index.html");
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                                  "web-page.png"));
+    }
+}
+
+// A page asked for while another's trial runs ends that trial at once: its process is gone, the
+// first load fails as cancelled and the second shows. The window draws while the trial runs.
+TEST_F(WebViewTest, ASecondPageAskedForDuringATrialEndsTheTrial) {
+    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
+    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
+    view->loadRequest(server->url("/slow.html"));
+    ASSERT_TRUE(loop.runUntil([] { return !testsupport::pageTrialsOf().empty(); }, 120));
+    // Its sheet in, litehtml at work in the trial: the window goes on drawing.
+    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
+    testsupport::drawnFrame(*window);
+    EXPECT_TRUE(view->isLoading());
+    load("/index.html");
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should slow.html other", "start",
+                                                        "should index.html other", "fail -999",
+                                                        "start", "finish"}));
+    EXPECT_TRUE(testsupport::pageTrialsOf().empty());
+    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                              "web-page.png"));
+}
+
+// A view that goes while its page's trial runs ends the trial: killed and reaped at once.
+TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
+    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
+    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
+    view->loadRequest(server->url("/slow.html"));
+    ASSERT_TRUE(loop.runUntil([] { return !testsupport::pageTrialsOf().empty(); }, 120));
+    view->removeFromSuperview();
+    view.reset();
+    EXPECT_TRUE(testsupport::pageTrialsOf().empty());
 }
 
 // Sheets importing one another: a loop imports each sheet once, and a chain stops at the depth
@@ -490,47 +589,8 @@ TEST_F(WebViewTest, TheManualWithATiledBodyBackgroundShowsTheTiles) {
     EXPECT_TRUE(closeTo(frame.pixel(4, 5), pixelOf(0x203c64ff))) << "the title's band";
 }
 
-// What floats only the style litehtml computed tells: elements a rule, an attribute or a linked
-// sheet floats count, those no rule matches or that are hidden do not; and what the floats lay
-// out again counts (a long block before them), not their number alone.
-TEST_F(WebViewTest, PagesWhoseFloatsWouldHoldTheLayoutAreRefusedOthersShow) {
-    view->removeFromSuperview();
-    // The parse may take its time on a busy machine: only the floats are tested here.
-    view = makeView({}, WebPageLimits{.maximumParseSeconds = 60});
-    window->rootView()->addSubview(view);
-    const std::string floatRule = "<style>b { float: left }</style>";
-    const std::string words = repeated("w ", 20'000);
-    const struct {
-        const char *name;
-        std::string html;
-        std::string styleSheet;
-        bool shown;
-    } cases[] = {
-        {"5,000 elements a rule floats", floatRule + repeated("<b>x</b>", 5'000), "", false},
-        {"5,000 elements their attributes float", repeated("<b style=\"float:right\">x</b>", 5'000),
-         "", false},
-        {"5,000 elements a linked sheet floats",
-         "<link rel=stylesheet href=hostile.css>" + repeated("<b>x</b>", 5'000),
-         "b { float: left }", false},
-        {"200 floats after a block of 20,000 words",
-         "<p>" + words + "</p>" + repeated("<b style=\"float:left\">x</b>", 200), "", false},
-        {"5,000 elements a rule for others would float",
-         "<style>b.side { float: left }</style>" + repeated("<b>x</b>", 5'000), "", true},
-        {"5,000 floats in a hidden block",
-         floatRule + "<div style=\"display:none\">" + repeated("<b>x</b>", 5'000) + "</div>", "",
-         true},
-        {"200 floats, each beginning a paragraph, among 20,000 words",
-         repeated("<p><b style=\"float:left\">x</b>" + repeated("w ", 100) + "</p>", 200), "",
-         true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        loadWithStyleSheet(c.html, c.styleSheet);
-        EXPECT_EQ(delegate.calls.back(), c.shown ? "finish" : "fail -1016");
-        EXPECT_EQ(delegate.failures, c.shown ? std::vector<std::string>{}
-                                             : std::vector<std::string>{floatWorkRefusal});
-    }
-
+// Floating boxes flow in rows as wide as the page, the next row below the last.
+TEST_F(WebViewTest, FloatingBoxesFlowInRows) {
     // Fifty blue squares of 24 points with their margins float in rows of twelve, from the
     // body's margin of 8.
     loadWithStyleSheet("<link rel=stylesheet href=hostile.css>" + repeated("<b></b>", 50),

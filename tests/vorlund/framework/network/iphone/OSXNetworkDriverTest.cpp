@@ -5,6 +5,7 @@
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/RecordingApplicationContext.h"
+#include "tests/support/ScopedFileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,22 @@ TEST_F(OSXNetworkDriverTest, ExistingTargetIsReplacedOnlyBySuccess) {
 
     EXPECT_TRUE(download(server->url("/redirect"), target).received);
     EXPECT_EQ(readFile(target), "the final body");
+    EXPECT_EQ(folderContents(), std::vector<std::string>{target.filename().string()});
+}
+
+// A body the disk cannot hold fails the download with the file and the cause, and leaves the
+// target as it was, without the part that was written.
+TEST_F(OSXNetworkDriverTest, ABodyTheDiskCannotHoldFailsAndKeepsTheTarget) {
+    writeFile(target, "the former contents");
+    std::optional<testsupport::ScopedFileSizeLimit> limit(std::in_place, 64 * 1024);
+    const Outcome outcome = download(server->url("/large/" + std::to_string(1 << 20)), target);
+    limit.reset();
+    EXPECT_FALSE(outcome.received);
+    EXPECT_NE(outcome.pathOrReason.find(folder.path().string()), std::string::npos)
+        << outcome.pathOrReason;
+    EXPECT_NE(outcome.pathOrReason.find("File too large"), std::string::npos)
+        << outcome.pathOrReason;
+    EXPECT_EQ(readFile(target), "the former contents");
     EXPECT_EQ(folderContents(), std::vector<std::string>{target.filename().string()});
 }
 

@@ -1,0 +1,27 @@
+// A style element whose sheet reaches litehtml without its comments (StyleSheetComments), read
+// otherwise as litehtml reads one: the text of everything inside, in order, that of elements
+// within it too (in svg a style element may hold elements), whatever its namespace.
+#pragma once
+
+// litehtml's own headers need its whole interface before them.
+#include <litehtml/litehtml.h>
+
+#include <litehtml/el_style.h>
+
+#include <memory>
+
+namespace platform::web {
+
+class StyleElement final : public litehtml::el_style {
+public:
+    explicit StyleElement(const std::shared_ptr<litehtml::document> &document)
+        : el_style(document) {}
+
+    bool appendChild(const ptr &child) override;
+    void parse_attributes() override;
+
+private:
+    litehtml::elements_vector _children;
+};
+
+} // namespace platform::web

@@ -1,0 +1,263 @@
+// web-page-trial: the trial of a page for the web view, started by WebPageTrial, which it talks
+// to through its standard input and output (WebPageTrialMessage). It waits for the page, then
+// builds, lays out and draws it once (runWebPageTrial), asking for the style sheets and pictures
+// litehtml names, and says what it measured. What every page needs (the text faces, litehtml's
+// default style) it makes before the page comes; from then on its processor time and memory are
+// bounded as the page message says: at the time a timer on its processor clock kills it (its
+// processor-time limit a second later, in case), past the memory its allocations fail and it
+// ends with WebPageTrial::outOfMemoryStatus. litehtml runs on a thread whose stack is a mebibyte
+// smaller than the main thread's may grow, so that a page whose nesting fits here fits the web
+// view's main thread too, with room for what lies below it there.
+//
+// It writes no log and opens no window. It ends with status 0 once it has said its result, and
+// at once, with status 1, when its caller goes (its input ends, or it was started by another).
+#include "platform/foundation/OutOfMemory.h"
+#include "platform/log/SystemLog.h"
+#include "platform/ui/FontWeight.h"
+#include "platform/ui/TextMetrics.h"
+#include "platform/web/WebDocumentContainer.h"
+#include "platform/web/WebPageTrial.h"
+#include "platform/web/WebPageTrialMessage.h"
+#include "platform/web/WebPageTrialRun.h"
+
+#include <malloc.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#if defined(__has_feature)
+#define TRIAL_HAS_FEATURE(feature) __has_feature(feature)
+#else
+#define TRIAL_HAS_FEATURE(feature) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) ||                               \
+    TRIAL_HAS_FEATURE(address_sanitizer) || TRIAL_HAS_FEATURE(thread_sanitizer)
+// The sanitizers' runtime reserves terabytes of address space: no bound of it means anything.
+constexpr bool memoryBounded = false;
+#else
+constexpr bool memoryBounded = true;
+#endif
+
+namespace {
+
+using platform::web::WebPageTrialMessage;
+
+constexpr std::size_t stackMargin = std::size_t{1} << 20;
+
+[[noreturn]] void callerGone() {
+    _exit(1);
+}
+
+// The conversation with the web view over standard input and output.
+class StandardStreams final : public platform::web::WebPageTrialQuestions {
+public:
+    WebPageTrialMessage receive() {
+        for (;;) {
+            if (std::optional<WebPageTrialMessage> message = _reader.next()) {
+                return std::move(*message);
+            }
+            if (_reader.damaged()) {
+                callerGone();
+            }
+            char buffer[65536];
+            const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                callerGone();
+            }
+            _reader.add(std::string_view(buffer, static_cast<std::size_t>(count)));
+        }
+    }
+
+    void send(const WebPageTrialMessage &message) {
+        const std::string bytes = message.encoded();
+        for (std::size_t written = 0; written < bytes.size();) {
+            const ssize_t count =
+                ::write(STDOUT_FILENO, bytes.data() + written, bytes.size() - written);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                callerGone();
+            }
+            written += static_cast<std::size_t>(count);
+        }
+    }
+
+    std::optional<std::string> styleSheet(const std::string &url) override {
+        send({WebPageTrialMessage::Kind::wantStyleSheet, {url}});
+        for (;;) {
+            if (const auto found = _styleSheets.find(url); found != _styleSheets.end()) {
+                return found->second;
+            }
+            take(receive());
+        }
+    }
+
+    void wantImage(const std::string &url) override {
+        if (_imagesAsked.insert(url).second) {
+            send({WebPageTrialMessage::Kind::wantImage, {url}});
+        }
+    }
+
+    std::map<std::string, std::optional<platform::ui::Size>> imageSizes() override {
+        while (_images.size() < _imagesAsked.size()) {
+            take(receive());
+        }
+        return _images;
+    }
+
+private:
+    void take(const WebPageTrialMessage &message) {
+        if (message.kind == WebPageTrialMessage::Kind::styleSheet && !message.fields.empty()) {
+            _styleSheets[message.fields[0]] =
+                message.fields.size() > 1 ? std::optional(message.fields[1]) : std::nullopt;
+        } else if (message.kind == WebPageTrialMessage::Kind::image && !message.fields.empty() &&
+                   _imagesAsked.contains(message.fields[0])) {
+            _images[message.fields[0]] = message.fields.size() > 2
+                                             ? std::optional(platform::ui::Size{
+                                                   std::strtod(message.fields[1].c_str(), nullptr),
+                                                   std::strtod(message.fields[2].c_str(), nullptr)})
+                                             : std::nullopt;
+        } else {
+            callerGone();
+        }
+    }
+
+    platform::web::WebPageTrialMessageReader _reader;
+    std::map<std::string, std::optional<std::string>> _styleSheets;
+    std::set<std::string> _imagesAsked;
+    std::map<std::string, std::optional<platform::ui::Size>> _images;
+};
+
+// The bytes of address space the process holds (the first field of /proc/self/statm, in pages).
+std::uint64_t addressSpaceBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// From now on the process may take the seconds of processor time and the bytes of memory more.
+void bound(double seconds, std::uint64_t bytes) {
+    if (memoryBounded && bytes > 0) {
+        const rlim_t limit = addressSpaceBytes() + bytes;
+        const rlimit space{limit, limit};
+        ::setrlimit(RLIMIT_AS, &space);
+    }
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGKILL;
+    timer_t timer{};
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(seconds);
+    when.it_value.tv_nsec = static_cast<long>((seconds - std::floor(seconds)) * 1e9);
+    if (::timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) == 0) {
+        ::timer_settime(timer, 0, &when, nullptr);
+    }
+    const auto backstop = static_cast<rlim_t>(std::ceil(processorSeconds() + seconds)) + 1;
+    const rlimit processor{backstop, backstop};
+    ::setrlimit(RLIMIT_CPU, &processor);
+}
+
+struct Trial {
+    StandardStreams *streams;
+    platform::web::WebPageTrialPage page;
+    double seconds;
+    std::uint64_t bytes;
+};
+
+void *runTrial(void *argument) {
+    auto &trial = *static_cast<Trial *>(argument);
+    bound(trial.seconds, trial.bytes);
+    const platform::Outcome<platform::web::WebPageTrialFrame> frame =
+        platform::web::runWebPageTrial(trial.page, *trial.streams);
+    if (frame) {
+        trial.streams->send(
+            {WebPageTrialMessage::Kind::laidOut,
+             {std::to_string(frame.value().draws), std::to_string(frame.value().height)}});
+    } else {
+        trial.streams->send({WebPageTrialMessage::Kind::litehtmlFailed, {frame.error()}});
+    }
+    return nullptr;
+}
+
+// The main thread's stack may grow to its limit; the trial's thread gets a mebibyte less.
+std::size_t trialStackBytes() {
+    rlimit stack{};
+    std::size_t main = std::size_t{8} << 20;
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) {
+        main = static_cast<std::size_t>(stack.rlim_cur);
+    }
+    return std::max<std::size_t>(main, 2 * stackMargin) - stackMargin;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3 || std::string_view(argv[1]) != "--parent") {
+        std::fprintf(stderr, "usage: web-page-trial --parent PID (the web view starts it)\n");
+        return 2;
+    }
+    // Ends with the web view's program, whatever ends that.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != static_cast<pid_t>(std::atol(argv[2]))) {
+        callerGone();
+    }
+    platform::silenceSystemLog();
+    platform::endSilentlyWhenOutOfMemory(platform::web::WebPageTrial::outOfMemoryStatus);
+    // One arena for every thread: another would reserve 64 MiB of address space of the page's.
+    ::mallopt(M_ARENA_MAX, 1);
+    for (const platform::ui::FontWeight weight :
+         {platform::ui::FontWeight::regular, platform::ui::FontWeight::bold}) {
+        platform::ui::measureText("x", 16, weight);
+    }
+    platform::web::WebDocumentContainer::sharedContext();
+
+    StandardStreams streams;
+    const WebPageTrialMessage page = streams.receive();
+    if (page.kind != WebPageTrialMessage::Kind::page || page.fields.size() != 7) {
+        callerGone();
+    }
+    Trial trial{&streams,
+                {page.fields[0], page.fields[1], std::atoi(page.fields[2].c_str()),
+                 std::atoi(page.fields[3].c_str()),
+                 static_cast<std::size_t>(std::strtoull(page.fields[4].c_str(), nullptr, 10))},
+                std::strtod(page.fields[5].c_str(), nullptr),
+                std::strtoull(page.fields[6].c_str(), nullptr, 10)};
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, trialStackBytes());
+    pthread_t thread{};
+    if (::pthread_create(&thread, &attributes, &runTrial, &trial) != 0) {
+        ::pthread_attr_destroy(&attributes);
+        return 1;
+    }
+    ::pthread_attr_destroy(&attributes);
+    ::pthread_join(thread, nullptr);
+    // Nothing of the page needs taking down: the process ends.
+    _exit(0);
+}

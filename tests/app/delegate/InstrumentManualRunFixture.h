@@ -1,0 +1,65 @@
+// Runs of the instrument program over a copy of the magnetometer bundle whose manual is a page of
+// the test's (with the files beside it), headless on the manual's tab until the page's load has
+// ended (the page shown, or the tab's alert up), its frame then written to frame.png; and the
+// alert found in such a frame.
+#pragma once
+
+#include "tests/app/delegate/InstrumentRunFixture.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace delegatetest {
+
+class InstrumentManualRunFixture : protected InstrumentRunFixture {
+public:
+    // The files beside the page, each its path under the manual's folder and its text.
+    using Files = std::vector<std::pair<std::string, std::string>>;
+
+protected:
+    // The run; an empty page leaves the bundle's own manual.
+    testsupport::MeasuredRun showManual(const std::string &html, const Files &files = {}) {
+        const std::filesystem::path bundle = folder.path() / "bundle";
+        std::filesystem::remove_all(bundle);
+        std::filesystem::copy(std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", bundle,
+                              std::filesystem::copy_options::recursive);
+        if (!html.empty()) {
+            std::ofstream(bundle / "manual/index.html") << html;
+            for (const auto &[name, text] : files) {
+                std::filesystem::create_directories((bundle / "manual" / name).parent_path());
+                std::ofstream(bundle / "manual" / name) << text;
+            }
+        }
+        std::filesystem::remove(frame());
+        const std::filesystem::path script = folder.path() / "script.txt";
+        std::ofstream(script) << "wait 120 until loaded\nscreenshot " << frame().string() << "\n";
+        // The wait and the deadline leave the sanitized builds on a busy machine their time; a
+        // page that holds the main loop for good runs into them.
+        return testsupport::runMeasured({INSTRUMENT_PROGRAM, "--headless", "--bundle",
+                                         bundle.string(), "--source", "simulated", "--tab", "2",
+                                         "--script", script.string()},
+                                        180);
+    }
+    std::filesystem::path frame() const { return folder.path() / "frame.png"; }
+
+    // The alert's title in dark type in its panel, the page dimmed around it.
+    bool showsAlert(const platform::RgbaImage &image) {
+        const auto isDark = [](platform::RgbaImage::Pixel pixel) {
+            return std::max({pixel.red, pixel.green, pixel.blue}) < 60;
+        };
+        const auto isDimmed = [](platform::RgbaImage::Pixel pixel) {
+            return std::max({pixel.red, pixel.green, pixel.blue}) < 180;
+        };
+        return count(image, 60, 185, 260, 205, isDark) > 100 &&
+               count(image, 0, 400, 320, 430, isDimmed) == 320 * 30;
+    }
+};
+
+} // namespace delegatetest

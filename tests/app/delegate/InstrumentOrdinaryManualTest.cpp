@@ -1,0 +1,142 @@
+// Ordinary pages as a product's manual, as someone writing a manual with the style sheets and
+// page generators people use would give them (tests/data/ordinary-pages: real pages and sheets
+// from Debian's packages): each shows with no alert, its page drawn as its style says, within
+// the program's memory. These are pages that guesses at a page's cost once refused.
+#include "tests/app/delegate/InstrumentManualRunFixture.h"
+#include "tests/support/SanitizedBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "support/FileContents.h"
+
+using testsupport::contentsOf;
+
+namespace delegatetest {
+namespace {
+
+using platform::RgbaImage;
+
+const std::filesystem::path pages = VORLUND_SOURCE_DIR "/tests/data/ordinary-pages";
+
+// The text with every occurrence of one piece replaced.
+std::string replaced(std::string text, const std::string &from, const std::string &to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The lines of a page made here: 600 of them, each in the element given.
+std::string lines(const std::string &element, const std::string &text) {
+    std::string made;
+    for (int line = 0; line < 600; ++line) {
+        made += "<" + element + ">" + text + " " + std::to_string(line) + ", one line</" + element +
+                ">\n";
+    }
+    return made;
+}
+
+struct OrdinaryPage {
+    const char *name;
+    std::string html;
+    InstrumentManualRunFixture::Files files;
+    // What of the page's style must show in its frame below the navigation bar.
+    const char *probe;
+    std::function<bool(const RgbaImage &)> shows;
+};
+
+class InstrumentOrdinaryManualTest : public testing::Test, protected InstrumentManualRunFixture {
+protected:
+    // The pixels of the page's area, below the navigation bar and above the tab bar, that pass.
+    static int inPage(const RgbaImage &image, const std::function<bool(RgbaImage::Pixel)> &test,
+                      int right = 320) {
+        return count(image, 0, 64, right, 430, test);
+    }
+    static std::function<bool(RgbaImage::Pixel)> colour(int red, int green, int blue) {
+        return [=](RgbaImage::Pixel pixel) {
+            return std::abs(pixel.red - red) <= 8 && std::abs(pixel.green - green) <= 8 &&
+                   std::abs(pixel.blue - blue) <= 8;
+        };
+    }
+    static bool ink(RgbaImage::Pixel pixel) {
+        return std::max({pixel.red, pixel.green, pixel.blue}) < 100;
+    }
+};
+
+TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
+    const std::string bootstrap = contentsOf(pages / "bootstrap5/bootstrap.css");
+    const std::string rust = contentsOf(pages / "rust/std-index.html");
+    InstrumentManualRunFixture::Files rustSheets;
+    for (const char *sheet : {"normalize", "rustdoc", "light", "ayu", "dark"}) {
+        const std::string name = std::string(sheet) + "1.63.0.css";
+        rustSheets.emplace_back(name, contentsOf(pages / "rust" / name));
+    }
+    InstrumentManualRunFixture::Files rustSheetsAndNoscript = rustSheets;
+    rustSheetsAndNoscript.emplace_back("noscript1.63.0.css",
+                                       contentsOf(pages / "rust/noscript1.63.0.css"));
+    const InstrumentManualRunFixture::Files nodeSheets{
+        {"assets/style.css", contentsOf(pages / "node/assets/style.css")},
+        {"assets/hljs.css", contentsOf(pages / "node/assets/hljs.css")}};
+    const auto link = [](const char *sheet) {
+        return std::string("<link rel=\"stylesheet\" href=\"") + sheet + "\">";
+    };
+    const OrdinaryPage cases[] = {
+        {"600 list items, their sheet the clearfix rule alone",
+         link("clearfix.css") + "<ul>" + lines("li", "Item") + "</ul>",
+         {{"clearfix.css", ".clearfix:after { content: \"\"; display: table; clear: both; }"}},
+         "the items' discs, in the list's margin",
+         [](const RgbaImage &frame) { return inPage(frame, ink, 40) > 100; }},
+        {"Bootstrap 5's sheet and 600 one-line paragraphs",
+         link("bootstrap.css") + lines("p", "Paragraph"),
+         {{"bootstrap.css", bootstrap}},
+         "text from the page's edge: the sheet's body has no margin",
+         [](const RgbaImage &frame) { return inPage(frame, ink, 4) > 20; }},
+        {"docutils' FAQ with Bootstrap 5's sheet",
+         replaced(contentsOf(pages / "docutils/FAQ.html"), "css/html4css1.css", "bootstrap.css"),
+         {{"bootstrap.css", bootstrap}},
+         "the sheet's blue of links",
+         [](const RgbaImage &frame) { return inPage(frame, colour(13, 110, 253)) > 200; }},
+        {"Rust's standard library index with its sheets",
+         replaced(replaced(rust, "<link rel=\"stylesheet\" href=\"../noscript1.63.0.css\">", ""),
+                  "../", ""),
+         rustSheets, "text", [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
+        {"Rust's standard library index with its sheets and its noscript sheet",
+         replaced(rust, "../", ""), rustSheetsAndNoscript, "text",
+         [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
+        {"libXi's manual",
+         contentsOf(pages / "libxi/inputlib.html"),
+         {},
+         "text",
+         [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
+        {"nettle's manual",
+         contentsOf(pages / "nettle/nettle.html"),
+         {},
+         "text",
+         [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
+        {"Node's buffer.html", contentsOf(pages / "node/buffer.html"), nodeSheets, "text",
+         [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
+        {"Node's fs.html", contentsOf(pages / "node/fs.html"), nodeSheets, "text",
+         [](const RgbaImage &frame) { return inPage(frame, ink) > 500; }},
+    };
+    const testsupport::MeasuredRun own = showManual("");
+    ASSERT_EQ(own.status, 0);
+    const long limitKiB = std::max(512L * 1024, own.maximumResidentKiB + 400L * 1024);
+    for (const OrdinaryPage &page : cases) {
+        SCOPED_TRACE(page.name);
+        const testsupport::MeasuredRun run = showManual(page.html, page.files);
+        ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
+        if (!testsupport::threadSanitizedBuild) {
+            EXPECT_LT(run.maximumResidentKiB, limitKiB);
+        }
+        const RgbaImage shown = picture(frame());
+        EXPECT_FALSE(showsAlert(shown));
+        EXPECT_TRUE(page.shows(shown)) << page.probe;
+    }
+}
+
+} // namespace
+} // namespace delegatetest
