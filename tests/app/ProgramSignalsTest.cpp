@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -560,7 +561,8 @@ enum class Telling {
 // blocked in a write into the full FIFO that `fifo` names in the folder), whether it is under
 // way, and the checks of what a whole wind-down left.
 struct ToldProgram {
-    const char *what;
+    // Its name among the tests' names.
+    const char *name;
     std::function<std::vector<std::string>(const fs::path &folder, bool heldUp)> command;
     const char *fifo;
     std::function<bool(const fs::path &folder)> underWay;
@@ -568,7 +570,7 @@ struct ToldProgram {
 };
 
 const ToldProgram toldPrograms[] = {
-    {"instrument, headless",
+    {"HeadlessInstrument",
      [](const fs::path &folder, bool heldUp) {
          return apptest::headlessInstrument(folder / "instrument.png", heldUp ? "0.1" : "60");
      },
@@ -582,7 +584,7 @@ const ToldProgram toldPrograms[] = {
          EXPECT_TRUE(
              settings.hasObject(vorlund::MUniqueIdText::write(ShellPreferences::selectedTab)));
      }},
-    {"instrument-frame, headless",
+    {"HeadlessInstrumentFrame",
      [](const fs::path &folder, bool heldUp) -> std::vector<std::string> {
          return {INSTRUMENT_FRAME_PROGRAM,
                  "--headless",
@@ -686,63 +688,96 @@ struct ToldRun {
     bool toldTwice = false;
 };
 
+// A way of telling, by its name among the tests' names.
+struct Way {
+    const char *name;
+    Telling telling;
+};
+
+const Way ways[] = {
+    {"Timeout", Telling::byTimeout},
+    {"Sigterm", Telling::sigtermOnce},
+    {"SigtermAndItsCopyApart", Telling::sigtermAndItsCopyApart},
+    {"SigtermThenSigintASecondLater", Telling::sigtermThenSigintASecondLater},
+    {"ControlCTwiceOnItsTerminal", Telling::controlCTwiceOnItsTerminal},
+};
+
+// Where each row of a table lies.
+template <typename Row, std::size_t count>
+std::vector<const Row *> eachOf(const Row (&rows)[count]) {
+    std::vector<const Row *> each;
+    for (const Row &row : rows) {
+        each.push_back(&row);
+    }
+    return each;
+}
+
+// Each program told each way, each pair a case of its own, so that one can be run alone and
+// again and again (--gtest_filter, --gtest_repeat). The cases share one processor that another
+// process keeps busy and Mesa's shader cache.
+class ProgramToldToEndTest
+    : public testing::TestWithParam<std::tuple<const ToldProgram *, const Way *>> {
+protected:
+    static void SetUpTestSuite() {
+        core.emplace();
+        shaderCache.emplace();
+    }
+    static void TearDownTestSuite() {
+        shaderCache.reset();
+        core.reset();
+    }
+
+    static inline std::optional<testsupport::BusyCore> core;
+    static inline std::optional<testsupport::TemporaryFolder> shaderCache;
+};
+
 // One request to end, delivered twice within a moment (timeout, a session's end), is one: the
 // program winds down as on one signal, its picture and its settings saved. A second signal
-// later ends it at once. Each program runs alone on one processor that another process keeps
+// later ends it at once. The program runs alone on one processor that another process keeps
 // busy, where timeout's two signals came apart often enough to end the instrument before its
 // files (3 runs in 24), a few times over; the copy that comes apart is also sent so on purpose.
-TEST(ProgramSignalsTest, OneRequestToEndDeliveredTwiceIsOneAndASecondLaterEndsAtOnce) {
-    const struct {
-        const char *what;
-        Telling telling;
-    } ways[] = {
-        {"timeout", Telling::byTimeout},
-        {"SIGTERM", Telling::sigtermOnce},
-        {"SIGTERM and its copy apart", Telling::sigtermAndItsCopyApart},
-        {"SIGTERM, SIGINT a second later", Telling::sigtermThenSigintASecondLater},
-        {"Ctrl+C twice on its terminal", Telling::controlCTwiceOnItsTerminal},
-    };
+TEST_P(ProgramToldToEndTest, OneRequestToEndDeliveredTwiceIsOneAndASecondLaterEndsAtOnce) {
+    const auto [program, way] = GetParam();
     // Under the sanitizers, whose programs start slowly, one round.
     const int rounds = testsupport::sanitizedBuild ? 1 : 2;
-    const testsupport::BusyCore core;
-    const testsupport::TemporaryFolder shaderCache;
     for (int round = 1; round <= rounds; ++round) {
-        for (const ToldProgram &program : toldPrograms) {
-            for (const auto &way : ways) {
-                SCOPED_TRACE(std::string(program.what) + ", " + way.what + ", round " +
-                             std::to_string(round));
-                ToldRun one(program, way.telling, core, shaderCache.path());
-                if (!one.tellAndWait()) {
-                    ADD_FAILURE() << "never under way, or never ended\n"
-                                  << one.run->program->output();
-                    continue;
-                }
-                std::ostringstream errors;
-                errors << std::ifstream(one.folder() / "errors").rdbuf();
-                const int endedBy = WIFSIGNALED(*one.status) ? WTERMSIG(*one.status) : 0;
-                // An end within the grace is the program's own (else the grace cut short a
-                // wind-down that a slow machine drew out).
-                const bool byItself = one.took < platform::EndingSignals::windDownGrace;
-                if (way.telling == Telling::controlCTwiceOnItsTerminal) {
-                    // By the second, before the grace would have ended it by the first.
-                    EXPECT_TRUE(one.toldTwice);
-                    EXPECT_EQ(endedBy, SIGINT) << errors.str();
-                    EXPECT_TRUE(byItself);
-                } else if (endedBy == SIGINT && one.toldTwice) {
-                    // Still winding down a second after SIGTERM: a second signal.
-                    EXPECT_TRUE(byItself);
-                } else {
-                    EXPECT_EQ(endedBy, SIGTERM)
-                        << "status " << testsupport::exitCodeOf(*one.status) << "\n"
-                        << errors.str();
-                    if (byItself) {
-                        program.expectWoundDown(one.folder(), one.run->program->output());
-                    }
-                }
+        SCOPED_TRACE("round " + std::to_string(round));
+        ToldRun one(*program, way->telling, *core, shaderCache->path());
+        if (!one.tellAndWait()) {
+            ADD_FAILURE() << "never under way, or never ended\n" << one.run->program->output();
+            continue;
+        }
+        std::ostringstream errors;
+        errors << std::ifstream(one.folder() / "errors").rdbuf();
+        const int endedBy = WIFSIGNALED(*one.status) ? WTERMSIG(*one.status) : 0;
+        // An end within the grace is the program's own (else the grace cut short a wind-down
+        // that a slow machine drew out).
+        const bool byItself = one.took < platform::EndingSignals::windDownGrace;
+        if (way->telling == Telling::controlCTwiceOnItsTerminal) {
+            // By the second, before the grace would have ended it by the first.
+            EXPECT_TRUE(one.toldTwice);
+            EXPECT_EQ(endedBy, SIGINT) << errors.str();
+            EXPECT_TRUE(byItself);
+        } else if (endedBy == SIGINT && one.toldTwice) {
+            // Still winding down a second after SIGTERM: a second signal.
+            EXPECT_TRUE(byItself);
+        } else {
+            EXPECT_EQ(endedBy, SIGTERM) << "status " << testsupport::exitCodeOf(*one.status) << "\n"
+                                        << errors.str();
+            if (byItself) {
+                program->expectWoundDown(one.folder(), one.run->program->output());
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachWay, ProgramToldToEndTest,
+                         testing::Combine(testing::ValuesIn(eachOf(toldPrograms)),
+                                          testing::ValuesIn(eachOf(ways))),
+                         [](const testing::TestParamInfo<ProgramToldToEndTest::ParamType> &info) {
+                             return std::string(std::get<0>(info.param)->name) +
+                                    std::get<1>(info.param)->name;
+                         });
 
 // The programs that show a window, each in one on the display given.
 const SignalledRun::Command windowedPrograms[] = {

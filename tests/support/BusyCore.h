@@ -2,13 +2,14 @@
 // starts pinned to that processor (`taskset -c`), as on a machine whose one core something else
 // is using: the programs' threads and the spinning process take turns, and what a program does
 // at once on an idle machine comes late and in pieces. The spinning process ends with the
-// holder.
+// holder, or with the test's process.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +27,14 @@ public:
         while (_core + 1 < CPU_SETSIZE && !CPU_ISSET(_core, &allowed)) {
             ++_core;
         }
+        const pid_t test = getpid();
         _spinner = fork();
         if (_spinner == 0) {
+            // A test killed (its deadline passed) leaves no process spinning for ever.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != test) {
+                _exit(0);
+            }
             cpu_set_t one;
             CPU_ZERO(&one);
             CPU_SET(_core, &one);
