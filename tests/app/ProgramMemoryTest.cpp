@@ -172,12 +172,20 @@ TEST_F(ProgramMemoryTest, NearItsLimitACrashOrAnAbortNotOfRunningOutKeepsItsSign
                                   "UserDefaults.plist");
             },
             std::chrono::seconds(60)));
+        // Stopped while its limit comes down and the signal comes, so that nothing the program
+        // still starts (its renderer's first shaders, on a busy machine) asks for memory under
+        // the lower limit and runs out for real before the signal is taken.
+        ASSERT_EQ(kill(program.pid(), SIGSTOP), 0);
+        ASSERT_TRUE(
+            program.waitUntil([&] { return testsupport::processState(program.pid()) == 'T'; },
+                              std::chrono::seconds(30)));
         const std::uint64_t nearItsLimit = mappedBy(program.pid()) + 16 * (1 << 20);
         ASSERT_EQ(testsupport::runProgram({testsupport::findOnPath("prlimit"), "--pid",
                                            std::to_string(program.pid()),
                                            "--as=" + std::to_string(nearItsLimit)}),
                   0);
         kill(program.pid(), c.sent);
+        kill(program.pid(), SIGCONT);
         const std::optional<int> status = program.waitForEnd(std::chrono::seconds(30));
         ASSERT_TRUE(status);
         std::ostringstream errors;

@@ -65,11 +65,8 @@ bool catches(pid_t process, int signal) {
 
 // Whether the process still runs: it has not ended, or is not yet waited for.
 bool stillRuns(pid_t process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t nameEnd = line.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] != 'Z';
+    const char state = testsupport::processState(process);
+    return state != '\0' && state != 'Z';
 }
 
 void expectWholePicture(const fs::path &file, int width, int height) {

@@ -138,6 +138,17 @@ inline int waitForEnd(pid_t child, std::chrono::seconds deadline, const std::str
     return exitCodeOf(status);
 }
 
+// The process's state as its /proc stat gives it ('R' running, 'S' asleep, 'T' stopped, 'Z'
+// ended and not yet waited for, ...), or 0 when there is no such process.
+inline char processState(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which is in parentheses and may hold either itself.
+    const std::size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '\0';
+}
+
 // Waits until a signal sent to the process has been taken in: it is no longer pending, so the
 // process's handler has run or runs now (for at most the deadline). Whether it was.
 inline bool waitUntilSignalTakenIn(pid_t process, int signal, std::chrono::seconds deadline) {
