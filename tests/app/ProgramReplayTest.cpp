@@ -5,6 +5,7 @@
 // tests hold the same for it, with its readings counted.)
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/GeneratedRecording.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -28,8 +29,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

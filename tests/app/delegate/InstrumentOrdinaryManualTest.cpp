@@ -3,6 +3,7 @@
 // from Debian's packages): each shows with no alert, its page drawn as its style says, within
 // the program's memory. These are pages that guesses at a page's cost once refused.
 #include "tests/app/delegate/InstrumentManualRunFixture.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -3,6 +3,7 @@
 // is a link or a FIFO, the picture goes through it as through that file.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ProxyScenes.h"
 #include "tests/support/SanitizedBuild.h"
 
@@ -22,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -6,6 +6,7 @@
 #include "app/launch/ShellSettings.h"
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SmallFullFileSystem.h"
 
 #include <sys/stat.h>
@@ -20,8 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

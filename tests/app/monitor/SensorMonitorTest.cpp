@@ -4,6 +4,7 @@
 // relation. Its own recordings keep what was recorded however the run ends.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -23,8 +24,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SettingsPage.h"
 #include "tests/support/BundleDocuments.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +28,6 @@
 #include <string_view>
 #include <tuple>
 #include <vector>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

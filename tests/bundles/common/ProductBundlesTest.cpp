@@ -1,6 +1,7 @@
 // The build's product bundles: each holds a copy of every shared asset, as a plain file with the
 // same bytes (a bundle refuses links that lead outside its folder).
 #include "tests/bundles/common/BundleTestPaths.h"
+#include "tests/support/FileContents.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

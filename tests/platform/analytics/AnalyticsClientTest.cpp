@@ -1,5 +1,6 @@
 #include "platform/analytics/AnalyticsClient.h"
 
+#include "tests/support/FileContents.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -13,8 +14,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/SocialComposer.h"
 #include "platform/desktop/UrlOpener.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/RecordingDesktopPrograms.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -14,8 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -3,6 +3,7 @@
 #include "platform/log/SystemLog.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,8 +23,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 
