@@ -5,6 +5,7 @@
 #include "platform/crash/CrashReporter.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 
@@ -170,7 +171,10 @@ void writeReport(const char *cause) {
     }
 }
 
-void signalHandler(int signal) {
+void signalHandler(int signal, siginfo_t *info, void *) {
+    // Taken over from the handler that ends a program out of memory: a crash of a library that
+    // found no memory is no crash to report.
+    endIfOutOfMemory(*info);
     FixedText cause;
     cause.append(signalName(signal));
     cause.append(" ");
@@ -240,8 +244,8 @@ void CrashReporter::enable(std::string_view applicationId, const std::filesystem
         stack.ss_size = sizeof alternateStack;
         sigaltstack(&stack, nullptr);
         struct sigaction action {};
-        action.sa_handler = &signalHandler;
-        action.sa_flags = SA_ONSTACK;
+        action.sa_sigaction = &signalHandler;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&action.sa_mask);
         for (const int signal : fatalSignals) {
             sigaction(signal, &action, nullptr);

@@ -17,6 +17,7 @@
 #include <semaphore.h>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -27,6 +28,8 @@ static_assert(std::atomic<std::int64_t>::is_always_lock_free);
 
 // The first caught signal that arrived, or 0.
 std::atomic<int> receivedSignal{0};
+// When it arrived, in nanoseconds of the monotonic clock; 0 while it is being taken in.
+std::atomic<std::int64_t> receivedSignalAt{0};
 // What told the program to end first: a signal (its number), the display's loss, or nothing
 // yet. It decides how the program ends.
 constexpr int displayLostFirst = -1;
@@ -87,10 +90,17 @@ void noteTold(int reason) {
 
 // A caught signal, taken in by the thread that waits for them or by a handler; async-signal-safe.
 void take(int signal) {
-    int none = 0;
-    if (receivedSignal.compare_exchange_strong(none, signal)) {
+    const std::int64_t now = monotonicNanoseconds();
+    int first = 0;
+    if (receivedSignal.compare_exchange_strong(first, signal)) {
+        receivedSignalAt.store(now);
         noteTold(signal);
-    } else if (signal != SIGPIPE) {
+        return;
+    }
+    const std::int64_t firstAt = receivedSignalAt.load();
+    if (EndingSignals::repeatOf(
+            first, firstAt == 0 ? std::nullopt : std::optional(std::chrono::nanoseconds(firstAt)),
+            signal, std::chrono::nanoseconds(now)) == EndingSignals::Repeat::endAtOnce) {
         endBy(signal);
     }
 }
@@ -125,10 +135,16 @@ void blockEverySignal() {
 std::once_flag displayLossKept;
 std::string displayLoss;
 std::atomic<bool> displayLossKnown{false};
-std::atomic<bool> displayLossSaid{false};
+// Held while it is said: the end waits for a saying begun on another thread.
+std::mutex displayLossSaying;
+bool displayLossSaid = false;
 
 void sayDisplayLoss() {
-    if (displayLossKnown.load() && !displayLossSaid.exchange(true)) {
+    if (!displayLossKnown.load()) {
+        return;
+    }
+    const std::lock_guard saying(displayLossSaying);
+    if (!std::exchange(displayLossSaid, true)) {
         std::fprintf(stderr, "%s\n", displayLoss.c_str());
     }
 }
@@ -189,6 +205,19 @@ void EndingSignals::catchSignals(std::initializer_list<int> signals) {
 
 int EndingSignals::received() {
     return receivedSignal.load();
+}
+
+EndingSignals::Repeat EndingSignals::repeatOf(int first,
+                                              std::optional<std::chrono::nanoseconds> firstAt,
+                                              int signal, std::chrono::nanoseconds at) {
+    if (signal == SIGPIPE) {
+        return Repeat::nothingNew;
+    }
+    // Copies taken in at once, on two threads, may be noted in either order.
+    if (signal == first && (!firstAt || at - *firstAt < sameRequestWithin)) {
+        return Repeat::nothingNew;
+    }
+    return Repeat::endAtOnce;
 }
 
 bool EndingSignals::told() {

@@ -22,9 +22,12 @@
 // over), so at worst the previous version stays.
 //
 // A second signal ends the program at once, by that second signal: Ctrl+C pressed again, a kill
-// repeated, whoever sends it does not want to wait. SIGPIPE is the exception: it comes from the
-// program's own writes into a pipe that is gone, again and again while it winds down, and asks
-// nothing new. A lost display is not a signal: a signal after it is the first.
+// repeated, whoever sends it does not want to wait. But one request may come twice: GNU timeout
+// signals the program and then its process group, and so do a session manager or a supervisor
+// that end a process and its group. The same signal again within sameRequestWithin of the first
+// is that one request, and the program winds down as on one. SIGPIPE asks nothing new either: it
+// comes from the program's own writes into a pipe that is gone, again and again while it winds
+// down. A lost display is not a signal: a signal after it is the first.
 //
 // SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken by a thread of their own, so
 // that they interrupt no call and wait for no thread (a thread blocked in a write to a pipe
@@ -37,6 +40,7 @@
 #include <chrono>
 #include <csignal>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -47,6 +51,12 @@ public:
     // well inside the three seconds a user or a session's end gives it, and time enough for
     // a program's own end (a last frame, a save) on a busy machine.
     static constexpr std::chrono::milliseconds windDownGrace{2000};
+    // How long after the first signal the same signal still counts as the same request. The
+    // copies of one request are sent one right after the other, and arrive some tens of
+    // milliseconds apart at most on a busy machine (55 ms seen from timeout, on one core with
+    // ten threads spinning); a person presses Ctrl+C again on seeing the program still there,
+    // which takes a reaction's time, a quarter of a second and more.
+    static constexpr std::chrono::milliseconds sameRequestWithin{250};
 
     // Catches the signals from now on; called once, first thing in main, before the program
     // makes its first thread (which keeps them blocked, as every thread made after it does) and
@@ -62,6 +72,12 @@ public:
     // so (the saying of the first call, a line on standard error, said before the program
     // ends), winds down and ends with status 1, unless a signal told it to end before.
     static void displayLost(const std::string &saying);
+    // What a caught signal asks of a program that the signal `first` told to end at `firstAt`
+    // (none: that signal is being taken in at this very moment), arriving at `at` (on the
+    // monotonic clock): nothing new, or to end at once by it. Async-signal-safe.
+    enum class Repeat { nothingNew, endAtOnce };
+    static Repeat repeatOf(int first, std::optional<std::chrono::nanoseconds> firstAt, int signal,
+                           std::chrono::nanoseconds at);
     // Once told: flushes the C streams and ends the process as told (never returns): by the
     // first signal, or with status 1 when the display was lost first. Otherwise it returns at
     // once.

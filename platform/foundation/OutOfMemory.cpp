@@ -1,5 +1,8 @@
-// The new-handler and the signal handlers that end a program out of memory.
+// The new-handler, the terminate handler and the signal handlers that end a program out of
+// memory.
 #include "platform/foundation/OutOfMemory.h"
+
+#include "platform/foundation/AllocationFailures.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <new>
-#include <sys/resource.h>
+#include <pthread.h>
+#include <sys/mman.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -20,6 +24,8 @@ namespace {
 char message[256];
 std::size_t messageLength = 0;
 int endStatus = 1;
+// Whether a program asked to end out of memory (endWhenOutOfMemory or its silent peer).
+volatile std::sig_atomic_t handlersInstalled = 0;
 
 constexpr std::array<int, 3> memorySignals = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction signalActionsBefore[std::size(memorySignals)];
@@ -43,38 +49,33 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
     _exit(endStatus);
 }
 
-// Whether `used` bytes come within the margin of the resource's limit.
-bool nearLimit(int resource, std::uint64_t used) {
-    rlimit limit{};
-    return ::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-           used + outOfMemoryMargin >= limit.rlim_cur;
+// Whether the signal came of running out of memory: a crash or an abort of the process's own
+// once an allocation has found none. Async-signal-safe.
+bool cameOfRunningOut(const siginfo_t &info) {
+    // kill, sigqueue and tgkill say who sent the signal: abort() is the process's own.
+    const bool sentByAnother = info.si_code <= 0 && info.si_pid != ::getpid();
+    return !sentByAnother && allocationHasFailed();
 }
 
-// Whether the process's address space or its data come within the margin of their limits, as
-// /proc/self/statm counts them in pages (size, resident, shared, text, library, data and
-// stack, ...). Async-signal-safe.
-bool atMemoryLimit() {
-    const int file = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        return false;
-    }
-    char text[256];
-    const ssize_t count = ::read(file, text, sizeof text - 1);
-    ::close(file);
-    if (count <= 0) {
-        return false;
-    }
-    std::uint64_t fields[6] = {};
-    std::size_t field = 0;
-    for (ssize_t index = 0; index < count && field < std::size(fields); ++index) {
-        if (text[index] >= '0' && text[index] <= '9') {
-            fields[field] = fields[field] * 10 + std::uint64_t(text[index] - '0');
-        } else if (text[index] == ' ') {
-            ++field;
+// Whether a thread's stack could be had now. A thread that could not be made for want of one
+// throws the same std::system_error as one that the system's limit on threads refused.
+bool roomForAThread() {
+    std::size_t stackSize = 8u << 20;
+    pthread_attr_t defaults;
+    if (::pthread_getattr_default_np(&defaults) == 0) {
+        std::size_t size = 0;
+        if (::pthread_attr_getstacksize(&defaults, &size) == 0 && size > 0) {
+            stackSize = size;
         }
+        ::pthread_attr_destroy(&defaults);
     }
-    const auto page = std::uint64_t(::sysconf(_SC_PAGESIZE));
-    return nearLimit(RLIMIT_AS, fields[0] * page) || nearLimit(RLIMIT_DATA, fields[5] * page);
+    void *stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) {
+        return errno != ENOMEM;
+    }
+    ::munmap(stack, stackSize);
+    return true;
 }
 
 std::terminate_handler terminateHandlerBefore = nullptr;
@@ -82,12 +83,15 @@ std::terminate_handler terminateHandlerBefore = nullptr;
 // A thread that cannot be made for want of memory throws std::system_error, which may end the
 // program here rather than in a failed allocation.
 void terminateHandler() {
-    bool outOfMemory = atMemoryLimit();
+    bool outOfMemory = false;
     if (const std::exception_ptr exception = std::current_exception(); exception) {
         try {
             std::rethrow_exception(exception);
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
+        } catch (const std::system_error &error) {
+            outOfMemory =
+                error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
         } catch (...) {
         }
     }
@@ -101,7 +105,7 @@ void terminateHandler() {
 }
 
 void memorySignalHandler(int signal, siginfo_t *info, void *context) {
-    if (atMemoryLimit()) {
+    if (cameOfRunningOut(*info)) {
         endOutOfMemory();
     }
     const std::size_t index = std::size_t(
@@ -124,6 +128,7 @@ void memorySignalHandler(int signal, siginfo_t *info, void *context) {
 }
 
 void installHandlers() {
+    handlersInstalled = 1;
     std::set_new_handler(&endOutOfMemory);
     terminateHandlerBefore = std::set_terminate(&terminateHandler);
     struct sigaction action {};
@@ -136,6 +141,12 @@ void installHandlers() {
 }
 
 } // namespace
+
+void endIfOutOfMemory(const siginfo_t &info) {
+    if (handlersInstalled && cameOfRunningOut(info)) {
+        endOutOfMemory();
+    }
+}
 
 void endWhenOutOfMemory(const char *program) {
     const int length = std::snprintf(message, sizeof message, "%s: out of memory\n", program);

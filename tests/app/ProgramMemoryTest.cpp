@@ -13,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,78 @@ TEST_F(ProgramMemoryTest, AProgramThatRunsOutOfMemorySaysSoInOneLineWithStatus1)
         {}, std::chrono::seconds(60));
     EXPECT_EQ(end.status, 1);
     EXPECT_EQ(end.errors, "instrument: out of memory\n");
+}
+
+// The address space a running process has mapped, in bytes (its VmSize).
+std::uint64_t mappedBy(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoull(line.substr(7)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// Near its limit, a program that has not run out of memory crashes or aborts as it would
+// anywhere: a SIGABRT or a SIGSEGV sent to it, or a real fault, keeps its signal and says nothing
+// of memory. The C library's reserves for its threads' heaps keep a running program near its
+// limit of address space; here, wherever the instrument's own use lies on this machine, the
+// limit of the running instrument is brought down to a few megabytes above what it has mapped.
+TEST_F(ProgramMemoryTest, NearItsLimitACrashOrAnAbortNotOfRunningOutKeepsItsSignal) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes do not start under an address-space limit";
+    }
+    const struct {
+        const char *what;
+        int sent;
+        int endsBy;
+    } cases[] = {
+        {"SIGABRT sent", SIGABRT, SIGABRT},
+        {"SIGSEGV sent", SIGSEGV, SIGSEGV},
+        // The preloaded library's write through a wild pointer.
+        {"a real fault", SIGUSR1, SIGSEGV},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::TemporaryFolder run;
+        const testsupport::ScopedEnvironment preloaded{{"LD_PRELOAD", WILD_POINTER_FAULT_LIBRARY}};
+        testsupport::ForegroundProgram program(
+            underLimit(1'000'000'000, {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle,
+                                       "--source", "replay:" + recording, "--seconds", "60",
+                                       "--output", (run.path() / "out.png").string()}),
+            run.path() / "errors");
+        // The launch has saved its count of starts.
+        ASSERT_TRUE(program.waitUntil(
+            [&] {
+                return fs::exists(folder.path() / "config" / "org.example.zelvora" /
+                                  "UserDefaults.plist");
+            },
+            std::chrono::seconds(60)));
+        // Stopped while its limit comes down and the signal comes, so that nothing the program
+        // still starts (its renderer's first shaders, on a busy machine) asks for memory under
+        // the lower limit and runs out for real before the signal is taken.
+        ASSERT_EQ(kill(program.pid(), SIGSTOP), 0);
+        ASSERT_TRUE(
+            program.waitUntil([&] { return testsupport::processState(program.pid()) == 'T'; },
+                              std::chrono::seconds(30)));
+        const std::uint64_t nearItsLimit = mappedBy(program.pid()) + 16 * (1 << 20);
+        ASSERT_EQ(testsupport::runProgram({testsupport::findOnPath("prlimit"), "--pid",
+                                           std::to_string(program.pid()),
+                                           "--as=" + std::to_string(nearItsLimit)}),
+                  0);
+        kill(program.pid(), c.sent);
+        kill(program.pid(), SIGCONT);
+        const std::optional<int> status = program.waitForEnd(std::chrono::seconds(30));
+        ASSERT_TRUE(status);
+        std::ostringstream errors;
+        errors << std::ifstream(run.path() / "errors").rdbuf();
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.endsBy)
+            << "status " << testsupport::exitCodeOf(*status) << "\n"
+            << errors.str();
+        EXPECT_EQ(errors.str().find("out of memory"), std::string::npos) << errors.str();
+        fs::remove_all(folder.path() / "config");
+    }
 }
 
 // Every program that replays reads its recording as it plays: one of many minutes takes no

@@ -2,16 +2,21 @@
 // the files it writes whole, its settings saved, and then by the signal itself, so that whoever
 // started it sees what ended it. Each runs as a shell starts a foreground program, and gets the
 // signal once it is well under way in a run that would otherwise go on for a minute or more.
+#include "app/launch/ShellSettings.h"
 #include "platform/foundation/EndingSignals.h"
+#include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/image/PngFile.h"
 #include "platform/motion/SensorRecording.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
+#include "tests/support/BusyCore.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/PseudoTerminal.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualDesktop.h"
+#include "vorlund/MUniqueIdText.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -55,6 +61,12 @@ bool catches(pid_t process, int signal) {
         }
     }
     return false;
+}
+
+// Whether the process still runs: it has not ended, or is not yet waited for.
+bool stillRuns(pid_t process) {
+    const char state = testsupport::processState(process);
+    return state != '\0' && state != 'Z';
 }
 
 void expectWholePicture(const fs::path &file, int width, int height) {
@@ -121,6 +133,15 @@ const std::string bundles = VORLUND_BUNDLES_DIR;
 const std::string heldThenTurned =
     std::string(VORLUND_SOURCE_DIR) + "/tests/data/held-then-turned.rec";
 
+// instrument-frame's --frames for a run of a minute: one at once, then one a second.
+std::string framesOfAMinute() {
+    std::string times = "0.1";
+    for (int second = 1; second <= 60; ++second) {
+        times += "," + std::to_string(second);
+    }
+    return times;
+}
+
 bool printedALine(const testsupport::ForegroundProgram &program, const fs::path &) {
     return program.output().find('\n') != std::string::npos;
 }
@@ -177,10 +198,6 @@ const ProgramRun runs[] = {
      [](const RunEnd &end) { expectWholeLastPicture(end, "gps.png", 320, 480); }},
     {"instrument-frame, headless",
      [](const fs::path &folder) -> std::vector<std::string> {
-         std::string times = "0.1";
-         for (int second = 1; second <= 60; ++second) {
-             times += "," + std::to_string(second);
-         }
          return {INSTRUMENT_FRAME_PROGRAM,
                  "--headless",
                  "--app",
@@ -188,7 +205,7 @@ const ProgramRun runs[] = {
                  "--size",
                  "320x480",
                  "--frames",
-                 times,
+                 framesOfAMinute(),
                  "--output",
                  (folder / "frame").string()};
      },
@@ -216,9 +233,11 @@ struct SignalledRun {
 
     SignalledRun(const ProgramRun &run, int signal) : SignalledRun(run.command, signal) {}
     // outputCapacity: what its output pipe holds (ForegroundProgram); display: the X display it
-    // shows its windows on (none: it runs headless).
+    // shows its windows on (none: it runs headless); terminal: the terminal it runs on as a
+    // session's foreground job (ForegroundProgram).
     SignalledRun(const Command &command, int signal,
-                 std::optional<int> outputCapacity = std::nullopt, const char *display = nullptr)
+                 std::optional<int> outputCapacity = std::nullopt, const char *display = nullptr,
+                 const std::string &terminal = {})
         : signal(signal) {
         const fs::path config = folder.path() / "config";
         const fs::path state = folder.path() / "state";
@@ -232,7 +251,7 @@ struct SignalledRun {
                                                          {"DISPLAY", display},
                                                          {"WAYLAND_DISPLAY", nullptr}};
         program = std::make_unique<testsupport::ForegroundProgram>(
-            command(folder.path()), folder.path() / "errors", outputCapacity);
+            command(folder.path()), folder.path() / "errors", outputCapacity, terminal);
     }
 
     const int signal;
@@ -517,6 +536,245 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
         }
     }
 }
+
+// The ways a program is told to end, each with the tool that tells it so where there is one.
+enum class Telling {
+    // timeout's: the signal to the program, and then to its process group. timeout sends it so
+    // when its time is up, and so passes on a signal it is sent itself, as here: the program is
+    // then under way, whatever the machine's speed.
+    byTimeout,
+    sigtermOnce,
+    // The copy timeout sends to the group arriving once the program took in the first, as it
+    // does when the program's thread runs between timeout's two sends.
+    sigtermAndItsCopyApart,
+    // And SIGINT a second later, to a program still there.
+    sigtermThenSigintASecondLater,
+    // Ctrl+C typed on the program's terminal, and again half a second after the program took in
+    // the first; its wind-down is held up by a write that never ends.
+    controlCTwiceOnItsTerminal,
+};
+
+// A program the ways are tried on: its command over the run's folder (held up: its wind-down
+// blocked in a write into the full FIFO that `fifo` names in the folder), whether it is under
+// way, and the checks of what a whole wind-down left.
+struct ToldProgram {
+    // Its name among the tests' names.
+    const char *name;
+    std::function<std::vector<std::string>(const fs::path &folder, bool heldUp)> command;
+    const char *fifo;
+    std::function<bool(const fs::path &folder)> underWay;
+    std::function<void(const fs::path &folder, const std::string &output)> expectWoundDown;
+};
+
+const ToldProgram toldPrograms[] = {
+    {"HeadlessInstrument",
+     [](const fs::path &folder, bool heldUp) {
+         return apptest::headlessInstrument(folder / "instrument.png", heldUp ? "0.1" : "60");
+     },
+     "instrument.png",
+     // The launch has saved its count of starts.
+     [](const fs::path &folder) { return fs::exists(settingsOf(folder, "org.example.zelvora")); },
+     [](const fs::path &folder, const std::string &) {
+         expectWholePicture(folder / "instrument.png", 320, 480);
+         // What it saves at its end alone.
+         const platform::PlistUserDefaults settings(settingsOf(folder, "org.example.zelvora"));
+         EXPECT_TRUE(
+             settings.hasObject(vorlund::MUniqueIdText::write(ShellPreferences::selectedTab)));
+     }},
+    {"HeadlessInstrumentFrame",
+     [](const fs::path &folder, bool heldUp) -> std::vector<std::string> {
+         return {INSTRUMENT_FRAME_PROGRAM,
+                 "--headless",
+                 "--size",
+                 "320x480",
+                 "--frames",
+                 heldUp ? "0.1,60" : framesOfAMinute(),
+                 "--output",
+                 (folder / "frame").string()};
+     },
+     "frame-1.png", [](const fs::path &folder) { return fs::exists(folder / "frame-1.png"); },
+     [](const fs::path &folder, const std::string &output) {
+         expectWholePicture(folder / "frame-1.png", 320, 480);
+         // What it prints at its end.
+         EXPECT_NE(output.find("mode "), std::string::npos) << output;
+     }},
+};
+
+// One run of a program on the busy processor, told to end one way, and what it came to.
+struct ToldRun {
+    using Clock = std::chrono::steady_clock;
+
+    // shaderCache: Mesa's, shared by the runs, so that a program draws its first frame as fast
+    // as it does on a machine where it ran before (compiling its shaders for the software
+    // renderer takes the busy processor seconds).
+    ToldRun(const ToldProgram &program, Telling telling, const testsupport::BusyCore &core,
+            const fs::path &shaderCache)
+        : program(program), telling(telling) {
+        const bool heldUp = telling == Telling::controlCTwiceOnItsTerminal;
+        if (heldUp) {
+            terminal.emplace();
+        }
+        const testsupport::ScopedEnvironment cache{{"MESA_SHADER_CACHE_DIR", shaderCache.c_str()}};
+        run.emplace(
+            [&](const fs::path &folder) {
+                if (heldUp) {
+                    fifo.emplace(folder / program.fifo);
+                }
+                std::vector<std::string> command = program.command(folder, heldUp);
+                if (telling == Telling::byTimeout) {
+                    command.insert(command.begin(), {testsupport::findOnPath("timeout"), "300"});
+                }
+                return core.pinned(command);
+            },
+            SIGTERM, std::nullopt, nullptr, terminal ? terminal->path() : std::string());
+    }
+
+    // Tells the program to end once it is under way, and waits for its end: whether it came.
+    bool tellAndWait() {
+        testsupport::ForegroundProgram &started = *run->program;
+        if (!started.waitUntil(
+                [&] { return fifo ? fifo->openIn(started.pid()) : program.underWay(folder()); },
+                std::chrono::seconds(120))) {
+            return false;
+        }
+        const Clock::time_point told = Clock::now();
+        switch (telling) {
+        case Telling::byTimeout:
+        case Telling::sigtermOnce:
+            kill(started.pid(), SIGTERM);
+            break;
+        case Telling::sigtermAndItsCopyApart:
+            kill(started.pid(), SIGTERM);
+            if (testsupport::waitUntilSignalTakenIn(started.pid(), SIGTERM,
+                                                    std::chrono::seconds(30))) {
+                kill(started.pid(), SIGTERM);
+            }
+            break;
+        case Telling::sigtermThenSigintASecondLater:
+            kill(started.pid(), SIGTERM);
+            std::this_thread::sleep_until(told + std::chrono::seconds(1));
+            toldTwice = stillRuns(started.pid());
+            kill(started.pid(), SIGINT);
+            break;
+        case Telling::controlCTwiceOnItsTerminal:
+            terminal->type(testsupport::PseudoTerminal::controlC);
+            if (testsupport::waitUntilSignalTakenIn(started.pid(), SIGINT,
+                                                    std::chrono::seconds(30))) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                toldTwice = stillRuns(started.pid());
+                terminal->type(testsupport::PseudoTerminal::controlC);
+            }
+            break;
+        }
+        status = started.waitForEnd(std::chrono::seconds(30));
+        took = Clock::now() - told;
+        return status.has_value();
+    }
+
+    const fs::path &folder() const { return run->folder.path(); }
+
+    const ToldProgram &program;
+    const Telling telling;
+    std::optional<FullFifo> fifo;
+    std::optional<testsupport::PseudoTerminal> terminal;
+    std::optional<SignalledRun> run;
+    // Its wait status, how long after it was first told it ended, and whether a second signal
+    // went to it while it ran.
+    std::optional<int> status;
+    Clock::duration took{};
+    bool toldTwice = false;
+};
+
+// A way of telling, by its name among the tests' names.
+struct Way {
+    const char *name;
+    Telling telling;
+};
+
+const Way ways[] = {
+    {"Timeout", Telling::byTimeout},
+    {"Sigterm", Telling::sigtermOnce},
+    {"SigtermAndItsCopyApart", Telling::sigtermAndItsCopyApart},
+    {"SigtermThenSigintASecondLater", Telling::sigtermThenSigintASecondLater},
+    {"ControlCTwiceOnItsTerminal", Telling::controlCTwiceOnItsTerminal},
+};
+
+// Where each row of a table lies.
+template <typename Row, std::size_t count>
+std::vector<const Row *> eachOf(const Row (&rows)[count]) {
+    std::vector<const Row *> each;
+    for (const Row &row : rows) {
+        each.push_back(&row);
+    }
+    return each;
+}
+
+// Each program told each way, each pair a case of its own, so that one can be run alone and
+// again and again (--gtest_filter, --gtest_repeat). The cases share one processor that another
+// process keeps busy and Mesa's shader cache.
+class ProgramToldToEndTest
+    : public testing::TestWithParam<std::tuple<const ToldProgram *, const Way *>> {
+protected:
+    static void SetUpTestSuite() {
+        core.emplace();
+        shaderCache.emplace();
+    }
+    static void TearDownTestSuite() {
+        shaderCache.reset();
+        core.reset();
+    }
+
+    static inline std::optional<testsupport::BusyCore> core;
+    static inline std::optional<testsupport::TemporaryFolder> shaderCache;
+};
+
+// One request to end, delivered twice within a moment (timeout, a session's end), is one: the
+// program winds down as on one signal, its picture and its settings saved. A second signal
+// later ends it at once. The program runs alone on one processor that another process keeps
+// busy, where timeout's two signals came apart often enough to end the instrument before its
+// files (3 runs in 24), a few times over; the copy that comes apart is also sent so on purpose.
+TEST_P(ProgramToldToEndTest, OneRequestToEndDeliveredTwiceIsOneAndASecondLaterEndsAtOnce) {
+    const auto [program, way] = GetParam();
+    // Under the sanitizers, whose programs start slowly, one round.
+    const int rounds = testsupport::sanitizedBuild ? 1 : 2;
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ToldRun one(*program, way->telling, *core, shaderCache->path());
+        if (!one.tellAndWait()) {
+            ADD_FAILURE() << "never under way, or never ended\n" << one.run->program->output();
+            continue;
+        }
+        std::ostringstream errors;
+        errors << std::ifstream(one.folder() / "errors").rdbuf();
+        const int endedBy = WIFSIGNALED(*one.status) ? WTERMSIG(*one.status) : 0;
+        // An end within the grace is the program's own (else the grace cut short a wind-down
+        // that a slow machine drew out).
+        const bool byItself = one.took < platform::EndingSignals::windDownGrace;
+        if (way->telling == Telling::controlCTwiceOnItsTerminal) {
+            // By the second, before the grace would have ended it by the first.
+            EXPECT_TRUE(one.toldTwice);
+            EXPECT_EQ(endedBy, SIGINT) << errors.str();
+            EXPECT_TRUE(byItself);
+        } else if (endedBy == SIGINT && one.toldTwice) {
+            // Still winding down a second after SIGTERM: a second signal.
+            EXPECT_TRUE(byItself);
+        } else {
+            EXPECT_EQ(endedBy, SIGTERM) << "status " << testsupport::exitCodeOf(*one.status) << "\n"
+                                        << errors.str();
+            if (byItself) {
+                program->expectWoundDown(one.folder(), one.run->program->output());
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWay, ProgramToldToEndTest,
+                         testing::Combine(testing::ValuesIn(eachOf(toldPrograms)),
+                                          testing::ValuesIn(eachOf(ways))),
+                         [](const testing::TestParamInfo<ProgramToldToEndTest::ParamType> &info) {
+                             return std::string(std::get<0>(info.param)->name) +
+                                    std::get<1>(info.param)->name;
+                         });
 
 // The programs that show a window, each in one on the display given.
 const SignalledRun::Command windowedPrograms[] = {

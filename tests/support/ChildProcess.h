@@ -138,6 +138,17 @@ inline int waitForEnd(pid_t child, std::chrono::seconds deadline, const std::str
     return exitCodeOf(status);
 }
 
+// The process's state as its /proc stat gives it ('R' running, 'S' asleep, 'T' stopped, 'Z'
+// ended and not yet waited for, ...), or 0 when there is no such process.
+inline char processState(pid_t process) {
+    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which is in parentheses and may hold either itself.
+    const std::size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '\0';
+}
+
 // Waits until a signal sent to the process has been taken in: it is no longer pending, so the
 // process's handler has run or runs now (for at most the deadline). Whether it was.
 inline bool waitUntilSignalTakenIn(pid_t process, int signal, std::chrono::seconds deadline) {
@@ -232,9 +243,12 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
 class ForegroundProgram {
 public:
     // outputCapacity: the bytes its output pipe holds, when not the system's default (a page
-    // at least).
+    // at least). terminal: the path of a terminal (PseudoTerminal) that the program runs on as
+    // the foreground job of a session of its own, the terminal its standard input, so that keys
+    // typed there signal it; none: it stays in the test's session.
     ForegroundProgram(std::vector<std::string> arguments, const std::filesystem::path &errors,
-                      std::optional<int> outputCapacity = std::nullopt) {
+                      std::optional<int> outputCapacity = std::nullopt,
+                      const std::string &terminal = {}) {
         std::vector<char *> argv = argumentPointers(arguments);
         int output[2];
         if (pipe2(output, O_CLOEXEC) != 0) {
@@ -260,7 +274,14 @@ public:
         sigemptyset(&none);
         posix_spawnattr_setsigdefault(&attributes, &ending);
         posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (!terminal.empty()) {
+            // A session's leader that opens a terminal (before the program starts) makes it
+            // the session's controlling terminal, with the leader's group in the foreground.
+            flags |= POSIX_SPAWN_SETSID;
+            posix_spawn_file_actions_addopen(&files, STDIN_FILENO, terminal.c_str(), O_RDWR, 0);
+        }
+        posix_spawnattr_setflags(&attributes, flags);
         const int spawned = posix_spawn(&_pid, argv[0], &files, &attributes, argv.data(), environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);

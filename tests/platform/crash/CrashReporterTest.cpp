@@ -1,5 +1,8 @@
 #include "platform/crash/CrashReporter.h"
 
+#include "platform/foundation/OutOfMemory.h"
+#include "tests/support/AddressSpaceRoom.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -162,6 +165,53 @@ TEST(CrashReporterTest, AReportTheDiskCannotHoldIsRemovedAndSaid) {
                               crashes.string() +
                               "/crash-[0-9]+-[0-9]+\\.txt not written: File too large\n");
         EXPECT_TRUE(std::regex_match(said, line)) << said;
+    }
+}
+
+// Crash reports take the crash signals over from the handler that ends a program out of memory,
+// which the program installs first thing: a crash that came of running out still ends it as out
+// of memory, with no report; any other is reported and keeps its signal, also at the limit of
+// the program's memory.
+TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes take allocations and faults for themselves";
+    }
+    const struct {
+        const char *what;
+        void (*crash)();
+        // Its signal, or 0: it ends as out of memory.
+        int signal;
+    } cases[] = {
+        {"a library that writes where malloc gave nothing",
+         [] {
+             testsupport::mallocUntilNone();
+             *static_cast<volatile char *>(testsupport::lastMallocBlock) = 1;
+         },
+         0},
+        {"a write to null at the limit", writeThroughNull, SIGSEGV},
+        {"an abort at the limit", [] { std::abort(); }, SIGABRT},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TemporaryFolder folder;
+        const std::filesystem::path crashes = folder.path() / "crashes";
+        const auto crash = [&] {
+            platform::endWhenOutOfMemory("crash-test");
+            CrashReporter::enable("crash-test-app", crashes);
+            testsupport::leaveAddressSpaceRoom(testsupport::megabyte);
+            c.crash();
+        };
+        if (c.signal == 0) {
+            EXPECT_EXIT(crash(), testing::ExitedWithCode(1), "^crash-test: out of memory\n$");
+            EXPECT_TRUE(reports(crashes).empty());
+        } else {
+            EXPECT_EXIT(crash(), testing::KilledBySignal(c.signal), "");
+            const std::vector<std::string> written = reports(crashes);
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_NE(written[0].find(std::string("cause: SIG") + sigabbrev_np(c.signal)),
+                      std::string::npos)
+                << written[0];
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // A signal that tells the program to end wakes its run loop, lets it wind down, and then ends
 // it by that same signal; one that it was started with ignored stays ignored. A wind-down that
-// does not end is cut short after its grace, a second signal cuts it short at once, and a lost
-// display ends the program as a signal does but with status 1. Each case runs in a child
-// process of its own, whose signals are its own to catch.
+// does not end is cut short after its grace, a second signal cuts it short at once (the same
+// signal again right away is the same request, and does not), and a lost display ends the
+// program as a signal does but with status 1. Each case runs in a child process of its own,
+// whose signals are its own to catch.
 #include "platform/foundation/EndingSignals.h"
 
 #include "platform/foundation/RunLoop.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -31,7 +33,7 @@ enum class WindDown {
     // Writes into a pipe whose reader is gone: SIGPIPE, as a program's output to a reader
     // that went away gives it.
     writeIntoAGonePipe,
-    // Waits for the test's word, which comes once the test's second signal was taken in.
+    // Waits for the test's word, which comes once the test's later signals were taken in.
     waitForTheTest,
     // Loses the display, as a program whose server ends under it while it winds down.
     loseTheDisplay,
@@ -39,13 +41,19 @@ enum class WindDown {
     hang,
 };
 
+// A signal sent once the child winds down and the signals before it were taken in, and no
+// sooner than `after` from the first signal's taking in.
+struct Later {
+    int signal;
+    std::chrono::milliseconds after;
+};
+
 struct Case {
     const char *what;
     int ignoredAtStart;
     // Sent once the child's run loop runs; none: the child loses its display then.
     std::vector<int> sent;
-    // Sent once the child winds down and the signals before were taken in; 0 for none.
-    int second;
+    std::vector<Later> later;
     WindDown windDown;
     // What the child says, and how it ends (as waitForEnd tells it: 128 + the signal).
     std::string said;
@@ -166,15 +174,26 @@ ChildEnd run(const Case &c) {
     if (c.sent.empty()) {
         (void)!write(word[1], "x", 1);
     }
-    if (c.second != 0) {
+    if (!c.later.empty()) {
         readUntil("winding down\n");
+        // The child took in the first signal before it said so: a later signal comes at least
+        // its `after` from that.
+        const Clock::time_point windingDown = Clock::now();
         const auto inTime = std::chrono::seconds(30);
         for (const int signal : c.sent) {
             EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(child, signal, inTime));
         }
-        kill(child, c.second);
-        EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(child, c.second, inTime));
-        (void)!write(word[1], "y", 1);
+        for (const Later &later : c.later) {
+            std::this_thread::sleep_until(windingDown + later.after);
+            kill(child, later.signal);
+            EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(child, later.signal, inTime));
+        }
+        // A signal that is to end the child at once does so without the word: the child waits
+        // for it in vain, until its grace ends it late. (A signal taken in is not yet acted on:
+        // the word would race with it.)
+        if (c.when != Case::early) {
+            (void)!write(word[1], "y", 1);
+        }
     }
     end.status = testsupport::waitForEnd(child, std::chrono::seconds(30), "the child");
     end.told = Clock::now() - told;
@@ -192,27 +211,94 @@ TEST(EndingSignalsTest, AProgramToldToEndWindsDownAndEndsAsToldWithinItsGrace) {
     const std::string cut = "ready\nwinding down\n";
     const auto by = [](int signal) { return 128 + signal; };
     constexpr auto done = Case::whenDone, early = Case::early, late = Case::late;
+    using std::chrono::milliseconds;
+    // Right away, as timeout sends its signal to the program's group after the program; a
+    // person's Ctrl+C pressed again on seeing the program still there.
+    const milliseconds rightAway(0);
+    const milliseconds personsMoment(500);
     const Case cases[] = {
-        {"SIGINT", 0, {SIGINT}, 0, finish, whole, by(SIGINT), done},
-        {"SIGTERM", 0, {SIGTERM}, 0, finish, whole, by(SIGTERM), done},
-        {"SIGHUP", 0, {SIGHUP}, 0, finish, whole, by(SIGHUP), done},
+        {"SIGINT", 0, {SIGINT}, {}, finish, whole, by(SIGINT), done},
+        {"SIGTERM", 0, {SIGTERM}, {}, finish, whole, by(SIGTERM), done},
+        {"SIGHUP", 0, {SIGHUP}, {}, finish, whole, by(SIGHUP), done},
         // Under nohup: the terminal's end is not the program's.
-        {"SIGHUP ignored", SIGHUP, {SIGHUP, SIGTERM}, 0, finish, whole, by(SIGTERM), done},
+        {"SIGHUP ignored", SIGHUP, {SIGHUP, SIGTERM}, {}, finish, whole, by(SIGTERM), done},
         // A shell's background job does not end on the terminal's Ctrl+C.
-        {"SIGINT ignored", SIGINT, {SIGINT, SIGTERM}, 0, finish, whole, by(SIGTERM), done},
+        {"SIGINT ignored", SIGINT, {SIGINT, SIGTERM}, {}, finish, whole, by(SIGTERM), done},
         // Whoever sends a second signal does not want to wait: it ends the program by itself.
-        {"SIGTERM, SIGINT", 0, {SIGTERM}, SIGINT, waitForTheTest, cut, by(SIGINT), early},
-        {"Ctrl+C twice", 0, {SIGINT}, SIGINT, waitForTheTest, cut, by(SIGINT), early},
-        {"a wind-down that never ends", 0, {SIGTERM}, 0, hang, cut, by(SIGTERM), late},
+        {"SIGTERM, SIGINT",
+         0,
+         {SIGTERM},
+         {{SIGINT, rightAway}},
+         waitForTheTest,
+         cut,
+         by(SIGINT),
+         early},
+        {"Ctrl+C twice",
+         0,
+         {SIGINT},
+         {{SIGINT, personsMoment}},
+         waitForTheTest,
+         cut,
+         by(SIGINT),
+         early},
+        // One request sent to the program and then to its group (timeout, a session's end).
+        {"SIGTERM to the program and its group",
+         0,
+         {SIGTERM},
+         {{SIGTERM, rightAway}},
+         waitForTheTest,
+         whole,
+         by(SIGTERM),
+         done},
+        {"SIGHUP to the program and its group",
+         0,
+         {SIGHUP},
+         {{SIGHUP, rightAway}},
+         waitForTheTest,
+         whole,
+         by(SIGHUP),
+         done},
+        // The copy taken as one request, a person's later Ctrl+C is still a second signal.
+        {"Ctrl+C to the program and its group, then again",
+         0,
+         {SIGINT},
+         {{SIGINT, rightAway}, {SIGINT, personsMoment}},
+         waitForTheTest,
+         cut,
+         by(SIGINT),
+         early},
+        {"a wind-down that never ends", 0, {SIGTERM}, {}, hang, cut, by(SIGTERM), late},
         // The pipe a program writes into gone, every write says so again: it asks nothing new.
-        {"SIGPIPE of its writes", 0, {SIGTERM}, 0, writeIntoAGonePipe, whole, by(SIGTERM), done},
-        {"SIGPIPE, SIGPIPE", 0, {SIGPIPE}, SIGPIPE, waitForTheTest, whole, by(SIGPIPE), done},
-        {"the display lost", 0, {}, 0, finish, whole, 1, done},
+        {"SIGPIPE of its writes", 0, {SIGTERM}, {}, writeIntoAGonePipe, whole, by(SIGTERM), done},
+        {"SIGPIPE, SIGPIPE",
+         0,
+         {SIGPIPE},
+         {{SIGPIPE, rightAway}},
+         waitForTheTest,
+         whole,
+         by(SIGPIPE),
+         done},
+        {"the display lost", 0, {}, {}, finish, whole, 1, done},
         // A lost display is no signal: the one after it is the first, and the wind-down goes on.
-        {"the display lost, SIGTERM", 0, {}, SIGTERM, waitForTheTest, whole, 1, done},
-        {"the display lost, a wind-down that never ends", 0, {}, 0, hang, cut, 1, late},
+        {"the display lost, SIGTERM",
+         0,
+         {},
+         {{SIGTERM, rightAway}},
+         waitForTheTest,
+         whole,
+         1,
+         done},
+        {"the display lost, SIGTERM to the program and its group",
+         0,
+         {},
+         {{SIGTERM, rightAway}, {SIGTERM, rightAway}},
+         waitForTheTest,
+         whole,
+         1,
+         done},
+        {"the display lost, a wind-down that never ends", 0, {}, {}, hang, cut, 1, late},
         // A signal first: the display's loss during the wind-down changes nothing.
-        {"SIGTERM, the display lost", 0, {SIGTERM}, 0, loseTheDisplay, whole, by(SIGTERM), done},
+        {"SIGTERM, the display lost", 0, {SIGTERM}, {}, loseTheDisplay, whole, by(SIGTERM), done},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,6 +315,60 @@ TEST(EndingSignalsTest, AProgramToldToEndWindsDownAndEndsAsToldWithinItsGrace) {
             EXPECT_GE(end.told, EndingSignals::windDownGrace);
             EXPECT_LT(end.told, std::chrono::seconds(3));
         }
+    }
+}
+
+// Which signals ask something new of a program told to end: the times are those of the
+// senders (timeout's two copies some milliseconds apart on a busy machine, a person's second
+// Ctrl+C half a second or more after the first).
+TEST(EndingSignalsTest, TheSameSignalAgainWithinAMomentIsTheSameRequest) {
+    using std::chrono::milliseconds;
+    using std::chrono::nanoseconds;
+    using enum EndingSignals::Repeat;
+    const nanoseconds firstAt = std::chrono::seconds(100);
+    const struct {
+        const char *what;
+        int first;
+        // When the first came, from firstAt; none: it is being taken in at this moment.
+        std::optional<milliseconds> firstCame;
+        int signal;
+        milliseconds cameAfter;
+        EndingSignals::Repeat expected;
+    } cases[] = {
+        {"timeout's copy at once", SIGTERM, milliseconds(0), SIGTERM, milliseconds(0), nothingNew},
+        {"timeout's copy on a busy machine", SIGTERM, milliseconds(0), SIGTERM, milliseconds(55),
+         nothingNew},
+        {"a session's end, to the process and its group", SIGHUP, milliseconds(0), SIGHUP,
+         milliseconds(120), nothingNew},
+        {"Ctrl+C to a foreground job and its group", SIGINT, milliseconds(0), SIGINT,
+         milliseconds(3), nothingNew},
+        // Two threads took the copies in at once: the one noted first may be the later.
+        {"a copy taken in before the first was noted", SIGTERM, std::nullopt, SIGTERM,
+         milliseconds(0), nothingNew},
+        {"a copy noted as coming before the first", SIGTERM, milliseconds(2), SIGTERM,
+         milliseconds(0), nothingNew},
+        {"Ctrl+C again, half a second later", SIGINT, milliseconds(0), SIGINT, milliseconds(500),
+         endAtOnce},
+        {"kill again, seconds later", SIGTERM, milliseconds(0), SIGTERM, milliseconds(4000),
+         endAtOnce},
+        {"SIGINT at once after SIGTERM", SIGTERM, milliseconds(0), SIGINT, milliseconds(0),
+         endAtOnce},
+        {"SIGINT a second after SIGTERM", SIGTERM, milliseconds(0), SIGINT, milliseconds(1000),
+         endAtOnce},
+        {"SIGHUP while SIGTERM is taken in", SIGTERM, std::nullopt, SIGHUP, milliseconds(0),
+         endAtOnce},
+        // Every write into a pipe that is gone gives one more.
+        {"SIGPIPE after SIGPIPE", SIGPIPE, milliseconds(0), SIGPIPE, milliseconds(3000),
+         nothingNew},
+        {"SIGPIPE after SIGTERM", SIGTERM, milliseconds(0), SIGPIPE, milliseconds(0), nothingNew},
+        {"SIGTERM after SIGPIPE", SIGPIPE, milliseconds(0), SIGTERM, milliseconds(0), endAtOnce},
+    };
+    for (const auto &c : cases) {
+        const std::optional<nanoseconds> first =
+            c.firstCame ? std::optional<nanoseconds>(firstAt + *c.firstCame) : std::nullopt;
+        EXPECT_EQ(EndingSignals::repeatOf(c.first, first, c.signal, firstAt + c.cameAfter),
+                  c.expected)
+            << c.what;
     }
 }
 

@@ -1,9 +1,11 @@
 // Running out of memory, whatever runs out and on whichever thread, ends the program with one
-// line and status 1; a crash or an abort far from any limit stays what it is. Each case runs in
-// a child process of its own with its address space limited (the sanitizers' runtimes reserve
-// far more address space than any such limit leaves, so this runs in the plain build alone).
+// line and status 1; a crash or an abort that did not come of it stays what it is, however near
+// the process is to its limit. Each case runs in a child process of its own with its address
+// space limited (the sanitizers' runtimes reserve far more address space than any such limit
+// leaves, so this runs in the plain build alone).
 #include "platform/foundation/OutOfMemory.h"
 
+#include "tests/support/AddressSpaceRoom.h"
 #include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
@@ -11,50 +13,44 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <new>
-#include <sys/resource.h>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-// Limits the address space to what the process has mapped and `room` more.
-void leaveRoom(std::uint64_t room) {
-    std::uint64_t pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit limit{};
-    getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = pages * std::uint64_t(sysconf(_SC_PAGESIZE)) + room;
-    setrlimit(RLIMIT_AS, &limit);
-}
-
-constexpr std::uint64_t megabyte = 1 << 20;
-
-// Where each allocation goes, so that none can be left out as unused.
-char *volatile lastBlock = nullptr;
+using testsupport::lastMallocBlock;
+using testsupport::leaveAddressSpaceRoom;
+using testsupport::mallocUntilNone;
+using testsupport::megabyte;
 
 // Allocations that are never freed, until the limit is reached.
 void allocateWithoutEnd() {
     for (;;) {
-        lastBlock = new char[megabyte];
+        lastMallocBlock = new char[megabyte];
     }
-}
-
-// Takes memory from malloc, never freed, until malloc finds none.
-void mallocUntilNone() {
-    do {
-        lastBlock = static_cast<char *>(std::malloc(megabyte));
-    } while (lastBlock != nullptr);
 }
 
 // What a library that does not check malloc does when malloc finds no memory: it writes to the
 // null it got.
 void writeWhereMallocFoundNoMemory() {
     mallocUntilNone();
-    *static_cast<volatile char *>(lastBlock) = 1;
+    *static_cast<volatile char *>(lastMallocBlock) = 1;
+}
+
+// An exception that leaves a function that may not throw ends the program in std::terminate.
+void throwThroughNoexcept(const std::function<void()> &action) {
+    [&action]() noexcept { action(); }();
+}
+
+// What a library that does not check malloc and then aborts on what it finds does (a code
+// generator that finds no memory).
+void abortWhereMallocFoundNoMemory() {
+    mallocUntilNone();
+    std::abort();
 }
 
 void writeToNull() {
@@ -62,9 +58,28 @@ void writeToNull() {
     *nowhere = 1;
 }
 
-// An exception that leaves a function that may not throw ends the program in std::terminate.
-void throwThroughNoexcept(const std::function<void()> &action) {
-    [&action]() noexcept { action(); }();
+// A write where nothing is mapped, as a wild pointer writes.
+void writeThroughAWildPointer() {
+    auto *volatile wild = reinterpret_cast<volatile int *>(std::uintptr_t{0xdead0000});
+    *wild = 1;
+}
+
+// The signal sent to this process by another process, as kill(1) sends it; the process waits for
+// it.
+void sentByAnotherProcess(int signal) {
+    if (fork() == 0) {
+        kill(getppid(), signal);
+        _exit(0);
+    }
+    for (;;) {
+        pause();
+    }
+}
+
+// A thread made with room for the thread's state but not for its stack.
+void makeAThreadWithoutRoomForItsStack() {
+    leaveAddressSpaceRoom(std::uint64_t{2} << 20);
+    throwThroughNoexcept([] { std::thread([] {}).join(); });
 }
 
 TEST(OutOfMemoryTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndStatus1) {
@@ -78,11 +93,13 @@ TEST(OutOfMemoryTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndStatus1) {
         {"an allocation on the main thread", [] { allocateWithoutEnd(); }},
         {"an allocation on a thread of its own", [] { std::thread(allocateWithoutEnd).join(); }},
         {"a library that writes where malloc gave nothing", writeWhereMallocFoundNoMemory},
+        {"a library that aborts where malloc gave nothing", abortWhereMallocFoundNoMemory},
         {"a thread that cannot be made",
          [] {
              mallocUntilNone();
              throwThroughNoexcept([] { std::thread([] {}).join(); });
          }},
+        {"a thread whose stack cannot be had", makeAThreadWithoutRoomForItsStack},
         {"a std::bad_alloc that no one catches, with room left",
          [] { throwThroughNoexcept([] { throw std::bad_alloc(); }); }},
     };
@@ -90,7 +107,7 @@ TEST(OutOfMemoryTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndStatus1) {
         EXPECT_EXIT(
             {
                 platform::endWhenOutOfMemory("memory-test");
-                leaveRoom(64 * megabyte);
+                leaveAddressSpaceRoom(64 * megabyte);
                 c.action();
             },
             testing::ExitedWithCode(1), "^memory-test: out of memory\n$")
@@ -98,7 +115,9 @@ TEST(OutOfMemoryTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndStatus1) {
     }
 }
 
-TEST(OutOfMemoryTest, ACrashOrAnAbortFarFromAnyLimitEndsAsItWould) {
+// The C library reserves address space for each thread's heap, which keeps a process near its
+// limit for its whole run: nearness tells nothing.
+TEST(OutOfMemoryTest, ACrashOrAnAbortNotOfRunningOutEndsAsItWouldUnderAnyLimit) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes take allocations and faults for themselves";
     }
@@ -108,22 +127,41 @@ TEST(OutOfMemoryTest, ACrashOrAnAbortFarFromAnyLimitEndsAsItWould) {
         int signal;
     } cases[] = {
         {"a write to null", writeToNull, SIGSEGV},
+        {"a write through a wild pointer", writeThroughAWildPointer, SIGSEGV},
         {"an abort", [] { std::abort(); }, SIGABRT},
+        {"SIGABRT sent", [] { sentByAnotherProcess(SIGABRT); }, SIGABRT},
+        {"SIGSEGV sent", [] { sentByAnotherProcess(SIGSEGV); }, SIGSEGV},
+        // Whoever sends a signal knows nothing of this process's memory.
+        {"SIGABRT sent after malloc found no memory",
+         [] {
+             leaveAddressSpaceRoom(16 * megabyte);
+             mallocUntilNone();
+             sentByAnotherProcess(SIGABRT);
+         },
+         SIGABRT},
         {"an exception that no one catches",
          [] { throwThroughNoexcept([] { throw std::runtime_error("not memory"); }); }, SIGABRT},
     };
+    const struct {
+        const char *what;
+        std::optional<std::uint64_t> room;
+    } limits[] = {
+        {"", std::nullopt},
+        {", far from the limit", 1024 * megabyte},
+        {", at the limit", megabyte},
+    };
     for (const auto &c : cases) {
-        for (const bool limited : {false, true}) {
+        for (const auto &limit : limits) {
             EXPECT_EXIT(
                 {
                     platform::endWhenOutOfMemory("memory-test");
-                    if (limited) {
-                        leaveRoom(1024 * megabyte);
+                    if (limit.room) {
+                        leaveAddressSpaceRoom(*limit.room);
                     }
                     c.action();
                 },
                 testing::KilledBySignal(c.signal), "")
-                << c.what << (limited ? ", under a limit" : "");
+                << c.what << limit.what;
         }
     }
 }

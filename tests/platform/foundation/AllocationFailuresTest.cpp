@@ -1,0 +1,94 @@
+// Every way of asking the C library for memory that finds none is noted, also when the C
+// library asks itself (strdup) and when operator new asks; a call that asks for no memory, or
+// that is refused for its arguments, is not. Each case runs in a child process of its own with
+// its address space limited, so that a large request finds no memory.
+#include "platform/foundation/AllocationFailures.h"
+
+#include "tests/support/AddressSpaceRoom.h"
+#include "tests/support/SanitizedBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+using testsupport::megabyte;
+
+// More than the room left.
+constexpr std::size_t tooMuch = 1024 * megabyte;
+
+// So many elements that no count of bytes holds them (volatile: the compiler sees no product).
+volatile std::size_t tooMany = SIZE_MAX / 2;
+
+// An alignment that no block can have (volatile: the compiler sees no constant to refuse).
+volatile std::size_t notAPowerOfTwo = 24;
+
+// Keeps a block from being left out as unused.
+void *volatile kept = nullptr;
+
+TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsNotedAndNoOtherIs) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes replace the allocation functions themselves";
+    }
+    const struct {
+        const char *what;
+        void (*ask)();
+        bool noted;
+    } cases[] = {
+        {"nothing asked", [] {}, false},
+        {"malloc within the room", [] { kept = std::malloc(megabyte); }, false},
+        {"malloc", [] { kept = std::malloc(tooMuch); }, true},
+        {"calloc", [] { kept = std::calloc(tooMuch / 8, 8); }, true},
+        {"calloc of more than there are bytes", [] { kept = std::calloc(tooMany, 4); }, true},
+        {"realloc", [] { kept = std::realloc(std::malloc(16), tooMuch); }, true},
+        // The block is freed: nothing was asked for.
+        {"realloc to nothing", [] { kept = std::realloc(std::malloc(16), 0); }, false},
+        {"reallocarray", [] { kept = reallocarray(nullptr, tooMuch / 8, 8); }, true},
+        {"reallocarray of more than there are bytes",
+         [] { kept = reallocarray(nullptr, tooMany, 4); }, true},
+        {"memalign", [] { kept = memalign(64, tooMuch); }, true},
+        {"posix_memalign",
+         [] {
+             void *block = nullptr;
+             EXPECT_EQ(posix_memalign(&block, 64, tooMuch), ENOMEM);
+         },
+         true},
+        {"posix_memalign with no alignment a block can have",
+         [] {
+             void *block = nullptr;
+             EXPECT_EQ(posix_memalign(&block, notAPowerOfTwo, 16), EINVAL);
+         },
+         false},
+        {"aligned_alloc", [] { kept = aligned_alloc(64, tooMuch); }, true},
+        {"aligned_alloc with no alignment a block can have",
+         [] { kept = aligned_alloc(notAPowerOfTwo, 48); }, false},
+        {"valloc", [] { kept = valloc(tooMuch); }, true},
+        {"pvalloc", [] { kept = pvalloc(tooMuch); }, true},
+        {"operator new", [] { kept = new (std::nothrow) char[tooMuch]; }, true},
+        // The C library's own functions allocate through the same functions.
+        {"strdup",
+         [] {
+             const std::string text(40 * megabyte, 'x');
+             kept = strdup(text.c_str());
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EXIT(
+            {
+                testsupport::leaveAddressSpaceRoom(64 * megabyte);
+                c.ask();
+                std::_Exit(platform::allocationHasFailed() ? 1 : 0);
+            },
+            testing::ExitedWithCode(c.noted ? 1 : 0), "")
+            << c.what;
+    }
+}
+
+} // namespace
