@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <iterator>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

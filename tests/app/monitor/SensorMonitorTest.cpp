@@ -24,7 +24,7 @@
 
 #include <sys/stat.h>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -28,7 +28,7 @@
 #include <tuple>
 #include <vector>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

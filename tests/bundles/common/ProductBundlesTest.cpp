@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

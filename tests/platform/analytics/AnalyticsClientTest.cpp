@@ -14,7 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

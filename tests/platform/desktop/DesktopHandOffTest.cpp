@@ -15,7 +15,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 

@@ -23,7 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "support/FileContents.h"
+#include "tests/support/FileContents.h"
 
 using testsupport::contentsOf;
 
