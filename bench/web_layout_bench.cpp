@@ -3,7 +3,9 @@
 // of the same page in the benchmark's own process, as the view does them once the page has passed
 // its trial: the shipped manual's front page and the largest of the ordinary pages the tests show
 // (Node's fs.html, 490 KB, with its two style sheets). A page's time to show is the trial's and
-// the build's together; the trial may at most double it. Beside them the relayout of the largest
+// the build's together, measured whole as the user meets it (TimeToShow: from the page's arrival
+// to the page built and laid out, its style sheets read from their files); the trial may at most
+// double it. Beside them the relayout of the largest
 // page at another width (a resize, a turn), which the view does alone, and the drawing of one
 // frame into draw lists of a page of tiny words, 9,000 of them (the most a hostile page of the
 // tests shows) and 50,000 (the most things a frame may draw).
@@ -120,7 +122,31 @@ void buildAndLayOut(benchmark::State &state, const std::filesystem::path &page) 
     }
 }
 
-void tryPage(benchmark::State &state, const std::filesystem::path &page) {
+// The trial of the page, run to its end; none when it did not end within a minute.
+std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>>
+trialOf(platform::RunLoop &loop, const std::filesystem::path &program,
+        const std::filesystem::path &page, const std::string &html) {
+    std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
+    platform::web::WebPageTrial *running = nullptr;
+    platform::web::WebPageTrial trial(
+        program, {platform::web::fileAddress(page), html, viewWidth, viewHeight, 16}, {},
+        [&loop](std::function<void()> block) { loop.post(std::move(block)); },
+        {[&running](const std::string &url) {
+             const std::optional<std::string> text = styleSheetAt(url);
+             running->answerStyleSheet(url, text ? &*text : nullptr);
+         },
+         [&running](const std::string &url) { running->answerImage(url, imageSizeAt(url)); },
+         [&ended](platform::Outcome<platform::web::WebPageTrialMeasure> outcome) {
+             ended = std::move(outcome);
+         }});
+    running = &trial;
+    loop.runUntil([&ended] { return ended.has_value(); }, 60);
+    return ended;
+}
+
+// The trial alone, or (showing) the time to show as the user meets it: from the page's arrival
+// to the page built and laid out in the view, its trial first.
+void tryPage(benchmark::State &state, const std::filesystem::path &page, bool showing = false) {
     platform::RunLoop loop;
     const std::filesystem::path program = platform::web::WebPageTrial::findProgram();
     if (program.empty()) {
@@ -131,27 +157,18 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page) {
     double seconds = 0;
     double megabytes = 0;
     for (auto _ : state) {
-        std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
-        platform::web::WebPageTrial *running = nullptr;
-        platform::web::WebPageTrial trial(
-            program, {platform::web::fileAddress(page), html, viewWidth, viewHeight, 16}, {},
-            [&loop](std::function<void()> block) { loop.post(std::move(block)); },
-            {[&running](const std::string &url) {
-                 const std::optional<std::string> text = styleSheetAt(url);
-                 running->answerStyleSheet(url, text ? &*text : nullptr);
-             },
-             [&running](const std::string &url) { running->answerImage(url, imageSizeAt(url)); },
-             [&ended](platform::Outcome<platform::web::WebPageTrialMeasure> outcome) {
-                 ended = std::move(outcome);
-             }});
-        running = &trial;
-        loop.runUntil([&ended] { return ended.has_value(); }, 60);
+        const std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended =
+            trialOf(loop, program, page, html);
         if (!ended || !*ended) {
             state.SkipWithError(ended ? ended->error().c_str() : "the trial did not end");
             return;
         }
         seconds = ended->value().seconds;
         megabytes = static_cast<double>(ended->value().peakResidentBytes) / 1e6;
+        if (showing) {
+            BuiltPage built(page);
+            benchmark::DoNotOptimize(built.document->render(viewWidth));
+        }
     }
     state.counters["trial_cpu_s"] = seconds;
     state.counters["trial_peak_MB"] = megabytes;
@@ -163,11 +180,17 @@ void BM_ManualBuildAndLayout(benchmark::State &state) {
 void BM_ManualTrial(benchmark::State &state) {
     tryPage(state, manualPage);
 }
+void BM_ManualTimeToShow(benchmark::State &state) {
+    tryPage(state, manualPage, true);
+}
 void BM_LargestPageBuildAndLayout(benchmark::State &state) {
     buildAndLayOut(state, largestPage);
 }
 void BM_LargestPageTrial(benchmark::State &state) {
     tryPage(state, largestPage);
+}
+void BM_LargestPageTimeToShow(benchmark::State &state) {
+    tryPage(state, largestPage, true);
 }
 
 // The largest page laid out again at another width, as a turn of the device does.
@@ -205,8 +228,10 @@ void BM_FrameOfTinyWords(benchmark::State &state) {
 
 BENCHMARK(BM_ManualBuildAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManualTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManualTimeToShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargestPageBuildAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargestPageTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargestPageTimeToShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargestPageRelayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameOfTinyWords)->Arg(9'000)->Arg(50'000)->Unit(benchmark::kMillisecond);
 

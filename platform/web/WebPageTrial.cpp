@@ -24,6 +24,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,15 @@ struct Pipe {
         return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
     }
 };
+
+std::vector<char *> pointersTo(std::vector<std::string> &strings) {
+    std::vector<char *> pointers;
+    for (std::string &text : strings) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 } // namespace
 
@@ -102,6 +112,22 @@ Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
                                 std::to_string(limits.maximumDrawsPerFrame) + " things a frame")};
     }
     return WebPageTrialMeasure{frame, end.seconds, end.peakResidentBytes};
+}
+
+std::vector<std::string> trialEnvironment(const char *const *environment) {
+    constexpr std::string_view tunables = "GLIBC_TUNABLES=";
+    std::string trialTunables = std::string(tunables) + "glibc.malloc.hugetlb=1";
+    std::vector<std::string> variables;
+    for (const char *const *variable = environment; *variable != nullptr; ++variable) {
+        const std::string_view text(*variable);
+        if (!text.starts_with(tunables)) {
+            variables.emplace_back(text);
+        } else if (text.size() > tunables.size()) {
+            trialTunables += ":" + std::string(text.substr(tunables.size()));
+        }
+    }
+    variables.push_back(std::move(trialTunables));
+    return variables;
 }
 
 std::filesystem::path WebPageTrial::findProgram() {
@@ -332,11 +358,9 @@ WebPageTrial::WebPageTrial(const std::filesystem::path &program, const WebPageTr
         return;
     }
     std::vector<std::string> arguments{program.string(), "--parent", std::to_string(::getpid())};
-    std::vector<char *> argv;
-    for (std::string &argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char *> argv = pointersTo(arguments);
+    std::vector<std::string> environment = trialEnvironment(environ);
+    std::vector<char *> envp = pointersTo(environment);
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_adddup2(&files, toTrial->read.get(), STDIN_FILENO);
@@ -361,7 +385,8 @@ WebPageTrial::WebPageTrial(const std::filesystem::path &program, const WebPageTr
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                               POSIX_SPAWN_SETPGROUP);
     pid_t process = 0;
-    const int spawned = ::posix_spawn(&process, argv[0], &files, &attributes, argv.data(), environ);
+    const int spawned =
+        ::posix_spawn(&process, argv[0], &files, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) {

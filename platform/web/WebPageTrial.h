@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform::web {
 
@@ -64,6 +65,11 @@ struct WebPageTrialEnd {
 // The page's measure, or why it cannot be shown: what the trial passed, or that it crashed.
 Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
                                             const WebPageLimits &limits);
+
+// The environment the trial runs in: the caller's, with glibc's malloc told to back the heap with
+// huge pages (a fresh process building a large page otherwise spends a good part of its time
+// faulting the heap in page by page). The caller's own GLIBC_TUNABLES come after, so they win.
+std::vector<std::string> trialEnvironment(const char *const *environment);
 
 class WebPageTrial {
 public:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <sys/wait.h>
 
 using namespace platform::web;
@@ -88,6 +89,34 @@ TEST(WebPageTrialTest, EachEndOfTheTrialSaysWhatThePagePassed) {
     }
 }
 
+TEST(WebPageTrialTest, TheTrialsEnvironmentAsksForHugePagesAfterTheCallersTunables) {
+    const std::string ours = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+    const struct {
+        const char *name;
+        std::vector<const char *> caller;
+        std::vector<std::string> trial;
+    } cases[] = {
+        {"no tunables", {"HOME=/h", "PATH=/bin"}, {"HOME=/h", "PATH=/bin", ours}},
+        {"tunables of the caller's",
+         {"GLIBC_TUNABLES=glibc.malloc.check=3", "HOME=/h"},
+         {"HOME=/h", ours + ":glibc.malloc.check=3"}},
+        // glibc takes the last setting of a tunable: the caller's.
+        {"the caller's own setting of huge pages",
+         {"GLIBC_TUNABLES=glibc.malloc.hugetlb=0"},
+         {ours + ":glibc.malloc.hugetlb=0"}},
+        {"tunables set empty", {"GLIBC_TUNABLES=", "HOME=/h"}, {"HOME=/h", ours}},
+        {"a variable whose name only begins alike",
+         {"GLIBC_TUNABLES_NOTE=x"},
+         {"GLIBC_TUNABLES_NOTE=x", ours}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char *> environment = c.caller;
+        environment.push_back(nullptr);
+        EXPECT_EQ(trialEnvironment(environment.data()), c.trial);
+    }
+}
+
 // The trial of a page whose sheet imports another and whose picture's size sets its layout.
 class WebPageTrialProcessTest : public ::testing::Test {
 protected:
@@ -158,6 +187,22 @@ TEST_F(WebPageTrialProcessTest, ATrialThatGoesKillsAndReapsItsProcess) {
     EXPECT_TRUE(reaped(process));
     loop.runFor(0.1);
     EXPECT_FALSE(ended) << "nothing is said once the trial is gone";
+}
+
+TEST_F(WebPageTrialProcessTest, TheTrialsProcessRunsWithHugePagesForItsHeap) {
+    // Waits for its sheet: its environment can be read meanwhile.
+    start(WebPageTrial::findProgram(),
+          {"file:///m/index.html", "<link rel=stylesheet href=a.css>", 320, 430, 16});
+    ASSERT_TRUE(loop.runUntil([this] { return !asked.empty(); }, 60));
+    std::ifstream file("/proc/" + std::to_string(trial->processId()) + "/environ");
+    std::vector<std::string> tunables;
+    for (std::string variable; std::getline(file, variable, '\0');) {
+        if (variable.starts_with("GLIBC_TUNABLES=")) {
+            tunables.push_back(variable);
+        }
+    }
+    ASSERT_EQ(tunables.size(), 1u);
+    EXPECT_EQ(tunables[0].rfind("GLIBC_TUNABLES=glibc.malloc.hugetlb=1", 0), 0u) << tunables[0];
 }
 
 TEST_F(WebPageTrialProcessTest, AProgramThatCannotStartFailsThePage) {

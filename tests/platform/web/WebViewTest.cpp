@@ -360,12 +360,29 @@ TEST_F(WebViewTest, APageLoadsOnlyResourcesOfItsOwnKindAndLinksLeaveOnlyForTheDe
     EXPECT_EQ(delegate.calls.back(), "finish");
 }
 
+// Each page that must show is tried under the view's own limits. One refused for its cost is
+// tried by a view of a short trial deadline: the same trial refuses it the same way, sooner (the
+// instrument's own table, InstrumentHostileManualTest, tries each under the real bound).
 TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
+    using testsupport::Ending;
+    // Far inside the costly pages' cost, in every build.
+    constexpr double refusalTrialSeconds = 0.5;
+    const std::shared_ptr<WebView> withTheLimits = view;
+    const std::shared_ptr<WebView> quickToRefuse =
+        makeView({}, WebPageLimits{.trialSeconds = refusalTrialSeconds});
+    const auto viewFor = [&](Ending ending) {
+        const std::shared_ptr<WebView> &wanted =
+            ending == Ending::tooCostly ? quickToRefuse : withTheLimits;
+        if (view != wanted) {
+            view->removeFromSuperview();
+            view = wanted;
+            window->rootView()->addSubview(view);
+        }
+    };
     std::string styleSheets;
     for (int sheet = 0; sheet < 200; ++sheet) {
         styleSheets += "<link rel=\"stylesheet\" href=\"style.css?" + std::to_string(sheet) + "\">";
     }
-    using testsupport::Ending;
     const struct {
         const char *name;
         std::string html;
@@ -392,6 +409,7 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        viewFor(c.ending);
         writePage("hostile.html", c.html);
         delegate.calls.clear();
         delegate.failures.clear();
@@ -401,10 +419,12 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     testsupport::writeTile(pages);
     for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
         SCOPED_TRACE(hostile.name);
+        viewFor(hostile.ending);
         loadWithStyleSheet(hostile.html, hostile.styleSheet, hostile.moreStyleSheets);
         endsAsExpected(hostile.ending);
     }
     // Still the same view, still working.
+    viewFor(Ending::shown);
     delegate.calls.clear();
     load("/index.html");
     EXPECT_EQ(delegate.calls.back(), "finish");
