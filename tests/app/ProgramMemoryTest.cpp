@@ -159,7 +159,12 @@ TEST_F(ProgramMemoryTest, NearItsLimitACrashOrAnAbortNotOfRunningOutKeepsItsSign
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const testsupport::TemporaryFolder run;
-        const testsupport::ScopedEnvironment preloaded{{"LD_PRELOAD", WILD_POINTER_FAULT_LIBRARY}};
+        // ld.so parts LD_PRELOAD at spaces and colons: the library goes by a link in the run's
+        // folder, whose path has neither, wherever the build lives.
+        const fs::path library = run.path() / "wild-pointer.so";
+        fs::create_symlink(WILD_POINTER_FAULT_LIBRARY, library);
+        const std::string preload = library.string();
+        const testsupport::ScopedEnvironment preloaded{{"LD_PRELOAD", preload.c_str()}};
         testsupport::ForegroundProgram program(
             underLimit(1'000'000'000, {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle,
                                        "--source", "replay:" + recording, "--seconds", "60",

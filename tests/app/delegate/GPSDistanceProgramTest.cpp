@@ -4,6 +4,7 @@
 // cannot be reached it says so.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/LoopbackPorts.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +65,11 @@ TEST_F(GPSDistanceProgramTest, AnUnreachableDaemonIsSaidOnceOnScreenAndInTheLog)
     const std::filesystem::path output = folder.path() / "gps-distance.png";
     const std::filesystem::path typescript = folder.path() / "terminal.txt";
     ASSERT_EQ(testsupport::runProgram({script, "-qec",
-                                       std::string(INSTRUMENT_PROGRAM) +
+                                       testsupport::shellQuoted(INSTRUMENT_PROGRAM) +
                                            " --gps-distance --headless --seconds 3.5 --source "
                                            "gpsd:" +
-                                           daemon + " --output " + output.string(),
+                                           daemon + " --output " +
+                                           testsupport::shellQuoted(output.string()),
                                        typescript.string()}),
               0);
     std::ifstream terminal(typescript);

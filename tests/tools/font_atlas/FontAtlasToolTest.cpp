@@ -171,7 +171,7 @@ TEST(FontAtlasToolFailureTest, BadInputFailsAndWritesNoDocument) {
     } cases[] = {
         {"a character the face lacks",
          "font --face " + dejavu + "DejaVuSans.ttf --characters 'A\xe4\xb8\x80'" + fontOptions, 1},
-        {"a file that is no font", "font --face " + script + " --characters A" + fontOptions, 1},
+        {"a file that is no font", "font --face '" + script + "' --characters A" + fontOptions, 1},
         {"an identifier of 0",
          "font --face " + dejavu +
              "DejaVuSans.ttf --characters A --line-height 20 --name font"
