@@ -31,7 +31,9 @@ inline std::string leakOptionsForADisplay(const char *former) {
     if (!options.empty()) {
         options += ':';
     }
-    options += "suppressions=" VORLUND_SOURCE_DIR "/tests/support/x11-leaks.supp";
+    // Quoted: the sanitizers part their options at spaces, and the source may lie in a folder
+    // named with one.
+    options += "suppressions=\"" VORLUND_SOURCE_DIR "/tests/support/x11-leaks.supp\"";
     return options;
 }
 
