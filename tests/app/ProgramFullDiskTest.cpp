@@ -56,11 +56,18 @@ const FullDiskRun fullDiskRuns[] = {
      "scene-1.png", nullptr},
 };
 
-TEST(ProgramFullDiskTest, EveryProgramThatDrawsRunsToItsEndWithItsHomeOnAFullDisk) {
-    if (const std::string whyNot = testsupport::SmallFullFileSystem::whyNotHere();
-        !whyNot.empty()) {
-        GTEST_SKIP() << "no small full file system can be made here: " << whyNot;
+// Each case runs its programs on small full file systems of its own, where they can be made.
+class ProgramFullDiskTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (const std::string whyNot = testsupport::SmallFullFileSystem::whyNotHere();
+            !whyNot.empty()) {
+            GTEST_SKIP() << "no small full file system can be made here: " << whyNot;
+        }
     }
+};
+
+TEST_F(ProgramFullDiskTest, EveryProgramThatDrawsRunsToItsEndWithItsHomeOnAFullDisk) {
     struct Started {
         const FullDiskRun &run;
         testsupport::TemporaryFolder folder;
@@ -172,11 +179,7 @@ const WrittenAsItRuns writtenAsItRuns[] = {
 // Each file a program writes as it runs, on a disk that fills: the failure is said at once,
 // naming the file and the cause, the program ends with status 1, and what was whole before
 // stays whole (a picture from before, a recording's lines written before the disk filled).
-TEST(ProgramFullDiskTest, EachFileWrittenAsAProgramRunsFailsSayingWhichAndWhy) {
-    if (const std::string whyNot = testsupport::SmallFullFileSystem::whyNotHere();
-        !whyNot.empty()) {
-        GTEST_SKIP() << "no small full file system can be made here: " << whyNot;
-    }
+TEST_F(ProgramFullDiskTest, EachFileWrittenAsAProgramRunsFailsSayingWhichAndWhy) {
     struct Started {
         const WrittenAsItRuns &run;
         testsupport::TemporaryFolder folder;
