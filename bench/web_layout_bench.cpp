@@ -1,18 +1,21 @@
-// The web view's page trial (WebPageTrial: its program started, the page built, laid out and one
-// frame counted there, the trial's questions answered from the files) beside the build and layout
-// of the same page in the benchmark's own process, as the view does them once the page has passed
-// its trial: the shipped manual's front page and the largest of the ordinary pages the tests show
-// (Node's fs.html, 490 KB, with its two style sheets). A page's time to show is the trial's and
-// the build's together, measured whole as the user meets it (TimeToShow: from the page's arrival
-// to the page built and laid out, its style sheets read from their files); the trial may at most
-// double it. Beside them the relayout of the largest
-// page at another width (a resize, a turn), which the view does alone, and the drawing of one
-// frame into draw lists of a page of tiny words, 9,000 of them (the most a hostile page of the
-// tests shows) and 50,000 (the most things a frame may draw).
+// The web view's page trial (WebPageTrial: its program, started ahead of the page as the view
+// starts it, building, laying out and counting one frame of the page, the trial's questions
+// answered from the files) beside the build and layout of the same page in the benchmark's own
+// process, as the view does them once the page has passed its trial: the shipped manual's front
+// page and the largest of the ordinary pages the tests show (Node's fs.html, 490 KB, with its two
+// style sheets). A page's time to show, as the user meets it, is its file read, its build and
+// layout and the window's next frame drawn with it (ShownWithoutTrial); with the trial before
+// them (TimeToShow) it may at most double. FirstTimeToShow is the view's first page, whose
+// trial's program starts with it. Beside them the relayout of the largest page at another width
+// (a resize, a turn), which the view does alone, and the drawing of one frame into draw lists of
+// a page of tiny words, 9,000 of them (the most a hostile page of the tests shows) and 50,000
+// (the most things a frame may draw).
 #include "platform/foundation/RunLoop.h"
+#include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
 #include "platform/ui/ImGuiCanvas.h"
 #include "platform/ui/ImGuiRenderer.h"
+#include "platform/ui/Window.h"
 #include "platform/web/FileAddress.h"
 #include "platform/web/NormalisedAddress.h"
 #include "platform/web/StyleSheetComments.h"
@@ -21,16 +24,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr int viewWidth = 320;
 constexpr int viewHeight = 430;
+// What comes before a page is asked for (and the trial's process has long started).
+constexpr std::chrono::milliseconds idleBeforeAPage(100);
 
 const std::filesystem::path manualPage = VORLUND_SOURCE_DIR "/bundles/common/manual/index.html";
 const std::filesystem::path largestPage =
@@ -122,14 +130,15 @@ void buildAndLayOut(benchmark::State &state, const std::filesystem::path &page) 
     }
 }
 
-// The trial of the page, run to its end; none when it did not end within a minute.
+// The trial of the page in the process, run to its end; none when it did not end within a minute.
 std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>>
-trialOf(platform::RunLoop &loop, const std::filesystem::path &program,
+trialOf(platform::RunLoop &loop,
+        platform::Outcome<std::unique_ptr<platform::web::WebPageTrialProcess>> process,
         const std::filesystem::path &page, const std::string &html) {
     std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
     platform::web::WebPageTrial *running = nullptr;
     platform::web::WebPageTrial trial(
-        program, {platform::web::fileAddress(page), html, viewWidth, viewHeight, 16}, {},
+        std::move(process), {platform::web::fileAddress(page), html, viewWidth, viewHeight, 16}, {},
         [&loop](std::function<void()> block) { loop.post(std::move(block)); },
         {[&running](const std::string &url) {
              const std::optional<std::string> text = styleSheetAt(url);
@@ -144,9 +153,94 @@ trialOf(platform::RunLoop &loop, const std::filesystem::path &program,
     return ended;
 }
 
-// The trial alone, or (showing) the time to show as the user meets it: from the page's arrival
-// to the page built and laid out in the view, its trial first.
-void tryPage(benchmark::State &state, const std::filesystem::path &page, bool showing = false) {
+// Whether the process has started and now waits for its page: asleep, its processor time still
+// for a while of nothing before a page.
+bool waitsForItsPage(pid_t process) {
+    const auto processorTicks = [process] {
+        std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // After the name in parentheses: state, then 10 fields, then utime and stime.
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        long ticks = 0;
+        for (int index = 0; fields >> field && index < 13; ++index) {
+            if (index >= 11) {
+                ticks += std::stol(field);
+            }
+        }
+        return ticks;
+    };
+    const long before = processorTicks();
+    std::this_thread::sleep_for(idleBeforeAPage);
+    return processorTicks() == before;
+}
+
+// A window of the view's size over an offscreen surface, as the programs draw headless.
+std::unique_ptr<platform::ui::Window> offscreenWindow(benchmark::State &state) {
+    auto surface = platform::OffscreenGLSurface::open(viewWidth, viewHeight);
+    if (!surface) {
+        state.SkipWithError(surface.error().c_str());
+        return nullptr;
+    }
+    return std::make_unique<platform::ui::Window>(platform::ui::Size{viewWidth, viewHeight}, 1,
+                                                  std::move(surface).value());
+}
+
+// Draws a frame of the window and waits for its pixels.
+void drawFrame(platform::ui::Window &window) {
+    window.renderFrame(0);
+    benchmark::DoNotOptimize(window.surface()->readPixels());
+}
+
+// A page built and laid out in the benchmark's process, drawn as the view draws its page.
+class BuiltPageView final : public platform::ui::View {
+public:
+    BuiltPageView() : View({{0, 0}, {viewWidth, viewHeight}}) {
+        setBackgroundColour(platform::ui::Colour{1, 1, 1, 1});
+    }
+    std::unique_ptr<BuiltPage> page;
+
+    void draw(platform::ui::Canvas &canvas, const platform::ui::Rect &frameInWindow,
+              float alpha) override {
+        View::draw(canvas, frameInWindow, alpha);
+        if (page) {
+            page->draw(canvas);
+        }
+    }
+};
+
+// The page's file read, the page built (its style sheets and pictures read) and laid out, and the
+// window's next frame drawn with it.
+void showPage(platform::ui::Window &window, BuiltPageView &view,
+              const std::filesystem::path &page) {
+    benchmark::DoNotOptimize(contents(page));
+    view.page = std::make_unique<BuiltPage>(page);
+    view.page->document->render(viewWidth);
+    drawFrame(window);
+}
+
+// The time to show the page without a trial (showPage).
+void showWithoutTrial(benchmark::State &state, const std::filesystem::path &page) {
+    const std::unique_ptr<platform::ui::Window> window = offscreenWindow(state);
+    if (!window) {
+        return;
+    }
+    auto view = std::make_shared<BuiltPageView>();
+    window->rootView()->addSubview(view);
+    for (auto _ : state) {
+        // A page is asked for after a while of nothing (a click): so in every measure here.
+        state.PauseTiming();
+        std::this_thread::sleep_for(idleBeforeAPage);
+        state.ResumeTiming();
+        showPage(*window, *view, page);
+    }
+}
+
+// The trial alone, or (showing) the time to show with it: the trial, then what showPage does. The
+// trial's process is started ahead and waits for the page, as the view's does for every page
+// after its first (or, first, started with the page).
+void tryPage(benchmark::State &state, const std::filesystem::path &page, bool showing = false,
+             bool first = false) {
     platform::RunLoop loop;
     const std::filesystem::path program = platform::web::WebPageTrial::findProgram();
     if (program.empty()) {
@@ -154,20 +248,41 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page, bool sh
         return;
     }
     const std::string html = contents(page);
+    const std::unique_ptr<platform::ui::Window> window = showing ? offscreenWindow(state) : nullptr;
+    if (showing && !window) {
+        return;
+    }
+    auto view = std::make_shared<BuiltPageView>();
+    if (window) {
+        window->rootView()->addSubview(view);
+    }
     double seconds = 0;
     double megabytes = 0;
     for (auto _ : state) {
+        platform::Outcome<std::unique_ptr<platform::web::WebPageTrialProcess>> process =
+            platform::Failure{""};
+        if (first) {
+            state.PauseTiming();
+            std::this_thread::sleep_for(idleBeforeAPage);
+            state.ResumeTiming();
+            process = platform::web::WebPageTrial::startProgram(program);
+        } else {
+            state.PauseTiming();
+            process = platform::web::WebPageTrial::startProgram(program);
+            while (process && !waitsForItsPage(process.value()->processId())) {
+            }
+            state.ResumeTiming();
+        }
         const std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended =
-            trialOf(loop, program, page, html);
+            trialOf(loop, std::move(process), page, html);
         if (!ended || !*ended) {
             state.SkipWithError(ended ? ended->error().c_str() : "the trial did not end");
             return;
         }
         seconds = ended->value().seconds;
         megabytes = static_cast<double>(ended->value().peakResidentBytes) / 1e6;
-        if (showing) {
-            BuiltPage built(page);
-            benchmark::DoNotOptimize(built.document->render(viewWidth));
+        if (window) {
+            showPage(*window, *view, page);
         }
     }
     state.counters["trial_cpu_s"] = seconds;
@@ -182,6 +297,15 @@ void BM_ManualTrial(benchmark::State &state) {
 }
 void BM_ManualTimeToShow(benchmark::State &state) {
     tryPage(state, manualPage, true);
+}
+void BM_ManualFirstTimeToShow(benchmark::State &state) {
+    tryPage(state, manualPage, true, true);
+}
+void BM_ManualShownWithoutTrial(benchmark::State &state) {
+    showWithoutTrial(state, manualPage);
+}
+void BM_LargestPageShownWithoutTrial(benchmark::State &state) {
+    showWithoutTrial(state, largestPage);
 }
 void BM_LargestPageBuildAndLayout(benchmark::State &state) {
     buildAndLayOut(state, largestPage);
@@ -228,9 +352,12 @@ void BM_FrameOfTinyWords(benchmark::State &state) {
 
 BENCHMARK(BM_ManualBuildAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManualTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManualShownWithoutTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ManualTimeToShow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ManualFirstTimeToShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargestPageBuildAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargestPageTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargestPageShownWithoutTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargestPageTimeToShow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LargestPageRelayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameOfTinyWords)->Arg(9'000)->Arg(50'000)->Unit(benchmark::kMillisecond);

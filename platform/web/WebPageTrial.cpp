@@ -1,6 +1,6 @@
-// The trial's process: started with posix_spawn into a group of its own, its pipes and its end
-// (a pidfd) watched by one thread that writes the caller's answers, reads the trial's messages,
-// posts them, and reaps the process with its resource use.
+// The trial's process (WebPageTrialProcess), its pipes and its end (a pidfd) watched by one
+// thread that writes the caller's answers, reads the trial's messages, posts them, and reaps the
+// process with its resource use.
 #include "platform/web/WebPageTrial.h"
 
 #include "platform/foundation/FileDescriptor.h"
@@ -9,26 +9,28 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-extern char **environ;
 
 namespace platform::web {
 namespace {
@@ -49,28 +51,30 @@ double secondsOf(const timeval &time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-// A pipe whose ends reach no program the caller starts (O_CLOEXEC) but where the spawn puts one
-// of them: the trial's standard input or output.
-struct Pipe {
-    FileDescriptor read{-1};
-    FileDescriptor write{-1};
-
-    static std::optional<Pipe> make() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) {
-            return std::nullopt;
+// The processor time and the most resident memory of a process that has not ended yet, as its
+// reaping would tell them: its user and system time (the 14th and 15th fields of its stat) and
+// its VmHWM.
+void measureRunning(pid_t process, WebPageTrialEnd &end) {
+    const std::string folder = "/proc/" + std::to_string(process);
+    std::ifstream statFile(folder + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(statFile)),
+                           std::istreambuf_iterator<char>());
+    // The fields after the name, which is in parentheses and may hold anything: the state first.
+    std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(')') + 2)));
+    std::string field;
+    double ticks = 0;
+    for (int index = 0; index < 13 && fields >> field; ++index) {
+        if (index >= 11) {
+            ticks += std::strtod(field.c_str(), nullptr);
         }
-        return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
     }
-};
-
-std::vector<char *> pointersTo(std::vector<std::string> &strings) {
-    std::vector<char *> pointers;
-    for (std::string &text : strings) {
-        pointers.push_back(text.data());
+    end.seconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    std::ifstream status(folder + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            end.peakResidentBytes = std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+        }
     }
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 } // namespace
@@ -114,22 +118,6 @@ Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
     return WebPageTrialMeasure{frame, end.seconds, end.peakResidentBytes};
 }
 
-std::vector<std::string> trialEnvironment(const char *const *environment) {
-    constexpr std::string_view tunables = "GLIBC_TUNABLES=";
-    std::string trialTunables = std::string(tunables) + "glibc.malloc.hugetlb=1";
-    std::vector<std::string> variables;
-    for (const char *const *variable = environment; *variable != nullptr; ++variable) {
-        const std::string_view text(*variable);
-        if (!text.starts_with(tunables)) {
-            variables.emplace_back(text);
-        } else if (text.size() > tunables.size()) {
-            trialTunables += ":" + std::string(text.substr(tunables.size()));
-        }
-    }
-    variables.push_back(std::move(trialTunables));
-    return variables;
-}
-
 std::filesystem::path WebPageTrial::findProgram() {
     std::error_code error;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -162,6 +150,8 @@ struct WebPageTrial::Conversation : std::enable_shared_from_this<Conversation> {
     // The questions not answered yet, each its kind and address.
     std::set<std::string> questions;
     bool stopping = false;
+    // Whether the trial's end was posted before its process ended (see converse).
+    std::atomic<bool> reported{false};
 
     void wakeReaper() const {
         const std::uint64_t one = 1;
@@ -241,6 +231,15 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
     const auto stallLimit =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(stallSeconds));
     const auto killTrial = [process] { ::kill(-process, SIGKILL); };
+    // Set once the trial's end is posted: the trial has said what it found and only ends now.
+    bool reported = false;
+    const auto report = [this, &end] {
+        postToCaller([end](Conversation &conversation) {
+            if (conversation.handlers.ended) {
+                conversation.handlers.ended(outcomeOfTrial(end, conversation.limits));
+            }
+        });
+    };
     while (!processEnded || outputOpen) {
         bool answering = false;
         bool writing = false;
@@ -309,6 +308,13 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
                 }
                 if (end.garbled) {
                     killTrial();
+                } else if (end.said && !reported) {
+                    // The trial has said what it found; its process takes a while yet to give
+                    // its memory back and end, which the page need not wait for.
+                    measureRunning(process, end);
+                    report();
+                    reported = true;
+                    this->reported = true;
                 }
             } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
                 outputOpen = false;
@@ -322,18 +328,30 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
     rusage usage{};
     while (::wait4(process, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    if (reported) {
+        return;
+    }
     end.status = status;
     end.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     end.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-    postToCaller([end](Conversation &conversation) {
-        if (conversation.handlers.ended) {
-            conversation.handlers.ended(outcomeOfTrial(end, conversation.limits));
-        }
-    });
+    report();
+}
+
+Outcome<std::unique_ptr<WebPageTrialProcess>>
+WebPageTrial::startProgram(const std::filesystem::path &program) {
+    if (program.empty()) {
+        return Failure{std::string("no ") + programName + " beside the program"};
+    }
+    return WebPageTrialProcess::start(program);
 }
 
 WebPageTrial::WebPageTrial(const std::filesystem::path &program, const WebPageTrialPage &page,
                            const WebPageLimits &limits, Poster post, Handlers handlers)
+    : WebPageTrial(startProgram(program), page, limits, std::move(post), std::move(handlers)) {}
+
+WebPageTrial::WebPageTrial(Outcome<std::unique_ptr<WebPageTrialProcess>> started,
+                           const WebPageTrialPage &page, const WebPageLimits &limits, Poster post,
+                           Handlers handlers)
     : _conversation(std::make_shared<Conversation>()) {
     Conversation &conversation = *_conversation;
     conversation.limits = limits;
@@ -346,69 +364,16 @@ WebPageTrial::WebPageTrial(const std::filesystem::path &program, const WebPageTr
             }
         });
     };
-    if (program.empty()) {
-        cannotStart(std::string("no ") + programName + " beside the program");
+    if (!started) {
+        cannotStart(started.error());
         return;
     }
-    std::optional<Pipe> toTrial = Pipe::make();
-    std::optional<Pipe> fromTrial = Pipe::make();
-    FileDescriptor ended(-1);
-    if (!toTrial || !fromTrial || !conversation.wake.valid()) {
+    if (!conversation.wake.valid()) {
         cannotStart(std::strerror(errno));
         return;
     }
-    std::vector<std::string> arguments{program.string(), "--parent", std::to_string(::getpid())};
-    std::vector<char *> argv = pointersTo(arguments);
-    std::vector<std::string> environment = trialEnvironment(environ);
-    std::vector<char *> envp = pointersTo(environment);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, toTrial->read.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&files, fromTrial->write.get(), STDOUT_FILENO);
-    // What litehtml and gumbo say as they fail (an assertion of gumbo's without memory) is not
-    // the program's to say: the refusal tells what the trial met.
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // No signal blocked (the caller's threads block the ending signals for the one that takes
-    // them) and the ones that end a program at their default actions, whatever the caller set.
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGXCPU}) {
-        sigaddset(&defaults, signal);
-    }
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETPGROUP);
-    pid_t process = 0;
-    const int spawned =
-        ::posix_spawn(&process, argv[0], &files, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) {
-        cannotStart(program.string() + ": " + std::strerror(spawned));
-        return;
-    }
-    _process = process;
-    ended = FileDescriptor(static_cast<int>(::syscall(SYS_pidfd_open, process, 0)));
-    // The trial's ends are its own now; the caller keeps the others, which never block it.
-    toTrial->read = FileDescriptor(-1);
-    fromTrial->write = FileDescriptor(-1);
-    for (const int descriptor : {toTrial->write.get(), fromTrial->read.get()}) {
-        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
-    }
-    if (!ended.valid()) {
-        const std::string why = std::strerror(errno);
-        ::kill(-process, SIGKILL);
-        ::waitpid(process, nullptr, 0);
-        _process = 0;
-        cannotStart(why);
-        return;
-    }
+    WebPageTrialProcess::Ends ends = std::move(*std::move(started).value()).release();
+    _process = ends.process;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.17g", limits.trialSeconds);
     conversation.outgoing =
@@ -417,11 +382,10 @@ WebPageTrial::WebPageTrial(const std::filesystem::path &program, const WebPageTr
                              std::to_string(page.height), std::to_string(page.maximumImportDepth),
                              seconds, std::to_string(limits.trialBytes)}}
             .encoded();
-    _reaper =
-        std::thread([conversation = _conversation, process, input = std::move(toTrial->write),
-                     output = std::move(fromTrial->read), ended = std::move(ended)]() mutable {
-            conversation->converse(process, std::move(input), std::move(output), std::move(ended));
-        });
+    _reaper = std::thread([conversation = _conversation, ends = std::move(ends)]() mutable {
+        conversation->converse(ends.process, std::move(ends.input), std::move(ends.output),
+                               std::move(ends.ended));
+    });
 }
 
 WebPageTrial::~WebPageTrial() {
@@ -431,7 +395,14 @@ WebPageTrial::~WebPageTrial() {
         _conversation->stopping = true;
     }
     _conversation->wakeReaper();
-    if (_reaper.joinable()) {
+    if (!_reaper.joinable()) {
+        return;
+    }
+    // A trial that has said what it found is ending of itself: its reaping need not hold the
+    // caller. Any other is killed and reaped before the caller goes on.
+    if (_conversation->reported) {
+        _reaper.detach();
+    } else {
         _reaper.join();
     }
 }

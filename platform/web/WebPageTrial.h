@@ -1,9 +1,10 @@
 // The trial of a page before a web view shows it. The page's first build, layout and frame run in
-// a program of the project's own, web-page-trial (WebPageTrialRun), started for each page and fed
-// the page, its style sheets and its pictures' sizes through pipes (WebPageTrialMessage): what
-// the page costs litehtml is measured there, where a page that loops, takes all the memory or
-// crashes litehtml costs the program nothing. The trial runs under hard limits (WebPageLimits):
-// the kernel kills it once it has taken trialSeconds of processor time, and it may take
+// a program of the project's own, web-page-trial (WebPageTrialRun), one process for each page
+// (started ahead of it: WebPageTrialProcess) and fed the page, its style sheets and its
+// pictures' sizes through pipes (WebPageTrialMessage): what the page costs litehtml is measured
+// there, where a page that loops, takes all the memory or crashes litehtml costs the program
+// nothing. The trial runs under hard limits (WebPageLimits): the kernel kills it once it has
+// taken trialSeconds of processor time (counted from its page's coming), and it may take
 // trialBytes of memory beyond what it held when the page came (past that its allocations fail
 // and it ends at once); a frame that would draw more than maximumDrawsPerFrame things is
 // refused as well. Processor time, not the clock, is the measure, so that a busy machine
@@ -27,6 +28,7 @@
 #include "platform/Outcome.h"
 #include "platform/ui/Size.h"
 #include "platform/web/WebPageLimits.h"
+#include "platform/web/WebPageTrialProcess.h"
 #include "platform/web/WebPageTrialRun.h"
 
 #include <sys/types.h>
@@ -66,11 +68,6 @@ struct WebPageTrialEnd {
 Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
                                             const WebPageLimits &limits);
 
-// The environment the trial runs in: the caller's, with glibc's malloc told to back the heap with
-// huge pages (a fresh process building a large page otherwise spends a good part of its time
-// faulting the heap in page by page). The caller's own GLIBC_TUNABLES come after, so they win.
-std::vector<std::string> trialEnvironment(const char *const *environment);
-
 class WebPageTrial {
 public:
     using Poster = std::function<void(std::function<void()>)>;
@@ -91,9 +88,16 @@ public:
     // web-page-trial beside the executable, else in the build tree's app folder; empty when
     // neither exists.
     static std::filesystem::path findProgram();
+    // Starts the program found (findProgram) for a trial; an empty path cannot be started.
+    static Outcome<std::unique_ptr<WebPageTrialProcess>>
+    startProgram(const std::filesystem::path &program);
 
-    // Starts the trial of the page under the limits. A program that cannot be started ends the
-    // trial at once (reported through the poster like any end).
+    // Starts the trial of the page under the limits, in the program started for it (or, from a
+    // path, started now). A program that could not be started ends the trial at once (reported
+    // through the poster like any end).
+    WebPageTrial(Outcome<std::unique_ptr<WebPageTrialProcess>> started,
+                 const WebPageTrialPage &page, const WebPageLimits &limits, Poster post,
+                 Handlers handlers);
     WebPageTrial(const std::filesystem::path &program, const WebPageTrialPage &page,
                  const WebPageLimits &limits, Poster post, Handlers handlers);
     ~WebPageTrial();

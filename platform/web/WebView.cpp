@@ -113,6 +113,7 @@ void WebView::navigate(const std::string &url, WebNavigationType type) {
 
 void WebView::startLoad(const std::string &url) {
     abandonLoad();
+    prepareTrial();
     _loading = true;
     _requestUrl = url;
     fetch(
@@ -192,12 +193,35 @@ void WebView::pageArrived(const WebResource &resource) {
     startTrial();
 }
 
+pid_t WebView::nextTrialProcess() const {
+    return _nextTrial ? _nextTrial->processId() : 0;
+}
+
+void WebView::prepareTrial() {
+    if (_nextTrial && _nextTrial->waiting()) {
+        return;
+    }
+    _nextTrial.reset();
+    // One that cannot start is said by the trial that finds none.
+    Outcome<std::unique_ptr<WebPageTrialProcess>> started =
+        WebPageTrial::startProgram(foundTrialProgram());
+    if (started) {
+        _nextTrial = std::move(started).value();
+    }
+}
+
 void WebView::startTrial() {
     const auto wants = [this](ResourceKind kind) {
         return [this, kind](const std::string &url) { trialWants(url, kind); };
     };
+    // The process started ahead, unless it has died since (its starter's thread ended, say).
+    Outcome<std::unique_ptr<WebPageTrialProcess>> process =
+        _nextTrial && _nextTrial->waiting()
+            ? Outcome<std::unique_ptr<WebPageTrialProcess>>(std::move(_nextTrial))
+            : WebPageTrial::startProgram(foundTrialProgram());
+    _nextTrial.reset();
     _trial = std::make_unique<WebPageTrial>(
-        foundTrialProgram(),
+        std::move(process),
         WebPageTrialPage{_pageUrl, _html, static_cast<int>(bounds().size.width),
                          static_cast<int>(bounds().size.height),
                          _services.pageLimits.maximumImportDepth},
@@ -230,6 +254,7 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
     _trial.reset();
     if (!outcome) {
         pageFailed(outcome.error(), false);
+        prepareTrial();
         return;
     }
     const WebPageTrialMeasure &measure = outcome.value();
@@ -242,6 +267,8 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
     _page->container.setPageUrl(_pageUrl);
     buildDocument();
     finishIfComplete();
+    // Once the page is in, the process for the next one: a link followed then is tried at once.
+    prepareTrial();
 }
 
 void WebView::loadFailed(const WebFetchFailure &failure) {

@@ -75,6 +75,10 @@ public:
     // Kept for the calling code: pages are always laid out at the view's width.
     void setScalesPageToFit(bool scales) { _scalesPageToFit = scales; }
 
+    // The trial program's process started for the next page, waiting for it (for the tests that
+    // look at trials); 0 when there is none.
+    pid_t nextTrialProcess() const;
+
     // Scripts never run here: the answer is always empty.
     std::string stringByEvaluatingJavaScriptFromString(std::string_view script);
 
@@ -106,6 +110,8 @@ private:
     bool abandonLoad();
     void pageArrived(const WebResource &resource);
     void loadFailed(const WebFetchFailure &failure);
+    // Starts the trial program for the next page, unless one waits already.
+    void prepareTrial();
     void startTrial();
     // The trial asks for a resource, or has ended.
     void trialWants(const std::string &url, ResourceKind kind);
@@ -139,6 +145,7 @@ private:
     // The page's HTML as it arrived, what its trial tried.
     std::string _html;
     std::unique_ptr<WebPageTrial> _trial;
+    std::unique_ptr<WebPageTrialProcess> _nextTrial;
     // The folder of the last loadRequest's address.
     std::optional<NormalisedAddress> _scope;
     std::set<std::string> _pending;

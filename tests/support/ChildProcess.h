@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -88,23 +89,63 @@ struct MeasuredRun {
     double seconds = 0;
 };
 
-// Runs the program as runProgram does, ending it at the deadline (in seconds).
-inline MeasuredRun runMeasured(std::vector<std::string> arguments, double deadline) {
+// Runs the program as runProgram does, ending it at the deadline (in seconds). Given a string
+// for them, the lines the program writes to its standard error are kept there, its standard error
+// a terminal (so that it writes there what it logs, as at a person's terminal).
+inline MeasuredRun runMeasured(std::vector<std::string> arguments, double deadline,
+                               std::string *terminalLines = nullptr) {
     std::vector<char *> argv = argumentPointers(arguments);
     const auto start = std::chrono::steady_clock::now();
     const auto elapsed = [&start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    int terminal = -1;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (terminalLines != nullptr) {
+        char path[128] = {};
+        terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0 ||
+            ptsname_r(terminal, path, sizeof path) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        } else {
+            posix_spawn_file_actions_addopen(&files, STDERR_FILENO, path, O_RDWR | O_NOCTTY, 0);
+            fcntl(terminal, F_SETFL, fcntl(terminal, F_GETFL) | O_NONBLOCK);
+        }
+    }
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) {
         ADD_FAILURE() << "could not start " << argv[0] << ": " << std::strerror(spawned);
+        if (terminal >= 0) {
+            close(terminal);
+        }
         return {};
     }
+    // What the program writes is read while it runs: a full terminal would stop it.
+    const auto readTerminal = [&] {
+        char buffer[4096];
+        for (ssize_t count; terminal >= 0 && (count = read(terminal, buffer, sizeof buffer)) > 0;) {
+            terminalLines->append(buffer, static_cast<std::size_t>(count));
+        }
+    };
     // The child's descriptor becomes readable when it ends.
     const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-    pollfd ended{descriptor, POLLIN, 0};
-    if (descriptor < 0 || poll(&ended, 1, static_cast<int>(deadline * 1000)) != 1) {
+    const auto deadlineAt = start + std::chrono::duration<double>(deadline);
+    bool ended = false;
+    while (descriptor >= 0 && !ended && std::chrono::steady_clock::now() < deadlineAt) {
+        pollfd watched[2] = {{descriptor, POLLIN, 0}, {terminal, POLLIN, 0}};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadlineAt - std::chrono::steady_clock::now());
+        if (poll(watched, 2, static_cast<int>(std::max<long>(0, left.count()) + 1)) < 0 &&
+            errno != EINTR) {
+            break;
+        }
+        readTerminal();
+        ended = (watched[0].revents & POLLIN) != 0;
+    }
+    if (!ended) {
         kill(child, SIGKILL);
     }
     if (descriptor >= 0) {
@@ -113,6 +154,10 @@ inline MeasuredRun runMeasured(std::vector<std::string> arguments, double deadli
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
+    readTerminal();
+    if (terminal >= 0) {
+        close(terminal);
+    }
     return {exitCodeOf(status), usage.ru_maxrss, elapsed()};
 }
 

@@ -2,7 +2,8 @@
 // to through its standard input and output (WebPageTrialMessage). It waits for the page, then
 // builds, lays out and draws it once (runWebPageTrial), asking for the style sheets and pictures
 // litehtml names, and says what it measured. What every page needs (the text faces, litehtml's
-// default style) it makes before the page comes; from then on its processor time and memory are
+// default style, a small page's work done once: warmUp) it does before the page comes, as the
+// web view starts it ahead of its page; from then on its processor time and memory are
 // bounded as the page message says: at the time a timer on its processor clock kills it (its
 // processor-time limit a second later, in case), past the memory its allocations fail and it
 // ends with WebPageTrial::outOfMemoryStatus. litehtml runs on a thread whose stack is a mebibyte
@@ -20,6 +21,7 @@
 #include "platform/web/WebPageTrialMessage.h"
 #include "platform/web/WebPageTrialRun.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
@@ -34,8 +36,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -147,11 +149,51 @@ private:
     std::map<std::string, std::optional<platform::ui::Size>> _images;
 };
 
+// Asks nothing: the warm-up page names no style sheet or picture.
+class NoQuestions final : public platform::web::WebPageTrialQuestions {
+public:
+    std::optional<std::string> styleSheet(const std::string &) override { return std::nullopt; }
+    void wantImage(const std::string &) override {}
+    std::map<std::string, std::optional<platform::ui::Size>> imageSizes() override { return {}; }
+};
+
+// Builds, lays out and draws a small page of what manuals hold (headings, paragraphs, emphasis,
+// links, lists, a table, a style element, every printable letter in the usual sizes) while the
+// process waits for its page: the first page's work then finds litehtml's code and data, the text
+// faces' glyphs and the heap at hand, as the view's own process does, and a small page's trial
+// costs about what its build does in the view.
+void warmUp() {
+    std::string letters;
+    for (char letter = ' '; letter <= '~'; ++letter) {
+        letters += letter == '<'   ? std::string("&lt;")
+                   : letter == '&' ? "&amp;"
+                                   : std::string(1, letter);
+    }
+    const std::string page =
+        "<html><head><style>body { font-family: sans-serif; margin: 8px; color: #222 }"
+        " h1, h2, h3 { color: #036 } .note { background: #eef; padding: 4px; border: 1px solid "
+        "#ccd }"
+        " a:hover { text-decoration: underline } table td { padding: 2px }</style></head><body>"
+        "<h1>" +
+        letters + "</h1><h2>" + letters + "</h2><h3>" + letters + "</h3><p>" + letters + " <b>" +
+        letters + "</b> <i>" + letters + "</i> <a href=\"#a\">" + letters + "</a> <code>" +
+        letters + "</code></p><ul><li>" + letters + "</li></ul><ol><li>" + letters +
+        "</li></ol><div class=note><small>" + letters + "</small></div><table><tr><th>" + letters +
+        "</th><td>" + letters + "</td></tr></table></body></html>";
+    NoQuestions none;
+    platform::web::runWebPageTrial({"file:///warm-up.html", page, 320, 480, 1}, none);
+}
+
 // The bytes of address space the process holds (the first field of /proc/self/statm, in pages).
 std::uint64_t addressSpaceBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
+    char text[128] = {};
+    const int file = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return 0;
+    }
+    const ssize_t count = ::read(file, text, sizeof text - 1);
+    ::close(file);
+    const std::uint64_t pages = count > 0 ? std::strtoull(text, nullptr, 10) : 0;
     return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
 }
 
@@ -161,10 +203,11 @@ double processorSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// From now on the process may take the seconds of processor time and the bytes of memory more.
-void bound(double seconds, std::uint64_t bytes) {
+// From now on the process may take the seconds of processor time more, and the bytes of memory
+// more than the address space it held.
+void bound(double seconds, std::uint64_t bytes, std::uint64_t held) {
     if (memoryBounded && bytes > 0) {
-        const rlim_t limit = addressSpaceBytes() + bytes;
+        const rlim_t limit = held + bytes;
         const rlimit space{limit, limit};
         ::setrlimit(RLIMIT_AS, &space);
     }
@@ -183,24 +226,30 @@ void bound(double seconds, std::uint64_t bytes) {
     ::setrlimit(RLIMIT_CPU, &processor);
 }
 
-struct Trial {
-    StandardStreams *streams;
-    platform::web::WebPageTrialPage page;
-    double seconds;
-    std::uint64_t bytes;
-};
-
-void *runTrial(void *argument) {
-    auto &trial = *static_cast<Trial *>(argument);
-    bound(trial.seconds, trial.bytes);
+// The trial's thread: warms up, waits for the page, then builds, lays out and draws it under
+// the bounds the page message sets, and says what it found.
+void *runTrial(void *) {
+    warmUp();
+    // Read while the process waits: reading it takes a good part of a small page's trial.
+    const std::uint64_t held = addressSpaceBytes();
+    StandardStreams streams;
+    const WebPageTrialMessage message = streams.receive();
+    if (message.kind != WebPageTrialMessage::Kind::page || message.fields.size() != 7) {
+        callerGone();
+    }
+    const auto &fields = message.fields;
+    const platform::web::WebPageTrialPage page{
+        fields[0], fields[1], std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()),
+        static_cast<std::size_t>(std::strtoull(fields[4].c_str(), nullptr, 10))};
+    bound(std::strtod(fields[5].c_str(), nullptr), std::strtoull(fields[6].c_str(), nullptr, 10),
+          held);
     const platform::Outcome<platform::web::WebPageTrialFrame> frame =
-        platform::web::runWebPageTrial(trial.page, *trial.streams);
+        platform::web::runWebPageTrial(page, streams);
     if (frame) {
-        trial.streams->send(
-            {WebPageTrialMessage::Kind::laidOut,
-             {std::to_string(frame.value().draws), std::to_string(frame.value().height)}});
+        streams.send({WebPageTrialMessage::Kind::laidOut,
+                      {std::to_string(frame.value().draws), std::to_string(frame.value().height)}});
     } else {
-        trial.streams->send({WebPageTrialMessage::Kind::litehtmlFailed, {frame.error()}});
+        streams.send({WebPageTrialMessage::Kind::litehtmlFailed, {frame.error()}});
     }
     return nullptr;
 }
@@ -237,27 +286,18 @@ int main(int argc, char **argv) {
     }
     platform::web::WebDocumentContainer::sharedContext();
 
-    StandardStreams streams;
-    const WebPageTrialMessage page = streams.receive();
-    if (page.kind != WebPageTrialMessage::Kind::page || page.fields.size() != 7) {
-        callerGone();
-    }
-    Trial trial{&streams,
-                {page.fields[0], page.fields[1], std::atoi(page.fields[2].c_str()),
-                 std::atoi(page.fields[3].c_str()),
-                 static_cast<std::size_t>(std::strtoull(page.fields[4].c_str(), nullptr, 10))},
-                std::strtod(page.fields[5].c_str(), nullptr),
-                std::strtoull(page.fields[6].c_str(), nullptr, 10)};
     pthread_attr_t attributes;
     ::pthread_attr_init(&attributes);
     ::pthread_attr_setstacksize(&attributes, trialStackBytes());
     pthread_t thread{};
-    if (::pthread_create(&thread, &attributes, &runTrial, &trial) != 0) {
+    if (::pthread_create(&thread, &attributes, &runTrial, nullptr) != 0) {
         ::pthread_attr_destroy(&attributes);
         return 1;
     }
     ::pthread_attr_destroy(&attributes);
     ::pthread_join(thread, nullptr);
-    // Nothing of the page needs taking down: the process ends.
+    // Nothing of the page needs taking down: the process ends. Giving its memory back takes a
+    // while for a large page, which the web view, drawing the page now, should not wait for.
+    ::setpriority(PRIO_PROCESS, 0, 19);
     _exit(0);
 }

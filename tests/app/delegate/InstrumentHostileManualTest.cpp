@@ -36,7 +36,7 @@ TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMe
         if (!testsupport::threadSanitizedBuild) {
             EXPECT_LT(run.maximumResidentKiB, limitKiB);
         }
-        EXPECT_EQ(showsAlert(picture(frame())), !hostile.shown());
+        EXPECT_EQ(showsAlert(picture(frame())), !hostile.shown()) << loggedLines;
     }
 }
 

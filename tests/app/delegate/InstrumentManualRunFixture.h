@@ -24,7 +24,8 @@ public:
     using Files = std::vector<std::pair<std::string, std::string>>;
 
 protected:
-    // The run; an empty page leaves the bundle's own manual.
+    // The run; an empty page leaves the bundle's own manual. What the program logged is kept
+    // (loggedLines), for a test to say why a page was or was not shown.
     testsupport::MeasuredRun showManual(const std::string &html, const Files &files = {}) {
         const std::filesystem::path bundle = folder.path() / "bundle";
         std::filesystem::remove_all(bundle);
@@ -42,12 +43,15 @@ protected:
         std::ofstream(script) << "wait 120 until loaded\nscreenshot " << frame().string() << "\n";
         // The wait and the deadline leave the sanitized builds on a busy machine their time; a
         // page that holds the main loop for good runs into them.
+        loggedLines.clear();
         return testsupport::runMeasured({INSTRUMENT_PROGRAM, "--headless", "--bundle",
                                          bundle.string(), "--source", "simulated", "--tab", "2",
                                          "--script", script.string()},
-                                        180);
+                                        180, &loggedLines);
     }
     std::filesystem::path frame() const { return folder.path() / "frame.png"; }
+    // What the last run wrote to its terminal.
+    std::string loggedLines;
 
     // The alert's title in dark type in its panel, the page dimmed around it.
     bool showsAlert(const platform::RgbaImage &image) {

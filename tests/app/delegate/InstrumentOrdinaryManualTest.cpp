@@ -140,7 +140,7 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
             std::cout << "refused at the sanitizers' pace: " << page.name << "\n";
             continue;
         }
-        EXPECT_FALSE(showsAlert(shown));
+        EXPECT_FALSE(showsAlert(shown)) << loggedLines;
         EXPECT_TRUE(page.shows(shown)) << page.probe;
     }
 }

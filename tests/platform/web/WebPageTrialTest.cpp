@@ -165,7 +165,10 @@ TEST_F(WebPageTrialProcessTest, AsksForWhatLitehtmlNamesAndMeasuresTheFirstFrame
     EXPECT_EQ(ended->value().frame.draws, 3u);
     EXPECT_GT(ended->value().seconds, 0);
     EXPECT_GT(ended->value().peakResidentBytes, 0u);
-    EXPECT_TRUE(reaped(trial->processId()));
+    // Its process, done, ends of itself, and is reaped though the trial has gone.
+    const pid_t process = trial->processId();
+    trial.reset();
+    EXPECT_TRUE(loop.runUntil([process] { return reaped(process); }, 10));
 }
 
 TEST_F(WebPageTrialProcessTest, ATrialThatGoesKillsAndReapsItsProcess) {

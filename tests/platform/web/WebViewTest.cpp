@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -397,14 +399,15 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
         {"16,000 nested divisions", repeated("<div>", 16'000), Ending::tooCostly},
         {"200 style sheets", styleSheets + "<h1>Styled</h1>", Ending::shown},
     };
-    const auto endsAsExpected = [this](Ending ending) {
+    const auto endsAsExpected = [&](Ending ending) {
         EXPECT_EQ(delegate.calls.back(), ending == Ending::shown ? "finish" : "fail -1016");
         if (ending != Ending::shown) {
             ASSERT_FALSE(delegate.failures.empty());
             EXPECT_TRUE(testsupport::refusalSays(ending, delegate.failures.back()))
                 << delegate.failures.back();
         }
-        EXPECT_TRUE(testsupport::pageTrialsOf().empty());
+        EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft(
+            {quickToRefuse->nextTrialProcess(), withTheLimits->nextTrialProcess()}));
         testsupport::drawnFrame(*window);
     };
     for (const auto &c : cases) {
@@ -482,7 +485,7 @@ TEST_F(WebViewTest, PagesPastTheTrialsBoundsAreRefusedSayingWhatTheyPassed) {
         } else {
             EXPECT_EQ(delegate.failures.back().substr(0, c.refusal.size()), c.refusal);
         }
-        EXPECT_TRUE(testsupport::pageTrialsOf().empty());
+        EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
         delegate.calls.clear();
         load("/index.html");
         EXPECT_EQ(delegate.calls.back(), "finish");
@@ -497,16 +500,16 @@ TEST_F(WebViewTest, ASecondPageAskedForDuringATrialEndsTheTrial) {
     writePage("slow.css", repeated("}", 1'000'000) + "p {}");
     writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
     view->loadRequest(server->url("/slow.html"));
-    ASSERT_TRUE(loop.runUntil([] { return !testsupport::pageTrialsOf().empty(); }, 120));
     // Its sheet in, litehtml at work in the trial: the window goes on drawing.
     ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
+    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
     testsupport::drawnFrame(*window);
     EXPECT_TRUE(view->isLoading());
     load("/index.html");
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"should slow.html other", "start",
                                                         "should index.html other", "fail -999",
                                                         "start", "finish"}));
-    EXPECT_TRUE(testsupport::pageTrialsOf().empty());
+    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
 }
@@ -516,10 +519,45 @@ TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
     writePage("slow.css", repeated("}", 1'000'000) + "p {}");
     writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
     view->loadRequest(server->url("/slow.html"));
-    ASSERT_TRUE(loop.runUntil([] { return !testsupport::pageTrialsOf().empty(); }, 120));
+    // The trial has asked for the sheet.
+    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
+    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
     view->removeFromSuperview();
     view.reset();
     EXPECT_TRUE(testsupport::pageTrialsOf().empty());
+}
+
+// Once a page is in, the view starts the trial's program for its next page, which then tries that
+// page; one that has died meanwhile is not used but replaced; the view that goes ends it.
+TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
+    load("/index.html");
+    const pid_t waiting = view->nextTrialProcess();
+    ASSERT_GT(waiting, 0);
+    EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
+    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
+    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
+    view->loadRequest(server->url("/slow.html"));
+    // The trial asked for the sheet: it is the process that waited.
+    ASSERT_TRUE(loop.runUntil(
+        [this] { return requests().back().find("slow.css") != std::string::npos; }, 120));
+    EXPECT_EQ(view->nextTrialProcess(), 0);
+    EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
+    load("/index.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    const pid_t next = view->nextTrialProcess();
+    ASSERT_GT(next, 0);
+    EXPECT_NE(next, waiting);
+    // Killed while it waits (by a user, or the system short of memory): the next page is tried
+    // all the same.
+    ASSERT_EQ(::kill(next, SIGKILL), 0);
+    delegate.calls.clear();
+    load("/index.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                              "web-page.png"));
+    view->removeFromSuperview();
+    view.reset();
+    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({}));
 }
 
 // Sheets importing one another: a loop imports each sheet once, and a chain stops at the depth
