@@ -53,8 +53,9 @@ double secondsOf(const timeval &time) {
 
 // The processor time and the most resident memory of a process that has not ended yet, as its
 // reaping would tell them: its user and system time (the 14th and 15th fields of its stat) and
-// its VmHWM.
-void measureRunning(pid_t process, WebPageTrialEnd &end) {
+// its VmHWM. False when it has ended meanwhile (its memory, gone, is not told): its reaping
+// tells both then.
+bool measureRunning(pid_t process, WebPageTrialEnd &end) {
     const std::string folder = "/proc/" + std::to_string(process);
     std::ifstream statFile(folder + "/stat");
     const std::string stat((std::istreambuf_iterator<char>(statFile)),
@@ -73,8 +74,10 @@ void measureRunning(pid_t process, WebPageTrialEnd &end) {
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("VmHWM:")) {
             end.peakResidentBytes = std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+            return true;
         }
     }
+    return false;
 }
 
 } // namespace
@@ -308,10 +311,9 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
                 }
                 if (end.garbled) {
                     killTrial();
-                } else if (end.said && !reported) {
+                } else if (end.said && !reported && measureRunning(process, end)) {
                     // The trial has said what it found; its process takes a while yet to give
                     // its memory back and end, which the page need not wait for.
-                    measureRunning(process, end);
                     report();
                     reported = true;
                     this->reported = true;
