@@ -252,9 +252,10 @@ void WebView::answerTrial(const std::string &url, ResourceKind kind) {
 
 void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
     _trial.reset();
+    // Once the window has drawn what this trial ended in, the process for the next page.
+    _nextTrialAfterDrawing = true;
     if (!outcome) {
         pageFailed(outcome.error(), false);
-        prepareTrial();
         return;
     }
     const WebPageTrialMeasure &measure = outcome.value();
@@ -267,8 +268,6 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
     _page->container.setPageUrl(_pageUrl);
     buildDocument();
     finishIfComplete();
-    // Once the page is in, the process for the next one: a link followed then is tried at once.
-    prepareTrial();
 }
 
 void WebView::loadFailed(const WebFetchFailure &failure) {
@@ -469,6 +468,16 @@ void WebView::setContentOffset(double offset) {
 
 void WebView::draw(ui::Canvas &canvas, const ui::Rect &frameInWindow, float alpha) {
     View::draw(canvas, frameInWindow, alpha);
+    if (_nextTrialAfterDrawing) {
+        // After this frame: the program's start would compete with drawing the page just in.
+        // A link followed later is then tried at once.
+        _nextTrialAfterDrawing = false;
+        _services.post([view = std::weak_ptr<View>(weak_from_this())] {
+            if (const std::shared_ptr<View> alive = view.lock()) {
+                static_cast<WebView &>(*alive).prepareTrial();
+            }
+        });
+    }
     if (_needsLayout) {
         layOut(true);
     }

@@ -75,8 +75,9 @@ public:
     // Kept for the calling code: pages are always laid out at the view's width.
     void setScalesPageToFit(bool scales) { _scalesPageToFit = scales; }
 
-    // The trial program's process started for the next page, waiting for it (for the tests that
-    // look at trials); 0 when there is none.
+    // The trial program's process started for the next page (when a load starts, and after the
+    // first frame drawn once a page is in), waiting for it (for the tests that look at trials);
+    // 0 when there is none.
     pid_t nextTrialProcess() const;
 
     // Scripts never run here: the answer is always empty.
@@ -146,6 +147,8 @@ private:
     std::string _html;
     std::unique_ptr<WebPageTrial> _trial;
     std::unique_ptr<WebPageTrialProcess> _nextTrial;
+    // Set when a trial has ended: the next frame drawn starts the process for the next page.
+    bool _nextTrialAfterDrawing = false;
     // The folder of the last loadRequest's address.
     std::optional<NormalisedAddress> _scope;
     std::set<std::string> _pending;

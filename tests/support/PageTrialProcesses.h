@@ -45,9 +45,10 @@ inline std::set<pid_t> pageTrialsOf(pid_t process = ::getpid()) {
 }
 
 // Whether, within the time, every trial of this process but those waiting for views' next pages
-// (WebView::nextTrialProcess, 0 for none) has ended and been reaped.
+// (WebView::nextTrialProcess, 0 for none) has ended and been reaped. A sanitizer's runtime may
+// take seconds to give back its shadow memory as the process ends, more on a busy machine.
 inline bool onlyWaitingTrialsLeft(const std::set<pid_t> &waiting,
-                                  std::chrono::milliseconds within = std::chrono::seconds(10)) {
+                                  std::chrono::milliseconds within = std::chrono::seconds(60)) {
     const auto deadline = std::chrono::steady_clock::now() + within;
     for (;;) {
         std::set<pid_t> trials = pageTrialsOf();

@@ -296,8 +296,6 @@ int main(int argc, char **argv) {
     }
     ::pthread_attr_destroy(&attributes);
     ::pthread_join(thread, nullptr);
-    // Nothing of the page needs taking down: the process ends. Giving its memory back takes a
-    // while for a large page, which the web view, drawing the page now, should not wait for.
-    ::setpriority(PRIO_PROCESS, 0, 19);
+    // Nothing of the page needs taking down: the process ends.
     _exit(0);
 }

@@ -527,12 +527,16 @@ TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
     EXPECT_TRUE(testsupport::pageTrialsOf().empty());
 }
 
-// Once a page is in, the view starts the trial's program for its next page, which then tries that
-// page; one that has died meanwhile is not used but replaced; the view that goes ends it.
+// Once a page is in and drawn, the view starts the trial's program for its next page, which then
+// tries that page; one that has died meanwhile is not used but replaced; the view that goes ends
+// it.
 TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     load("/index.html");
+    // Started once the page has been drawn.
+    EXPECT_EQ(view->nextTrialProcess(), 0);
+    testsupport::drawnFrame(*window);
+    ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
     const pid_t waiting = view->nextTrialProcess();
-    ASSERT_GT(waiting, 0);
     EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
     writePage("slow.css", repeated("}", 1'000'000) + "p {}");
     writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
@@ -544,8 +548,9 @@ TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
     load("/index.html");
     EXPECT_EQ(delegate.calls.back(), "finish");
+    testsupport::drawnFrame(*window);
+    ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
     const pid_t next = view->nextTrialProcess();
-    ASSERT_GT(next, 0);
     EXPECT_NE(next, waiting);
     // Killed while it waits (by a user, or the system short of memory): the next page is tried
     // all the same.
