@@ -10,6 +10,7 @@
 // (a resize, a turn), which the view does alone, and the drawing of one frame into draw lists of
 // a page of tiny words, 9,000 of them (the most a hostile page of the tests shows) and 50,000
 // (the most things a frame may draw).
+#include "platform/foundation/ProcessUsage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
@@ -29,7 +30,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -156,23 +156,14 @@ trialOf(platform::RunLoop &loop,
 // Whether the process has started and now waits for its page: asleep, its processor time still
 // for a while of nothing before a page.
 bool waitsForItsPage(pid_t process) {
-    const auto processorTicks = [process] {
-        std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // After the name in parentheses: state, then 10 fields, then utime and stime.
-        std::istringstream fields(text.substr(text.rfind(')') + 2));
-        std::string field;
-        long ticks = 0;
-        for (int index = 0; fields >> field && index < 13; ++index) {
-            if (index >= 11) {
-                ticks += std::stol(field);
-            }
-        }
-        return ticks;
+    const auto processorSeconds = [process] {
+        const std::optional<platform::ProcessUsage> usage = platform::processUsage(process);
+        return usage ? usage->processorSeconds : -1;
     };
-    const long before = processorTicks();
+    const double before = processorSeconds();
     std::this_thread::sleep_for(idleBeforeAPage);
-    return processorTicks() == before;
+    // One that has ended waits for nothing: its trial says so.
+    return before < 0 || processorSeconds() == before;
 }
 
 // A window of the view's size over an offscreen surface, as the programs draw headless.

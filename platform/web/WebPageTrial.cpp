@@ -4,6 +4,7 @@
 #include "platform/web/WebPageTrial.h"
 
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/ProcessUsage.h"
 #include "platform/web/WebPageTrialMessage.h"
 
 #include <fcntl.h>
@@ -22,11 +23,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,33 +49,16 @@ double secondsOf(const timeval &time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
-// The processor time and the most resident memory of a process that has not ended yet, as its
-// reaping would tell them: its user and system time (the 14th and 15th fields of its stat) and
-// its VmHWM. False when it has ended meanwhile (its memory, gone, is not told): its reaping
-// tells both then.
+// The processor time and the most resident memory of a trial that has not ended yet, as its
+// reaping would tell them; false when it has ended meanwhile (its reaping tells both then).
 bool measureRunning(pid_t process, WebPageTrialEnd &end) {
-    const std::string folder = "/proc/" + std::to_string(process);
-    std::ifstream statFile(folder + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(statFile)),
-                           std::istreambuf_iterator<char>());
-    // The fields after the name, which is in parentheses and may hold anything: the state first.
-    std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(')') + 2)));
-    std::string field;
-    double ticks = 0;
-    for (int index = 0; index < 13 && fields >> field; ++index) {
-        if (index >= 11) {
-            ticks += std::strtod(field.c_str(), nullptr);
-        }
+    const std::optional<ProcessUsage> usage = processUsage(process);
+    if (!usage) {
+        return false;
     }
-    end.seconds = ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    std::ifstream status(folder + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            end.peakResidentBytes = std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-            return true;
-        }
-    }
-    return false;
+    end.seconds = usage->processorSeconds;
+    end.peakResidentBytes = usage->peakResidentBytes;
+    return true;
 }
 
 } // namespace
