@@ -6,6 +6,7 @@
 #include "platform/image/PngFile.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FragmentTarget.h"
 #include "platform/web/StyleSheetComments.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebLoadPolicy.h"
@@ -116,8 +117,9 @@ void WebView::startLoad(const std::string &url) {
     prepareTrial();
     _loading = true;
     _requestUrl = url;
+    // The fragment is this view's to find in the page, and no fetcher's to send.
     fetch(
-        url,
+        url.substr(0, url.find('#')),
         forThisView([](WebView &view, const WebResource *resource, const WebFetchFailure *failure) {
             if (resource) {
                 view.pageArrived(*resource);
@@ -163,6 +165,7 @@ bool WebView::abandonLoad() {
     _pending.clear();
     _pendingStyleSheets = 0;
     _loading = false;
+    _placeToShow.reset();
     if (_delegate) {
         _delegate->webViewDidFailLoadWithError(
             *this, WebError{WebError::cancelled, "The load was cancelled."});
@@ -263,8 +266,9 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
               _pageUrl.c_str(), measure.seconds,
               static_cast<unsigned long long>(measure.peakResidentBytes / 1'000'000),
               static_cast<unsigned long long>(measure.frame.draws));
-    // The page passed: it replaces the one shown.
+    // The page passed: it replaces the one shown, at the place the address names once laid out.
     _contentOffset = 0;
+    _placeToShow = fragmentOf(_requestUrl);
     _page->container.setPageUrl(_pageUrl);
     buildDocument();
     finishIfComplete();
@@ -286,6 +290,7 @@ void WebView::pageFailed(const std::string &why, bool reportLater) {
     _page->document.reset();
     _laidOutWidth = -1;
     _needsLayout = false;
+    _placeToShow.reset();
     if (_loading) {
         _fetcher.cancelAll();
         _pending.clear();
@@ -405,6 +410,7 @@ void WebView::finishIfComplete() {
         return; // the layout failed
     }
     _loading = false;
+    _placeToShow.reset();
     if (_delegate) {
         _delegate->webViewDidFinishLoad(*this);
     }
@@ -445,7 +451,11 @@ void WebView::layOut(bool reportLater) {
     }
     _laidOutWidth = width;
     _laidOutHeight = height;
-    setContentOffset(_contentOffset);
+    if (_placeToShow) {
+        showPlace(*_placeToShow);
+    } else {
+        setContentOffset(_contentOffset);
+    }
     setNeedsDisplay();
 }
 
@@ -563,19 +573,24 @@ void WebView::followLink(const std::string &url) {
 }
 
 bool WebView::scrollToFragment(const std::string &url) {
-    const std::size_t hash = url.find('#');
+    const std::optional<std::string> fragment = fragmentOf(url);
     // litehtml spells the page's own address its own way ("file:/m/a.html#b" in a page loaded
     // as "file:///m/a.html").
-    if (hash == std::string::npos || !isSameDocument(url, _pageUrl) || !_page->document) {
+    if (!fragment || !isSameDocument(url, _pageUrl) || !_page->document) {
         return false;
     }
-    const std::string id = url.substr(hash + 1);
-    litehtml::element::ptr target;
-    if (!id.empty() && id.find_first_of(" \"'[]().,:>+~*") == std::string::npos) {
-        target = _page->document->root()->select_one("#" + id);
+    showPlace(*fragment);
+    // A picture still to come moves the place the user chose now.
+    if (_placeToShow) {
+        _placeToShow = fragment;
     }
-    setContentOffset(target ? target->get_placement().y : 0);
     return true;
+}
+
+void WebView::showPlace(std::string_view fragment) {
+    const litehtml::element::ptr target = fragmentTarget(_page->document->root(), fragment);
+    // A place nothing follows lies at the page's end; a fragment that names nothing, its top.
+    setContentOffset(target ? topInPage(target).value_or(contentHeight()) : 0);
 }
 
 } // namespace platform::web

@@ -25,6 +25,8 @@ TEST(NormalisedAddressTest, SpellingsOfOneAddressMeetInOneForm) {
         // Dot segments that were encoded count once decoded.
         {"file:///m/manual/%2e%2e/secret", NormalisedAddress{"file", "", "/m/secret"}},
         {"http://Example.ORG:80/a/?q=1#top", NormalisedAddress{"http", "example.org", "/a/"}},
+        // A fragment as a page's ids give it, which libcurl would not read.
+        {"file:/m/a.html#say \"it's\"", NormalisedAddress{"file", "", "/m/a.html"}},
         {"https://example.org:443/", NormalisedAddress{"https", "example.org", "/"}},
         {"http://127.0.0.1:8080/manual/", NormalisedAddress{"http", "127.0.0.1:8080", "/manual/"}},
         {"mailto:someone@example.org", std::nullopt},
@@ -49,6 +51,7 @@ TEST(NormalisedAddressTest, OneDocumentIsOneAddressAndQueryWhateverTheFragment) 
         {"file:/m/a%20b/index.html#end", "file:///m/a%20b/index.html", true},
         {"file:///m/a%20b/index.html#end", "file:///m/a%20b/index.html#top", true},
         {"file:/m/a%23b/index.html#end", "file:///m/a%23b/index.html", true},
+        {"file:/m/index.html#two words", "file:///m/index.html", true},
         {"file:/m/a%23b/index.html#end", "file:///m/a/index.html", false},
         {"file:/m/a%20b/modes.html#end", "file:///m/a%20b/index.html", false},
         {"http://Example.org:80/a?x=1#end", "http://example.org/a?x=1", true},

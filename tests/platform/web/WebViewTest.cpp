@@ -738,6 +738,45 @@ TEST_F(WebViewTest, ALinkToAnIdInThePageScrollsThereWithoutALoad) {
     EXPECT_EQ(requests().size(), 1u);
 }
 
+// A link to a place on another page opens that page there, once it is laid out at the view's
+// width with its picture in; a reload opens it there again. A page refused after such a link
+// leaves no place behind: the next page opens at its top.
+TEST_F(WebViewTest, ALinkToAPlaceOnAnotherPageOpensThatPageThere) {
+    // The place lies 1000 points below the picture (40 x 30), whose height only its arrival
+    // tells.
+    writePage("far.html", "<body style=\"margin:0\">"
+                          "<img src=\"picture.png\" style=\"display:block\">"
+                          "<div style=\"height:1000px\"></div>"
+                          "<div id=\"a.b\" style=\"height:1000px;background:#00c000\">Place</div>"
+                          "</body>");
+    writePage("big.html", "<p id=\"x\">" + repeated("x", 3000) + "</p>");
+    writePage("links.html", "<body style=\"margin:0\">" + placedLink("far.html#a.b", 10) +
+                                placedLink("big.html#x", 50) + "</body>");
+    view->removeFromSuperview();
+    view = makeView({}, WebPageLimits{.maximumPageBytes = 2000});
+    window->rootView()->addSubview(view);
+    load("/links.html");
+    tap({20, 10 + 8});
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(view->pageUrl(), server->url("/far.html"));
+    EXPECT_EQ(view->contentOffset(), 1030);
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(300, 5), pixelOf(0x00c000ff)));
+    view->reload();
+    waitForLoad(*view);
+    EXPECT_EQ(view->contentOffset(), 1030);
+
+    load("/links.html");
+    tap({20, 50 + 8});
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "fail -1016");
+    load("/far.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(view->contentOffset(), 0);
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(5, 5), pixelOf(0xf0c800ff)))
+        << "the picture at the page's top";
+}
+
 TEST_F(WebViewTest, RunsNoScripts) {
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("'ok'"), "");
 }
