@@ -72,8 +72,9 @@ void WebView::loadRequest(const std::string &url) {
 }
 
 void WebView::reload() {
+    // The page may lie below the folder of the address first asked for: that stays the scope.
     if (!_requestUrl.empty()) {
-        navigate(_requestUrl, WebNavigationType::other);
+        navigate(_requestUrl, WebNavigationType::other, true);
     }
 }
 
@@ -81,11 +82,11 @@ void WebView::stopLoading() {
     abandonLoad();
 }
 
-void WebView::navigate(const std::string &url, WebNavigationType type) {
+void WebView::navigate(const std::string &url, WebNavigationType type, bool keepsScope) {
     if (_delegate && !_delegate->webViewShouldStartLoadWithRequest(*this, url, type)) {
         return;
     }
-    if (type == WebNavigationType::other) {
+    if (type == WebNavigationType::other && !keepsScope) {
         const std::optional<NormalisedAddress> address = NormalisedAddress::of(url);
         _scope = address ? std::optional(address->folder()) : std::nullopt;
     } else {

@@ -64,7 +64,7 @@ public:
     // Loads the address (after the delegate agreed), replacing a load that is running; its
     // folder becomes the one whose links stay in the view.
     void loadRequest(const std::string &url);
-    // Loads the address of the last load again.
+    // Loads the address of the last load again; the folder whose links stay in the view stays.
     void reload();
     void stopLoading();
     bool isLoading() const { return _loading; }
@@ -103,7 +103,8 @@ private:
     class Page;
     enum class ResourceKind { styleSheet, image };
 
-    void navigate(const std::string &url, WebNavigationType type);
+    // A load the caller asks for makes its folder the scope, unless it keeps the scope.
+    void navigate(const std::string &url, WebNavigationType type, bool keepsScope = false);
     void startLoad(const std::string &url);
     // A page or a resource: files beneath the scope's folder, the network through libcurl.
     void fetch(const std::string &url, WebResourceFetcher::Completion completion,

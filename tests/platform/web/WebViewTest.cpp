@@ -777,6 +777,28 @@ TEST_F(WebViewTest, ALinkToAPlaceOnAnotherPageOpensThatPageThere) {
         << "the picture at the page's top";
 }
 
+// A reload of a page in a folder below the one first loaded keeps that folder: the page's links
+// up into it still load in the view.
+TEST_F(WebViewTest, AReloadKeepsTheFolderWhoseLinksLoadInTheView) {
+    std::filesystem::create_directory(pages / "sub");
+    std::ofstream(pages / "sub" / "inner.html")
+        << "<body style=\"margin:0\">" + placedLink("../second.html", 10) + "</body>";
+    writePage("outer.html",
+              "<body style=\"margin:0\">" + placedLink("sub/inner.html", 10) + "</body>");
+    view->loadRequest(fileAddress(pages / "outer.html"));
+    waitForLoad(*view);
+    tap({20, 10 + 8});
+    waitForLoad(*view);
+    view->reload();
+    waitForLoad(*view);
+    delegate.calls.clear();
+    tap({20, 10 + 8});
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(isSameDocument(view->pageUrl(), fileAddress(pages / "second.html")))
+        << view->pageUrl();
+}
+
 TEST_F(WebViewTest, RunsNoScripts) {
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("'ok'"), "");
 }
