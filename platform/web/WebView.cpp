@@ -105,9 +105,16 @@ void WebView::navigate(const std::string &url, WebNavigationType type, bool keep
                     }
                 });
             return;
-        case LinkTarget::nowhere:
-            systemLog(LogLevel::warning, "a link to %s is not followed", url.c_str());
+        case LinkTarget::nowhere: {
+            const std::string why = whyLinkIsNotFollowed(url, _scope);
+            systemLog(LogLevel::warning, "a link to %s is not followed: %s", url.c_str(),
+                      why.c_str());
+            if (_delegate) {
+                _delegate->webViewDidFailLoadWithError(*this,
+                                                       WebError{WebError::linkNotFollowed, why});
+            }
             return;
+        }
         }
     }
     startLoad(url);
@@ -335,8 +342,10 @@ void WebView::wantResource(const std::string &url, ResourceKind kind) {
         return;
     }
     const std::optional<NormalisedAddress> page = NormalisedAddress::of(_pageUrl);
-    if (!page || !mayLoadResource(*page, url, _scope)) {
-        systemLog(LogLevel::warning, "%s may not load %s", _pageUrl.c_str(), url.c_str());
+    if (const std::optional<std::string> refusal =
+            page ? resourceRefusal(*page, url, _scope)
+                 : std::optional<std::string>("the page's own address cannot be read")) {
+        logNotLoaded(url, kind, *refusal);
         _page->container.setFailed(url);
         return;
     }
@@ -345,9 +354,18 @@ void WebView::wantResource(const std::string &url, ResourceKind kind) {
         ++_pendingStyleSheets;
     }
     fetch(url, forThisView([url, kind](WebView &view, const WebResource *resource,
-                                       const WebFetchFailure *) {
+                                       const WebFetchFailure *failure) {
+              if (failure) {
+                  view.logNotLoaded(url, kind, failure->message);
+              }
               view.resourceArrived(url, kind, resource);
           }));
+}
+
+void WebView::logNotLoaded(const std::string &url, ResourceKind kind, const std::string &why) {
+    systemLog(LogLevel::warning, "%s: the %s %s is not loaded: %s", _pageUrl.c_str(),
+              kind == ResourceKind::styleSheet ? "style sheet" : "picture", url.c_str(),
+              why.c_str());
 }
 
 void WebView::resourceArrived(const std::string &url, ResourceKind kind,

@@ -3,7 +3,8 @@
 // scrolled by the wheel and by dragging. A tap on a link under the folder of the address last
 // given to loadRequest (compared in one normalised form) loads it in the view, at the place its
 // fragment names once laid out (FragmentTarget); an http, https or mailto link elsewhere goes to
-// the desktop, any other is not followed. A page loads resources
+// the desktop, any other is not followed and the delegate hears why. A style sheet or picture
+// the page does not get is named in the log with why, once a load. A page loads resources
 // only of its own kind (WebLoadPolicy). Before a page is shown, its first build, layout and frame
 // run as a trial in a process of their own under a bound of processor time and of memory
 // (WebPageTrial), which asks for the style sheets and pictures litehtml names as it goes; a page
@@ -129,6 +130,8 @@ private:
     // Fetches the resource unless it is on its way or the page may not load it (then it has
     // failed).
     void wantResource(const std::string &url, ResourceKind kind);
+    // Names in the log, with why, a resource the page does not get.
+    void logNotLoaded(const std::string &url, ResourceKind kind, const std::string &why);
     void resourceArrived(const std::string &url, ResourceKind kind, const WebResource *resource);
     void finishIfComplete();
     void buildDocument();

@@ -5,6 +5,7 @@
 #include "platform/web/FileAddress.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/PageTrialProcesses.h"
 #include "tests/support/ReferenceImage.h"
@@ -775,6 +776,55 @@ TEST_F(WebViewTest, ALinkToAPlaceOnAnotherPageOpensThatPageThere) {
     EXPECT_EQ(view->contentOffset(), 0);
     EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(5, 5), pixelOf(0xf0c800ff)))
         << "the picture at the page's top";
+}
+
+// A link the view does not follow, and a style sheet it does not load, are said: the link to
+// the delegate as a failure saying why, the page staying; the sheet in the log, named once a
+// load with why, as is one that is not there.
+TEST_F(WebViewTest, WhatTheViewDoesNotFollowOrLoadIsSaidWithWhy) {
+    std::filesystem::create_directories(folder.path() / "_static");
+    std::ofstream(folder.path() / "_static" / "x.css") << "body { background: #ff0000 }";
+    std::ofstream(folder.path() / "glossary.html") << "<p>Glossary</p>";
+    writePage("leaving.html", "<link rel=\"stylesheet\" href=\"../_static/x.css\">"
+                              "<link rel=\"stylesheet\" href=\"absent.css\">"
+                              "<body style=\"margin:0\">" +
+                                  placedLink("../glossary.html", 100) +
+                                  placedLink("javascript:alert(1)", 140) + "</body>");
+    const testsupport::LogRecorder log;
+    const auto naming = [&log](const std::string &name) {
+        std::vector<std::string> lines = log.lines();
+        std::erase_if(
+            lines, [&](const std::string &line) { return line.find(name) == std::string::npos; });
+        return lines;
+    };
+    view->loadRequest(fileAddress(pages / "leaving.html"));
+    waitForLoad(*view);
+    view->reload();
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    const std::vector<std::string> outsideSheet = naming("_static/x.css");
+    ASSERT_EQ(outsideSheet.size(), 2u) << testing::PrintToString(log.lines());
+    EXPECT_NE(outsideSheet[0].find("outside"), std::string::npos) << outsideSheet[0];
+    const std::vector<std::string> absentSheet = naming("absent.css");
+    ASSERT_EQ(absentSheet.size(), 2u) << testing::PrintToString(log.lines());
+    EXPECT_NE(absentSheet[0].find("No such file"), std::string::npos) << absentSheet[0];
+
+    delegate.calls.clear();
+    tap({20, 100 + 8});
+    tap({20, 140 + 8});
+    const std::string notFollowed = "fail " + std::to_string(WebError::linkNotFollowed);
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"should glossary.html link", notFollowed,
+                                        "should javascript:alert(1) link", notFollowed}));
+    ASSERT_EQ(delegate.failures.size(), 2u);
+    EXPECT_NE(delegate.failures[0].find((folder.path() / "glossary.html").string()),
+              std::string::npos)
+        << delegate.failures[0];
+    EXPECT_NE(delegate.failures[0].find("outside"), std::string::npos) << delegate.failures[0];
+    EXPECT_NE(delegate.failures[1].find("javascript:alert(1)"), std::string::npos)
+        << delegate.failures[1];
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_TRUE(isSameDocument(view->pageUrl(), fileAddress(pages / "leaving.html")));
 }
 
 // A reload of a page in a folder below the one first loaded keeps that folder: the page's links
