@@ -104,7 +104,8 @@ void DocumentationApplicationAllocator::webViewDidFinishLoad(WebView &) {
 
 void DocumentationApplicationAllocator::webViewDidFailLoadWithError(WebView &view,
                                                                     const WebError &error) {
-    _services.networkActivity(false);
+    // A link not followed while another page loads leaves that load running.
+    _services.networkActivity(view.isLoading());
     if (error.code == WebError::cancelled) {
         return;
     }

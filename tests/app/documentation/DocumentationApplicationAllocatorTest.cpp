@@ -176,11 +176,14 @@ TEST_F(DocumentationApplicationAllocatorTest, AnOutsideLinkNoProgramTookShowsThe
 }
 
 // A link out of the manual's folder is not followed: the alert says why, over the page, which
-// stays, with nothing written over it.
+// stays, with nothing written over it. One not followed while the next page loads leaves that
+// load running, its indicator shown.
 TEST_F(DocumentationApplicationAllocatorTest, ALinkOutOfTheFolderShowsWhyOverThePage) {
     std::ofstream(served.path() / "manual" / "leaving.html")
         << "<html><body style=\"margin:0\"><a style=\"position:absolute;left:10px;top:10px\" "
-           "href=\"../Info.plist\">Settings</a></body></html>";
+           "href=\"../Info.plist\">Settings</a><a "
+           "style=\"position:absolute;left:10px;top:50px\" href=\"javascript:void(0)\">Script</a>"
+           "</body></html>";
     show();
     waitForLoad();
     webView().loadRequest(fileAddress(served.path() / "manual" / "leaving.html"));
@@ -198,6 +201,16 @@ TEST_F(DocumentationApplicationAllocatorTest, ALinkOutOfTheFolderShowsWhyOverThe
     // A shown alert keeps itself until dismissed.
     allocator->currentAlert()->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(alertsShown(), 0);
+
+    webView().loadRequest(served.url("/manual/index.html?delay=1"));
+    tap({20, 58});
+    ASSERT_NE(allocator->currentAlert(), nullptr);
+    EXPECT_TRUE(webView().isLoading());
+    EXPECT_TRUE(indicator);
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    waitForLoad();
+    EXPECT_FALSE(indicator);
+    EXPECT_EQ(webView().pageUrl(), served.url("/manual/index.html?delay=1"));
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplacedLoadNone) {
