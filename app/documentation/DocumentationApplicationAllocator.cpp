@@ -104,7 +104,8 @@ void DocumentationApplicationAllocator::webViewDidFinishLoad(WebView &) {
 
 void DocumentationApplicationAllocator::webViewDidFailLoadWithError(WebView &view,
                                                                     const WebError &error) {
-    _services.networkActivity(false);
+    // A link not followed while another page loads leaves that load running.
+    _services.networkActivity(view.isLoading());
     if (error.code == WebError::cancelled) {
         return;
     }
@@ -117,18 +118,22 @@ void DocumentationApplicationAllocator::webViewDidFailLoadWithError(WebView &vie
     }
     // A link no program of the desktop took: the alert the other screens show for it.
     const bool noBrowser = error.code == WebError::desktopCannotOpen;
+    // A link the view did not follow: the page stays, and the cause is all there is to say.
+    const bool notFollowed = error.code == WebError::linkNotFollowed;
     const auto text = [this](const char *key) {
         return _services.mainBundle ? _services.mainBundle->localizedString(key, "", "")
                                     : std::string(key);
     };
     // Otherwise a sentence of the product's own, then the cause as the loading gave it.
+    const std::string message =
+        noBrowser     ? text(BundleNames::Text::browserNotConfiguredMessage)
+        : notFollowed ? error.localizedDescription
+                      : text(BundleNames::Text::manualNotShown) + "\n" + error.localizedDescription;
     auto alert = std::make_shared<platform::ui::AlertView>(
         noBrowser ? text(BundleNames::Text::browserNotConfigured) : std::string(alertTitle),
-        noBrowser ? text(BundleNames::Text::browserNotConfiguredMessage)
-                  : text(BundleNames::Text::manualNotShown) + "\n" + error.localizedDescription,
-        nullptr, noBrowser ? text(BundleNames::Text::ok) : std::string("OK"),
+        message, nullptr, noBrowser ? text(BundleNames::Text::ok) : std::string("OK"),
         std::vector<std::string>{});
-    if (_failureLabel && !noBrowser) {
+    if (_failureLabel && !noBrowser && !notFollowed) {
         // In the top of the page, inset from its sides, as wide as the page is now.
         constexpr double inset = 20;
         const double width = _applicationView->bounds().size.width;

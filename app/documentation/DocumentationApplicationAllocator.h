@@ -2,7 +2,8 @@
 // the first request and kept, and makes no application. As the view's delegate it shows the
 // status bar's network activity indicator while a page loads and an alert when one fails (a
 // load replaced by another fails silently): a sentence, then the cause, which stay written over
-// the empty page once the alert is gone.
+// the empty page once the alert is gone. A link the view does not follow shows the alert with
+// the cause alone, over the page, which stays.
 #pragma once
 
 #include "app/documentation/UILocalCachingWebView.h"

@@ -56,6 +56,9 @@ std::string schemeOf(std::string_view url) {
 }
 
 std::optional<NormalisedAddress> NormalisedAddress::of(std::string_view url) {
+    // A fragment holds what a page's ids hold (spaces, quotes), which libcurl refuses, and takes
+    // no part.
+    url = url.substr(0, url.find('#'));
     const std::string scheme = schemeOf(url);
     if (scheme != "http" && scheme != "https" && scheme != "file") {
         return std::nullopt;

@@ -19,7 +19,8 @@ struct NormalisedAddress {
     std::string path;
 
     // Nothing for an address libcurl does not read as a hierarchical address of http, https or
-    // file (mailto: and javascript: included), or whose decoded path holds a NUL.
+    // file (mailto: and javascript: included), or whose decoded path holds a NUL. Its fragment
+    // is not read, whatever it holds.
     static std::optional<NormalisedAddress> of(std::string_view url);
 
     // The folder the address lies in: its path up to and including the last "/".

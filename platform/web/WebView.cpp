@@ -6,6 +6,7 @@
 #include "platform/image/PngFile.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
+#include "platform/web/FragmentTarget.h"
 #include "platform/web/StyleSheetComments.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebLoadPolicy.h"
@@ -71,8 +72,9 @@ void WebView::loadRequest(const std::string &url) {
 }
 
 void WebView::reload() {
+    // The page may lie below the folder of the address first asked for: that stays the scope.
     if (!_requestUrl.empty()) {
-        navigate(_requestUrl, WebNavigationType::other);
+        navigate(_requestUrl, WebNavigationType::other, true);
     }
 }
 
@@ -80,11 +82,11 @@ void WebView::stopLoading() {
     abandonLoad();
 }
 
-void WebView::navigate(const std::string &url, WebNavigationType type) {
+void WebView::navigate(const std::string &url, WebNavigationType type, bool keepsScope) {
     if (_delegate && !_delegate->webViewShouldStartLoadWithRequest(*this, url, type)) {
         return;
     }
-    if (type == WebNavigationType::other) {
+    if (type == WebNavigationType::other && !keepsScope) {
         const std::optional<NormalisedAddress> address = NormalisedAddress::of(url);
         _scope = address ? std::optional(address->folder()) : std::nullopt;
     } else {
@@ -103,9 +105,16 @@ void WebView::navigate(const std::string &url, WebNavigationType type) {
                     }
                 });
             return;
-        case LinkTarget::nowhere:
-            systemLog(LogLevel::warning, "a link to %s is not followed", url.c_str());
+        case LinkTarget::nowhere: {
+            const std::string why = whyLinkIsNotFollowed(url, _scope);
+            systemLog(LogLevel::warning, "a link to %s is not followed: %s", url.c_str(),
+                      why.c_str());
+            if (_delegate) {
+                _delegate->webViewDidFailLoadWithError(*this,
+                                                       WebError{WebError::linkNotFollowed, why});
+            }
             return;
+        }
         }
     }
     startLoad(url);
@@ -116,8 +125,9 @@ void WebView::startLoad(const std::string &url) {
     prepareTrial();
     _loading = true;
     _requestUrl = url;
+    // The fragment is this view's to find in the page, and no fetcher's to send.
     fetch(
-        url,
+        url.substr(0, url.find('#')),
         forThisView([](WebView &view, const WebResource *resource, const WebFetchFailure *failure) {
             if (resource) {
                 view.pageArrived(*resource);
@@ -163,6 +173,7 @@ bool WebView::abandonLoad() {
     _pending.clear();
     _pendingStyleSheets = 0;
     _loading = false;
+    _placeToShow.reset();
     if (_delegate) {
         _delegate->webViewDidFailLoadWithError(
             *this, WebError{WebError::cancelled, "The load was cancelled."});
@@ -263,8 +274,9 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
               _pageUrl.c_str(), measure.seconds,
               static_cast<unsigned long long>(measure.peakResidentBytes / 1'000'000),
               static_cast<unsigned long long>(measure.frame.draws));
-    // The page passed: it replaces the one shown.
+    // The page passed: it replaces the one shown, at the place the address names once laid out.
     _contentOffset = 0;
+    _placeToShow = fragmentOf(_requestUrl);
     _page->container.setPageUrl(_pageUrl);
     buildDocument();
     finishIfComplete();
@@ -286,6 +298,7 @@ void WebView::pageFailed(const std::string &why, bool reportLater) {
     _page->document.reset();
     _laidOutWidth = -1;
     _needsLayout = false;
+    _placeToShow.reset();
     if (_loading) {
         _fetcher.cancelAll();
         _pending.clear();
@@ -329,8 +342,10 @@ void WebView::wantResource(const std::string &url, ResourceKind kind) {
         return;
     }
     const std::optional<NormalisedAddress> page = NormalisedAddress::of(_pageUrl);
-    if (!page || !mayLoadResource(*page, url, _scope)) {
-        systemLog(LogLevel::warning, "%s may not load %s", _pageUrl.c_str(), url.c_str());
+    if (const std::optional<std::string> refusal =
+            page ? resourceRefusal(*page, url, _scope)
+                 : std::optional<std::string>("the page's own address cannot be read")) {
+        logNotLoaded(url, kind, *refusal);
         _page->container.setFailed(url);
         return;
     }
@@ -339,9 +354,18 @@ void WebView::wantResource(const std::string &url, ResourceKind kind) {
         ++_pendingStyleSheets;
     }
     fetch(url, forThisView([url, kind](WebView &view, const WebResource *resource,
-                                       const WebFetchFailure *) {
+                                       const WebFetchFailure *failure) {
+              if (failure) {
+                  view.logNotLoaded(url, kind, failure->message);
+              }
               view.resourceArrived(url, kind, resource);
           }));
+}
+
+void WebView::logNotLoaded(const std::string &url, ResourceKind kind, const std::string &why) {
+    systemLog(LogLevel::warning, "%s: the %s %s is not loaded: %s", _pageUrl.c_str(),
+              kind == ResourceKind::styleSheet ? "style sheet" : "picture", url.c_str(),
+              why.c_str());
 }
 
 void WebView::resourceArrived(const std::string &url, ResourceKind kind,
@@ -405,6 +429,7 @@ void WebView::finishIfComplete() {
         return; // the layout failed
     }
     _loading = false;
+    _placeToShow.reset();
     if (_delegate) {
         _delegate->webViewDidFinishLoad(*this);
     }
@@ -445,7 +470,11 @@ void WebView::layOut(bool reportLater) {
     }
     _laidOutWidth = width;
     _laidOutHeight = height;
-    setContentOffset(_contentOffset);
+    if (_placeToShow) {
+        showPlace(*_placeToShow);
+    } else {
+        setContentOffset(_contentOffset);
+    }
     setNeedsDisplay();
 }
 
@@ -563,19 +592,24 @@ void WebView::followLink(const std::string &url) {
 }
 
 bool WebView::scrollToFragment(const std::string &url) {
-    const std::size_t hash = url.find('#');
+    const std::optional<std::string> fragment = fragmentOf(url);
     // litehtml spells the page's own address its own way ("file:/m/a.html#b" in a page loaded
     // as "file:///m/a.html").
-    if (hash == std::string::npos || !isSameDocument(url, _pageUrl) || !_page->document) {
+    if (!fragment || !isSameDocument(url, _pageUrl) || !_page->document) {
         return false;
     }
-    const std::string id = url.substr(hash + 1);
-    litehtml::element::ptr target;
-    if (!id.empty() && id.find_first_of(" \"'[]().,:>+~*") == std::string::npos) {
-        target = _page->document->root()->select_one("#" + id);
+    showPlace(*fragment);
+    // A picture still to come moves the place the user chose now.
+    if (_placeToShow) {
+        _placeToShow = fragment;
     }
-    setContentOffset(target ? target->get_placement().y : 0);
     return true;
+}
+
+void WebView::showPlace(std::string_view fragment) {
+    const litehtml::element::ptr target = fragmentTarget(_page->document->root(), fragment);
+    // A place nothing follows lies at the page's end; a fragment that names nothing, its top.
+    setContentOffset(target ? topInPage(target).value_or(contentHeight()) : 0);
 }
 
 } // namespace platform::web

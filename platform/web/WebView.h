@@ -1,8 +1,10 @@
 // A view that shows a web page: fetched (WebResourceFetcher) with its style sheets and
 // pictures, laid out by litehtml at the view's width, drawn into the window's draw list, and
 // scrolled by the wheel and by dragging. A tap on a link under the folder of the address last
-// given to loadRequest (compared in one normalised form) loads it in the view; an http, https or
-// mailto link elsewhere goes to the desktop, any other is not followed. A page loads resources
+// given to loadRequest (compared in one normalised form) loads it in the view, at the place its
+// fragment names once laid out (FragmentTarget); an http, https or mailto link elsewhere goes to
+// the desktop, any other is not followed and the delegate hears why. A style sheet or picture
+// the page does not get is named in the log with why, once a load. A page loads resources
 // only of its own kind (WebLoadPolicy). Before a page is shown, its first build, layout and frame
 // run as a trial in a process of their own under a bound of processor time and of memory
 // (WebPageTrial), which asks for the style sheets and pictures litehtml names as it goes; a page
@@ -63,7 +65,7 @@ public:
     // Loads the address (after the delegate agreed), replacing a load that is running; its
     // folder becomes the one whose links stay in the view.
     void loadRequest(const std::string &url);
-    // Loads the address of the last load again.
+    // Loads the address of the last load again; the folder whose links stay in the view stays.
     void reload();
     void stopLoading();
     bool isLoading() const { return _loading; }
@@ -102,7 +104,8 @@ private:
     class Page;
     enum class ResourceKind { styleSheet, image };
 
-    void navigate(const std::string &url, WebNavigationType type);
+    // A load the caller asks for makes its folder the scope, unless it keeps the scope.
+    void navigate(const std::string &url, WebNavigationType type, bool keepsScope = false);
     void startLoad(const std::string &url);
     // A page or a resource: files beneath the scope's folder, the network through libcurl.
     void fetch(const std::string &url, WebResourceFetcher::Completion completion,
@@ -127,12 +130,17 @@ private:
     // Fetches the resource unless it is on its way or the page may not load it (then it has
     // failed).
     void wantResource(const std::string &url, ResourceKind kind);
+    // Names in the log, with why, a resource the page does not get.
+    void logNotLoaded(const std::string &url, ResourceKind kind, const std::string &why);
     void resourceArrived(const std::string &url, ResourceKind kind, const WebResource *resource);
     void finishIfComplete();
     void buildDocument();
     void layOut(bool reportLater = false);
     void followLink(const std::string &url);
+    // A link to a place on the page shown scrolls there; false for any other link.
     bool scrollToFragment(const std::string &url);
+    // Scrolls the laid-out page to the place the fragment names (FragmentTarget).
+    void showPlace(std::string_view fragment);
     // Runs a completion for this view when it still exists.
     WebResourceFetcher::Completion forThisView(
         std::function<void(WebView &, const WebResource *, const WebFetchFailure *)> handle);
@@ -155,6 +163,9 @@ private:
     int _pendingStyleSheets = 0;
     // The pixels of the pictures this page has decoded.
     std::uint64_t _picturePixels = 0;
+    // While the load of the page shown runs: the place its address names, shown at every
+    // layout (pictures arriving move it).
+    std::optional<std::string> _placeToShow;
     bool _needsLayout = false;
     bool _loading = false;
     bool _scalesPageToFit = false;

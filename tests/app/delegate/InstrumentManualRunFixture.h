@@ -1,7 +1,7 @@
 // Runs of the instrument program over a copy of the magnetometer bundle whose manual is a page of
 // the test's (with the files beside it), headless on the manual's tab until the page's load has
-// ended (the page shown, or the tab's alert up), its frame then written to frame.png; and the
-// alert found in such a frame.
+// ended (the page shown, or the tab's alert up), its frame then written to frame.png; such a
+// copy alone, for a test that runs the program its own way; and the alert found in such a frame.
 #pragma once
 
 #include "tests/app/delegate/InstrumentRunFixture.h"
@@ -27,6 +27,21 @@ protected:
     // The run; an empty page leaves the bundle's own manual. What the program logged is kept
     // (loggedLines), for a test to say why a page was or was not shown.
     testsupport::MeasuredRun showManual(const std::string &html, const Files &files = {}) {
+        const std::filesystem::path bundle = writeManualBundle(html, files);
+        std::filesystem::remove(frame());
+        const std::filesystem::path script = folder.path() / "script.txt";
+        std::ofstream(script) << "wait 120 until loaded\nscreenshot " << frame().string() << "\n";
+        // The wait and the deadline leave the sanitized builds on a busy machine their time; a
+        // page that holds the main loop for good runs into them.
+        loggedLines.clear();
+        return testsupport::runMeasured({INSTRUMENT_PROGRAM, "--headless", "--bundle",
+                                         bundle.string(), "--source", "simulated", "--tab", "2",
+                                         "--script", script.string()},
+                                        180, &loggedLines);
+    }
+    // A fresh copy of the magnetometer bundle in the test's folder, its manual the page given
+    // (unless empty) with the files beside it: the bundle's folder.
+    std::filesystem::path writeManualBundle(const std::string &html, const Files &files = {}) {
         const std::filesystem::path bundle = folder.path() / "bundle";
         std::filesystem::remove_all(bundle);
         std::filesystem::copy(std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", bundle,
@@ -38,16 +53,7 @@ protected:
                 std::ofstream(bundle / "manual" / name) << text;
             }
         }
-        std::filesystem::remove(frame());
-        const std::filesystem::path script = folder.path() / "script.txt";
-        std::ofstream(script) << "wait 120 until loaded\nscreenshot " << frame().string() << "\n";
-        // The wait and the deadline leave the sanitized builds on a busy machine their time; a
-        // page that holds the main loop for good runs into them.
-        loggedLines.clear();
-        return testsupport::runMeasured({INSTRUMENT_PROGRAM, "--headless", "--bundle",
-                                         bundle.string(), "--source", "simulated", "--tab", "2",
-                                         "--script", script.string()},
-                                        180, &loggedLines);
+        return bundle;
     }
     std::filesystem::path frame() const { return folder.path() / "frame.png"; }
     // What the last run wrote to its terminal.

@@ -175,6 +175,44 @@ TEST_F(DocumentationApplicationAllocatorTest, AnOutsideLinkNoProgramTookShowsThe
     EXPECT_EQ(alertsShown(), 0);
 }
 
+// A link out of the manual's folder is not followed: the alert says why, over the page, which
+// stays, with nothing written over it. One not followed while the next page loads leaves that
+// load running, its indicator shown.
+TEST_F(DocumentationApplicationAllocatorTest, ALinkOutOfTheFolderShowsWhyOverThePage) {
+    std::ofstream(served.path() / "manual" / "leaving.html")
+        << "<html><body style=\"margin:0\"><a style=\"position:absolute;left:10px;top:10px\" "
+           "href=\"../Info.plist\">Settings</a><a "
+           "style=\"position:absolute;left:10px;top:50px\" href=\"javascript:void(0)\">Script</a>"
+           "</body></html>";
+    show();
+    waitForLoad();
+    webView().loadRequest(fileAddress(served.path() / "manual" / "leaving.html"));
+    waitForLoad();
+    tap({20, 18});
+    ASSERT_NE(allocator->currentAlert(), nullptr);
+    EXPECT_EQ(alertsShown(), 1);
+    EXPECT_EQ(allocator->currentAlert()->title(), "Cannot Open Page");
+    const std::string message = allocator->currentAlert()->message();
+    EXPECT_NE(message.find((served.path() / "Info.plist").string()), std::string::npos) << message;
+    EXPECT_NE(message.find("outside"), std::string::npos) << message;
+    EXPECT_TRUE(allocator->failureLabel()->isHidden());
+    EXPECT_FALSE(webView().isLoading());
+    EXPECT_GT(webView().contentHeight(), 0);
+    // A shown alert keeps itself until dismissed.
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    EXPECT_EQ(alertsShown(), 0);
+
+    webView().loadRequest(served.url("/manual/index.html?delay=1"));
+    tap({20, 58});
+    ASSERT_NE(allocator->currentAlert(), nullptr);
+    EXPECT_TRUE(webView().isLoading());
+    EXPECT_TRUE(indicator);
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    waitForLoad();
+    EXPECT_FALSE(indicator);
+    EXPECT_EQ(webView().pageUrl(), served.url("/manual/index.html?delay=1"));
+}
+
 TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplacedLoadNone) {
     show();
     waitForLoad();

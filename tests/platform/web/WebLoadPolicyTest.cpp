@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 using platform::web::LinkTarget;
-using platform::web::mayLoadResource;
 using platform::web::NormalisedAddress;
+using platform::web::resourceRefusal;
 using platform::web::targetOfLink;
+using platform::web::whyLinkIsNotFollowed;
 
 namespace {
 
@@ -25,6 +26,8 @@ TEST(NormalisedAddressTest, SpellingsOfOneAddressMeetInOneForm) {
         // Dot segments that were encoded count once decoded.
         {"file:///m/manual/%2e%2e/secret", NormalisedAddress{"file", "", "/m/secret"}},
         {"http://Example.ORG:80/a/?q=1#top", NormalisedAddress{"http", "example.org", "/a/"}},
+        // A fragment as a page's ids give it, which libcurl would not read.
+        {"file:/m/a.html#say \"it's\"", NormalisedAddress{"file", "", "/m/a.html"}},
         {"https://example.org:443/", NormalisedAddress{"https", "example.org", "/"}},
         {"http://127.0.0.1:8080/manual/", NormalisedAddress{"http", "127.0.0.1:8080", "/manual/"}},
         {"mailto:someone@example.org", std::nullopt},
@@ -49,6 +52,7 @@ TEST(NormalisedAddressTest, OneDocumentIsOneAddressAndQueryWhateverTheFragment) 
         {"file:/m/a%20b/index.html#end", "file:///m/a%20b/index.html", true},
         {"file:///m/a%20b/index.html#end", "file:///m/a%20b/index.html#top", true},
         {"file:/m/a%23b/index.html#end", "file:///m/a%23b/index.html", true},
+        {"file:/m/index.html#two words", "file:///m/index.html", true},
         {"file:/m/a%23b/index.html#end", "file:///m/a/index.html", false},
         {"file:/m/a%20b/modes.html#end", "file:///m/a%20b/index.html", false},
         {"http://Example.org:80/a?x=1#end", "http://example.org/a?x=1", true},
@@ -63,10 +67,12 @@ TEST(NormalisedAddressTest, OneDocumentIsOneAddressAndQueryWhateverTheFragment) 
     }
 }
 
+// The scopes of a manual read from files and of one served.
+const NormalisedAddress fileManual = NormalisedAddress::of("file:///b/manual/index.html")->folder();
+const NormalisedAddress servedManual =
+    NormalisedAddress::of("http://127.0.0.1:8080/manual/index.html")->folder();
+
 TEST(WebLoadPolicyTest, LinksUnderTheManualsFolderStayOthersGoToTheDesktopOrNowhere) {
-    const auto fileManual = NormalisedAddress::of("file:///b/manual/index.html")->folder();
-    const auto servedManual =
-        NormalisedAddress::of("http://127.0.0.1:8080/manual/index.html")->folder();
     const struct {
         const char *url;
         const NormalisedAddress *scope;
@@ -95,31 +101,58 @@ TEST(WebLoadPolicyTest, LinksUnderTheManualsFolderStayOthersGoToTheDesktopOrNowh
     }
 }
 
+// Each link that is not followed says why, naming what it leads to.
+TEST(WebLoadPolicyTest, ALinkThatIsNotFollowedSaysWhy) {
+    const struct {
+        const char *url;
+        const NormalisedAddress *scope;
+        const char *why;
+    } cases[] = {
+        {"file:/b/manual/../glossary.html#terms", &fileManual,
+         "/b/glossary.html lies outside the folder of these pages (/b/manual/): only the files "
+         "in that folder open here."},
+        {"file:///etc/passwd", &servedManual,
+         "A page from the network opens no local file (file:///etc/passwd)."},
+        {"javascript:alert(1)", &fileManual,
+         "javascript:alert(1) is not followed: only the pages of this folder open here, and only "
+         "http, https and mailto addresses go to the desktop."},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(targetOfLink(c.url, *c.scope), LinkTarget::nowhere) << c.url;
+        EXPECT_EQ(whyLinkIsNotFollowed(c.url, *c.scope), c.why);
+    }
+}
+
 TEST(WebLoadPolicyTest, APageLoadsOnlyResourcesOfItsOwnKind) {
     const auto filePage = *NormalisedAddress::of("file:///b/manual/index.html");
     const auto fileScope = filePage.folder();
     const auto webPage = *NormalisedAddress::of("https://example.org/docs/index.html");
     const auto webScope = webPage.folder();
+    const std::string outside = "it lies outside the folder of these pages (/b/manual/)";
+    const std::string onlyNetwork = "a page from the network loads only http and https addresses";
     const struct {
         const NormalisedAddress *page;
         const NormalisedAddress *scope;
         const char *resource;
-        bool allowed;
+        // Why it is refused; none when it is loaded.
+        std::optional<std::string> refusal;
     } cases[] = {
-        {&filePage, &fileScope, "file:/b/manual/style.css", true},
-        {&filePage, &fileScope, "file:///b/manual/pictures/needle.png", true},
-        {&filePage, &fileScope, "file:///b/Info.plist", false},
-        {&filePage, &fileScope, "file:///b/manual/%2e%2e/Info.plist", false},
-        {&filePage, &fileScope, "http://example.org/tracker.png", false},
-        {&webPage, &webScope, "http://cdn.example.org/style.css", true},
-        {&webPage, &webScope, "https://example.org/docs/picture.png", true},
-        {&webPage, &webScope, "file:///etc/passwd", false},
-        {&webPage, &webScope, "file:///b/manual/style.css", false},
-        {&webPage, &webScope, "data:text/css,body{}", false},
-        {&webPage, &webScope, "ftp://example.org/a.png", false},
+        {&filePage, &fileScope, "file:/b/manual/style.css", std::nullopt},
+        {&filePage, &fileScope, "file:///b/manual/pictures/needle.png", std::nullopt},
+        {&filePage, &fileScope, "file:///b/Info.plist", outside},
+        {&filePage, &fileScope, "file:///b/manual/%2e%2e/Info.plist", outside},
+        {&filePage, &fileScope, "http://example.org/tracker.png",
+         "a local page loads only the files in its folder (/b/manual/)"},
+        {&webPage, &webScope, "http://cdn.example.org/style.css", std::nullopt},
+        {&webPage, &webScope, "https://example.org/docs/picture.png", std::nullopt},
+        {&webPage, &webScope, "file:///etc/passwd", onlyNetwork},
+        {&webPage, &webScope, "file:///b/manual/style.css", onlyNetwork},
+        {&webPage, &webScope, "data:text/css,body{}", "it is no address of http, https or a file"},
+        {&webPage, &webScope, "ftp://example.org/a.png",
+         "it is no address of http, https or a file"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(mayLoadResource(*c.page, c.resource, *c.scope), c.allowed) << c.resource;
+        EXPECT_EQ(resourceRefusal(*c.page, c.resource, *c.scope), c.refusal) << c.resource;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/web/FileAddress.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/PageTrialProcesses.h"
 #include "tests/support/ReferenceImage.h"
@@ -736,6 +737,116 @@ TEST_F(WebViewTest, ALinkToAnIdInThePageScrollsThereWithoutALoad) {
     EXPECT_GT(view->contentOffset(), 500);
     EXPECT_TRUE(delegate.calls.empty());
     EXPECT_EQ(requests().size(), 1u);
+}
+
+// A link to a place on another page opens that page there, once it is laid out at the view's
+// width with its picture in; a reload opens it there again. A page refused after such a link
+// leaves no place behind: the next page opens at its top.
+TEST_F(WebViewTest, ALinkToAPlaceOnAnotherPageOpensThatPageThere) {
+    // The place lies 1000 points below the picture (40 x 30), whose height only its arrival
+    // tells.
+    writePage("far.html", "<body style=\"margin:0\">"
+                          "<img src=\"picture.png\" style=\"display:block\">"
+                          "<div style=\"height:1000px\"></div>"
+                          "<div id=\"a.b\" style=\"height:1000px;background:#00c000\">Place</div>"
+                          "</body>");
+    writePage("big.html", "<p id=\"x\">" + repeated("x", 3000) + "</p>");
+    writePage("links.html", "<body style=\"margin:0\">" + placedLink("far.html#a.b", 10) +
+                                placedLink("big.html#x", 50) + "</body>");
+    view->removeFromSuperview();
+    view = makeView({}, WebPageLimits{.maximumPageBytes = 2000});
+    window->rootView()->addSubview(view);
+    load("/links.html");
+    tap({20, 10 + 8});
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(view->pageUrl(), server->url("/far.html"));
+    EXPECT_EQ(view->contentOffset(), 1030);
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(300, 5), pixelOf(0x00c000ff)));
+    view->reload();
+    waitForLoad(*view);
+    EXPECT_EQ(view->contentOffset(), 1030);
+
+    load("/links.html");
+    tap({20, 50 + 8});
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "fail -1016");
+    load("/far.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(view->contentOffset(), 0);
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(5, 5), pixelOf(0xf0c800ff)))
+        << "the picture at the page's top";
+}
+
+// A link the view does not follow, and a style sheet it does not load, are said: the link to
+// the delegate as a failure saying why, the page staying; the sheet in the log, named once a
+// load with why, as is one that is not there.
+TEST_F(WebViewTest, WhatTheViewDoesNotFollowOrLoadIsSaidWithWhy) {
+    std::filesystem::create_directories(folder.path() / "_static");
+    std::ofstream(folder.path() / "_static" / "x.css") << "body { background: #ff0000 }";
+    std::ofstream(folder.path() / "glossary.html") << "<p>Glossary</p>";
+    writePage("leaving.html", "<link rel=\"stylesheet\" href=\"../_static/x.css\">"
+                              "<link rel=\"stylesheet\" href=\"absent.css\">"
+                              "<body style=\"margin:0\">" +
+                                  placedLink("../glossary.html", 100) +
+                                  placedLink("javascript:alert(1)", 140) + "</body>");
+    const testsupport::LogRecorder log;
+    const auto naming = [&log](const std::string &name) {
+        std::vector<std::string> lines = log.lines();
+        std::erase_if(
+            lines, [&](const std::string &line) { return line.find(name) == std::string::npos; });
+        return lines;
+    };
+    view->loadRequest(fileAddress(pages / "leaving.html"));
+    waitForLoad(*view);
+    view->reload();
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    const std::vector<std::string> outsideSheet = naming("_static/x.css");
+    ASSERT_EQ(outsideSheet.size(), 2u) << testing::PrintToString(log.lines());
+    EXPECT_NE(outsideSheet[0].find("outside"), std::string::npos) << outsideSheet[0];
+    const std::vector<std::string> absentSheet = naming("absent.css");
+    ASSERT_EQ(absentSheet.size(), 2u) << testing::PrintToString(log.lines());
+    EXPECT_NE(absentSheet[0].find("No such file"), std::string::npos) << absentSheet[0];
+
+    delegate.calls.clear();
+    tap({20, 100 + 8});
+    tap({20, 140 + 8});
+    const std::string notFollowed = "fail " + std::to_string(WebError::linkNotFollowed);
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"should glossary.html link", notFollowed,
+                                        "should javascript:alert(1) link", notFollowed}));
+    ASSERT_EQ(delegate.failures.size(), 2u);
+    EXPECT_NE(delegate.failures[0].find((folder.path() / "glossary.html").string()),
+              std::string::npos)
+        << delegate.failures[0];
+    EXPECT_NE(delegate.failures[0].find("outside"), std::string::npos) << delegate.failures[0];
+    EXPECT_NE(delegate.failures[1].find("javascript:alert(1)"), std::string::npos)
+        << delegate.failures[1];
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_TRUE(isSameDocument(view->pageUrl(), fileAddress(pages / "leaving.html")));
+}
+
+// A reload of a page in a folder below the one first loaded keeps that folder: the page's links
+// up into it still load in the view.
+TEST_F(WebViewTest, AReloadKeepsTheFolderWhoseLinksLoadInTheView) {
+    std::filesystem::create_directory(pages / "sub");
+    std::ofstream(pages / "sub" / "inner.html")
+        << "<body style=\"margin:0\">" + placedLink("../second.html", 10) + "</body>";
+    writePage("outer.html",
+              "<body style=\"margin:0\">" + placedLink("sub/inner.html", 10) + "</body>");
+    view->loadRequest(fileAddress(pages / "outer.html"));
+    waitForLoad(*view);
+    tap({20, 10 + 8});
+    waitForLoad(*view);
+    view->reload();
+    waitForLoad(*view);
+    delegate.calls.clear();
+    tap({20, 10 + 8});
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(isSameDocument(view->pageUrl(), fileAddress(pages / "second.html")))
+        << view->pageUrl();
 }
 
 TEST_F(WebViewTest, RunsNoScripts) {
