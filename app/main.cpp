@@ -7,8 +7,8 @@
 //
 // A --frames run is repeatable: the framework clock is frozen at a fixed start and steps one
 // sixtieth of a second a frame whatever the machine's speed, and the status bar's clock reads
-// it; a recording (--source replay:FILE) delivers its motion readings frame by frame up to each
-// frame's time. The same recording thus draws the same pictures every time.
+// it in UTC; a recording (--source replay:FILE) delivers its motion readings frame by frame up
+// to each frame's time. The same recording thus draws the same pictures every time, anywhere.
 #include "app/delegate/ZelvoraAppDelegate.h"
 #include "app/documentation/DocumentationApplicationAllocator.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
@@ -214,13 +214,19 @@ platform::Outcome<void> consistent(const Options &options) {
     return {};
 }
 
-// The status bar's clock, from the framework clock (frozen in a --frames run).
-std::string clockText() {
+// The status bar's clock, from the framework clock: the time of day where the machine is, or in
+// a repeatable run (--frames, the clock frozen at a fixed start) that start in UTC, so that its
+// pictures are the same in every time zone.
+std::string clockText(bool repeatable) {
     const auto now = static_cast<std::time_t>(vorlund::MClock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm parts{};
+    if (repeatable) {
+        gmtime_r(&now, &parts);
+    } else {
+        localtime_r(&now, &parts);
+    }
     char text[8];
-    std::strftime(text, sizeof text, "%H:%M", &local);
+    std::strftime(text, sizeof text, "%H:%M", &parts);
     return text;
 }
 
@@ -386,7 +392,8 @@ int main(int argc, char **argv) {
     platform::ui::SdlWindowEvents events(loop, application);
     events.addWindow(window);
     const auto statusBar = std::make_shared<platform::ui::StatusBar>(
-        &clockText, [] { return vorlund::MClock::now(); });
+        [repeatable = options.frames > 0] { return clockText(repeatable); },
+        [] { return vorlund::MClock::now(); });
 
     ZelvoraAppDelegate delegate(
         ZelvoraAppDelegate::Services{application, loop, statusBar.get()},

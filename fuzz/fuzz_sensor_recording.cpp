@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     for (const auto &l : recording.location) {
         const auto &s = l.sample;
-        requireFinite({l.timestamp, s.latitude, s.longitude, s.horizontalAccuracy, s.altitude,
-                       s.verticalAccuracy, s.speed, s.course});
+        requireFinite({l.timestamp, s.latitude, s.longitude, s.horizontalAccuracy,
+                       s.altitude.value_or(0), s.verticalAccuracy, s.speed, s.course});
     }
     return 0;
 }

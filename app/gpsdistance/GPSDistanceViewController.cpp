@@ -14,8 +14,10 @@
 #include <atomic>
 #include <cassert>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -62,11 +64,30 @@ double numberFor(const std::map<std::string, std::string> &userInfo, const std::
     return result.ec == std::errc() && result.ptr == text.data() + text.size() ? value : 0;
 }
 
-// A fresh reading with its accuracy marked invalid: no reference point yet.
+// A fresh reading with its accuracy marked invalid (no reference point yet), and no altitude:
+// until a reading says otherwise there is none to show.
 vorlund::sensor::Location withoutAccuracy() {
     vorlund::sensor::Location location;
     location.accuracy = -1.0;
+    location.altitude = std::numeric_limits<double>::quiet_NaN();
+    location.altitudeAccuracy = -1.0;
     return location;
+}
+
+// What the fields show of a value the reading does not have.
+constexpr const char *notKnown = "n/a";
+
+// "410 ±9"; without a vertical accuracy the altitude alone, and without an altitude (not a
+// number in the reading) nothing but notKnown.
+std::string altitudeText(double altitude, double altitudeAccuracy) {
+    if (std::isnan(altitude)) {
+        return notKnown;
+    }
+    // Written so that an accuracy that is not a number counts as not known too.
+    if (!(altitudeAccuracy >= 0)) {
+        return formatted("%.0f", altitude);
+    }
+    return formatted("%.0f ±%.0f", altitude, altitudeAccuracy);
 }
 
 // The built-in test readings, one per press, the same for every screen of the process.
@@ -256,17 +277,18 @@ void GPSDistanceViewController::updateDistance() {
 
 void GPSDistanceViewController::updateDisplay() {
     const vorlund::sensor::Location &here = _currentLocation;
-    _accuracyTextfield->setText(formatted("%.0f", here.accuracy));
+    // A negative accuracy says the source does not know it.
+    _accuracyTextfield->setText(here.accuracy >= 0 ? formatted("%.0f", here.accuracy) : notKnown);
     _positionTextfield->setText(formatted("%.3f    %.3f", here.longitude, here.latitude));
-    _altitudeTextfield->setText(formatted("%.0f ±%.0f", here.altitude, here.altitudeAccuracy));
+    _altitudeTextfield->setText(altitudeText(here.altitude, here.altitudeAccuracy));
     _distanceTextfield->setText(formatted("%.0f", _distance));
     const double interval = currentTimeInterval();
     _avgSpeedTextfield->setText(
         interval == 0
-            ? "n/a"
+            ? notKnown
             : formatted("%.1f", _distance / interval * metresPerSecondToKilometresPerHour));
     _speedTextfield->setText(
-        here.speed < 0 ? "n/a"
+        here.speed < 0 ? notKnown
                        : formatted("%.1f", here.speed * metresPerSecondToKilometresPerHour));
 }
 

@@ -7,6 +7,9 @@
 // smaller moves are noise and leave the reference where it was. The stopwatch (idle, running,
 // stopped) does not gate the counting: every reading while the screen is visible counts.
 //
+// A value the reading does not have shows "n/a", never a number: a negative accuracy or speed,
+// an altitude that is not a number; a negative vertical accuracy leaves the altitude alone.
+//
 // Readings may be posted on any thread; the screen touches its state only on the main thread
 // (the main run loop), where buttons, the stopwatch timer and the display run too. Times come
 // from the run loop's time source, the monotonic clock in the program.

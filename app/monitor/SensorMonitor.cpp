@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +90,17 @@ public:
     void createSensorDevice() override {}
 };
 
+// A value of a reading as printed: a double (a location's) as the shortest text that reads back
+// as it, as the recordings write it, where its own text would show every digit of its binary
+// form ("17.100000000000001"); any other value as its own text (a float to seven digits).
+std::string printedValue(const MValue &value) {
+    if (value.getType() != MValue::typeDouble) {
+        return value.toString().toUtf8();
+    }
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value.getDouble()).ptr);
+}
+
 // Prints every reading it hears and counts them.
 class PrintingListener : public SensorUpdateListener {
 public:
@@ -103,11 +115,10 @@ public:
         std::string line = current->getType().type.text();
         const MIdentifierCRef *names = current->getAttributeNames();
         for (int32_t index = 0; index < current->getAttributeCount(); ++index) {
-            const MStringCRef text = current->getAttribute(index).toString();
             line += ' ';
             line += names[index].text();
             line += '=';
-            line += text.toUtf8();
+            line += printedValue(current->getAttribute(index));
         }
         // Whoever reads the lines may go away (`sensor-monitor | head -3`): the run ends then.
         if (const int error = platform::printLine(line); error != 0) {

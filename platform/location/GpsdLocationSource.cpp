@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <string_view>
@@ -111,7 +112,7 @@ bool GpsdLocationSource::locationOfFix(const gps_data_t &report, LocationSample 
     location.latitude = fix.latitude;
     location.longitude = fix.longitude;
     location.horizontalAccuracy = orInvalid(fix.eph);
-    location.altitude = hasAltitude ? fix.altMSL : 0;
+    location.altitude = hasAltitude ? std::optional(fix.altMSL) : std::nullopt;
     location.verticalAccuracy = hasAltitude ? orInvalid(fix.epv) : -1;
     location.speed = orInvalid(fix.speed);
     location.course = orInvalid(fix.track);

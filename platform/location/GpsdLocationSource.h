@@ -5,8 +5,9 @@
 //   location             from the fix
 //   latitude, longitude  latitude, longitude (degrees)
 //   horizontalAccuracy   eph, the estimated horizontal error (metres); -1 when not known
-//   altitude             altMSL, above mean sea level (metres), in a 3-D fix that has it; else 0
-//   verticalAccuracy     epv (metres) with that altitude; else -1 (no altitude)
+//   altitude             altMSL, above mean sea level (metres), in a 3-D fix that has it; else
+//                        not known
+//   verticalAccuracy     epv (metres) with that altitude; -1 when not known or without altitude
 //   speed                speed over ground (metres per second); -1 when not known
 //   course               track, degrees from true north; -1 when not known
 //

@@ -17,7 +17,7 @@ const char *impossibilityOfLocation(const LocationSample &location) {
         !(location.verticalAccuracy <= wayRoundTheEarth)) {
         return "an error estimate beyond the way round the earth";
     }
-    if (!(std::abs(location.altitude) <= wayRoundTheEarth)) {
+    if (location.altitude && !(std::abs(*location.altitude) <= wayRoundTheEarth)) {
         return "an altitude beyond the way round the earth";
     }
     if (!(location.speed <= speedOfLight)) {

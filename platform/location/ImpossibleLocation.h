@@ -7,6 +7,7 @@
 //   longitude                              from -180 to 180 degrees
 //   horizontalAccuracy, verticalAccuracy   at most the way round the earth (negative: not valid)
 //   altitude                               at most the way round the earth from sea level
+//                                          (or not known)
 //   speed                                  at most the speed of light (negative: not valid)
 //
 // The course is not looked at: every number reads as an angle.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform::location {
@@ -12,11 +13,11 @@ namespace platform::location {
 struct LocationSample {
     double latitude = 0; // degrees
     double longitude = 0;
-    double horizontalAccuracy = 0; // metres; negative when not valid
-    double altitude = 0;           // metres
-    double verticalAccuracy = 0;   // metres; negative when not valid
-    double speed = 0;              // metres per second; negative when not valid
-    double course = 0;             // degrees from true north; negative when not valid
+    double horizontalAccuracy = 0;  // metres; negative when not valid
+    std::optional<double> altitude; // metres above sea level; empty when not known
+    double verticalAccuracy = 0;    // metres; negative when not valid (always without altitude)
+    double speed = 0;               // metres per second; negative when not valid
+    double course = 0;              // degrees from true north; negative when not valid
     bool operator==(const LocationSample &) const = default;
 };
 

@@ -204,8 +204,9 @@ void SensorRecordingWriter::write(const HeadingSample &s) {
 
 void SensorRecordingWriter::write(const TimedLocation &l) {
     const auto &s = l.sample;
+    const auto [altitude, verticalAccuracy] = SensorRecordingFile::recordedAltitude(s);
     writeLine(RecordedStream::location, {l.timestamp, s.latitude, s.longitude, s.horizontalAccuracy,
-                                         s.altitude, s.verticalAccuracy, s.speed, s.course});
+                                         altitude, verticalAccuracy, s.speed, s.course});
 }
 
 void SensorRecordingWriter::whenFailed(std::function<void(const std::string &)> told) {

@@ -10,7 +10,9 @@
 //            <vertical accuracy> <speed> <course>
 //
 // Times are seconds since boot as the samples were taken (a location when it was delivered);
-// every number is finite. Lines starting with "#" and empty lines are ignored; a line may end
+// every number is finite. An altitude that is not known is written 0 with a negative vertical
+// accuracy, and reads back so (a known altitude of exactly 0 m without a vertical accuracy thus
+// reads as not known). Lines starting with "#" and empty lines are ignored; a line may end
 // in CR LF, and the file may start with a UTF-8 byte order mark (an editor's save). A first
 // line that names another version of the format, a line longer than maximumLineLength, a
 // damaged line, or a file without a sample, is refused. The one exception is a last line

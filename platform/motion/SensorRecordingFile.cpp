@@ -230,7 +230,9 @@ LineKind readSample(std::string_view line, RecordedSample &sample) {
         sample = HeadingSample{vectorAt(1), n[4], n[5], n[6], n[0]};
         break;
     case RecordedStream::location:
-        sample = TimedLocation{{n[1], n[2], n[3], n[4], n[5], n[6], n[7]}, n[0]};
+        sample = TimedLocation{
+            {n[1], n[2], n[3], SensorRecordingFile::altitudeOf({n[4], n[5]}), n[5], n[6], n[7]},
+            n[0]};
         break;
     }
     return LineKind::sample;
@@ -307,6 +309,21 @@ private:
     LineReader _reader;
     std::string _failure;
 };
+
+SensorRecordingFile::RecordedAltitude
+SensorRecordingFile::recordedAltitude(const location::LocationSample &location) {
+    if (!location.altitude) {
+        return {0, -1};
+    }
+    return {*location.altitude, location.verticalAccuracy};
+}
+
+std::optional<double> SensorRecordingFile::altitudeOf(RecordedAltitude recorded) {
+    if (recorded.altitude == 0 && recorded.verticalAccuracy < 0) {
+        return std::nullopt;
+    }
+    return recorded.altitude;
+}
 
 Outcome<std::shared_ptr<const SensorRecordingFile>>
 SensorRecordingFile::open(const std::filesystem::path &file) {

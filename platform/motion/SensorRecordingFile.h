@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,17 @@ public:
     // Each stream's name at the start of its lines.
     static constexpr std::array<std::string_view, recordedStreamCount> streamNames = {
         "accelerometer", "device-motion", "heading", "location"};
+
+    // A location's altitude and vertical accuracy as its line holds them. The numbers of a line
+    // are finite: an altitude that is not known is written 0 with a negative vertical accuracy
+    // (what recordings have always held for a fix without altitude), and such a pair reads back
+    // as not known.
+    struct RecordedAltitude {
+        double altitude;
+        double verticalAccuracy;
+    };
+    static RecordedAltitude recordedAltitude(const location::LocationSample &location);
+    static std::optional<double> altitudeOf(RecordedAltitude recorded);
 
     // The file, checked whole, or what is wrong with it ("<file>:<line>: ...").
     static Outcome<std::shared_ptr<const SensorRecordingFile>>

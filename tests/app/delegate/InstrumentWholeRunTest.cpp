@@ -3,13 +3,15 @@
 // one-minute recording of tests/data (still for its first half minute, so every run sees the same
 // readings). The last frame is compared with its reference in whole-runs/, and probed from the
 // layout: the needle of the tab's instrument in the content area between the bars, the manual
-// fetched from a local server, one title per tab in the tab bar. Then the command line's errors.
+// fetched from a local server, one title per tab in the tab bar. The same picture in every time
+// zone. Then the command line's errors.
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/ServedProductBundle.h"
 
@@ -196,6 +198,34 @@ INSTANTIATE_TEST_SUITE_P(EveryTab, InstrumentWholeRunTest, testing::ValuesIn(who
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+class InstrumentRepeatableRunTest : public testing::Test,
+                                    protected delegatetest::InstrumentRunFixture {};
+
+// A --frames run draws the same picture wherever it runs: the status bar's clock of the fixed
+// start reads the same in every time zone (those of a quarter-hour offset included). Each run has
+// a home of its own, so that no run starts from what an earlier one saved.
+TEST_F(InstrumentRepeatableRunTest, EveryTimeZoneDrawsTheSamePicture) {
+    const std::string zones[] = {"UTC", "Asia/Kathmandu", "America/New_York"};
+    std::vector<std::string> pictures;
+    for (const std::string &zone : zones) {
+        std::string name = zone;
+        std::replace(name.begin(), name.end(), '/', '-');
+        const std::filesystem::path home = folder.path() / name;
+        const std::filesystem::path output = home / "last.png";
+        std::filesystem::create_directories(home);
+        const testsupport::ProgramEnd end = testsupport::runProgramToEnd(withHome(
+            home, {"TZ=" + zone, INSTRUMENT_PROGRAM, "--bundle",
+                   std::string(VORLUND_BUNDLES_DIR) + "/magnetometer", "--headless", "--frames",
+                   "20", "--source", "replay:" + heldThenTurned, "--output", output.string()}));
+        ASSERT_EQ(end.status, 0) << zone << ": " << end.errors;
+        pictures.push_back(testsupport::contentsOf(output));
+        ASSERT_FALSE(pictures.back().empty()) << zone;
+    }
+    for (std::size_t zone = 1; zone < pictures.size(); ++zone) {
+        EXPECT_TRUE(pictures[zone] == pictures[0]) << zones[zone] << " draws another picture";
+    }
+}
 
 class InstrumentOptionsTest : public testing::Test, protected delegatetest::InstrumentRunFixture {
 protected:

@@ -1,5 +1,6 @@
 // The GPS distance screen fed for real: readings of the simulated device and of gpsd (fed by
-// gpsfake) go through the sensor device and the location broadcast to the screen's fields.
+// gpsfake) go through the sensor device and the location broadcast to the screen's fields, and
+// what a log's fixes lack shows as not known.
 #include "app/gpsdistance/GPSDistanceViewController.h"
 
 #include "platform/foundation/NotificationCenterImpl.h"
@@ -15,9 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -121,5 +128,75 @@ TEST_F(GPSDistanceLiveTest, AOneKilometreTrackFromGpsdCountsOneKilometre) {
     EXPECT_EQ(accuracyAtEnd, "8");
     EXPECT_NEAR(std::stod(*distanceAtEnd), 1000, 20);
 }
+
+// A log whose fixes lack a value the screen shows, and what the screen shows once the daemon
+// knows all it will of a fix.
+struct LogLacking {
+    const char *log; // in this folder
+    const char *accuracy;
+    const char *altitude;
+};
+
+void PrintTo(const LogLacking &c, std::ostream *out) {
+    *out << c.log;
+}
+
+class GPSDistanceLogTest : public GPSDistanceLiveTest,
+                           public testing::WithParamInterface<LogLacking> {};
+
+// The daemon reports an epoch's fix as it learns it from the sentences, so a reading may still
+// lack what a later one of the same epoch has: each reading shows the log's value or "n/a", and
+// the log's values show together at last. A value the log lacks is never shown as a number: no
+// -1 of an unknown error, no altitude of 0 the log never gave. The screen's fields are read
+// right after it has taken each reading (see above).
+TEST_P(GPSDistanceLogTest, WhatTheLogLacksShowsAsNotKnown) {
+    const LogLacking &c = GetParam();
+    testsupport::GpsFake gpsfake(VORLUND_SOURCE_DIR "/tests/app/gpsdistance/" + std::string(c.log));
+    if (!gpsfake.notRunReason().empty()) {
+        GTEST_SKIP() << gpsfake.notRunReason();
+    }
+    ASSERT_TRUE(open("gpsd:" + std::string(testsupport::GpsFake::host) + ":" + gpsfake.port()));
+    using Shown = std::pair<std::string, std::string>; // accuracy, altitude
+    const Shown complete{c.accuracy, c.altitude};
+    // Shared with blocks still queued when the case ends.
+    const auto shown = std::make_shared<std::vector<Shown>>();
+    const auto token =
+        center().addObserver("MGPSNotificationUpdate", [&, shown](const platform::Notification &) {
+            platform::RunLoop::postToMain([&, shown] {
+                shown->emplace_back(screen->accuracyTextfield().text(),
+                                    screen->altitudeTextfield().text());
+            });
+        });
+    // A few readings past the first complete one, so that later ones are looked at too.
+    const auto enough = [&] {
+        const auto first = std::find(shown->begin(), shown->end(), complete);
+        return first != shown->end() && shown->end() - first > 3;
+    };
+    EXPECT_TRUE(loop.runUntil(enough, 60))
+        << "awaited four readings from the first that shows " << c.accuracy << " and " << c.altitude
+        << "; saw " << shown->size() << ", the last "
+        << (shown->empty() ? "none" : shown->back().first + " and " + shown->back().second);
+    center().removeObserver(token);
+    for (const auto &[accuracy, altitude] : std::set<Shown>(shown->begin(), shown->end())) {
+        EXPECT_TRUE(accuracy == c.accuracy || accuracy == "n/a") << "accuracy " << accuracy;
+        EXPECT_TRUE(altitude == c.altitude || altitude == "n/a") << "altitude " << altitude;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, GPSDistanceLogTest,
+    testing::Values(
+        // Two-dimensional fixes: no altitude, and no error estimate without a dilution.
+        LogLacking{"rmc-only.nmea", "n/a", "n/a"},
+        // An altitude and a horizontal error from the HDOP, but no vertical error.
+        LogLacking{"no-vertical-error.nmea", "17", "410"},
+        // An altitude, and no error estimate at all.
+        LogLacking{"no-error-estimates.nmea", "n/a", "410"}),
+    [](const testing::TestParamInfo<LogLacking> &info) {
+        std::string name = info.param.log;
+        name = name.substr(0, name.find('.'));
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace

@@ -108,6 +108,7 @@ TEST_F(GPSDistanceScreenTest, ThreeTestPressesAfterAStartCountTwoDiagonalSteps) 
     screen->testButtonPressed(); // the reference at (0, 0)
     EXPECT_EQ(screen->distance(), 0);
     EXPECT_EQ(screen->positionTextfield().text(), "0.000    0.000");
+    EXPECT_EQ(screen->altitudeTextfield().text(), "n/a") << "no altitude given yet";
     screen->testButtonPressed();
     EXPECT_EQ(screen->altitudeTextfield().text(), "100 ±20");
     screen->testButtonPressed();
@@ -131,8 +132,8 @@ TEST_F(GPSDistanceScreenTest, OnlyReadingsWithinTenMetresSetTheReference) {
     } cases[] = {{"10", true, "10"},
                  {"0", true, "0"},
                  {"10.5", false, "10"},
-                 {"-1", false, "-1"},
-                 {"nan", false, "nan"}};
+                 {"-1", false, "n/a"},
+                 {"nan", false, "n/a"}};
     for (const auto &c : cases) {
         screen->startButtonPressed();
         UserInfo reading = eastOfOrigin(500, 0);
@@ -197,6 +198,29 @@ TEST_F(GPSDistanceScreenTest, ShowsTheReadingInTheFields) {
          "0.000    0.000",
          "0",
          "0 ±0",
+         "0.0"},
+        // What the source does not know, as the broadcast writes it: negative errors and speed,
+        // an altitude that is not a number.
+        {{{"longitude", "8.5"},
+          {"latitude", "47.4"},
+          {"accuracy", "-1"},
+          {"altitude", "nan"},
+          {"altitudeAccuracy", "-1"},
+          {"speed", "-1"}},
+         "8.500    47.400",
+         "n/a",
+         "n/a",
+         "n/a"},
+        // An altitude without its error.
+        {{{"longitude", "8.5"},
+          {"latitude", "47.4"},
+          {"accuracy", "17.1"},
+          {"altitude", "410"},
+          {"altitudeAccuracy", "-1"},
+          {"speed", "0"}},
+         "8.500    47.400",
+         "17",
+         "410",
          "0.0"},
     };
     for (const auto &c : cases) {

@@ -202,6 +202,35 @@ TEST_F(SensorMonitorTest, ReadingsNoSensorCanGiveAreDroppedNotShown) {
     }
 }
 
+// A location's numbers are printed as the recording holds them, the shortest text that reads back
+// as each, never every digit of its binary form ("17.100000000000001"); an altitude the source
+// did not know (recorded as 0 with a negative vertical accuracy) is printed as no number.
+TEST_F(SensorMonitorTest, LocationsArePrintedAsRecorded) {
+    const struct {
+        const char *recorded;
+        const char *printed; // after the time stamp
+    } cases[] = {
+        {"location 0 47.3769 8.541 17.1 410 9.5 1.5 90",
+         "longitude=8.541 latitude=47.3769 accuracy=17.1 altitude=410 altitudeAccuracy=9.5 "
+         "speed=1.5 course=90"},
+        {"location 0 47.3769 8.541 17.1 410 -1 1.5 90",
+         "longitude=8.541 latitude=47.3769 accuracy=17.1 altitude=410 altitudeAccuracy=-1 "
+         "speed=1.5 course=90"},
+        // A fix without altitude or error estimates, as the GPS daemon's source recorded it.
+        {"location 0 -33.5 151.2 -1 0 -1 -1 -1",
+         "longitude=151.2 latitude=-33.5 accuracy=-1 altitude=nan altitudeAccuracy=-1 speed=-1 "
+         "course=-1"},
+    };
+    const std::regex timestamp("^Location timestamp=[^ ]+ ");
+    for (const auto &c : cases) {
+        const std::string file = recording("location.rec", {c.recorded});
+        const MonitorRun result = run({"--source", "replay:" + file, "--sensors", "location"});
+        EXPECT_EQ(result.status, 0) << c.recorded << ": " << result.messages;
+        ASSERT_EQ(result.readings.size(), 1u) << c.recorded;
+        EXPECT_EQ(std::regex_replace(result.readings[0], timestamp, ""), c.printed);
+    }
+}
+
 // Over more than a second of readings the fraction of the second grows through 0.1 s at least
 // once: written with six digits every time, the printed times never seem to run backwards.
 TEST_F(SensorMonitorTest, PrintedTimesHaveSixDigitsAndNeverRunBackwards) {

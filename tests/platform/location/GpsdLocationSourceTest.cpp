@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <vector>
@@ -56,16 +57,20 @@ TEST(GpsdLocationSourceTest, AReportBecomesALocationOnlyWithAPositionFix) {
         {"2-D fix",
          {MODE_2D, 47.5, 4, 408.2, 9, 1.5, 271.5},
          true,
-         {47.5, 8.25, 4, 0, -1, 1.5, 271.5}},
+         {47.5, 8.25, 4, std::nullopt, -1, 1.5, 271.5}},
         // Its vertical error says nothing while the altitude itself is not known yet.
         {"3-D fix before its altitude",
          {MODE_3D, 47.5, 4, nan, 9, 1.5, 271.5},
          true,
-         {47.5, 8.25, 4, 0, -1, 1.5, 271.5}},
+         {47.5, 8.25, 4, std::nullopt, -1, 1.5, 271.5}},
+        {"3-D fix without vertical error",
+         {MODE_3D, 47.5, 17.1, 410, nan, 0, 0},
+         true,
+         {47.5, 8.25, 17.1, 410, -1, 0, 0}},
         {"unknown errors, speed and course",
          {MODE_3D, -33.5, nan, nan, nan, nan, nan},
          true,
-         {-33.5, 8.25, -1, 0, -1, -1, -1}},
+         {-33.5, 8.25, -1, std::nullopt, -1, -1, -1}},
         {"no fix", {MODE_NO_FIX, 47.5, 4, 408.2, 9, 1.5, 271.5}, false, {}},
         {"mode not seen", {MODE_NOT_SEEN, 47.5, 4, 408.2, 9, 1.5, 271.5}, false, {}},
         {"no latitude", {MODE_3D, nan, 4, 408.2, 9, 1.5, 271.5}, false, {}},
@@ -205,8 +210,8 @@ TEST(GpsdLocationSourceTest, TheDaemonsFixesArriveAsLocations) {
         if (location.course >= 0) {
             EXPECT_DOUBLE_EQ(location.course, 271.5);
         }
-        if (location.verticalAccuracy >= 0) {
-            EXPECT_DOUBLE_EQ(location.altitude, 408.2);
+        if (location.altitude) {
+            EXPECT_DOUBLE_EQ(*location.altitude, 408.2);
         }
     }
 }

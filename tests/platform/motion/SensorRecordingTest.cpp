@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,38 @@ TEST(SensorRecordingTest, EverySampleReadsBackExactly) {
     EXPECT_EQ(read.value().deviceMotion, written.deviceMotion);
     EXPECT_EQ(read.value().heading, written.heading);
     EXPECT_EQ(read.value().location, written.location);
+}
+
+// Every number of a line is finite: an altitude that is not known goes as 0 with a negative
+// vertical accuracy, which older recordings of fixes without altitude hold too, and comes back
+// as not known; an altitude without its error comes back with it.
+TEST(SensorRecordingTest, AnAltitudeThatIsNotKnownReadsBackAsNotKnown) {
+    testsupport::TemporaryFolder folder;
+    const auto file = folder.path() / "fixes.rec";
+    const std::vector<TimedLocation> written = {
+        {{47.5, 8.25, -1, std::nullopt, -1, -1, -1}, 1},
+        {{47.5, 8.25, 17.1, 410, -1, 0, 0}, 2},
+        {{47.5, 8.25, 4, -12.5, 9, 1.5, 271}, 3},
+    };
+    {
+        auto writer = SensorRecordingWriter::create(file);
+        ASSERT_TRUE(writer) << writer.error();
+        for (const TimedLocation &location : written) {
+            writer.value()->write(location);
+        }
+    }
+    const auto read = SensorRecording::read(file);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value().location, written);
+
+    std::ofstream(file) << "# vorlund sensor recording 1\n"
+                        << "location 1 47.5 8.25 -1 0 -1 -1 -1\n"
+                        << "location 2 47.5 8.25 4 0 9 1.5 271\n";
+    const auto older = SensorRecording::read(file);
+    ASSERT_TRUE(older) << older.error();
+    ASSERT_EQ(older.value().location.size(), 2u);
+    EXPECT_EQ(older.value().location[0].sample.altitude, std::nullopt);
+    EXPECT_EQ(older.value().location[1].sample.altitude, 0) << "sea level, with its error";
 }
 
 TEST(SensorRecordingTest, ADamagedLineIsReportedWithItsPlace) {

@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <sys/time.h>
 
 namespace vorlund::sensor {
@@ -305,7 +306,9 @@ void IPhoneSensorDriver::startUpdatingLocation(const Reference &input) {
             location.longitude = sample.longitude;
             location.latitude = sample.latitude;
             location.accuracy = sample.horizontalAccuracy;
-            location.altitude = sample.altitude;
+            // The reading's seven doubles have no place for "not known" but not a number; the
+            // vertical accuracy is negative then too, as readers of the reading expect.
+            location.altitude = sample.altitude.value_or(std::numeric_limits<double>::quiet_NaN());
             location.altitudeAccuracy = sample.verticalAccuracy;
             location.speed = sample.speed;
             location.course = sample.course;
