@@ -4,7 +4,9 @@
 #include "platform/web/ColourDeclarationFilter.h"
 
 #include "platform/web/AsciiLowerCase.h"
+#include "platform/web/CssWhiteSpace.h"
 #include "platform/web/LitehtmlColourReading.h"
+#include "platform/web/MediaQueryList.h"
 
 #include <litehtml/litehtml.h>
 
@@ -36,6 +38,11 @@ constexpr std::pair<std::string_view, ColourWords> colourDeclarations[] = {
 
 bool isLitehtmlSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool isCssNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string_view withoutLitehtmlSpaces(std::string_view text) {
@@ -235,9 +242,6 @@ public:
     }
 
 protected:
-    std::string_view _text;
-
-private:
     // Made in the order of the text.
     void replace(std::size_t begin, std::size_t end, const std::string &by) {
         _result.append(_text.substr(_kept, begin - _kept));
@@ -245,6 +249,9 @@ private:
         _kept = end;
     }
 
+    std::string_view _text;
+
+private:
     std::string _result;
     // Where the text not yet added to the result begins.
     std::size_t _kept = 0;
@@ -360,10 +367,12 @@ private:
         const std::size_t open = _opens.firstIn(start, end);
         const std::size_t semicolon = _semicolons.firstIn(start, end);
         if (open == std::string_view::npos && semicolon == std::string_view::npos) {
+            importedMedia(start, end);
             stretch.at = end;
             return std::nullopt;
         }
         if (semicolon < open) {
+            importedMedia(start, semicolon);
             stretch.at = skipSpaces(semicolon + 1, end);
             return std::nullopt;
         }
@@ -374,17 +383,87 @@ private:
         if (!isMedia(start, end)) {
             return std::nullopt;
         }
+        mediaOfBlock(start, open);
         const std::size_t last = _closes.lastIn(start, atRuleEnd);
         const std::size_t blockEnd =
             last != std::string_view::npos && last > open ? last : atRuleEnd;
         return Stretch{skipSpaces(open + 1, blockEnd), blockEnd};
     }
 
-    // litehtml takes any at-rule whose first six letters are these, in any case, for @media.
+    // An at-rule whose first six letters are these, in any case: litehtml reads those in lower
+    // case as @media, and passes over the others' blocks (a browser reads @MEDIA as @media), so
+    // that what is changed in those changes nothing litehtml reads.
     bool isMedia(std::size_t start, std::size_t end) const {
         constexpr std::string_view media = "@media";
         return end - start >= media.size() &&
                equalsInLowerCase(_text.substr(start, media.size()), media);
+    }
+
+    // The end of the at-rule's name, which begins at `start` with its "@".
+    std::size_t atRuleNameEnd(std::size_t start, std::size_t end) const {
+        std::size_t at = start + 1;
+        while (at < end && (isCssNameCharacter(_text[at]) || _text[at] == '\\')) {
+            at += _text[at] == '\\' ? 2 : 1;
+        }
+        return std::min(at, end);
+    }
+
+    // Media queries as a browser reads them, in words litehtml reads alike (MediaQueryList).
+    // Given where they differ from what is written; none where they are the same.
+    static std::optional<std::string> mediaForLitehtml(std::string_view written) {
+        std::string given = mediaQueryListForLitehtml(written);
+        if (withoutCssSpaces(written) == given) {
+            return std::nullopt;
+        }
+        return given;
+    }
+
+    // litehtml reads the text from after "@media" (in that case) to the "{" as the block's media
+    // queries, also where more of a name follows ("@mediafoo", an at-rule a browser does not
+    // know and whose block it leaves out).
+    void mediaOfBlock(std::size_t start, std::size_t open) {
+        constexpr std::string_view media = "@media";
+        if (_text.substr(start, media.size()) != media) {
+            return;
+        }
+        const std::size_t nameEnd = atRuleNameEnd(start, open);
+        const std::string_view written = nameEnd == start + media.size()
+                                             ? _text.substr(nameEnd, open - nameEnd)
+                                             : std::string_view("not all");
+        if (const std::optional<std::string> given = mediaForLitehtml(written);
+            given || nameEnd != start + media.size()) {
+            replace(start + media.size(), open, " " + given.value_or(std::string(written)) + " ");
+        }
+    }
+
+    // An @import's media queries: litehtml reads them after its address (url() or a string in
+    // double quotes) to the at-rule's end, which is at `stop`.
+    void importedMedia(std::size_t start, std::size_t stop) {
+        constexpr std::string_view import = "@import";
+        if (_text.substr(start, import.size()) != import ||
+            atRuleNameEnd(start, stop) != start + import.size()) {
+            return;
+        }
+        std::size_t at = start + import.size();
+        while (at < stop && isCssSpace(_text[at])) {
+            ++at;
+        }
+        std::size_t addressEnd = std::string_view::npos;
+        if (equalsInLowerCase(_text.substr(at, 4), "url(")) {
+            addressEnd = _text.find(')', at);
+        } else if (at < stop && _text[at] == '"') {
+            addressEnd = _text.find('"', at + 1);
+        }
+        if (addressEnd == std::string_view::npos || addressEnd >= stop) {
+            return;
+        }
+        const std::string_view written = _text.substr(addressEnd + 1, stop - addressEnd - 1);
+        if (withoutCssSpaces(written).empty()) {
+            return;
+        }
+        if (const std::optional<std::string> given = mediaForLitehtml(written)) {
+            replace(addressEnd + 1, stop, " " + *given);
+        }
     }
 
     CharacterPlaces _opens;

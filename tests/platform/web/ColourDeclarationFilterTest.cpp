@@ -73,9 +73,25 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
         {"a brace in a selector's string", "a[title=\"x{\"] { color: blakc } p { color: blakc }",
          "a[title=\"x{\"] { color: blakc } p {}"},
         {"@media", "@media screen { p { color: blakc } } p { color: red; color: blakc }",
-         "@media screen { p {} } p { color: red;}"},
+         "@media all { p {} } p { color: red;}"},
         {"@media in upper case, nested", "@MEDIA screen { @media print { p { color: blakc } } }",
-         "@MEDIA screen { @media print { p {} } }"},
+         "@MEDIA screen { @media not all { p {} } }"},
+        // Media queries as a desktop browser in its light scheme reads them (MediaQueryList),
+        // where litehtml reads them otherwise.
+        {"@media of a scheme and a width",
+         "@media (prefers-color-scheme: dark) { p { color: red } }\n"
+         "@media screen and (min-width: 600.5px) { q { color: red } }",
+         "@media not all { p { color: red } }\n"
+         "@media all and (min-width: 601px) { q { color: red } }"},
+        {"@media as litehtml reads it alike",
+         "@media all and (max-width: 599px) { p { margin: 0 } }",
+         "@media all and (max-width: 599px) { p { margin: 0 } }"},
+        {"an at-rule litehtml takes for @media, a browser for none",
+         "@mediafoo screen { p { margin: 0 } }", "@media not all { p { margin: 0 } }"},
+        {"@import's media",
+         "@import url(a.css) print; @import \"b.css\"\t(prefers-color-scheme: light); "
+         "@import url(c.css);",
+         "@import url(a.css) not all; @import \"b.css\" all; @import url(c.css);"},
         {"other at-rules' blocks",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }"},
