@@ -7,6 +7,7 @@
 #include "platform/web/CssWhiteSpace.h"
 #include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/MediaQueryList.h"
+#include "platform/web/ShorthandLonghands.h"
 
 #include <litehtml/litehtml.h>
 
@@ -179,23 +180,104 @@ std::optional<std::string> declarationSpeltForContainer(std::string_view declara
     return changed ? std::optional(std::move(spelt)) : std::nullopt;
 }
 
-enum class Giving { asItIs, respelt, leftOut };
+// Whether litehtml parts the shorthand's value into the words a browser does, so that only a
+// colour of it may be misread: at spaces alone (a tab or a line break outside parentheses stays
+// inside litehtml's word, as does the form feed of a colour spelt for the container); in a
+// background with no size after a "/", one repeat and at most two words of the position (litehtml
+// reads two); in border-color with no space inside parentheses (litehtml parts rgb(1, 2, 3) there).
+bool litehtmlPartsAlike(std::string_view value, ColourWords words) {
+    int depth = 0;
+    int repeats = 0;
+    int positions = 0;
+    std::size_t wordStart = 0;
+    for (std::size_t at = 0; at <= value.size(); ++at) {
+        const char c = at < value.size() ? value[at] : ' ';
+        depth += c == '(' ? 1 : c == ')' && depth > 0 ? -1 : 0;
+        if (depth > 0 || c == ')') {
+            if (words == ColourWords::eachWord && isCssSpace(c)) {
+                return false;
+            }
+            continue;
+        }
+        // A form feed before a word's "#" is a colour spelt for the container.
+        const bool speltForContainer = c == '\f' && (at == 0 || value[at - 1] == ' ') &&
+                                       at + 1 < value.size() && value[at + 1] == '#';
+        if (isCssSpace(c) && c != ' ' && !speltForContainer) {
+            return false;
+        }
+        if (words == ColourWords::background && c == '/') {
+            return false;
+        }
+        if (c != ' ') {
+            continue;
+        }
+        const std::string_view word = value.substr(wordStart, at - wordStart);
+        wordStart = at + 1;
+        if (words == ColourWords::background && !word.empty()) {
+            repeats += isOneOfLitehtmls(word, background_repeat_strings) ? 1 : 0;
+            positions +=
+                isOneOfLitehtmls(word, "left;right;top;bottom;center") ||
+                        std::string_view("0123456789+-.").find(word[0]) != std::string_view::npos
+                    ? 1
+                    : 0;
+        }
+    }
+    return repeats <= 1 && positions <= 2;
+}
 
-// How litehtml is to be given a declaration: as it is, unless it would misread a colour of it;
-// then spelt for the container when that mends it (into `spelt`), else not at all.
-Giving givingOf(std::string_view declaration, std::string &spelt) {
+// The shorthand as the longhands a browser reads in it, written as litehtml reads them alike
+// (ShorthandLonghands), with the white space around the declaration kept.
+std::optional<std::string> shorthandAsLonghands(std::string_view declaration,
+                                                std::size_t valueStart) {
+    const std::string_view written = declaration.substr(0, valueStart - 1);
+    std::optional<std::string> longhands = longhandsForLitehtml(
+        inAsciiLowerCase(withoutLitehtmlSpaces(written)), declaration.substr(valueStart));
+    if (!longhands) {
+        return std::nullopt;
+    }
+    const std::size_t before = written.find_first_not_of(" \n\r\t");
+    const std::size_t after = declaration.find_last_not_of(" \n\r\t") + 1;
+    return std::string(declaration.substr(0, before)) + *longhands +
+           std::string(declaration.substr(after));
+}
+
+enum class Giving { asItIs, rewritten, leftOut };
+
+// How litehtml is to be given a declaration: as it is, unless it would misread a colour of it
+// or part a shorthand otherwise than a browser; then spelt for the container where that mends
+// it, or a shorthand as longhands (into `rewritten`), else not at all, as a browser leaves out
+// a declaration it cannot read.
+Giving givingOf(std::string_view declaration, std::string &rewritten) {
     const ColourWords words = colourWordsOf(declaration);
-    if (words == ColourWords::none || surelyReadable(declaration, words) ||
-        !misreadsColour(declaration)) {
+    if (words == ColourWords::none) {
         return Giving::asItIs;
     }
-    std::optional<std::string> other =
-        declarationSpeltForContainer(declaration, declaration.find(':') + 1);
-    if (other && (surelyReadable(*other, words) || !misreadsColour(*other))) {
-        spelt = std::move(*other);
-        return Giving::respelt;
+    const std::size_t valueStart = declaration.find(':') + 1;
+    const bool partsAlike =
+        words == ColourWords::whole ||
+        litehtmlPartsAlike(withoutLitehtmlSpaces(declaration.substr(valueStart)), words);
+    const auto coloursRead = [words](std::string_view given) {
+        return surelyReadable(given, words) || !misreadsColour(given);
+    };
+    if (partsAlike && coloursRead(declaration)) {
+        return Giving::asItIs;
     }
-    return Giving::leftOut;
+    if (partsAlike) {
+        std::optional<std::string> other = declarationSpeltForContainer(declaration, valueStart);
+        if (other && coloursRead(*other)) {
+            rewritten = std::move(*other);
+            return Giving::rewritten;
+        }
+    }
+    if (words != ColourWords::whole) {
+        if (std::optional<std::string> longhands = shorthandAsLonghands(declaration, valueStart)) {
+            rewritten = std::move(*longhands);
+            return Giving::rewritten;
+        }
+    }
+    // A shorthand litehtml parts otherwise but whose colours it reads, which no browser reads
+    // (or only with var()): as it was.
+    return !partsAlike && coloursRead(declaration) ? Giving::asItIs : Giving::leftOut;
 }
 
 // Adds the declarations in [begin, end) of the text to the result, those litehtml would misread
