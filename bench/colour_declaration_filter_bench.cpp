@@ -1,11 +1,12 @@
 // What the web view's colours cost (ColourDeclarationFilter, ColourCheckedElements). The filter
 // over a megabyte of ordinary rules, of rules whose every colour litehtml would misread (each
-// declaration read by litehtml's style class, spelt for the container or dropped), and of shapes
-// that would make a careless walk go back over the text or deep into it (braces within one
-// block, stray closing braces, 30,000 @media blocks one within another, quotes): each should
-// cost about as much a byte as
-// the ordinary rules, and far less than litehtml's own reading of them, which comes after. Then
-// the shipped manual laid out and drawn with the web view's elements, against litehtml's own.
+// declaration read by litehtml's style class, spelt for the container or dropped), of
+// shorthands litehtml parts otherwise (written out as longhands), of @media blocks whose queries
+// are read as a browser reads them, and of shapes that would make a careless walk go back over
+// the text or deep into it (braces within one block, stray closing braces, 30,000 @media blocks
+// one within another, quotes): each should cost about as much a byte as the ordinary rules, and
+// far less than litehtml's own reading of them, which comes after. Then the shipped manual laid
+// out and drawn with the web view's elements, against litehtml's own.
 #include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "tests/support/HostilePages.h"
@@ -44,6 +45,14 @@ void BM_FilterOrdinaryRules(benchmark::State &state) {
 }
 void BM_FilterMisreadColours(benchmark::State &state) {
     filter(state, misread);
+}
+void BM_FilterShorthandsWrittenOut(benchmark::State &state) {
+    filter(state, repeatedTo("div.title { background: url(a.png) center / cover; "
+                             "border: 1px solid\tred; border-color: rgb(1, 2, 3) }\n"));
+}
+void BM_FilterMediaQueries(benchmark::State &state) {
+    filter(state, repeatedTo("@media screen and (prefers-color-scheme: dark), "
+                             "(400px < width <= 50em) { p { margin: 0 } }\n"));
 }
 void BM_FilterBracesWithinOneBlock(benchmark::State &state) {
     filter(state, repeatedTo("p { color: blakc; ") + "}");
@@ -93,6 +102,8 @@ void BM_DrawTheManualWithLitehtmlsElements(benchmark::State &state) {
 
 BENCHMARK(BM_FilterOrdinaryRules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterMisreadColours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterShorthandsWrittenOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterMediaQueries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterBracesWithinOneBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterStrayClosingBraces)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterNestedMediaBlocks)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,9 @@
 // view hands style to litehtml (ColourDeclarationFilter). Neither may crash or hang, and what
 // they give litehtml must keep to the promise: the selectors litehtml reads are the same, a
 // colour of a rule (but one with a "{" among its declarations) or of the attribute is either
-// the one it was or one litehtml reads as browsers read it, the text grows by no more than a
-// byte for each "#", and a second pass changes nothing.
+// the one it was or one litehtml reads as browsers read it, the text grows in proportion (a
+// shorthand written as longhands, media queries as litehtml's), and a second pass changes
+// nothing.
 #include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/WebDocumentContainer.h"
@@ -43,9 +44,12 @@ void expectColoursKeptOrReadable(const std::string &original, const std::string 
     }
 }
 
+// The longhands of a shorthand of a dozen bytes take some 200, or 300 with !important; a media
+// query of a few dozen bytes may stand for 16 queries of litehtml's, some 250 bytes each.
 void expectGrowthWithin(std::string_view original, std::string_view changed) {
-    if (changed.size() > original.size() + std::count(original.begin(), original.end(), '#')) {
-        finding("the text grew by more than a byte for each \"#\"");
+    constexpr std::size_t mostGrowth = 64;
+    if (changed.size() > mostGrowth * original.size() + mostGrowth) {
+        finding("the text grew more than 64-fold");
     }
 }
 

@@ -52,6 +52,10 @@ VORLUND_PACKAGES=(
     # the web view's HTML and CSS layout (with the HTML parser it reads pages with, gumbo); the
     # CSS parsing tests' colours (tinycss2's test data), which its colour reader is tested on
     liblitehtml-dev python-tinycss2-common
+    # a real manual whose style sheet has a block for the dark scheme and whose page links a
+    # sheet for printers, which the web view's tests show as a desktop browser in its light
+    # scheme does (Debian's web server manual)
+    apache2-doc
     # the ZIP archive of the user's translations, and the real unzip and zipinfo its tests read
     # it back with
     libminizip-dev unzip

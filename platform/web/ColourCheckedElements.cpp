@@ -4,6 +4,7 @@
 #include "platform/web/ColourCheckedElements.h"
 
 #include "platform/web/ColourDeclarationFilter.h"
+#include "platform/web/LinkElement.h"
 #include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/StyleElement.h"
 #include "platform/web/TableCellElement.h"
@@ -123,7 +124,7 @@ constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
     {"font", makeElement<ColourChecked<litehtml::el_font>>},
     {"img", makeElement<ColourChecked<litehtml::el_image>>},
     {"li", nullptr},
-    {"link", nullptr},
+    {"link", makeElement<LinkElement>},
     {"p", makeElement<ColourChecked<litehtml::el_para>>},
     {"script", nullptr},
     {"style", makeElement<StyleElement>},

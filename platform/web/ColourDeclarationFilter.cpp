@@ -4,7 +4,10 @@
 #include "platform/web/ColourDeclarationFilter.h"
 
 #include "platform/web/AsciiLowerCase.h"
+#include "platform/web/CssWhiteSpace.h"
 #include "platform/web/LitehtmlColourReading.h"
+#include "platform/web/MediaQueryList.h"
+#include "platform/web/ShorthandLonghands.h"
 
 #include <litehtml/litehtml.h>
 
@@ -36,6 +39,11 @@ constexpr std::pair<std::string_view, ColourWords> colourDeclarations[] = {
 
 bool isLitehtmlSpace(char c) {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool isCssNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string_view withoutLitehtmlSpaces(std::string_view text) {
@@ -172,23 +180,104 @@ std::optional<std::string> declarationSpeltForContainer(std::string_view declara
     return changed ? std::optional(std::move(spelt)) : std::nullopt;
 }
 
-enum class Giving { asItIs, respelt, leftOut };
+// Whether litehtml parts the shorthand's value into the words a browser does, so that only a
+// colour of it may be misread: at spaces alone (a tab or a line break outside parentheses stays
+// inside litehtml's word, as does the form feed of a colour spelt for the container); in a
+// background with no size after a "/", one repeat and at most two words of the position (litehtml
+// reads two); in border-color with no space inside parentheses (litehtml parts rgb(1, 2, 3) there).
+bool litehtmlPartsAlike(std::string_view value, ColourWords words) {
+    int depth = 0;
+    int repeats = 0;
+    int positions = 0;
+    std::size_t wordStart = 0;
+    for (std::size_t at = 0; at <= value.size(); ++at) {
+        const char c = at < value.size() ? value[at] : ' ';
+        depth += c == '(' ? 1 : c == ')' && depth > 0 ? -1 : 0;
+        if (depth > 0 || c == ')') {
+            if (words == ColourWords::eachWord && isCssSpace(c)) {
+                return false;
+            }
+            continue;
+        }
+        // A form feed before a word's "#" is a colour spelt for the container.
+        const bool speltForContainer = c == '\f' && (at == 0 || value[at - 1] == ' ') &&
+                                       at + 1 < value.size() && value[at + 1] == '#';
+        if (isCssSpace(c) && c != ' ' && !speltForContainer) {
+            return false;
+        }
+        if (words == ColourWords::background && c == '/') {
+            return false;
+        }
+        if (c != ' ') {
+            continue;
+        }
+        const std::string_view word = value.substr(wordStart, at - wordStart);
+        wordStart = at + 1;
+        if (words == ColourWords::background && !word.empty()) {
+            repeats += isOneOfLitehtmls(word, background_repeat_strings) ? 1 : 0;
+            positions +=
+                isOneOfLitehtmls(word, "left;right;top;bottom;center") ||
+                        std::string_view("0123456789+-.").find(word[0]) != std::string_view::npos
+                    ? 1
+                    : 0;
+        }
+    }
+    return repeats <= 1 && positions <= 2;
+}
 
-// How litehtml is to be given a declaration: as it is, unless it would misread a colour of it;
-// then spelt for the container when that mends it (into `spelt`), else not at all.
-Giving givingOf(std::string_view declaration, std::string &spelt) {
+// The shorthand as the longhands a browser reads in it, written as litehtml reads them alike
+// (ShorthandLonghands), with the white space around the declaration kept.
+std::optional<std::string> shorthandAsLonghands(std::string_view declaration,
+                                                std::size_t valueStart) {
+    const std::string_view written = declaration.substr(0, valueStart - 1);
+    std::optional<std::string> longhands = longhandsForLitehtml(
+        inAsciiLowerCase(withoutLitehtmlSpaces(written)), declaration.substr(valueStart));
+    if (!longhands) {
+        return std::nullopt;
+    }
+    const std::size_t before = written.find_first_not_of(" \n\r\t");
+    const std::size_t after = declaration.find_last_not_of(" \n\r\t") + 1;
+    return std::string(declaration.substr(0, before)) + *longhands +
+           std::string(declaration.substr(after));
+}
+
+enum class Giving { asItIs, rewritten, leftOut };
+
+// How litehtml is to be given a declaration: as it is, unless it would misread a colour of it
+// or part a shorthand otherwise than a browser; then spelt for the container where that mends
+// it, or a shorthand as longhands (into `rewritten`), else not at all, as a browser leaves out
+// a declaration it cannot read.
+Giving givingOf(std::string_view declaration, std::string &rewritten) {
     const ColourWords words = colourWordsOf(declaration);
-    if (words == ColourWords::none || surelyReadable(declaration, words) ||
-        !misreadsColour(declaration)) {
+    if (words == ColourWords::none) {
         return Giving::asItIs;
     }
-    std::optional<std::string> other =
-        declarationSpeltForContainer(declaration, declaration.find(':') + 1);
-    if (other && (surelyReadable(*other, words) || !misreadsColour(*other))) {
-        spelt = std::move(*other);
-        return Giving::respelt;
+    const std::size_t valueStart = declaration.find(':') + 1;
+    const bool partsAlike =
+        words == ColourWords::whole ||
+        litehtmlPartsAlike(withoutLitehtmlSpaces(declaration.substr(valueStart)), words);
+    const auto coloursRead = [words](std::string_view given) {
+        return surelyReadable(given, words) || !misreadsColour(given);
+    };
+    if (partsAlike && coloursRead(declaration)) {
+        return Giving::asItIs;
     }
-    return Giving::leftOut;
+    if (partsAlike) {
+        std::optional<std::string> other = declarationSpeltForContainer(declaration, valueStart);
+        if (other && coloursRead(*other)) {
+            rewritten = std::move(*other);
+            return Giving::rewritten;
+        }
+    }
+    if (words != ColourWords::whole) {
+        if (std::optional<std::string> longhands = shorthandAsLonghands(declaration, valueStart)) {
+            rewritten = std::move(*longhands);
+            return Giving::rewritten;
+        }
+    }
+    // A shorthand litehtml parts otherwise but whose colours it reads, which no browser reads
+    // (or only with var()): as it was.
+    return !partsAlike && coloursRead(declaration) ? Giving::asItIs : Giving::leftOut;
 }
 
 // Adds the declarations in [begin, end) of the text to the result, those litehtml would misread
@@ -235,9 +324,6 @@ public:
     }
 
 protected:
-    std::string_view _text;
-
-private:
     // Made in the order of the text.
     void replace(std::size_t begin, std::size_t end, const std::string &by) {
         _result.append(_text.substr(_kept, begin - _kept));
@@ -245,6 +331,9 @@ private:
         _kept = end;
     }
 
+    std::string_view _text;
+
+private:
     std::string _result;
     // Where the text not yet added to the result begins.
     std::size_t _kept = 0;
@@ -360,10 +449,12 @@ private:
         const std::size_t open = _opens.firstIn(start, end);
         const std::size_t semicolon = _semicolons.firstIn(start, end);
         if (open == std::string_view::npos && semicolon == std::string_view::npos) {
+            importedMedia(start, end);
             stretch.at = end;
             return std::nullopt;
         }
         if (semicolon < open) {
+            importedMedia(start, semicolon);
             stretch.at = skipSpaces(semicolon + 1, end);
             return std::nullopt;
         }
@@ -374,17 +465,87 @@ private:
         if (!isMedia(start, end)) {
             return std::nullopt;
         }
+        mediaOfBlock(start, open);
         const std::size_t last = _closes.lastIn(start, atRuleEnd);
         const std::size_t blockEnd =
             last != std::string_view::npos && last > open ? last : atRuleEnd;
         return Stretch{skipSpaces(open + 1, blockEnd), blockEnd};
     }
 
-    // litehtml takes any at-rule whose first six letters are these, in any case, for @media.
+    // An at-rule whose first six letters are these, in any case: litehtml reads those in lower
+    // case as @media, and passes over the others' blocks (a browser reads @MEDIA as @media), so
+    // that what is changed in those changes nothing litehtml reads.
     bool isMedia(std::size_t start, std::size_t end) const {
         constexpr std::string_view media = "@media";
         return end - start >= media.size() &&
                equalsInLowerCase(_text.substr(start, media.size()), media);
+    }
+
+    // The end of the at-rule's name, which begins at `start` with its "@".
+    std::size_t atRuleNameEnd(std::size_t start, std::size_t end) const {
+        std::size_t at = start + 1;
+        while (at < end && (isCssNameCharacter(_text[at]) || _text[at] == '\\')) {
+            at += _text[at] == '\\' ? 2 : 1;
+        }
+        return std::min(at, end);
+    }
+
+    // Media queries as a browser reads them, in words litehtml reads alike (MediaQueryList).
+    // Given where they differ from what is written; none where they are the same.
+    static std::optional<std::string> mediaForLitehtml(std::string_view written) {
+        std::string given = mediaQueryListForLitehtml(written);
+        if (withoutCssSpaces(written) == given) {
+            return std::nullopt;
+        }
+        return given;
+    }
+
+    // litehtml reads the text from after "@media" (in that case) to the "{" as the block's media
+    // queries, also where more of a name follows ("@mediafoo", an at-rule a browser does not
+    // know and whose block it leaves out).
+    void mediaOfBlock(std::size_t start, std::size_t open) {
+        constexpr std::string_view media = "@media";
+        if (_text.substr(start, media.size()) != media) {
+            return;
+        }
+        const std::size_t nameEnd = atRuleNameEnd(start, open);
+        const std::string_view written = nameEnd == start + media.size()
+                                             ? _text.substr(nameEnd, open - nameEnd)
+                                             : std::string_view("not all");
+        if (const std::optional<std::string> given = mediaForLitehtml(written);
+            given || nameEnd != start + media.size()) {
+            replace(start + media.size(), open, " " + given.value_or(std::string(written)) + " ");
+        }
+    }
+
+    // An @import's media queries: litehtml reads them after its address (url() or a string in
+    // double quotes) to the at-rule's end, which is at `stop`.
+    void importedMedia(std::size_t start, std::size_t stop) {
+        constexpr std::string_view import = "@import";
+        if (_text.substr(start, import.size()) != import ||
+            atRuleNameEnd(start, stop) != start + import.size()) {
+            return;
+        }
+        std::size_t at = start + import.size();
+        while (at < stop && isCssSpace(_text[at])) {
+            ++at;
+        }
+        std::size_t addressEnd = std::string_view::npos;
+        if (equalsInLowerCase(_text.substr(at, 4), "url(")) {
+            addressEnd = _text.find(')', at);
+        } else if (at < stop && _text[at] == '"') {
+            addressEnd = _text.find('"', at + 1);
+        }
+        if (addressEnd == std::string_view::npos || addressEnd >= stop) {
+            return;
+        }
+        const std::string_view written = _text.substr(addressEnd + 1, stop - addressEnd - 1);
+        if (withoutCssSpaces(written).empty()) {
+            return;
+        }
+        if (const std::optional<std::string> given = mediaForLitehtml(written)) {
+            replace(addressEnd + 1, stop, " " + *given);
+        }
     }
 
     CharacterPlaces _opens;

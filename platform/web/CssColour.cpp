@@ -5,6 +5,7 @@
 #include "platform/web/CssColour.h"
 
 #include "platform/web/AsciiLowerCase.h"
+#include "platform/web/CssWhiteSpace.h"
 
 #include <algorithm>
 #include <array>
@@ -177,20 +178,6 @@ static_assert(std::is_sorted(std::begin(namedColours), std::end(namedColours),
                              }));
 
 constexpr std::size_t longestName = 20; // lightgoldenrodyellow
-
-bool isCssSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
-}
-
-std::string_view withoutCssSpaces(std::string_view text) {
-    while (!text.empty() && isCssSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isCssSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 // A channel's level from 0 to 255, held within them and rounded half up.
 std::uint8_t channelLevel(double levels) {

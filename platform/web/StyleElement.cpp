@@ -1,7 +1,9 @@
 // The style element's sheet, read when litehtml parses the element's attributes, as its own does.
 #include "platform/web/StyleElement.h"
 
+#include "platform/web/AsciiLowerCase.h"
 #include "platform/web/ColourDeclarationFilter.h"
+#include "platform/web/MediaQueryList.h"
 #include "platform/web/StyleSheetComments.h"
 
 namespace platform::web {
@@ -11,13 +13,19 @@ bool StyleElement::appendChild(const ptr &child) {
     return true;
 }
 
+void StyleElement::set_attr(const char *name, const char *value) {
+    if (name != nullptr && value != nullptr && equalsInLowerCase(name, "media")) {
+        _media = mediaQueryListForLitehtml(value);
+    }
+}
+
 void StyleElement::parse_attributes() {
     litehtml::tstring text;
     for (const ptr &child : _children) {
         child->get_text(text);
     }
     get_document()->add_stylesheet(withReadableColours(styleSheetWithoutComments(text)).c_str(),
-                                   nullptr, get_attr("media"));
+                                   nullptr, _media ? _media->c_str() : nullptr);
 }
 
 } // namespace platform::web

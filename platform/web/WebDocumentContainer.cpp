@@ -107,8 +107,13 @@ std::string WebDocumentContainer::resolve(const char *address, const char *base)
 }
 
 void WebDocumentContainer::setClientSize(int width, int height) {
+    const bool changed = width != _clientWidth || height != _clientHeight;
     _clientWidth = width;
     _clientHeight = height;
+    // litehtml tests the page's media queries when it builds the page and again only when told.
+    if (const litehtml::document::ptr document = _document.lock(); changed && document) {
+        document->media_changed();
+    }
 }
 
 bool WebDocumentContainer::holds(const std::string &url) const {
@@ -468,6 +473,7 @@ std::shared_ptr<litehtml::element>
 WebDocumentContainer::create_element(const litehtml::tchar_t *tag_name,
                                      const litehtml::string_map &,
                                      const std::shared_ptr<litehtml::document> &doc) {
+    _document = doc;
     return colourCheckedElement(tag_name, doc, maximumSpan);
 }
 
@@ -476,6 +482,8 @@ litehtml::tstring WebDocumentContainer::resolve_color(const litehtml::tstring &c
 }
 
 void WebDocumentContainer::get_media_features(litehtml::media_features &media) const {
+    // The page's media queries reach litehtml with the rest of a desktop's features read
+    // (MediaQueryList); litehtml tests the view's size, which is the device's here.
     media.type = litehtml::media_type_screen;
     media.width = _clientWidth;
     media.height = _clientHeight;
@@ -483,7 +491,7 @@ void WebDocumentContainer::get_media_features(litehtml::media_features &media) c
     media.device_height = _clientHeight;
     media.color = 8;
     media.monochrome = 0;
-    media.color_index = 256;
+    media.color_index = 0;
     media.resolution = 96;
 }
 

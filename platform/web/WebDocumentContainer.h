@@ -4,10 +4,12 @@
 // names but the container does not hold yet are asked for through a hook (a style sheet the
 // hook gives at once is read at once); a picture that failed is left out, with no room taken.
 // Table cells span at most maximumSpan columns and rows, as browsers read colspan, and style
-// elements give litehtml their sheets without comments (StyleElement). A colour litehtml cannot
-// read never paints black: the container reads for it those it asks about, and its sheets and
-// elements spell for it, leave out or judge the others (ColourCheckedElements). The web view
-// and the trial of its pages (WebPageTrialRun) build pages with it alike. One thread at a time.
+// elements give litehtml their sheets without comments (StyleElement). Media queries are read
+// as a desktop browser in its light scheme reads them (MediaQueryList), and tested again when the
+// view's size changes. A colour litehtml cannot read never paints black: the container reads for it
+// those it asks about, and its sheets and elements spell for it, leave out or judge the others
+// (ColourCheckedElements). The web view and the trial of its pages (WebPageTrialRun) build pages
+// with it alike. One thread at a time.
 #pragma once
 
 #include "platform/ui/Canvas.h"
@@ -50,7 +52,9 @@ public:
     // The address relative addresses of the page are resolved against.
     void setPageUrl(const std::string &url);
     std::string resolve(const std::string &address) const;
-    // The size of the view the page is laid out for, in points.
+    // The size of the view the page is laid out for, in points. A new size has the page built
+    // last test its media queries again (litehtml tests the view's size alone: MediaQueryList),
+    // so that the layout that follows is the one a browser makes at that size.
     void setClientSize(int width, int height);
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
@@ -146,6 +150,8 @@ private:
     Hooks _hooks;
     std::string _pageUrl;
     std::string _baseUrl;
+    // The page built last, known by its elements, which the container makes.
+    std::weak_ptr<litehtml::document> _document;
     int _clientWidth = 0;
     int _clientHeight = 0;
     std::vector<std::unique_ptr<Font>> _fonts;

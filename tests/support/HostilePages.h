@@ -275,9 +275,13 @@ inline std::vector<HostilePage> hostilePages() {
         {"a selector of 5,000 compounds in an element inside svg's style",
          "<svg><style><g>" + longSelector("div", " ", 5'000) + "</g></style></svg><p>x</p>", "",
          Ending::tooCostly},
-        // litehtml throws on a media query it cannot read.
-        {"a media query litehtml cannot read", link + "<p>x</p>", "@media ( { p { color: red } }",
-         Ending::unreadable},
+        // litehtml throws on a media query it cannot read; the web view gives it the queries a
+        // browser reads (MediaQueryList), but where a sheet's rule has its "}" before its "{",
+        // the rest of the sheet reaches litehtml as it is written.
+        {"a media query no browser reads", link + "<p>x</p>", "@media ( { p { color: red } }",
+         Ending::shown},
+        {"a media query litehtml cannot read after a stray brace", link + "<p>x</p>",
+         "}p{} @media ( { p { color: red } }", Ending::unreadable},
         // litehtml goes round for ever over a comment that nothing closes after one character.
         {"a style sheet ending in an open comment", link + "<p>x</p>", "p/* no end", Ending::shown},
         {"a style element ending in an open comment", "<style>p/* no end</style><p>x</p>", "",

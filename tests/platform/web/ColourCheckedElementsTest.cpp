@@ -149,7 +149,7 @@ TEST(ColourCheckedElementsTest, EachElementIsOfTheClassLitehtmlMakesForItsTag) {
     RecordingLitehtmlContainer ours(true);
     const litehtml::document::ptr theirDocument = built(html, theirs);
     const litehtml::document::ptr ourDocument = built(html, ours);
-    const std::vector<std::string> leftToLitehtml = {"li", "title", "base", "link", "script"};
+    const std::vector<std::string> leftToLitehtml = {"li", "title", "base", "script"};
     // What each of litehtml's classes is checked with.
     const std::map<std::string, bool (*)(const litehtml::element &)> classes = {
         {typeid(litehtml::html_tag).name(), isOfClass<litehtml::html_tag>},
@@ -207,7 +207,8 @@ TEST(ColourCheckedElementsTest, EachElementIsOfTheClassLitehtmlMakesForItsTag) {
 }
 
 // Pages whose colours litehtml reads draw exactly as with litehtml's own elements: the shipped
-// manual with its sheet, the tests' page, and the elements of litehtml's own classes.
+// manual with its sheet, the tests' page, and the elements of litehtml's own classes (a style
+// element's media screen's, which litehtml's own applies whatever the attribute says).
 TEST(ColourCheckedElementsTest, PagesOfColoursLitehtmlReadsDrawAsWithItsOwnElements) {
     const std::map<std::string, std::string> manualSheet = {
         {"style.css", testsupport::shippedManual("style.css")}};
@@ -220,7 +221,7 @@ TEST(ColourCheckedElementsTest, PagesOfColoursLitehtmlReadsDrawAsWithItsOwnEleme
         {"the manual's modes", testsupport::shippedManual("modes.html"), manualSheet},
         {"the manual's settings", testsupport::shippedManual("settings.html"), manualSheet},
         {"each kind of element",
-         "<body bgcolor=#ffeedd text=#112233><style media=print>p { color: red }</style>"
+         "<body bgcolor=#ffeedd text=#112233><style media=screen>p { color: red }</style>"
          "<style>td { background: #eee; border: 1px solid #888 } a { color: #0645ad }</style>"
          "<p>Para<br>graph <a href=x>link</a> <font color=#00ff00>green</font></p>"
          "<div style=\"color: #123456; border-left: 3px solid\">Division</div>"

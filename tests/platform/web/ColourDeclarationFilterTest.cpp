@@ -1,16 +1,24 @@
 #include "platform/web/ColourDeclarationFilter.h"
 
+#include "tests/support/RecordingLitehtmlContainer.h"
+
+#include <litehtml/litehtml.h>
+
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <string_view>
 
 namespace {
 
 using platform::web::declarationsWithReadableColours;
 using platform::web::withReadableColours;
+using testsupport::rgba;
 
 // Each sheet and what litehtml is given of it: the declarations changed are those whose colour
-// litehtml was seen to misread (black, mostly), and nothing else changes.
+// litehtml was seen to misread (black, mostly), and nothing else changes; what is given is
+// given again as it is.
 TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldMisread) {
     const struct {
         const char *name;
@@ -44,17 +52,45 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
         // Shorthands, split as litehtml splits them.
         {"a gradient in background", "div { background: linear-gradient(red, blue); margin: 0 }",
          "div {; margin: 0 }"},
+        // Shorthands litehtml parts otherwise than a browser: as the longhands a browser reads
+        // in them (ShorthandLonghands).
         {"background with a size: litehtml takes \"/\" and cover for colours",
-         "div { background: url(a.png) center / cover }", "div {}"},
+         "div { background: url(a.png) center / cover }",
+         "div { background-color: transparent; background-image: url(a.png); "
+         "background-repeat: repeat; background-attachment: scroll; "
+         "background-position: 50% 50%; background-size: cover; "
+         "background-origin: padding-box; background-clip: border-box }"},
+        {"background with a size and a colour spelt for the container",
+         "div{background:url(a.png) 50% 50%/100px 20px no-repeat #ff000080!important}",
+         "div{background-color: \f#ff000080 !important; background-image: url(a.png) !important; "
+         "background-repeat: no-repeat !important; background-attachment: scroll !important; "
+         "background-position: 50% 50% !important; background-size: 100px 20px !important; "
+         "background-origin: padding-box !important; background-clip: border-box !important}"},
+        {"a tab in border: litehtml takes \"solid<TAB>red\" for a colour",
+         "td { border: 1px solid\tred }",
+         "td { border-width: 1px; border-style: solid; border-color: red }"},
         {"background none", "div { background: none }", "div { background: none }"},
         {"border", "td { border: 1px solid #0008; padding: 1px; border: 1px solid blakc }",
          "td { border: 1px solid \f#0008; padding: 1px;}"},
         {"border-color: litehtml parts rgb() at its spaces",
          "td { border-color: rgb(1, 2, 3); border-color: rgb(1,2,3) red }",
-         "td {; border-color: rgb(1,2,3) red }"},
+         "td { border-top-color: rgb(1, 2, 3); border-right-color: rgb(1, 2, 3); "
+         "border-bottom-color: rgb(1, 2, 3); border-left-color: rgb(1, 2, 3); "
+         "border-color: rgb(1,2,3) red }"},
         {"border-top: litehtml takes thin for a colour after solid",
          "p { border-top: solid red thin; border-bottom: thin solid red }",
-         "p {; border-bottom: thin solid red }"},
+         "p { border-top-width: 1px; border-top-style: solid; border-top-color: red; "
+         "border-bottom: thin solid red }"},
+        {"border with a colour of spaces", "p { border: 2px rgb(0 0 255)\tdotted }",
+         "p { border-width: 2px; border-style: dotted; border-top-color: rgb(0 0 255); "
+         "border-right-color: rgb(0 0 255); border-bottom-color: rgb(0 0 255); "
+         "border-left-color: rgb(0 0 255) }"},
+        // Shorthands a browser drops, or whose picture litehtml cannot draw, go whole.
+        {"a border of two colours", "p { border: 1px solid red\tblue; margin: 0 }",
+         "p {; margin: 0 }"},
+        {"a gradient and a size", "p { background: linear-gradient(red, blue) center / cover }",
+         "p {}"},
+        {"several layers", "p { background: url(a.png) center / cover, url(b.png) }", "p {}"},
         // !important goes with its declaration.
         {"!important", "p { color: #ff000080 !important; color: blakc !important; color: red }",
          "p { color: \f#ff000080 !important;; color: red }"},
@@ -73,9 +109,25 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
         {"a brace in a selector's string", "a[title=\"x{\"] { color: blakc } p { color: blakc }",
          "a[title=\"x{\"] { color: blakc } p {}"},
         {"@media", "@media screen { p { color: blakc } } p { color: red; color: blakc }",
-         "@media screen { p {} } p { color: red;}"},
+         "@media all { p {} } p { color: red;}"},
         {"@media in upper case, nested", "@MEDIA screen { @media print { p { color: blakc } } }",
-         "@MEDIA screen { @media print { p {} } }"},
+         "@MEDIA screen { @media not all { p {} } }"},
+        // Media queries as a desktop browser in its light scheme reads them (MediaQueryList),
+        // where litehtml reads them otherwise.
+        {"@media of a scheme and a width",
+         "@media (prefers-color-scheme: dark) { p { color: red } }\n"
+         "@media screen and (min-width: 600.5px) { q { color: red } }",
+         "@media not all { p { color: red } }\n"
+         "@media all and (min-width: 601px) { q { color: red } }"},
+        {"@media as litehtml reads it alike",
+         "@media all and (max-width: 599px) { p { margin: 0 } }",
+         "@media all and (max-width: 599px) { p { margin: 0 } }"},
+        {"an at-rule litehtml takes for @media, a browser for none",
+         "@mediafoo screen { p { margin: 0 } }", "@media not all { p { margin: 0 } }"},
+        {"@import's media",
+         "@import url(a.css) print; @import \"b.css\"\t(prefers-color-scheme: light); "
+         "@import url(c.css);",
+         "@import url(a.css) not all; @import \"b.css\" all; @import url(c.css);"},
         {"other at-rules' blocks",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }"},
@@ -87,6 +139,7 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
     };
     for (const auto &c : cases) {
         EXPECT_EQ(withReadableColours(c.sheet), c.filtered) << c.name;
+        EXPECT_EQ(withReadableColours(c.filtered), c.filtered) << c.name << ", given again";
     }
 }
 
@@ -106,6 +159,99 @@ TEST(ColourDeclarationFilterTest, AStyleAttributeIsOneListOfDeclarations) {
     };
     for (const auto &c : cases) {
         EXPECT_EQ(declarationsWithReadableColours(c.declarations), c.filtered) << c.declarations;
+    }
+}
+
+// The word of litehtml's list (its "a;b;c" strings) at the index.
+std::string wordOf(std::string_view list, int index) {
+    for (int at = 0; at < index && list.find(';') != std::string_view::npos; ++at) {
+        list.remove_prefix(list.find(';') + 1);
+    }
+    return std::string(list.substr(0, list.find(';')));
+}
+
+std::string lengthRead(const litehtml::css_length &length, const char *keywords) {
+    if (length.is_predefined()) {
+        return wordOf(keywords, length.predef());
+    }
+    std::ostringstream text;
+    text << length.val()
+         << (length.units() == litehtml::css_units_none
+                 ? ""
+                 : wordOf(css_units_strings, length.units()));
+    return text.str();
+}
+
+// What litehtml holds of the page's div: its background (each part), and each side's border
+// (its width, and the colour drawn where it shows).
+std::string litehtmlsReading(const std::string &style) {
+    testsupport::RecordingLitehtmlContainer container(true);
+    const litehtml::document::ptr document =
+        testsupport::built("<style>" + style + "</style><div>Text</div>", container);
+    document->render(320);
+    const litehtml::position clip(0, 0, 320, 2000);
+    document->draw(0, 0, 0, &clip);
+    const litehtml::element::ptr division = document->root()->select_one("div");
+    std::string read;
+    if (const litehtml::background *background = division->get_background(true)) {
+        read += "image " + background->m_image + ", colour " + rgba(background->m_color) +
+                ", repeat " + wordOf(background_repeat_strings, background->m_repeat) +
+                ", position " + lengthRead(background->m_position.x, "") + " " +
+                lengthRead(background->m_position.y, "") + ", size " +
+                lengthRead(background->m_position.width, background_size_strings) + " " +
+                lengthRead(background->m_position.height, background_size_strings) +
+                ", attachment " + wordOf(background_attachment_strings, background->m_attachment) +
+                ", origin " + wordOf(background_box_strings, background->m_origin) + ", clip " +
+                wordOf(background_box_strings, background->m_clip);
+    }
+    const litehtml::margins borders = division->get_borders();
+    read += std::string(read.empty() ? "" : "; ") + "borders " + std::to_string(borders.top) + " " +
+            std::to_string(borders.right) + " " + std::to_string(borders.bottom) + " " +
+            std::to_string(borders.left);
+    for (const std::string &draw : container.draws) {
+        if (draw.starts_with("border ")) {
+            read += ", " + draw.substr(7);
+        }
+    }
+    return read;
+}
+
+// Shorthands litehtml parts otherwise than a browser, given as the filter gives them: what
+// litehtml then holds is what a browser reads in them (CSS Backgrounds and Borders 3: the
+// longhands a shorthand leaves out take their initial values), the picture, its place and size
+// and every other part kept. litehtml holds a size as two lengths (the second auto where one is
+// given) and a position in percentages where keywords give it.
+TEST(ColourDeclarationFilterTest, ShorthandsLitehtmlPartsOtherwiseReachItAsABrowserReadsThem) {
+    const struct {
+        const char *style;
+        const char *read;
+    } cases[] = {
+        {"div { background: url(bg.png) no-repeat top left / cover }",
+         "image bg.png, colour 0,0,0,0, repeat no-repeat, position 0% 0%, size cover auto, "
+         "attachment scroll, origin padding-box, clip border-box; borders 0 0 0 0"},
+        {"div { background: url(a.png) 50% 50% / 100px 20px no-repeat }",
+         "image a.png, colour 0,0,0,0, repeat no-repeat, position 50% 50%, size 100px 20px, "
+         "attachment scroll, origin padding-box, clip border-box; borders 0 0 0 0"},
+        {"div { background: #ff000080 url(a.png) right 10% bottom repeat no-repeat fixed "
+         "content-box border-box }",
+         "image a.png, colour 255,0,0,128, repeat repeat-x, position 90% 100%, size auto auto, "
+         "attachment fixed, origin content-box, clip border-box; borders 0 0 0 0"},
+        {"div { background: url(a.png)\tcenter / 50% auto\tno-repeat }",
+         "image a.png, colour 0,0,0,0, repeat no-repeat, position 50% 50%, size 50% auto, "
+         "attachment scroll, origin padding-box, clip border-box; borders 0 0 0 0"},
+        {"div { border: 1px solid\tred }", "borders 1 1 1 1, 255,0,0,255, 255,0,0,255, "
+                                           "255,0,0,255, 255,0,0,255"},
+        {"div { border: 2px solid; border-color: rgb(1, 2, 3) }",
+         "borders 2 2 2 2, 1,2,3,255, 1,2,3,255, 1,2,3,255, 1,2,3,255"},
+        {"div { border: 2px solid; border-color: red rgb(0 0 255) rgb(0, 128, 0) }",
+         "borders 2 2 2 2, 255,0,0,255, 0,0,255,255, 0,128,0,255, 0,0,255,255"},
+        {"div { border: 3px solid blue; border-top: solid red thin }",
+         "borders 1 3 3 3, 255,0,0,255, 0,0,255,255, 0,0,255,255, 0,0,255,255"},
+        {"div { border: 4px\tdashed\trgb(0 128 0) !important; border-color: red }",
+         "borders 4 4 4 4, 0,128,0,255, 0,128,0,255, 0,128,0,255, 0,128,0,255"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(litehtmlsReading(c.style), c.read) << c.style;
     }
 }
 

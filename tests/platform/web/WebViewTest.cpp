@@ -302,6 +302,25 @@ TEST_F(WebViewTest, ColoursLitehtmlCannotReadShowAsInABrowserNeverBlack) {
     EXPECT_TRUE(closeTo(frame.pixel(270, 160), pixelOf(0xf0e0a0ff))) << "the box";
 }
 
+// A real manual's page with its sheets, from Debian's apache2-doc: its main sheet has a block for
+// the dark scheme (`@media screen and (prefers-color-scheme: dark)`, a dark page and header), and
+// a sheet for printers is linked with media="print". The view shows the page as a desktop
+// browser in its light scheme does: the light header band over a white page.
+TEST_F(WebViewTest, AManualsPageShowsInTheLightSchemeWithoutItsPrintersSheet) {
+    const std::filesystem::path manual = "/usr/share/doc/apache2-doc/manual";
+    std::filesystem::create_directories(pages / "apache/en");
+    std::filesystem::create_directories(pages / "apache/style");
+    std::filesystem::copy(manual / "style/css", pages / "apache/style/css");
+    std::filesystem::copy_file(manual / "en/index.html", pages / "apache/en/index.html");
+    load("/apache/en/index.html");
+    ASSERT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "manual-light-scheme.png"));
+    // The dark scheme's are #0b1117 and #0f1419; the printers' sheet has no band.
+    EXPECT_TRUE(closeTo(frame.pixel(2, 2), pixelOf(0x1f2d3dff))) << "the header's band";
+    EXPECT_TRUE(closeTo(frame.pixel(2, 236), pixelOf(0xffffffff))) << "the page";
+}
+
 // litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
 // is the same address as the folder's "file:///.../", so it loads in the view.
 TEST_F(WebViewTest, ALocalPagesLinksIntoItsFolderLoadInTheViewWhateverTheirSpelling) {
