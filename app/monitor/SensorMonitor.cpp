@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/PlistUserDefaults.h"
+#include "platform/foundation/ProcessSurroundings.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StandardOutput.h"
@@ -234,6 +235,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::ProcessSurroundings::takeIn();
     platform::endWhenOutOfMemory("sensor-monitor");
     // SIGPIPE too: the recording is ended whole when the reader of the lines goes away.
     platform::EndingSignals::catchSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});

@@ -24,6 +24,25 @@ programFoldersWithoutDisplay(const std::filesystem::path &folder) {
                                           {"WAYLAND_DISPLAY", nullptr}};
 }
 
+// The command run in the programs' folders of the folder, without a display, as
+// programFoldersWithoutDisplay sets them, but for that run alone (through env(1)): runs started
+// from several threads at once each have folders of their own.
+inline std::vector<std::string>
+inProgramFoldersWithoutDisplay(const std::filesystem::path &folder,
+                               const std::vector<std::string> &command) {
+    std::vector<std::string> line{"/usr/bin/env",
+                                  "-u",
+                                  "DISPLAY",
+                                  "-u",
+                                  "WAYLAND_DISPLAY",
+                                  "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                                  "XDG_STATE_HOME=" + (folder / "state").string(),
+                                  "XDG_DATA_HOME=" + (folder / "data").string(),
+                                  "XDG_CACHE_HOME=" + (folder / "cache").string()};
+    line.insert(line.end(), command.begin(), command.end());
+    return line;
+}
+
 // The magnetometer product for `seconds`, its last frame written to `picture`.
 inline std::vector<std::string> headlessInstrument(const std::filesystem::path &picture,
                                                    const std::string &seconds) {
