@@ -14,13 +14,11 @@
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
-#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -163,11 +161,6 @@ TEST(ProgramShellLimitsTest, ALimitGivesAFailedWriteSaidInOneLineNeverADeathBySi
     std::vector<std::unique_ptr<LimitsRun>> runs;
     std::vector<std::thread> running;
     for (const LimitedRun &run : limitedRuns) {
-        // The sanitizers' own runtime runs on the program's stack, and needs more of it.
-        if (run.limits.stack && testsupport::sanitizedBuild) {
-            std::printf("skipped \"%s\": the sanitizers' runtime needs a larger stack\n", run.what);
-            continue;
-        }
         runs.push_back(std::unique_ptr<LimitsRun>(new LimitsRun{run, {}, {}}));
         LimitsRun &one = *runs.back();
         fs::create_directories(one.out());
