@@ -10,6 +10,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TextOccurrences.h"
 
 #include <gtest/gtest.h>
 
@@ -89,15 +90,6 @@ bool closes(const StreamSet &set, int stream) {
     return std::find(set.closed.begin(), set.closed.end(), stream) != set.closed.end();
 }
 
-std::size_t countOf(const std::string &text, const std::string &piece) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos;
-         at = text.find(piece, at + piece.size())) {
-        ++count;
-    }
-    return count;
-}
-
 struct StreamsRun {
     const StreamsProgram &program;
     testsupport::TemporaryFolder folder;
@@ -169,13 +161,15 @@ TEST(ProgramClosedStreamsTest, NoFileButTheOneAskedForHoldsWhatAProgramPrintsOrS
             if (!closes(set, STDERR_FILENO)) {
                 const std::string &errors = run->end.errors;
                 if (run->program.settings != nullptr) {
-                    EXPECT_EQ(countOf(errors, saidOfTheSettings), 1u) << errors;
+                    EXPECT_EQ(testsupport::occurrences(errors, saidOfTheSettings), 1u) << errors;
                 }
                 std::string cannotPrint = run->program.cannotPrint;
                 if (const std::size_t at = cannotPrint.find(": W "); at != std::string::npos) {
                     cannotPrint.replace(at + 2, 1, run->written().string());
                 }
-                EXPECT_EQ(countOf(errors, cannotPrint + "\n"), outputClosed ? 1u : 0u) << errors;
+                EXPECT_EQ(testsupport::occurrences(errors, cannotPrint + "\n"),
+                          outputClosed ? 1u : 0u)
+                    << errors;
             }
             expectOnlyTheFileAskedFor(*run);
         }

@@ -4,6 +4,7 @@
 // had failed, or of the file then opened in a folder that was not there.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TextOccurrences.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,16 +26,6 @@ struct HomeRun {
     // A piece of each line it says, "H" standing for the home folder.
     std::vector<const char *> lines;
 };
-
-std::size_t linesHolding(const std::string &text, const std::string &piece) {
-    std::size_t count = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        count += text.substr(start, end - start).find(piece) != std::string::npos ? 1 : 0;
-        start = end + 1;
-    }
-    return count;
-}
 
 TEST(ProgramUnwritableHomeTest, AFolderThatCannotBeMadeIsSaidWithTheCauseThatHappened) {
     // Root writes into any folder: the runs go without that power where the test has it.
@@ -68,11 +60,16 @@ TEST(ProgramUnwritableHomeTest, AFolderThatCannotBeMadeIsSaidWithTheCauseThatHap
     for (const HomeRun &run : runs) {
         SCOPED_TRACE(run.what);
         std::vector<std::string> command = asUser;
-        command.insert(command.end(),
-                       {"/usr/bin/env", "-u", "XDG_CONFIG_HOME", "-u", "XDG_STATE_HOME", "-u",
-                        "XDG_DATA_HOME", "-u", "XDG_CACHE_HOME", "-u", "DISPLAY", "-u",
-                        "WAYLAND_DISPLAY", "HOME=" + home.string()});
-        command.insert(command.end(), run.command.begin(), run.command.end());
+        const std::vector<std::string> inHome =
+            testsupport::inEnvironment({{"HOME", home.string()},
+                                        {"XDG_CONFIG_HOME", std::nullopt},
+                                        {"XDG_STATE_HOME", std::nullopt},
+                                        {"XDG_DATA_HOME", std::nullopt},
+                                        {"XDG_CACHE_HOME", std::nullopt},
+                                        {"DISPLAY", std::nullopt},
+                                        {"WAYLAND_DISPLAY", std::nullopt}},
+                                       run.command);
+        command.insert(command.end(), inHome.begin(), inHome.end());
         const testsupport::ProgramEnd end = testsupport::runProgramToEnd(command);
         EXPECT_EQ(end.status, 0) << end.errors;
         for (const char *piece : run.lines) {
@@ -81,7 +78,8 @@ TEST(ProgramUnwritableHomeTest, AFolderThatCannotBeMadeIsSaidWithTheCauseThatHap
                  at = line.find("H/", at + home.string().size())) {
                 line.replace(at, 1, home.string());
             }
-            EXPECT_EQ(linesHolding(end.errors, line), 1u) << line << " in:\n" << end.errors;
+            EXPECT_EQ(testsupport::occurrences(end.errors, line), 1u) << line << " in:\n"
+                                                                      << end.errors;
         }
         EXPECT_EQ(end.errors.find("No such file or directory"), std::string::npos) << end.errors;
     }

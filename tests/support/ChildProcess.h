@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -57,6 +58,28 @@ inline std::string findOnPath(const std::string &program) {
         }
     }
     return {};
+}
+
+// The command run by env(1) with the variables set, a variable without a value removed, for that
+// run alone: runs started from several threads at once each get their own, where a
+// ScopedEnvironment would change this process's for all of them.
+inline std::vector<std::string>
+inEnvironment(const std::vector<std::pair<std::string, std::optional<std::string>>> &variables,
+              const std::vector<std::string> &command) {
+    std::vector<std::string> line{findOnPath("env")};
+    // env takes its options before the first setting.
+    for (const auto &[name, value] : variables) {
+        if (!value) {
+            line.insert(line.end(), {"-u", name});
+        }
+    }
+    for (const auto &[name, value] : variables) {
+        if (value) {
+            line.push_back(name + "=" + *value);
+        }
+    }
+    line.insert(line.end(), command.begin(), command.end());
+    return line;
 }
 
 // Runs the program (arguments[0], a path) with the arguments and this process's environment
