@@ -14,11 +14,13 @@
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +37,11 @@ namespace fs = std::filesystem;
 constexpr rlim_t eightKiB = 8 * 1024;
 constexpr rlim_t sixtyFourKiB = 64 * 1024;
 constexpr rlim_t fortyKiB = 40 * 1024;
+
+// The file ThreadSanitizer's runtime writes as it starts (its read-only data, in /tmp) and then
+// maps, before the program can take in the limit: a limit below it fails that write or cuts it
+// short, and the runtime ends the program by SIGXFSZ, or by SIGBUS as it reads past the end.
+constexpr rlim_t threadSanitizerFileBytes = 512 * 1024;
 
 const auto fileSizeLimit = testsupport::ProgramLimits::ofFileSize;
 const auto stackLimit = testsupport::ProgramLimits::ofStack;
@@ -161,6 +168,14 @@ TEST(ProgramShellLimitsTest, ALimitGivesAFailedWriteSaidInOneLineNeverADeathBySi
     std::vector<std::unique_ptr<LimitsRun>> runs;
     std::vector<std::thread> running;
     for (const LimitedRun &run : limitedRuns) {
+        if (run.limits.fileSize && *run.limits.fileSize < threadSanitizerFileBytes &&
+            testsupport::threadSanitizedBuild) {
+            std::printf("skipped \"%s\": ThreadSanitizer's runtime writes and maps a file of "
+                        "512 KiB as it starts, which the limit cuts short (its end by SIGXFSZ or "
+                        "SIGBUS)\n",
+                        run.what);
+            continue;
+        }
         runs.push_back(std::unique_ptr<LimitsRun>(new LimitsRun{run, {}, {}}));
         LimitsRun &one = *runs.back();
         fs::create_directories(one.out());
