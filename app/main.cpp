@@ -26,6 +26,7 @@
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/OutOfMemory.h"
+#include "platform/foundation/ProcessSurroundings.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
@@ -248,6 +249,7 @@ platform::Outcome<void> playScript(const platform::ui::InputScript &script,
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::ProcessSurroundings::takeIn();
     platform::endWhenOutOfMemory("instrument");
     platform::EndingSignals::catchSignals();
     Options options;

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/PlistUserDefaults.h"
+#include "platform/foundation/ProcessSurroundings.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/StandardOutput.h"
@@ -245,6 +246,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::ProcessSurroundings::takeIn();
     platform::endWhenOutOfMemory("sensor-monitor");
     // SIGPIPE too: the recording is ended whole when the reader of the lines goes away.
     platform::EndingSignals::catchSignals({SIGINT, SIGTERM, SIGHUP, SIGPIPE});
@@ -268,8 +270,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "sensor-monitor: %s\n", opened.error().c_str());
         return 1;
     }
-    std::shared_ptr<platform::motion::MotionSource> motion = opened.value().motion;
-    std::shared_ptr<platform::location::LocationSource> location = opened.value().location;
+    // Taken out, so that the driver alone owns the sources (below).
+    std::shared_ptr<platform::motion::MotionSource> motion = std::move(opened.value().motion);
+    std::shared_ptr<platform::location::LocationSource> location =
+        std::move(opened.value().location);
     if (!opened.value().warning.empty()) {
         std::fprintf(stderr, "sensor-monitor: %s\n", opened.value().warning.c_str());
     }
@@ -281,8 +285,9 @@ int main(int argc, char **argv) {
                 std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
             });
     }
-    // A recording ends: the run ends with it, whether or not --count readings came.
-    const auto replay = std::dynamic_pointer_cast<platform::motion::ReplaySource>(motion);
+    // A recording ends: the run ends with it, whether or not --count readings came. Held only
+    // until it is told so: the driver alone owns the sources.
+    auto replay = std::dynamic_pointer_cast<platform::motion::ReplaySource>(motion);
     // Said at once, from the source's thread, as the replay or the recording fails; the
     // failed recording ends the run, which was to make it. Shared with the source's thread,
     // which may still be saying so while the program ends.
@@ -360,6 +365,7 @@ int main(int argc, char **argv) {
         replay->whenPlayedOut([recordingEnded] {
             platform::RunLoop::postToMain([recordingEnded] { *recordingEnded = true; });
         });
+        replay.reset();
     }
     // Heading and location readings are handled on the main run loop, as in the program.
     loop.runUntil([&] { return listener.done() || *recordingEnded || *recordingFailed; },

@@ -9,6 +9,7 @@
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/OutOfMemory.h"
+#include "platform/foundation/ProcessSurroundings.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/GLSurface.h"
@@ -140,6 +141,7 @@ bool readScene(const std::string &path, opengl::OpenGLDevice &device,
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::ProcessSurroundings::takeIn();
     platform::endWhenOutOfMemory("scene-window");
     platform::EndingSignals::catchSignals();
     Options options;

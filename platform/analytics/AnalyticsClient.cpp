@@ -4,6 +4,7 @@
 #include "platform/analytics/AnalyticsClient.h"
 
 #include "platform/bundle/Bundle.h"
+#include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
@@ -275,19 +276,23 @@ void AnalyticsClient::write(std::vector<std::string> lines) {
         bytes += line;
         bytes += '\n';
     }
-    std::error_code code;
-    if (std::filesystem::create_directories(_file.parent_path(), code)) {
-        std::filesystem::permissions(_file.parent_path(), std::filesystem::perms::owner_all, code);
+    // The cause said is the step's that failed: a folder that cannot be made, or the append.
+    std::string failure;
+    if (createPrivateFolder(_file.parent_path(), failure)) {
+        const FileDescriptor file(
+            ::open(_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
+        if (!file.valid() || !appendWholeLines(file.get(), bytes)) {
+            failure = std::strerror(errno);
+        }
     }
-    const FileDescriptor file(::open(_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    if (!file.valid() || !appendWholeLines(file.get(), bytes)) {
+    if (!failure.empty()) {
         // Once for a run of failures (a full disk fails every batch the same way), wherever
         // stderr goes; the run goes on without the records meanwhile.
         if (!std::exchange(_failing, true)) {
             systemLogAndStandardError(LogLevel::error,
                                       "usage records not written to %s: %s; they are dropped "
                                       "until a write works again",
-                                      _file.c_str(), std::strerror(errno));
+                                      _file.c_str(), failure.c_str());
         }
         return;
     }

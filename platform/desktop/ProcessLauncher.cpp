@@ -1,9 +1,11 @@
 // posix_spawnp with the process's environment; the child gets /dev/null as its input so that a
 // helper never waits for the program's terminal, and no signal blocked (the program's threads
 // keep the ending signals blocked for the one that takes them: EndingSignals), so that Ctrl+C
-// and a session's end reach it as they reach any program.
+// and a session's end reach it as they reach any program. SIGXFSZ, which the program ignores
+// for itself, comes to the child as the program was given it (ProcessSurroundings).
 #include "platform/desktop/ProcessLauncher.h"
 
+#include "platform/foundation/ProcessSurroundings.h"
 #include "platform/log/SystemLog.h"
 
 #include <cerrno>
@@ -51,7 +53,13 @@ void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completi
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    if (ProcessSurroundings::ignoresFileSizeSignalItself()) {
+        sigaddset(&defaults, SIGXFSZ);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = -1;
     const int error = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);

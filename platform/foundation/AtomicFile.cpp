@@ -134,7 +134,8 @@ bool createPrivateFolder(const std::filesystem::path &folder, std::string &error
             }
             continue;
         }
-        if (errno == ENOTDIR) {
+        const int refused = errno;
+        if (refused == ENOTDIR) {
             error = "cannot create the folder " + folder.string() + ": something on the way to " +
                     partial.string() + " is not a folder";
             return false;
@@ -144,7 +145,8 @@ bool createPrivateFolder(const std::filesystem::path &folder, std::string &error
         if (::stat(partial.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             continue;
         }
-        error = describeErrno("cannot create the folder", partial);
+        // Why mkdir refused, not why the look after it found nothing.
+        error = "cannot create the folder " + partial.string() + ": " + std::strerror(refused);
         return false;
     }
     return true;

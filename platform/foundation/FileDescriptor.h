@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,19 +58,23 @@ inline FileDescriptor openRegularFile(const char *path) {
     return file;
 }
 
+// How much a reader of a whole file asks for at a time. Its buffer is on the heap: a stack may
+// be as small as the shell's limit (ulimit -s 64), the main thread's and every other's.
+inline constexpr std::size_t readPieceBytes = 65536;
+
 // Appends what is left to read of the descriptor to `contents`; false, with errno set, when a
 // read fails.
 inline bool readToEnd(const FileDescriptor &file, std::string &contents) {
-    char buffer[65536];
+    const std::unique_ptr<char[]> buffer(new char[readPieceBytes]);
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(file.get(), buffer.get(), readPieceBytes);
         if (count < 0 && errno == EINTR) {
             continue;
         }
         if (count <= 0) {
             return count == 0;
         }
-        contents.append(buffer, static_cast<std::size_t>(count));
+        contents.append(buffer.get(), static_cast<std::size_t>(count));
     }
 }
 

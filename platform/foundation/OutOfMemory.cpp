@@ -8,12 +8,14 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -23,21 +25,32 @@ namespace {
 // Made when the handlers are installed: there is no memory to make it in when it is needed.
 char message[256];
 std::size_t messageLength = 0;
+char stackMessage[256];
+std::size_t stackMessageLength = 0;
 int endStatus = 1;
+// The lowest address the main thread's stack may grow down to under its limit (ulimit -s), or 0
+// when unknown. A fault below it, within the gap the kernel keeps free under a stack, is the
+// stack asking for more than its limit gives.
+std::uintptr_t mainStackLimit = 0;
+constexpr std::uintptr_t stackGuardGap = std::uintptr_t{1} << 20;
+// Where the handlers run when the main thread's stack has none left (the crash reports give it
+// one of their own in its place).
+alignas(16) char alternateStack[64 * 1024];
 // Whether a program asked to end out of memory (endWhenOutOfMemory or its silent peer).
 volatile std::sig_atomic_t handlersInstalled = 0;
 
 constexpr std::array<int, 3> memorySignals = {SIGSEGV, SIGBUS, SIGABRT};
 struct sigaction signalActionsBefore[std::size(memorySignals)];
 
-[[noreturn]] void endOutOfMemory() {
+// Says the line (none for a silent helper) and ends the program at once.
+[[noreturn]] void sayAndEnd(const char *said, std::size_t saidLength) {
     // Not waiting for the lock: the thread that holds it may be the one waiting for memory.
     if (ftrylockfile(stdout) == 0) {
         fflush_unlocked(stdout);
         funlockfile(stdout);
     }
-    for (std::size_t written = 0; written < messageLength;) {
-        const ssize_t count = ::write(STDERR_FILENO, message + written, messageLength - written);
+    for (std::size_t written = 0; written < saidLength;) {
+        const ssize_t count = ::write(STDERR_FILENO, said + written, saidLength - written);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -49,12 +62,69 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
     _exit(endStatus);
 }
 
+[[noreturn]] void endOutOfMemory() {
+    sayAndEnd(message, messageLength);
+}
+
 // Whether the signal came of running out of memory: a crash or an abort of the process's own
 // once an allocation has found none. Async-signal-safe.
 bool cameOfRunningOut(const siginfo_t &info) {
     // kill, sigqueue and tgkill say who sent the signal: abort() is the process's own.
     const bool sentByAnother = info.si_code <= 0 && info.si_pid != ::getpid();
     return !sentByAnother && allocationHasFailed();
+}
+
+// Whether the signal is the main thread's stack running into its limit: a fault of the kernel's
+// just below the lowest address the limit allows, on the main thread. Async-signal-safe.
+bool mainStackRanOut(const siginfo_t &info) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info.si_addr);
+    return info.si_signo == SIGSEGV && info.si_code > 0 && mainStackLimit != 0 &&
+           ::gettid() == ::getpid() && address < mainStackLimit &&
+           address >= mainStackLimit - std::min(mainStackLimit, stackGuardGap);
+}
+
+// Ends the program as out of memory when the signal came of running out: of the memory an
+// allocation asked for, or of the main thread's stack. Otherwise returns. Async-signal-safe.
+void endIfRanOut(const siginfo_t &info) {
+    if (mainStackRanOut(info)) {
+        sayAndEnd(stackMessage, stackMessageLength);
+    }
+    if (cameOfRunningOut(info)) {
+        endOutOfMemory();
+    }
+}
+
+// Learns how far the main thread's stack may grow, and gives the main thread a stack for the
+// handlers; on the main thread.
+void watchMainStack() {
+    pthread_attr_t attributes;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) {
+        return;
+    }
+    void *lowest = nullptr;
+    std::size_t size = 0;
+    if (::pthread_attr_getstack(&attributes, &lowest, &size) == 0) {
+        mainStackLimit = reinterpret_cast<std::uintptr_t>(lowest);
+    }
+    ::pthread_attr_destroy(&attributes);
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    ::sigaltstack(&stack, nullptr);
+}
+
+// The line said when the stack ran out, naming its limit.
+std::size_t sayStackRanOut(const char *program) {
+    rlimit limit{};
+    const int length =
+        ::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+            ? std::snprintf(stackMessage, sizeof stackMessage,
+                            "%s: out of memory: the stack reached its limit of %llu KiB "
+                            "(ulimit -s)\n",
+                            program, static_cast<unsigned long long>(limit.rlim_cur / 1024))
+            : std::snprintf(stackMessage, sizeof stackMessage,
+                            "%s: out of memory: the stack ran out\n", program);
+    return length < 0 ? 0 : std::min(std::size_t(length), std::strlen(stackMessage));
 }
 
 // Whether a thread's stack could be had now. A thread that could not be made for want of one
@@ -105,9 +175,7 @@ void terminateHandler() {
 }
 
 void memorySignalHandler(int signal, siginfo_t *info, void *context) {
-    if (cameOfRunningOut(*info)) {
-        endOutOfMemory();
-    }
+    endIfRanOut(*info);
     const std::size_t index = std::size_t(
         std::find(memorySignals.begin(), memorySignals.end(), signal) - memorySignals.begin());
     const struct sigaction &before = signalActionsBefore[index];
@@ -129,6 +197,7 @@ void memorySignalHandler(int signal, siginfo_t *info, void *context) {
 
 void installHandlers() {
     handlersInstalled = 1;
+    watchMainStack();
     std::set_new_handler(&endOutOfMemory);
     terminateHandlerBefore = std::set_terminate(&terminateHandler);
     struct sigaction action {};
@@ -143,19 +212,21 @@ void installHandlers() {
 } // namespace
 
 void endIfOutOfMemory(const siginfo_t &info) {
-    if (handlersInstalled && cameOfRunningOut(info)) {
-        endOutOfMemory();
+    if (handlersInstalled) {
+        endIfRanOut(info);
     }
 }
 
 void endWhenOutOfMemory(const char *program) {
     const int length = std::snprintf(message, sizeof message, "%s: out of memory\n", program);
     messageLength = length < 0 ? 0 : std::min(std::size_t(length), std::strlen(message));
+    stackMessageLength = sayStackRanOut(program);
     installHandlers();
 }
 
 void endSilentlyWhenOutOfMemory(int status) {
     messageLength = 0;
+    stackMessageLength = 0;
     endStatus = status;
     installHandlers();
 }

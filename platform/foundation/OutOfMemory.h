@@ -1,5 +1,5 @@
 // Running out of memory ends a program with one line that says so and status 1, never with an
-// abort or a crash. Three ways lead there:
+// abort or a crash. Four ways lead there:
 //
 // - An allocation of ours that finds no memory, through the new-handler (every operator new,
 //   and the framework's containers, vorlund/MSystemAllocation.h), on any thread. It is noticed
@@ -13,6 +13,11 @@
 //   running out.
 // - std::terminate for a std::bad_alloc, or for the std::system_error of a thread that could not
 //   be made when a thread's stack cannot be had either.
+// - The main thread's stack growing past its limit (ulimit -s): a fault just below the lowest
+//   address the limit allows, taken on a stack of the handler's own. The line names the limit
+//   ("<program>: out of memory: the stack reached its limit of 64 KiB (ulimit -s)"). Other
+//   threads' stacks cannot be watched so (Mesa's threads have no stack for a handler): the
+//   programs' own threads keep large buffers off their stacks instead.
 //
 // Anything else stays what it is, however near the process is to a limit of its memory: a crash
 // or an abort before any allocation failed, and a signal another process sent (kill -ABRT), go on

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace platform {
@@ -128,9 +129,9 @@ BoundedFileReading readBoundedFile(const std::filesystem::path &file, std::uintm
     BoundedFileReading reading;
     reading.outcome = Outcome::read;
     reading.contents.reserve(static_cast<size_t>(status.st_size));
-    char buffer[65536];
+    const std::unique_ptr<char[]> buffer(new char[readPieceBytes]);
     for (;;) {
-        const ssize_t count = ::read(descriptor.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(descriptor.get(), buffer.get(), readPieceBytes);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -140,7 +141,7 @@ BoundedFileReading readBoundedFile(const std::filesystem::path &file, std::uintm
         if (count == 0) {
             break;
         }
-        reading.contents.append(buffer, static_cast<size_t>(count));
+        reading.contents.append(buffer.get(), static_cast<size_t>(count));
         // The file may have grown since fstat.
         if (reading.contents.size() > maximumSize) {
             return failed(Outcome::damaged, tooLarge);

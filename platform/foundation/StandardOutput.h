@@ -9,7 +9,9 @@
 namespace platform {
 
 // Writes the line and a line break to standard output and flushes it: 0 when written, else the
-// error number of why not.
+// error number of why not. A standard output that the program was started without (closed, and
+// filled with /dev/null: ProcessSurroundings) has nobody to read the line: EBADF, as for the
+// closed stream.
 int printLine(std::string_view line);
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -121,7 +122,9 @@ void WifiReachability::run() {
     if (const Handler &handler = reachable ? _reachable : _unreachable) {
         handler(*this);
     }
-    char buffer[16384];
+    // On the heap: the thread's stack may be as small as the shell's limit (ulimit -s).
+    constexpr std::size_t bufferBytes = 16384;
+    const std::unique_ptr<char[]> buffer(new char[bufferBytes]);
     for (;;) {
         pollfd waits[2] = {{_netlink, POLLIN, 0}, {_wake, POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) {
@@ -136,7 +139,7 @@ void WifiReachability::run() {
         }
         // Only that something changed matters; an overrun (ENOBUFS) means the same.
         for (;;) {
-            const ssize_t received = ::recv(_netlink, buffer, sizeof buffer, 0);
+            const ssize_t received = ::recv(_netlink, buffer.get(), bufferBytes, 0);
             if (received <= 0 && !(received < 0 && (errno == ENOBUFS || errno == EINTR))) {
                 break;
             }

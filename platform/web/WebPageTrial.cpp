@@ -23,6 +23,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -278,10 +279,10 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
             }
         }
         if ((watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            char buffer[65536];
-            const ssize_t count = ::read(output.get(), buffer, sizeof buffer);
+            const std::unique_ptr<char[]> buffer(new char[readPieceBytes]);
+            const ssize_t count = ::read(output.get(), buffer.get(), readPieceBytes);
             if (count > 0) {
-                reader.add(std::string_view(buffer, static_cast<std::size_t>(count)));
+                reader.add(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
                 while (std::optional<WebPageTrialMessage> message = reader.next()) {
                     if (!take(*message, end.said)) {
                         end.garbled = true;

@@ -125,9 +125,9 @@ void WebResourceFetcher::readFile(const Request &request) {
                     request.relativePath + ": " + std::strerror(errno));
     }
     std::string body;
-    char buffer[65536];
+    const std::unique_ptr<char[]> buffer(new char[readPieceBytes]);
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t count = ::read(file.get(), buffer.get(), readPieceBytes);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -141,7 +141,7 @@ void WebResourceFetcher::readFile(const Request &request) {
             return fail(CURLE_FILESIZE_EXCEEDED,
                         request.relativePath + ": " + curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
         }
-        body.append(buffer, static_cast<std::size_t>(count));
+        body.append(buffer.get(), static_cast<std::size_t>(count));
     }
     deliver(request, std::make_shared<WebResource>(WebResource{request.url, std::move(body)}),
             nullptr);

@@ -4,9 +4,11 @@
 // folder's tests alone: the programs' paths come from its target's definitions.
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScopedEnvironment.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,21 @@ programFoldersWithoutDisplay(const std::filesystem::path &folder) {
                                           {"XDG_CACHE_HOME", (folder / "cache").c_str()},
                                           {"DISPLAY", nullptr},
                                           {"WAYLAND_DISPLAY", nullptr}};
+}
+
+// The command run in the programs' folders of the folder, without a display, as
+// programFoldersWithoutDisplay sets them, but for that run alone: runs started from several
+// threads at once each have folders of their own.
+inline std::vector<std::string>
+inProgramFoldersWithoutDisplay(const std::filesystem::path &folder,
+                               const std::vector<std::string> &command) {
+    return testsupport::inEnvironment({{"XDG_CONFIG_HOME", (folder / "config").string()},
+                                       {"XDG_STATE_HOME", (folder / "state").string()},
+                                       {"XDG_DATA_HOME", (folder / "data").string()},
+                                       {"XDG_CACHE_HOME", (folder / "cache").string()},
+                                       {"DISPLAY", std::nullopt},
+                                       {"WAYLAND_DISPLAY", std::nullopt}},
+                                      command);
 }
 
 // The magnetometer product for `seconds`, its last frame written to `picture`.

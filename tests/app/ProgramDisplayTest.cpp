@@ -11,6 +11,7 @@
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TextOccurrences.h"
 #include "tests/support/VirtualDesktop.h"
 
 #include <gtest/gtest.h>
@@ -133,14 +134,7 @@ struct ProgramRun {
     std::optional<int> status;
 };
 
-std::size_t occurrences(const std::string &text, const std::string &part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
+using testsupport::occurrences;
 
 // How many lines of the text begin with `start` and end with `end`.
 std::size_t linesSaying(const std::string &text, const std::string &start, const std::string &end) {

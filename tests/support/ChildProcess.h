@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -57,6 +58,28 @@ inline std::string findOnPath(const std::string &program) {
         }
     }
     return {};
+}
+
+// The command run by env(1) with the variables set, a variable without a value removed, for that
+// run alone: runs started from several threads at once each get their own, where a
+// ScopedEnvironment would change this process's for all of them.
+inline std::vector<std::string>
+inEnvironment(const std::vector<std::pair<std::string, std::optional<std::string>>> &variables,
+              const std::vector<std::string> &command) {
+    std::vector<std::string> line{findOnPath("env")};
+    // env takes its options before the first setting.
+    for (const auto &[name, value] : variables) {
+        if (!value) {
+            line.insert(line.end(), {"-u", name});
+        }
+    }
+    for (const auto &[name, value] : variables) {
+        if (value) {
+            line.push_back(name + "=" + *value);
+        }
+    }
+    line.insert(line.end(), command.begin(), command.end());
+    return line;
 }
 
 // Runs the program (arguments[0], a path) with the arguments and this process's environment
@@ -217,29 +240,56 @@ inline bool waitUntilSignalTakenIn(pid_t process, int signal, std::chrono::secon
 }
 
 // How a program ended (as runProgram answers; -1 when it did not start or did not end in time)
-// and what it wrote to its standard error.
+// and what it wrote to its standard output and its standard error.
 struct ProgramEnd {
     int status = -1;
     std::string errors;
+    std::string output;
 };
 
-// Limits a program is run under (none by default).
+// Limits a program is run under, as a shell's `ulimit` sets them, and the standard streams a
+// shell started it without (none by default).
 struct ProgramLimits {
-    // A write past that many bytes fails with EFBIG as on a full disk (SIGXFSZ is ignored).
+    // A write past that many bytes fails (ulimit -f): SIGXFSZ is at its default action, as a
+    // shell leaves it, and the program must take the write as failed with EFBIG itself.
     std::optional<rlim_t> fileSize;
     // The program may hold descriptors below this number; it starts with 0, 1 and 2 alone.
     std::optional<rlim_t> descriptors;
+    // The bytes its stack may take (ulimit -s): its main thread's, and every thread's that is
+    // made without a size of its own.
+    std::optional<rlim_t> stack;
+    // Standard streams (0, 1, 2) closed as a shell's `<&-`, `>&-` and `2>&-` close them; what
+    // it would have written to them is not kept.
+    std::vector<int> closedStreams;
+
+    // One limit alone.
+    static ProgramLimits ofFileSize(rlim_t bytes) {
+        ProgramLimits limits;
+        limits.fileSize = bytes;
+        return limits;
+    }
+    static ProgramLimits ofDescriptors(rlim_t count) {
+        ProgramLimits limits;
+        limits.descriptors = count;
+        return limits;
+    }
+    static ProgramLimits ofStack(rlim_t bytes) {
+        ProgramLimits limits;
+        limits.stack = bytes;
+        return limits;
+    }
 };
 
-// Runs the program as runProgram does, its standard error kept, and ends it when it has not ended
-// by the deadline (a program that blocks fails the test rather than hanging it).
+// Runs the program as runProgram does, its standard output and error kept, and ends it when it
+// has not ended by the deadline (a program that blocks fails the test rather than hanging it).
 inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLimits limits = {},
                                   std::chrono::seconds deadline = std::chrono::seconds(120)) {
     std::vector<char *> argv = argumentPointers(arguments);
-    // A pipe, not a file: the file size limit must not cut what the program says.
+    // Pipes, not files: the file size limit must not cut what the program says.
+    int output[2];
     int errors[2];
     ProgramEnd end;
-    if (pipe2(errors, O_CLOEXEC) != 0) {
+    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
         return end;
     }
@@ -247,11 +297,19 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
     if (child == 0) {
         // Only calls that are safe between fork and exec.
         if (limits.fileSize) {
-            signal(SIGXFSZ, SIG_IGN);
+            signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{*limits.fileSize, *limits.fileSize};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        if (limits.stack) {
+            const rlimit limit{*limits.stack, *limits.stack};
+            setrlimit(RLIMIT_STACK, &limit);
+        }
+        dup2(output[1], STDOUT_FILENO);
         dup2(errors[1], STDERR_FILENO);
+        for (const int stream : limits.closedStreams) {
+            close(stream);
+        }
         if (limits.descriptors) {
             // Whatever the test holds open is not the program's to count.
             close_range(3, ~0U, 0);
@@ -261,20 +319,28 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
         execv(argv[0], argv.data());
         _exit(127);
     }
+    close(output[1]);
     close(errors[1]);
     if (child < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
+        close(output[0]);
         close(errors[0]);
         return end;
     }
-    std::thread reader([&] {
-        char buffer[4096];
-        for (ssize_t count; (count = read(errors[0], buffer, sizeof buffer)) > 0;) {
-            end.errors.append(buffer, static_cast<std::size_t>(count));
-        }
-    });
+    const auto reading = [](int pipe, std::string &into) {
+        return std::thread([pipe, &into] {
+            char buffer[4096];
+            for (ssize_t count; (count = read(pipe, buffer, sizeof buffer)) > 0;) {
+                into.append(buffer, static_cast<std::size_t>(count));
+            }
+        });
+    };
+    std::thread outputReader = reading(output[0], end.output);
+    std::thread errorsReader = reading(errors[0], end.errors);
     end.status = waitForEnd(child, deadline, argv[0]);
-    reader.join();
+    outputReader.join();
+    errorsReader.join();
+    close(output[0]);
     close(errors[0]);
     return end;
 }

@@ -22,6 +22,7 @@
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/OutOfMemory.h"
+#include "platform/foundation/ProcessSurroundings.h"
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
@@ -256,6 +257,7 @@ MApplication *openInstrument(const Options &options, opengl::OpenGLDevice &devic
 } // namespace
 
 int main(int argc, char **argv) {
+    platform::ProcessSurroundings::takeIn();
     platform::endWhenOutOfMemory("instrument-frame");
     platform::EndingSignals::catchSignals();
     Options options;

@@ -67,10 +67,11 @@ protected:
 
     testsupport::ProgramEnd runWithOutput(const std::filesystem::path &output,
                                           std::optional<rlim_t> fileSizeLimit = std::nullopt) {
-        return testsupport::runProgramToEnd({INSTRUMENT_PROGRAM, "--headless", "--bundle",
-                                             magnetometerBundle, "--source", "simulated",
-                                             "--frames", "1", "--output", output.string()},
-                                            {fileSizeLimit, std::nullopt});
+        return testsupport::runProgramToEnd(
+            {INSTRUMENT_PROGRAM, "--headless", "--bundle", magnetometerBundle, "--source",
+             "simulated", "--frames", "1", "--output", output.string()},
+            fileSizeLimit ? testsupport::ProgramLimits::ofFileSize(*fileSizeLimit)
+                          : testsupport::ProgramLimits{});
     }
 
     // A picture that was there before the run.
@@ -326,10 +327,9 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
          "has a skin_sensor_container.xml that cannot be read (couldn't locate digital "
          "indicator in template)"},
         // The check opens one document at a time; drawing the first frame holds more open.
-        {"no descriptor left for the fonts",
-         [&] { return copyOfTheBundle("few-descriptors"); },
+        {"no descriptor left for the fonts", [&] { return copyOfTheBundle("few-descriptors"); },
          "has a zelvora_font.xml that cannot be read (Too many open files)",
-         {std::nullopt, 6}},
+         testsupport::ProgramLimits::ofDescriptors(6)},
     };
     std::filesystem::create_directories(bundles);
     for (const Case &c : cases) {

@@ -68,14 +68,12 @@ protected:
     // folders in the home folder given.
     static std::vector<std::string> withHome(const std::filesystem::path &home,
                                              const std::vector<std::string> &command) {
-        std::vector<std::string> line{testsupport::findOnPath("env"),
-                                      "HOME=" + home.string(),
-                                      "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                      "XDG_STATE_HOME=" + (home / "state").string(),
-                                      "XDG_DATA_HOME=" + (home / "data").string(),
-                                      "XDG_CACHE_HOME=" + (home / "cache").string()};
-        line.insert(line.end(), command.begin(), command.end());
-        return line;
+        return testsupport::inEnvironment({{"HOME", home.string()},
+                                           {"XDG_CONFIG_HOME", (home / "config").string()},
+                                           {"XDG_STATE_HOME", (home / "state").string()},
+                                           {"XDG_DATA_HOME", (home / "data").string()},
+                                           {"XDG_CACHE_HOME", (home / "cache").string()}},
+                                          command);
     }
 
     testsupport::TemporaryFolder folder;

@@ -8,6 +8,7 @@
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/SmallFullFileSystem.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,8 +118,16 @@ TEST_F(InstrumentUnsavedSettingsTest, ASettingThatCannotBeSavedIsSaidOnceWithIts
     };
     std::vector<Run> runs;
     for (const Shape &shape : shapes) {
-        runs.push_back(
-            {shape, folder.path() / shape.what, !shape.prepare && !fullDiskWhyNot.empty(), {}});
+        const bool sizeLimit = !shape.prepare && !fullDiskWhyNot.empty();
+        // The program meets the limit as under a shell's, SIGXFSZ at its default action, which
+        // ends ThreadSanitizer's runtime as it writes its first file, before the program runs.
+        if (sizeLimit && testsupport::threadSanitizedBuild) {
+            std::printf("skipped \"%s\": no small full file system here (%s), and "
+                        "ThreadSanitizer's runtime cannot start under a file size limit of 0\n",
+                        shape.what, fullDiskWhyNot.c_str());
+            continue;
+        }
+        runs.push_back({shape, folder.path() / shape.what, sizeLimit, {}});
     }
     std::vector<std::thread> running;
     for (Run &run : runs) {

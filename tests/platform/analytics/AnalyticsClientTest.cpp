@@ -225,8 +225,11 @@ TEST_F(AnalyticsClientTest, AFailingWriteIsSaidOnceUntilOneWorksAgain) {
         std::filesystem::create_directories(folderInTheWay.parent_path());
         std::ofstream(folderInTheWay) << "a file where the folder belongs";
     };
+    // The cause of the step that failed: the folder that could not be made.
     const std::string failed = "usage records not written to " + file.string() +
-                               ": Not a directory; they are dropped until a write works again";
+                               ": cannot create the folder " + folderInTheWay.string() + ": " +
+                               folderInTheWay.string() +
+                               " is not a folder; they are dropped until a write works again";
     const std::string again = "usage records written to " + file.string() + " again";
     const testsupport::LogRecorder log;
     AnalyticsClient client(file);
