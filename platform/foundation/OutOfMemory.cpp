@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -49,12 +50,29 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
     _exit(endStatus);
 }
 
-// Whether the signal came of running out of memory: a crash or an abort of the process's own
-// once an allocation has found none. Async-signal-safe.
+// The lowest addresses, where nothing is ever mapped (the kernel's vm.mmap_min_addr): a fault
+// there is an access through a null pointer, to a member of what it was to point to.
+constexpr std::uintptr_t nullPointerReach = 64 * 1024;
+
+// Whether the signal came of running out of memory: the thread that crashed has just asked for
+// memory and not had it (AllocationFailures.h), and then faulted through the null it was given,
+// or aborted. Async-signal-safe.
 bool cameOfRunningOut(const siginfo_t &info) {
-    // kill, sigqueue and tgkill say who sent the signal: abort() is the process's own.
-    const bool sentByAnother = info.si_code <= 0 && info.si_pid != ::getpid();
-    return !sentByAnother && allocationHasFailed();
+    if (!thisThreadJustFoundNoMemory()) {
+        return false;
+    }
+    switch (info.si_signo) {
+    case SIGSEGV:
+    case SIGBUS:
+        // A fault the kernel found (si_code above 0), not the signal sent.
+        return info.si_code > 0 &&
+               reinterpret_cast<std::uintptr_t>(info.si_addr) < nullPointerReach;
+    case SIGABRT:
+        // abort() raises it with the process's own id; kill and sigqueue give the sender's.
+        return info.si_code <= 0 && info.si_pid == ::getpid();
+    default:
+        return false;
+    }
 }
 
 // Whether a thread's stack could be had now. A thread that could not be made for want of one

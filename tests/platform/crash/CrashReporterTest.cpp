@@ -171,7 +171,7 @@ TEST(CrashReporterTest, AReportTheDiskCannotHoldIsRemovedAndSaid) {
 // Crash reports take the crash signals over from the handler that ends a program out of memory,
 // which the program installs first thing: a crash that came of running out still ends it as out
 // of memory, with no report; any other is reported and keeps its signal, also at the limit of
-// the program's memory.
+// the program's memory, and also just after an allocation found none.
 TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes take allocations and faults for themselves";
@@ -190,6 +190,23 @@ TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
          0},
         {"a write to null at the limit", writeThroughNull, SIGSEGV},
         {"an abort at the limit", [] { std::abort(); }, SIGABRT},
+        // Neither comes of a null that malloc gave.
+        {"an illegal instruction just after malloc found no memory",
+         [] {
+             testsupport::mallocUntilNone();
+             __builtin_trap();
+         },
+         SIGILL},
+        {"a division by zero just after malloc found no memory",
+         [] {
+             testsupport::mallocUntilNone();
+             // Both volatile: the compiler can neither see the zero nor work the quotient out.
+             volatile int dividend = 1;
+             volatile int zero = 0;
+             volatile int quotient = dividend / zero;
+             (void)quotient;
+         },
+         SIGFPE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
