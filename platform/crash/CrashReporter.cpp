@@ -189,6 +189,8 @@ void signalHandler(int signal, siginfo_t *info, void *) {
 }
 
 void terminateHandler() {
+    // Running out of memory is no crash to report either.
+    endIfOutOfMemory();
     std::string cause = "uncaught exception";
     if (const std::exception_ptr exception = std::current_exception()) {
         try {

@@ -98,22 +98,27 @@ bool roomForAThread() {
 
 std::terminate_handler terminateHandlerBefore = nullptr;
 
-// A thread that cannot be made for want of memory throws std::system_error, which may end the
-// program here rather than in a failed allocation.
-void terminateHandler() {
-    bool outOfMemory = false;
-    if (const std::exception_ptr exception = std::current_exception(); exception) {
-        try {
-            std::rethrow_exception(exception);
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        } catch (const std::system_error &error) {
-            outOfMemory =
-                error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
-        } catch (...) {
-        }
+// Whether the exception std::terminate is handling came of running out of memory: a
+// std::bad_alloc, or the std::system_error of a thread that could not be made for want of
+// memory (which may end the program here rather than in a failed allocation).
+bool terminatingOutOfMemory() {
+    const std::exception_ptr exception = std::current_exception();
+    if (!exception) {
+        return false;
     }
-    if (outOfMemory) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::bad_alloc &) {
+        return true;
+    } catch (const std::system_error &error) {
+        return error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
+    } catch (...) {
+    }
+    return false;
+}
+
+void terminateHandler() {
+    if (terminatingOutOfMemory()) {
         endOutOfMemory();
     }
     if (terminateHandlerBefore) {
@@ -162,6 +167,12 @@ void installHandlers() {
 
 void endIfOutOfMemory(const siginfo_t &info) {
     if (handlersInstalled && cameOfRunningOut(info)) {
+        endOutOfMemory();
+    }
+}
+
+void endIfOutOfMemory() {
+    if (handlersInstalled && terminatingOutOfMemory()) {
         endOutOfMemory();
     }
 }

@@ -43,5 +43,9 @@ void endSilentlyWhenOutOfMemory(int status);
 // the signal came of running out, as their own handler would; otherwise, or before either was
 // called, returns. Async-signal-safe.
 void endIfOutOfMemory(const siginfo_t &info);
+// The same for a terminate handler installed after them (the crash reports', the
+// application's), which takes std::terminate from theirs: ends the program as out of memory when
+// the exception being handled came of running out.
+void endIfOutOfMemory();
 
 } // namespace platform
