@@ -1,0 +1,265 @@
+// Every program runs as it runs without, under an allocator of the user's that the dynamic
+// linker loads first (LD_PRELOAD of jemalloc or tcmalloc) and under valgrind, whose tool takes
+// the allocator's place too: it ends with the same status, says the same on standard error, and
+// draws the same pictures (the monitor prints as many readings; the web view's page trial lays
+// the page out the same). The sanitizers' runtimes replace the allocator themselves and must be
+// loaded first: these tests run in the plain build alone.
+#include "platform/foundation/RunLoop.h"
+#include "platform/web/WebPageTrial.h"
+#include "tests/app/HeadlessDrawingPrograms.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/SanitizedBuild.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string bundle = VORLUND_BUNDLES_DIR "/magnetometer";
+const std::string recording = VORLUND_SOURCE_DIR "/tests/data/held-then-turned.rec";
+
+std::string contentsOf(const fs::path &file) {
+    std::ostringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+// What a run of a program made: how it ended, what it said on standard error, how many lines it
+// printed, and the pictures it drew, by name (the page trial: what it measured of its frame).
+struct Made {
+    int status = -1;
+    std::string errors;
+    std::size_t lines = 0;
+    std::map<std::string, std::string> pictures;
+
+    friend bool operator==(const Made &, const Made &) = default;
+};
+
+std::ostream &operator<<(std::ostream &stream, const Made &made) {
+    stream << "status " << made.status << ", " << made.lines << " lines, pictures";
+    for (const auto &[name, bytes] : made.pictures) {
+        stream << " " << name << " (" << bytes.size() << " bytes)";
+    }
+    return stream << ", errors:\n" << made.errors;
+}
+
+// A run of the command after the runner's words, in a folder of its own: its settings, state,
+// data and cache there, and its pictures; no display, so that it draws offscreen.
+Made runCommand(const std::vector<std::string> &runner, const std::vector<std::string> &command,
+                const fs::path &folder) {
+    std::vector<std::string> arguments = {testsupport::findOnPath("env"),
+                                          "-u",
+                                          "DISPLAY",
+                                          "-u",
+                                          "WAYLAND_DISPLAY",
+                                          "XDG_CONFIG_HOME=" + (folder / "config").string(),
+                                          "XDG_STATE_HOME=" + (folder / "state").string(),
+                                          "XDG_DATA_HOME=" + (folder / "data").string(),
+                                          "XDG_CACHE_HOME=" + (folder / "cache").string()};
+    arguments.insert(arguments.end(), runner.begin(), runner.end());
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const fs::path errors = folder / "errors";
+    Made made;
+    {
+        testsupport::ForegroundProgram program(arguments, errors);
+        if (const std::optional<int> status = program.waitForEnd(std::chrono::seconds(600))) {
+            made.status = testsupport::exitCodeOf(*status);
+        }
+        made.lines = static_cast<std::size_t>(
+            std::count(program.output().begin(), program.output().end(), '\n'));
+    }
+    made.errors = contentsOf(errors);
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".png") {
+            made.pictures[entry.path().filename().string()] = contentsOf(entry.path());
+        }
+    }
+    return made;
+}
+
+// A script in the folder that runs the page trial's program after the runner's words. Written
+// before any run starts: a program started meanwhile would hold it open for writing, and it
+// could not be run.
+void writePageTrialScript(const std::vector<std::string> &runner, const fs::path &folder) {
+    std::ofstream text(folder / "web-page-trial");
+    text << "#!/bin/sh\nexec";
+    for (const std::string &word : runner) {
+        text << " '" << word << "'";
+    }
+    text << " '" << platform::web::WebPageTrial::findProgram().string() << "' \"$@\"\n";
+    text.close();
+    fs::permissions(folder / "web-page-trial", fs::perms::owner_all);
+}
+
+// The web view's page trial of a small page, started through the folder's script.
+Made runPageTrial(const std::vector<std::string> &, const fs::path &folder) {
+    const fs::path script = folder / "web-page-trial";
+    std::promise<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
+    // The trial's ends come on its reaper's thread; nothing else is asked of this page.
+    platform::web::WebPageTrial trial(
+        script,
+        {"file:///m/index.html", "<h1>North</h1><p>The needle <b>points</b> north.</p>", 320, 430,
+         16},
+        // Time for valgrind's pace.
+        platform::web::WebPageLimits{.trialSeconds = 60},
+        [](std::function<void()> block) { block(); },
+        {{}, {}, [&ended](auto outcome) { ended.set_value(std::move(outcome)); }});
+    std::future<platform::Outcome<platform::web::WebPageTrialMeasure>> outcome = ended.get_future();
+    Made made;
+    if (outcome.wait_for(std::chrono::seconds(600)) != std::future_status::ready) {
+        ADD_FAILURE() << "the page trial did not end";
+        return made;
+    }
+    const platform::Outcome<platform::web::WebPageTrialMeasure> measure = outcome.get();
+    if (!measure) {
+        made.status = 1;
+        made.errors = measure.error();
+        return made;
+    }
+    made.status = 0;
+    made.pictures["frame"] = std::to_string(measure.value().frame.draws) + " things drawn, " +
+                             std::to_string(measure.value().frame.height) + " high";
+    return made;
+}
+
+struct Program {
+    const char *what;
+    std::function<Made(const std::vector<std::string> &runner, const fs::path &folder)> run;
+};
+
+// Each program as a user runs it on a recording, writing its picture into the folder.
+const Program programs[] = {
+    {"sensor-monitor",
+     [](const std::vector<std::string> &runner, const fs::path &folder) {
+         return runCommand(
+             runner, {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + recording, "--count", "20"},
+             folder);
+     }},
+    {"instrument",
+     [](const std::vector<std::string> &runner, const fs::path &folder) {
+         return runCommand(runner,
+                           {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle, "--source",
+                            "replay:" + recording, "--frames", "2", "--output",
+                            (folder / "instrument.png").string()},
+                           folder);
+     }},
+    {"instrument --gps-distance",
+     [](const std::vector<std::string> &runner, const fs::path &folder) {
+         return runCommand(runner,
+                           {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source",
+                            "replay:" + recording, "--seconds", "0.2", "--output",
+                            (folder / "gps.png").string()},
+                           folder);
+     }},
+    {"instrument-frame",
+     [](const std::vector<std::string> &runner, const fs::path &folder) {
+         return runCommand(runner,
+                           {INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle", bundle, "--replay",
+                            recording, "--output", (folder / "frame").string()},
+                           folder);
+     }},
+    {"scene-window",
+     [](const std::vector<std::string> &runner, const fs::path &folder) {
+         return runCommand(runner, apptest::headlessSceneWindow(folder / "scene", "1"), folder);
+     }},
+    {"web-page-trial", runPageTrial},
+};
+
+// The allocators' libraries as Debian installs them.
+const std::string allocatorFolder = "/usr/lib/" ALLOCATOR_LIBRARY_ARCHITECTURE "/";
+
+struct Runner {
+    const char *what;
+    // What it needs, for a test that cannot run without it.
+    std::string needs;
+    std::vector<std::string> words;
+};
+
+TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindAsWithout) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes replace the allocator and must be loaded first";
+    }
+    const std::string env = testsupport::findOnPath("env");
+    const std::string valgrind = testsupport::findOnPath("valgrind");
+    const std::string jemalloc = allocatorFolder + "libjemalloc.so.2";
+    const std::string tcmalloc = allocatorFolder + "libtcmalloc_minimal.so.4";
+    const testsupport::TemporaryFolder folder;
+    const Runner runners[] = {
+        {"jemalloc", jemalloc, {env, "LD_PRELOAD=" + jemalloc}},
+        {"tcmalloc", tcmalloc, {env, "LD_PRELOAD=" + tcmalloc}},
+        // Its reports go to files of their own (the C library's loader, say, reads strings a
+        // word at a time, past their ends).
+        {"valgrind",
+         valgrind,
+         {valgrind, "-q", "--log-file=" + (folder.path() / "valgrind-%p").string()}},
+    };
+    for (const Runner &runner : runners) {
+        if (runner.needs.empty() || !fs::exists(runner.needs)) {
+            GTEST_SKIP() << "NOT RUN: no " << runner.what
+                         << " (Debian's valgrind, libjemalloc2, libtcmalloc-minimal4)";
+        }
+    }
+    // Every run at once, each in a folder of its own: valgrind's take half a minute each.
+    struct Run {
+        const Program &program;
+        const Runner *runner;
+        fs::path folder;
+        Made made;
+    };
+    std::vector<Run> runs;
+    for (const Program &program : programs) {
+        runs.push_back({program, nullptr, {}, {}});
+        for (const Runner &runner : runners) {
+            runs.push_back({program, &runner, {}, {}});
+        }
+    }
+    std::vector<std::thread> running;
+    for (std::size_t index = 0; index < runs.size(); ++index) {
+        Run &run = runs[index];
+        run.folder = folder.path() / std::to_string(index);
+        fs::create_directories(run.folder);
+        // For the page trial's run.
+        writePageTrialScript(run.runner ? run.runner->words : std::vector<std::string>{},
+                             run.folder);
+    }
+    for (Run &run : runs) {
+        running.emplace_back([&run] {
+            run.made = run.program.run(run.runner ? run.runner->words : std::vector<std::string>{},
+                                       run.folder);
+        });
+    }
+    for (std::thread &thread : running) {
+        thread.join();
+    }
+    const Made *without = nullptr;
+    for (const Run &run : runs) {
+        if (run.runner == nullptr) {
+            without = &run.made;
+            SCOPED_TRACE(run.program.what);
+            EXPECT_EQ(run.made.status, 0) << run.made;
+            EXPECT_FALSE(run.made.pictures.empty() && run.made.lines == 0) << run.made;
+            continue;
+        }
+        SCOPED_TRACE(std::string(run.program.what) + " under " + run.runner->what);
+        EXPECT_EQ(run.made, *without) << "without: " << *without << "\nunder it: " << run.made;
+    }
+}
+
+} // namespace
