@@ -52,8 +52,8 @@ protected:
 };
 
 // The limits span where the programs start to run: below them the renderer's library does not
-// load, within them the renderer, the recording or the program's own allocations run out, above
-// them everything runs.
+// load, within them the renderer, the recording or the program's own allocations run out (a
+// thread's stack among them), above them everything runs.
 TEST_F(ProgramMemoryTest, UnderAnyLimitAProgramRunsOrSaysWhatFailedAndNeverCrashes) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes do not start under an address-space limit";
@@ -84,7 +84,7 @@ TEST_F(ProgramMemoryTest, UnderAnyLimitAProgramRunsOrSaysWhatFailedAndNeverCrash
          {SCENE_WINDOW_PROGRAM, "--headless", "--frames", "1", "--output", output,
           VORLUND_SOURCE_DIR "/app/scenewindow/viewports.xml"}},
     };
-    for (const rlim_t limit : {200'000'000, 330'000'000, 600'000'000, 1'000'000'000}) {
+    for (const rlim_t limit : {200'000'000, 300'000'000, 330'000'000, 600'000'000, 1'000'000'000}) {
         for (const auto &program : programs) {
             SCOPED_TRACE(std::string(program.what) + " under " + std::to_string(limit) + " bytes");
             const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
