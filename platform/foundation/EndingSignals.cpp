@@ -3,6 +3,7 @@
 #include "platform/foundation/EndingSignals.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WholeWrite.h"
 
 #include <SDL2/SDL.h>
 
@@ -138,19 +139,6 @@ static_assert(std::atomic<Saying>::is_always_lock_free);
 static_assert(std::atomic<const char *>::is_always_lock_free);
 // The longest line said; a longer saying is cut.
 constexpr std::size_t sayingCapacity = 1024;
-
-void writeWhole(int file, const char *text, std::size_t length) {
-    for (std::size_t written = 0; written < length;) {
-        const ssize_t count = ::write(file, text + written, length - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-}
 
 // Async-signal-safe.
 void sayDisplayLoss() {

@@ -3,6 +3,7 @@
 #include "platform/foundation/OutOfMemory.h"
 
 #include "platform/foundation/AllocationFailures.h"
+#include "platform/foundation/WholeWrite.h"
 
 #include <algorithm>
 #include <array>
@@ -37,16 +38,7 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
         fflush_unlocked(stdout);
         funlockfile(stdout);
     }
-    for (std::size_t written = 0; written < messageLength;) {
-        const ssize_t count = ::write(STDERR_FILENO, message + written, messageLength - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        written += std::size_t(count);
-    }
+    writeWhole(STDERR_FILENO, message, messageLength);
     _exit(endStatus);
 }
 
