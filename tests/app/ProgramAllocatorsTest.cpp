@@ -8,6 +8,7 @@
 #include "platform/web/WebPageTrial.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -23,7 +24,6 @@
 #include <future>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,15 +31,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string bundle = VORLUND_BUNDLES_DIR "/magnetometer";
-const std::string recording = VORLUND_SOURCE_DIR "/tests/data/held-then-turned.rec";
-
-std::string contentsOf(const fs::path &file) {
-    std::ostringstream text;
-    text << std::ifstream(file, std::ios::binary).rdbuf();
-    return text.str();
-}
 
 // What a run of a program made: how it ended, what it said on standard error, how many lines it
 // printed, and the pictures it drew, by name (the page trial: what it measured of its frame).
@@ -85,10 +76,10 @@ Made runCommand(const std::vector<std::string> &runner, const std::vector<std::s
         made.lines = static_cast<std::size_t>(
             std::count(program.output().begin(), program.output().end(), '\n'));
     }
-    made.errors = contentsOf(errors);
+    made.errors = testsupport::contentsOf(errors);
     for (const auto &entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() == ".png") {
-            made.pictures[entry.path().filename().string()] = contentsOf(entry.path());
+            made.pictures[entry.path().filename().string()] = testsupport::contentsOf(entry.path());
         }
     }
     return made;
@@ -109,7 +100,7 @@ void writePageTrialScript(const std::vector<std::string> &runner, const fs::path
 }
 
 // The web view's page trial of a small page, started through the folder's script.
-Made runPageTrial(const std::vector<std::string> &, const fs::path &folder) {
+Made runPageTrial(const fs::path &folder) {
     const fs::path script = folder / "web-page-trial";
     std::promise<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
     // The trial's ends come on its reaper's thread; nothing else is asked of this page.
@@ -139,48 +130,22 @@ Made runPageTrial(const std::vector<std::string> &, const fs::path &folder) {
     return made;
 }
 
-struct Program {
-    const char *what;
-    std::function<Made(const std::vector<std::string> &runner, const fs::path &folder)> run;
-};
+// What the programs are called, and each one's run after the runner's words, in the folder: the
+// runs on the test recording, and the page trial.
+std::vector<std::string> programNames() {
+    std::vector<std::string> names;
+    for (const apptest::RunOnTheRecording &run : apptest::runsOnTheRecording({})) {
+        names.push_back(run.what);
+    }
+    names.push_back("web-page-trial");
+    return names;
+}
 
-// Each program as a user runs it on a recording, writing its picture into the folder.
-const Program programs[] = {
-    {"sensor-monitor",
-     [](const std::vector<std::string> &runner, const fs::path &folder) {
-         return runCommand(
-             runner, {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + recording, "--count", "20"},
-             folder);
-     }},
-    {"instrument",
-     [](const std::vector<std::string> &runner, const fs::path &folder) {
-         return runCommand(runner,
-                           {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle, "--source",
-                            "replay:" + recording, "--frames", "2", "--output",
-                            (folder / "instrument.png").string()},
-                           folder);
-     }},
-    {"instrument --gps-distance",
-     [](const std::vector<std::string> &runner, const fs::path &folder) {
-         return runCommand(runner,
-                           {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source",
-                            "replay:" + recording, "--seconds", "0.2", "--output",
-                            (folder / "gps.png").string()},
-                           folder);
-     }},
-    {"instrument-frame",
-     [](const std::vector<std::string> &runner, const fs::path &folder) {
-         return runCommand(runner,
-                           {INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle", bundle, "--replay",
-                            recording, "--output", (folder / "frame").string()},
-                           folder);
-     }},
-    {"scene-window",
-     [](const std::vector<std::string> &runner, const fs::path &folder) {
-         return runCommand(runner, apptest::headlessSceneWindow(folder / "scene", "1"), folder);
-     }},
-    {"web-page-trial", runPageTrial},
-};
+Made runOnce(std::size_t program, const std::vector<std::string> &runner, const fs::path &folder) {
+    const std::vector<apptest::RunOnTheRecording> recorded = apptest::runsOnTheRecording(folder);
+    return program < recorded.size() ? runCommand(runner, recorded[program].command, folder)
+                                     : runPageTrial(folder);
+}
 
 // The allocators' libraries as Debian installs them.
 const std::string allocatorFolder = "/usr/lib/" ALLOCATOR_LIBRARY_ARCHITECTURE "/";
@@ -218,19 +183,19 @@ TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindA
     }
     // Every run at once, each in a folder of its own: valgrind's take half a minute each.
     struct Run {
-        const Program &program;
+        std::size_t program;
         const Runner *runner;
         fs::path folder;
         Made made;
     };
+    const std::vector<std::string> names = programNames();
     std::vector<Run> runs;
-    for (const Program &program : programs) {
+    for (std::size_t program = 0; program < names.size(); ++program) {
         runs.push_back({program, nullptr, {}, {}});
         for (const Runner &runner : runners) {
             runs.push_back({program, &runner, {}, {}});
         }
     }
-    std::vector<std::thread> running;
     for (std::size_t index = 0; index < runs.size(); ++index) {
         Run &run = runs[index];
         run.folder = folder.path() / std::to_string(index);
@@ -239,10 +204,12 @@ TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindA
         writePageTrialScript(run.runner ? run.runner->words : std::vector<std::string>{},
                              run.folder);
     }
+    std::vector<std::thread> running;
     for (Run &run : runs) {
         running.emplace_back([&run] {
-            run.made = run.program.run(run.runner ? run.runner->words : std::vector<std::string>{},
-                                       run.folder);
+            run.made =
+                runOnce(run.program, run.runner ? run.runner->words : std::vector<std::string>{},
+                        run.folder);
         });
     }
     for (std::thread &thread : running) {
@@ -252,12 +219,12 @@ TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindA
     for (const Run &run : runs) {
         if (run.runner == nullptr) {
             without = &run.made;
-            SCOPED_TRACE(run.program.what);
+            SCOPED_TRACE(names[run.program]);
             EXPECT_EQ(run.made.status, 0) << run.made;
             EXPECT_FALSE(run.made.pictures.empty() && run.made.lines == 0) << run.made;
             continue;
         }
-        SCOPED_TRACE(std::string(run.program.what) + " under " + run.runner->what);
+        SCOPED_TRACE(names[run.program] + " under " + run.runner->what);
         EXPECT_EQ(run.made, *without) << "without: " << *without << "\nunder it: " << run.made;
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/web/WebPageTrial.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/GeneratedRecording.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -58,34 +59,9 @@ TEST_F(ProgramMemoryTest, UnderAnyLimitAProgramRunsOrSaysWhatFailedAndNeverCrash
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes do not start under an address-space limit";
     }
-    const std::string output = (folder.path() / "out").string();
-    const struct {
-        const char *name;
-        const char *what;
-        std::vector<std::string> command;
-    } programs[] = {
-        {"sensor-monitor",
-         "sensor-monitor",
-         {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + recording, "--count", "20"}},
-        {"instrument",
-         "instrument",
-         {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle, "--source", "replay:" + recording,
-          "--frames", "2", "--output", output + ".png"}},
-        {"instrument",
-         "instrument --gps-distance",
-         {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source", "replay:" + recording,
-          "--seconds", "0.2", "--output", output + ".png"}},
-        {"instrument-frame",
-         "instrument-frame",
-         {INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle", bundle, "--replay", recording,
-          "--output", output}},
-        {"scene-window",
-         "scene-window",
-         {SCENE_WINDOW_PROGRAM, "--headless", "--frames", "1", "--output", output,
-          VORLUND_SOURCE_DIR "/app/scenewindow/viewports.xml"}},
-    };
     for (const rlim_t limit : {200'000'000, 300'000'000, 330'000'000, 600'000'000, 1'000'000'000}) {
-        for (const auto &program : programs) {
+        for (const apptest::RunOnTheRecording &program :
+             apptest::runsOnTheRecording(folder.path())) {
             SCOPED_TRACE(std::string(program.what) + " under " + std::to_string(limit) + " bytes");
             const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
                 underLimit(limit, program.command), {}, std::chrono::seconds(60));
@@ -207,21 +183,10 @@ TEST_F(ProgramMemoryTest, NearItsLimitACrashOrAnAbortNotOfRunningOutKeepsItsSign
     }
 }
 
-// Whether the process has a handler of its own for the signal (SigCgt in its status).
-bool catches(pid_t process, int signal) {
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
-        }
-    }
-    return false;
-}
-
 // Whether the program has made its handlers for crashes (those that end it out of memory) and
 // the preloaded library its handler for the fault it gives on demand.
 bool readyForTheFault(pid_t process) {
-    return catches(process, SIGSEGV) && catches(process, SIGUSR1);
+    return testsupport::catches(process, SIGSEGV) && testsupport::catches(process, SIGUSR1);
 }
 
 // How a program ended as its user hears of it: the signal that ended it, or its status, and what
@@ -235,8 +200,7 @@ std::string ending(const std::optional<int> &status, const fs::path &errors) {
     } else {
         said << "status " << testsupport::exitCodeOf(*status);
     }
-    said << "\n" << std::ifstream(errors).rdbuf();
-    return said.str();
+    return said.str() + "\n" + testsupport::contentsOf(errors);
 }
 
 // The program run as a user runs it for a minute, given its fault once it is ready for it.

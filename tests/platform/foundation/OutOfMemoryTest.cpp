@@ -67,7 +67,7 @@ void writeThroughAWildPointer() {
 }
 
 // So many elements that no count of bytes holds them (volatile: the compiler sees no product).
-volatile std::size_t tooMany = SIZE_MAX / 2;
+volatile std::size_t elementsPastAnySize = SIZE_MAX / 2;
 
 // What code does that asks for more memory than there is and handles the refusal (a picture
 // too big for memory): it goes on, asking for memory as it works.
@@ -188,7 +188,7 @@ TEST(OutOfMemoryTest, ACrashOrAnAbortNotOfRunningOutEndsAsItWouldUnderAnyLimit) 
         // A count of bytes past any size is no want of memory.
         {"an abort just after calloc's count overflowed",
          [] {
-             lastMallocBlock = static_cast<char *>(std::calloc(tooMany, 4));
+             lastMallocBlock = static_cast<char *>(std::calloc(elementsPastAnySize, 4));
              std::abort();
          },
          SIGABRT},

@@ -7,6 +7,7 @@
 
 #include "platform/gl/DisplayConnection.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/VirtualDesktop.h"
@@ -61,6 +62,10 @@ ssize_t faultOnceTheDisplayHungUp(void *, const char *, std::size_t size) {
 }
 
 TEST(DisplayStartUpTest, ACrashInsideMallocOnceTheDisplayHungUpEndsAsItsLoss) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes replace the C library's malloc, whose lock the "
+                        "crash is to hold";
+    }
     if (std::getenv(crashingChildVariable) != nullptr) {
         crashInsideMallocOnceTheDisplayHungUp();
     }
