@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <time.h>
@@ -125,14 +124,20 @@ bool found() {
     return true;
 }
 
-// The next definition's block; while they are being found, none, and nothing noted.
+// What a request that asks for no memory gets: no block, and ENOMEM, as the C library answers
+// it. Nothing is noted.
+void *refused() {
+    errno = ENOMEM;
+    return nullptr;
+}
+
+// The next definition's block, noted; while the definitions are being found, refused.
 template <typename Function, typename... Arguments>
-void *nextBlock(std::atomic<Function> NextAllocator::*function, Arguments... arguments) {
+void *notedBlock(std::atomic<Function> NextAllocator::*function, Arguments... arguments) {
     if (!found()) {
-        errno = ENOMEM;
-        return nullptr;
+        return refused();
     }
-    return (next.*function).load(std::memory_order_relaxed)(arguments...);
+    return platform::noted((next.*function).load(std::memory_order_relaxed)(arguments...));
 }
 
 bool overflows(std::size_t count, std::size_t size) {
@@ -142,37 +147,29 @@ bool overflows(std::size_t count, std::size_t size) {
 
 } // namespace
 
-using platform::noted;
-
 extern "C" void *malloc(std::size_t size) noexcept {
-    return noted(nextBlock(&NextAllocator::malloc, size));
+    return notedBlock(&NextAllocator::malloc, size);
 }
 
+// A count of bytes past any size is refused as too large, not for want of memory.
 extern "C" void *calloc(std::size_t count, std::size_t size) noexcept {
-    // A count of bytes past any size is refused as too large, not for want of memory.
-    if (overflows(count, size)) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return noted(nextBlock(&NextAllocator::calloc, count, size));
+    return overflows(count, size) ? refused() : notedBlock(&NextAllocator::calloc, count, size);
 }
 
 extern "C" void *realloc(void *block, std::size_t size) noexcept {
-    void *moved = nextBlock(&NextAllocator::realloc, block, size);
-    // A block made size 0 is freed, and null is all there is to answer.
-    return block != nullptr && size == 0 ? moved : noted(moved);
+    if (block != nullptr && size == 0) {
+        // The block is freed, and null is all there is to answer.
+        return found() ? next.realloc.load(std::memory_order_relaxed)(block, size) : refused();
+    }
+    return notedBlock(&NextAllocator::realloc, block, size);
 }
 
 extern "C" void *reallocarray(void *block, std::size_t count, std::size_t size) noexcept {
-    if (overflows(count, size)) {
-        errno = ENOMEM;
-        return nullptr;
-    }
-    return realloc(block, count * size);
+    return overflows(count, size) ? refused() : realloc(block, count * size);
 }
 
 extern "C" void *memalign(std::size_t alignment, std::size_t size) noexcept {
-    return noted(nextBlock(&NextAllocator::memalign, alignment, size));
+    return notedBlock(&NextAllocator::memalign, alignment, size);
 }
 
 extern "C" int posix_memalign(void **block, std::size_t alignment, std::size_t size) noexcept {
@@ -189,15 +186,15 @@ extern "C" int posix_memalign(void **block, std::size_t alignment, std::size_t s
 }
 
 extern "C" void *aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    return noted(nextBlock(&NextAllocator::alignedAlloc, alignment, size));
+    return notedBlock(&NextAllocator::alignedAlloc, alignment, size);
 }
 
 extern "C" void *valloc(std::size_t size) noexcept {
-    return noted(nextBlock(&NextAllocator::valloc, size));
+    return notedBlock(&NextAllocator::valloc, size);
 }
 
 extern "C" void *pvalloc(std::size_t size) noexcept {
-    return noted(nextBlock(&NextAllocator::pvalloc, size));
+    return notedBlock(&NextAllocator::pvalloc, size);
 }
 
 #endif
