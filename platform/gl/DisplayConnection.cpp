@@ -191,6 +191,10 @@ int onDisplayLost(Display *display) {
 void catchTheLoss() {
     static std::once_flag catching;
     std::call_once(catching, [] {
+        // Said without a name should the loss come before the display has one.
+        if (lossSaying[0] == '\0') {
+            setDisplayName(displayName);
+        }
         XSetIOErrorHandler(&onDisplayLost);
         struct sigaction brokenPipe {};
         brokenPipe.sa_handler = &onBrokenPipe;
