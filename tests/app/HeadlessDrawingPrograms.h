@@ -61,11 +61,14 @@ inline std::vector<std::string> headlessSceneWindow(const std::filesystem::path 
 }
 
 // A program as a user runs it a moment on the test recording, what it draws written into a
-// folder: how it names itself in what it says, what the tests call it, and its command line.
+// folder: how it names itself in what it says, what the tests call it, its command line, and
+// whether it draws the same on every run (the frames step the motion; the GPS distance screen's
+// location plays on its own clock).
 struct RunOnTheRecording {
     const char *name;
     const char *what;
     std::vector<std::string> command;
+    bool drawsTheSameEachRun = true;
 };
 
 // Each program that reads the sensors or draws, run on the test recording.
@@ -84,7 +87,8 @@ inline std::vector<RunOnTheRecording> runsOnTheRecording(const std::filesystem::
         {"instrument",
          "instrument --gps-distance",
          {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source", "replay:" + recording,
-          "--seconds", "0.2", "--output", (folder / "gps.png").string()}},
+          "--seconds", "0.2", "--output", (folder / "gps.png").string()},
+         false},
         {"instrument-frame",
          "instrument-frame",
          {INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle", bundle, "--replay", recording,

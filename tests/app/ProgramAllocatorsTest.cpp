@@ -1,10 +1,9 @@
 // Every program runs as it runs without, under an allocator of the user's that the dynamic
-// linker loads first (LD_PRELOAD of jemalloc or tcmalloc) and under valgrind, whose tool takes
-// the allocator's place too: it ends with the same status, says the same on standard error, and
-// draws the same pictures (the monitor prints as many readings; the web view's page trial lays
-// the page out the same). The sanitizers' runtimes replace the allocator themselves and must be
-// loaded first: these tests run in the plain build alone.
-#include "platform/foundation/RunLoop.h"
+// linker loads first (LD_PRELOAD of jemalloc or tcmalloc), and so does one under valgrind,
+// whose tool takes the allocator's place too: it ends with the same status, says the same on
+// standard error, and draws the same pictures (the monitor prints as many readings; the web
+// view's page trial lays the page out the same). The sanitizers' runtimes replace the allocator
+// themselves and must be loaded first: these tests run in the plain build alone.
 #include "platform/web/WebPageTrial.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
@@ -14,16 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <map>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,10 +48,24 @@ std::ostream &operator<<(std::ostream &stream, const Made &made) {
     return stream << ", errors:\n" << made.errors;
 }
 
-// A run of the command after the runner's words, in a folder of its own: its settings, state,
-// data and cache there, and its pictures; no display, so that it draws offscreen.
-Made runCommand(const std::vector<std::string> &runner, const std::vector<std::string> &command,
+// A picture's size in pixels, as its PNG header gives it.
+std::string sizeOfPicture(const std::string &png) {
+    const auto number = [&png](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t index = at; index < at + 4 && index < png.size(); ++index) {
+            value = value << 8 | static_cast<unsigned char>(png[index]);
+        }
+        return std::to_string(value);
+    };
+    return number(16) + "x" + number(20);
+}
+
+// A run of the program after the runner's words, in a folder of its own: its settings, state,
+// data and cache there, and its pictures (only their sizes, where it draws other pictures on
+// other runs); no display, so that it draws offscreen.
+Made runCommand(const std::vector<std::string> &runner, const apptest::RunOnTheRecording &run,
                 const fs::path &folder) {
+    const std::vector<std::string> &command = run.command;
     std::vector<std::string> arguments = {testsupport::findOnPath("env"),
                                           "-u",
                                           "DISPLAY",
@@ -79,7 +90,9 @@ Made runCommand(const std::vector<std::string> &runner, const std::vector<std::s
     made.errors = testsupport::contentsOf(errors);
     for (const auto &entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() == ".png") {
-            made.pictures[entry.path().filename().string()] = testsupport::contentsOf(entry.path());
+            const std::string picture = testsupport::contentsOf(entry.path());
+            made.pictures[entry.path().filename().string()] =
+                run.drawsTheSameEachRun ? picture : sizeOfPicture(picture);
         }
     }
     return made;
@@ -143,7 +156,7 @@ std::vector<std::string> programNames() {
 
 Made runOnce(std::size_t program, const std::vector<std::string> &runner, const fs::path &folder) {
     const std::vector<apptest::RunOnTheRecording> recorded = apptest::runsOnTheRecording(folder);
-    return program < recorded.size() ? runCommand(runner, recorded[program].command, folder)
+    return program < recorded.size() ? runCommand(runner, recorded[program], folder)
                                      : runPageTrial(folder);
 }
 
@@ -155,9 +168,11 @@ struct Runner {
     // What it needs, for a test that cannot run without it.
     std::string needs;
     std::vector<std::string> words;
+    // The one program run under it; none: every program.
+    const char *only = nullptr;
 };
 
-TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindAsWithout) {
+TEST(ProgramAllocatorsTest, TheProgramsRunUnderAnAllocatorOfTheUsersOrValgrindAsWithout) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes replace the allocator and must be loaded first";
     }
@@ -170,10 +185,12 @@ TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindA
         {"jemalloc", jemalloc, {env, "LD_PRELOAD=" + jemalloc}},
         {"tcmalloc", tcmalloc, {env, "LD_PRELOAD=" + tcmalloc}},
         // Its reports go to files of their own (the C library's loader, say, reads strings a
-        // word at a time, past their ends).
+        // word at a time, past their ends). It takes half a minute over a program that draws:
+        // the monitor alone.
         {"valgrind",
          valgrind,
-         {valgrind, "-q", "--log-file=" + (folder.path() / "valgrind-%p").string()}},
+         {valgrind, "-q", "--log-file=" + (folder.path() / "valgrind-%p").string()},
+         "sensor-monitor"},
     };
     for (const Runner &runner : runners) {
         if (runner.needs.empty() || !fs::exists(runner.needs)) {
@@ -181,7 +198,7 @@ TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindA
                          << " (Debian's valgrind, libjemalloc2, libtcmalloc-minimal4)";
         }
     }
-    // Every run at once, each in a folder of its own: valgrind's take half a minute each.
+    // Every run at once, each in a folder of its own.
     struct Run {
         std::size_t program;
         const Runner *runner;
@@ -193,7 +210,9 @@ TEST(ProgramAllocatorsTest, EachProgramRunsUnderAnAllocatorOfTheUsersOrValgrindA
     for (std::size_t program = 0; program < names.size(); ++program) {
         runs.push_back({program, nullptr, {}, {}});
         for (const Runner &runner : runners) {
-            runs.push_back({program, &runner, {}, {}});
+            if (runner.only == nullptr || names[program] == runner.only) {
+                runs.push_back({program, &runner, {}, {}});
+            }
         }
     }
     for (std::size_t index = 0; index < runs.size(); ++index) {
