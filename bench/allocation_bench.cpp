@@ -1,7 +1,7 @@
-// The programs' malloc, which calls the C library's and notes a request that finds no memory
+// The programs' malloc, which forwards to the allocator's and notes a request that finds no memory
 // (platform/foundation/AllocationFailures.h), against its peer, the C library's own malloc
-// called directly: what the noting costs each allocation, at sizes the programs ask for most
-// (small nodes and strings) and at a page.
+// called directly: what the forwarding and the noting cost each allocation, at sizes the programs
+// ask for most (small nodes and strings) and at a page.
 #include "platform/foundation/AllocationFailures.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@ void BM_ProgramsMalloc(benchmark::State &state) {
         std::free(block);
     }
     // Nothing found no memory here.
-    if (platform::allocationHasFailed()) {
+    if (platform::thisThreadJustFoundNoMemory()) {
         state.SkipWithError("an allocation failed");
     }
 }

@@ -10,6 +10,9 @@ VORLUND_PACKAGES=(
     python3
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
+    # the allocators a user may preload, and valgrind, which the programs must run under as
+    # without them
+    libjemalloc2 libtcmalloc-minimal4 valgrind
     # peers of the XML parser benchmark; expat also reads the string tables
     libexpat1-dev libpugixml-dev
     # the object store of the persistence stand-in (and the peer of the store benchmark); the

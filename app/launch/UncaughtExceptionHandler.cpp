@@ -1,6 +1,7 @@
 // The call stack comes from glibc's backtrace, one frame after the other on one log line.
 #include "app/launch/UncaughtExceptionHandler.h"
 
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/log/SystemLog.h"
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/xml/XMLStreamException.h"
@@ -47,6 +48,8 @@ std::string describeException(const std::exception_ptr &exception) {
 }
 
 void uncaughtExceptionHandler() {
+    // Installed after the handler that ends a program out of memory, in its place.
+    platform::endIfOutOfMemory();
     platform::systemLog(platform::LogLevel::error, "CRASH: %s",
                         describeException(std::current_exception()).c_str());
     platform::systemLog(platform::LogLevel::error, "Stack Trace: %s", stackTrace().c_str());

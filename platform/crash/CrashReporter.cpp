@@ -6,6 +6,7 @@
 
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/OutOfMemory.h"
+#include "platform/foundation/WholeWrite.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 
@@ -88,19 +89,7 @@ const char *signalName(int signal) {
 
 // Whether all of the text was written; errno says why not.
 bool writeText(int file, const FixedText &text) {
-    std::size_t written = 0;
-    while (written < text.length()) {
-        const ssize_t count = ::write(file, text.text() + written, text.length() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            errno = count == 0 ? EIO : errno;
-            return false;
-        }
-        written += static_cast<std::size_t>(count);
-    }
-    return true;
+    return writeWhole(file, text.text(), text.length());
 }
 
 // Says on standard error that the report at the path was not written, and why: the program
@@ -189,6 +178,8 @@ void signalHandler(int signal, siginfo_t *info, void *) {
 }
 
 void terminateHandler() {
+    // Running out of memory is no crash to report either.
+    endIfOutOfMemory();
     std::string cause = "uncaught exception";
     if (const std::exception_ptr exception = std::current_exception()) {
         try {

@@ -1,14 +1,20 @@
-// The C library's allocation functions, replaced for this process by ones that call the C
-// library's own (its __libc_ entry points) and note when it gives no memory. Each keeps the C
-// library's contract: the same blocks, freed by its free, and the same errors; aligned_alloc
-// refuses an alignment that is no power of two, as the C standard and later C libraries do.
+// The C library's allocation functions, replaced for this process by ones that forward each call
+// to the definition the process would have called without them (the next one after the
+// program's in the dynamic linker's order: an allocator preloaded with LD_PRELOAD, or the C
+// library's) and note when it gives no memory. Blocks, errors and everything else stay that
+// allocator's: free, malloc_usable_size and its own extensions are never replaced, as they need
+// not be; each block comes from the allocator that frees it.
 #include "platform/foundation/AllocationFailures.h"
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <malloc.h>
+#include <time.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PLATFORM_SANITIZER_ALLOCATOR 1
@@ -21,94 +27,174 @@
 namespace platform {
 namespace {
 
-static_assert(std::atomic<bool>::is_always_lock_free);
-std::atomic<bool> allocationFailed{false};
+// This thread's last allocation that found no memory (when, on the monotonic clock, in
+// nanoseconds), and how many it has made since, counted up to a bound.
+constinit thread_local std::int64_t failedAt = 0;
+constinit thread_local std::uint32_t allocationsSinceFailure = 0;
+constinit thread_local bool failed = false;
 
+std::int64_t monotonicNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+[[maybe_unused]] void noteSuccess() {
+    if (allocationsSinceFailure <= allocationsAfterAFailure) {
+        ++allocationsSinceFailure;
+    }
+}
+
+[[maybe_unused]] void noteFailure() {
+    failed = true;
+    failedAt = monotonicNanoseconds();
+    allocationsSinceFailure = 0;
+}
+
+// A null with ENOMEM found no memory; one with another error (an alignment no block can have)
+// asked for none.
 [[maybe_unused]] void *noted(void *block) {
-    if (block == nullptr) {
-        allocationFailed.store(true, std::memory_order_relaxed);
+    if (block != nullptr) {
+        noteSuccess();
+    } else if (errno == ENOMEM) {
+        noteFailure();
     }
     return block;
 }
 
-[[maybe_unused]] bool powerOfTwo(std::size_t value) {
-    return value != 0 && (value & (value - 1)) == 0;
-}
-
 } // namespace
 
-bool allocationHasFailed() {
-    return allocationFailed.load(std::memory_order_relaxed);
+bool thisThreadJustFoundNoMemory() {
+    return failed && allocationsSinceFailure <= allocationsAfterAFailure &&
+           monotonicNanoseconds() - failedAt < std::chrono::nanoseconds(sinceAFailure).count();
 }
 
 } // namespace platform
 
 #ifndef PLATFORM_SANITIZER_ALLOCATOR
 
-extern "C" {
-void *__libc_malloc(std::size_t size);
-void *__libc_calloc(std::size_t count, std::size_t size);
-void *__libc_realloc(void *block, std::size_t size);
-void *__libc_memalign(std::size_t alignment, std::size_t size);
-void *__libc_valloc(std::size_t size);
-void *__libc_pvalloc(std::size_t size);
+namespace {
+
+using Malloc = void *(*)(std::size_t);
+using Calloc = void *(*)(std::size_t, std::size_t);
+using Realloc = void *(*)(void *, std::size_t);
+using Memalign = void *(*)(std::size_t, std::size_t);
+using PosixMemalign = int (*)(void **, std::size_t, std::size_t);
+
+// The definitions the program's own stand in front of.
+struct NextAllocator {
+    std::atomic<Malloc> malloc{nullptr};
+    std::atomic<Calloc> calloc{nullptr};
+    std::atomic<Realloc> realloc{nullptr};
+    std::atomic<Memalign> memalign{nullptr};
+    std::atomic<PosixMemalign> posixMemalign{nullptr};
+    std::atomic<Memalign> alignedAlloc{nullptr};
+    std::atomic<Malloc> valloc{nullptr};
+    std::atomic<Malloc> pvalloc{nullptr};
+};
+constinit NextAllocator next;
+
+template <typename Function> void find(std::atomic<Function> &function, const char *name) {
+    function.store(reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name)), std::memory_order_release);
 }
+
+// Whether this thread is finding them. dlsym allocates nothing when it finds what it looks for
+// (the C library defines every one of them), but a C library before 2.34 asks calloc for the
+// state of dlerror, and takes a null for an answer.
+constinit thread_local bool finding = false;
+
+// Whether the next definitions are known, found now on the first allocation (before main).
+bool found() {
+    if (next.malloc.load(std::memory_order_acquire) != nullptr) {
+        return true;
+    }
+    if (finding) {
+        return false;
+    }
+    finding = true;
+    find(next.calloc, "calloc");
+    find(next.realloc, "realloc");
+    find(next.memalign, "memalign");
+    find(next.posixMemalign, "posix_memalign");
+    find(next.alignedAlloc, "aligned_alloc");
+    find(next.valloc, "valloc");
+    find(next.pvalloc, "pvalloc");
+    find(next.malloc, "malloc");
+    finding = false;
+    return true;
+}
+
+// What a request that asks for no memory gets: no block, and ENOMEM, as the C library answers
+// it. Nothing is noted.
+void *refused() {
+    errno = ENOMEM;
+    return nullptr;
+}
+
+// The next definition's block, noted; while the definitions are being found, refused.
+template <typename Function, typename... Arguments>
+void *notedBlock(std::atomic<Function> NextAllocator::*function, Arguments... arguments) {
+    if (!found()) {
+        return refused();
+    }
+    return platform::noted((next.*function).load(std::memory_order_relaxed)(arguments...));
+}
+
+bool overflows(std::size_t count, std::size_t size) {
+    std::size_t bytes = 0;
+    return __builtin_mul_overflow(count, size, &bytes);
+}
+
+} // namespace
 
 extern "C" void *malloc(std::size_t size) noexcept {
-    return platform::noted(__libc_malloc(size));
+    return notedBlock(&NextAllocator::malloc, size);
 }
 
+// A count of bytes past any size is refused as too large, not for want of memory.
 extern "C" void *calloc(std::size_t count, std::size_t size) noexcept {
-    return platform::noted(__libc_calloc(count, size));
+    return overflows(count, size) ? refused() : notedBlock(&NextAllocator::calloc, count, size);
 }
 
 extern "C" void *realloc(void *block, std::size_t size) noexcept {
-    void *moved = __libc_realloc(block, size);
-    // A block made size 0 is freed, and null is all there is to answer.
-    return block != nullptr && size == 0 ? moved : platform::noted(moved);
+    if (block != nullptr && size == 0) {
+        // The block is freed, and null is all there is to answer.
+        return found() ? next.realloc.load(std::memory_order_relaxed)(block, size) : refused();
+    }
+    return notedBlock(&NextAllocator::realloc, block, size);
 }
 
 extern "C" void *reallocarray(void *block, std::size_t count, std::size_t size) noexcept {
-    std::size_t bytes = 0;
-    if (__builtin_mul_overflow(count, size, &bytes)) {
-        errno = ENOMEM;
-        return platform::noted(nullptr);
-    }
-    return realloc(block, bytes);
+    return overflows(count, size) ? refused() : realloc(block, count * size);
 }
 
 extern "C" void *memalign(std::size_t alignment, std::size_t size) noexcept {
-    void *block = __libc_memalign(alignment, size);
-    // An alignment no block can have (EINVAL) asks for no memory.
-    return block == nullptr && errno != ENOMEM ? block : platform::noted(block);
+    return notedBlock(&NextAllocator::memalign, alignment, size);
 }
 
 extern "C" int posix_memalign(void **block, std::size_t alignment, std::size_t size) noexcept {
-    if (alignment % sizeof(void *) != 0 || !platform::powerOfTwo(alignment / sizeof(void *))) {
-        return EINVAL;
-    }
-    void *made = platform::noted(__libc_memalign(alignment, size));
-    if (made == nullptr) {
+    if (!found()) {
         return ENOMEM;
     }
-    *block = made;
-    return 0;
+    const int error = next.posixMemalign.load(std::memory_order_relaxed)(block, alignment, size);
+    if (error == 0) {
+        platform::noteSuccess();
+    } else if (error == ENOMEM) {
+        platform::noteFailure();
+    }
+    return error;
 }
 
 extern "C" void *aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    if (!platform::powerOfTwo(alignment)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    return platform::noted(__libc_memalign(alignment, size));
+    return notedBlock(&NextAllocator::alignedAlloc, alignment, size);
 }
 
 extern "C" void *valloc(std::size_t size) noexcept {
-    return platform::noted(__libc_valloc(size));
+    return notedBlock(&NextAllocator::valloc, size);
 }
 
 extern "C" void *pvalloc(std::size_t size) noexcept {
-    return platform::noted(__libc_pvalloc(size));
+    return notedBlock(&NextAllocator::pvalloc, size);
 }
 
 #endif

@@ -3,6 +3,7 @@
 #include "platform/foundation/EndingSignals.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WholeWrite.h"
 
 #include <SDL2/SDL.h>
 
@@ -13,11 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <semaphore.h>
-#include <string>
 #include <thread>
-#include <utility>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -131,21 +130,39 @@ void blockEverySignal() {
 }
 
 // What the program says of its lost display: once, by the call that tells of the loss or by
-// the end, whichever comes first (the end may come before that call has said it).
-std::once_flag displayLossKept;
-std::string displayLoss;
-std::atomic<bool> displayLossKnown{false};
-// Held while it is said: the end waits for a saying begun on another thread.
-std::mutex displayLossSaying;
-bool displayLossSaid = false;
+// the end, whichever comes first (the end may come before that call has said it). Without
+// locks and without the C streams: the end may come in a crash's signal handler.
+std::atomic<const char *> displayLoss{nullptr};
+enum class Saying { notYet, begun, done };
+std::atomic<Saying> displayLossSaying{Saying::notYet};
+static_assert(std::atomic<Saying>::is_always_lock_free);
+static_assert(std::atomic<const char *>::is_always_lock_free);
+// The longest line said; a longer saying is cut.
+constexpr std::size_t sayingCapacity = 1024;
 
+// Async-signal-safe.
 void sayDisplayLoss() {
-    if (!displayLossKnown.load()) {
+    const char *saying = displayLoss.load();
+    if (saying == nullptr) {
         return;
     }
-    const std::lock_guard saying(displayLossSaying);
-    if (!std::exchange(displayLossSaid, true)) {
-        std::fprintf(stderr, "%s\n", displayLoss.c_str());
+    Saying expected = Saying::notYet;
+    if (displayLossSaying.compare_exchange_strong(expected, Saying::begun)) {
+        char line[sayingCapacity];
+        std::size_t length = 0;
+        while (saying[length] != '\0' && length + 1 < sizeof line) {
+            line[length] = saying[length];
+            ++length;
+        }
+        line[length++] = '\n';
+        writeWhole(STDERR_FILENO, line, length);
+        displayLossSaying = Saying::done;
+        return;
+    }
+    // The end waits for a saying begun on another thread.
+    while (displayLossSaying.load() != Saying::done) {
+        const timespec moment{0, 1'000'000};
+        ::nanosleep(&moment, nullptr);
     }
 }
 
@@ -224,11 +241,9 @@ bool EndingSignals::told() {
     return firstEnding.load() != 0;
 }
 
-void EndingSignals::displayLost(const std::string &saying) {
-    std::call_once(displayLossKept, [&saying] {
-        displayLoss = saying;
-        displayLossKnown = true;
-    });
+void EndingSignals::displayLost(const char *saying) {
+    const char *none = nullptr;
+    displayLoss.compare_exchange_strong(none, saying);
     noteTold(displayLostFirst);
     // Said once the loss is the program's to end on: a signal after it is the first signal.
     sayDisplayLoss();
@@ -240,6 +255,14 @@ void EndingSignals::endAsTold() {
     }
     sayDisplayLoss();
     std::fflush(nullptr);
+    endNowAsTold();
+}
+
+void EndingSignals::endAtOnceAsTold() {
+    if (!told()) {
+        return;
+    }
+    sayDisplayLoss();
     endNowAsTold();
 }
 

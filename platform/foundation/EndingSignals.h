@@ -41,7 +41,6 @@
 #include <csignal>
 #include <initializer_list>
 #include <optional>
-#include <string>
 
 namespace platform {
 
@@ -68,10 +67,12 @@ public:
     // Whether the program has been told to end: by a signal, or by losing its display. Any
     // thread.
     static bool told();
-    // From any thread, also more than once: the program's display went away. The program says
-    // so (the saying of the first call, a line on standard error, said before the program
-    // ends), winds down and ends with status 1, unless a signal told it to end before.
-    static void displayLost(const std::string &saying);
+    // From any thread, also more than once, also a signal handler (async-signal-safe): the
+    // program's display went away. The program says so (the saying of the first call, a line
+    // on standard error, said before the program ends), winds down and ends with status 1,
+    // unless a signal told it to end before. The saying, a line without its end, lives as long
+    // as the process.
+    static void displayLost(const char *saying);
     // What a caught signal asks of a program that the signal `first` told to end at `firstAt`
     // (none: that signal is being taken in at this very moment), arriving at `at` (on the
     // monotonic clock): nothing new, or to end at once by it. Async-signal-safe.
@@ -82,6 +83,9 @@ public:
     // first signal, or with status 1 when the display was lost first. Otherwise it returns at
     // once.
     static void endAsTold();
+    // The same without flushing the C streams, for a crash's signal handler: async-signal-safe
+    // (the crash may have come inside the C streams, or inside malloc, holding their locks).
+    static void endAtOnceAsTold();
 };
 
 } // namespace platform

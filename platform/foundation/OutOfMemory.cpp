@@ -3,6 +3,7 @@
 #include "platform/foundation/OutOfMemory.h"
 
 #include "platform/foundation/AllocationFailures.h"
+#include "platform/foundation/WholeWrite.h"
 
 #include <algorithm>
 #include <array>
@@ -49,16 +50,7 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
         fflush_unlocked(stdout);
         funlockfile(stdout);
     }
-    for (std::size_t written = 0; written < saidLength;) {
-        const ssize_t count = ::write(STDERR_FILENO, said + written, saidLength - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            break;
-        }
-        written += std::size_t(count);
-    }
+    writeWhole(STDERR_FILENO, said, saidLength);
     _exit(endStatus);
 }
 
@@ -66,12 +58,29 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
     sayAndEnd(message, messageLength);
 }
 
-// Whether the signal came of running out of memory: a crash or an abort of the process's own
-// once an allocation has found none. Async-signal-safe.
+// The lowest addresses, where nothing is ever mapped (the kernel's vm.mmap_min_addr): a fault
+// there is an access through a null pointer, to a member of what it was to point to.
+constexpr std::uintptr_t nullPointerReach = 64 * 1024;
+
+// Whether the signal came of running out of memory: the thread that crashed has just asked for
+// memory and not had it (AllocationFailures.h), and then faulted through the null it was given,
+// or aborted. Async-signal-safe.
 bool cameOfRunningOut(const siginfo_t &info) {
-    // kill, sigqueue and tgkill say who sent the signal: abort() is the process's own.
-    const bool sentByAnother = info.si_code <= 0 && info.si_pid != ::getpid();
-    return !sentByAnother && allocationHasFailed();
+    if (!thisThreadJustFoundNoMemory()) {
+        return false;
+    }
+    switch (info.si_signo) {
+    case SIGSEGV:
+    case SIGBUS:
+        // A fault the kernel found (si_code above 0), not the signal sent.
+        return info.si_code > 0 &&
+               reinterpret_cast<std::uintptr_t>(info.si_addr) < nullPointerReach;
+    case SIGABRT:
+        // abort() raises it with the process's own id; kill and sigqueue give the sender's.
+        return info.si_code <= 0 && info.si_pid == ::getpid();
+    default:
+        return false;
+    }
 }
 
 // Whether the signal is the main thread's stack running into its limit: a fault of the kernel's
@@ -150,22 +159,27 @@ bool roomForAThread() {
 
 std::terminate_handler terminateHandlerBefore = nullptr;
 
-// A thread that cannot be made for want of memory throws std::system_error, which may end the
-// program here rather than in a failed allocation.
-void terminateHandler() {
-    bool outOfMemory = false;
-    if (const std::exception_ptr exception = std::current_exception(); exception) {
-        try {
-            std::rethrow_exception(exception);
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        } catch (const std::system_error &error) {
-            outOfMemory =
-                error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
-        } catch (...) {
-        }
+// Whether the exception std::terminate is handling came of running out of memory: a
+// std::bad_alloc, or the std::system_error of a thread that could not be made for want of
+// memory (which may end the program here rather than in a failed allocation).
+bool terminatingOutOfMemory() {
+    const std::exception_ptr exception = std::current_exception();
+    if (!exception) {
+        return false;
     }
-    if (outOfMemory) {
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::bad_alloc &) {
+        return true;
+    } catch (const std::system_error &error) {
+        return error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
+    } catch (...) {
+    }
+    return false;
+}
+
+void terminateHandler() {
+    if (terminatingOutOfMemory()) {
         endOutOfMemory();
     }
     if (terminateHandlerBefore) {
@@ -214,6 +228,12 @@ void installHandlers() {
 void endIfOutOfMemory(const siginfo_t &info) {
     if (handlersInstalled) {
         endIfRanOut(info);
+    }
+}
+
+void endIfOutOfMemory() {
+    if (handlersInstalled && terminatingOutOfMemory()) {
+        endOutOfMemory();
     }
 }
 

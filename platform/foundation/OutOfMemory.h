@@ -8,9 +8,10 @@
 //   std::terminate, and a top-level catch in main sees neither.
 // - A library of C code that does not check what malloc gave it (Mesa's renderer, under a
 //   limit of the address space, crashes so while it makes its context), or that aborts when it
-//   finds no memory (its code generator): a crash (SIGSEGV, SIGBUS) or an abort (SIGABRT) of the
-//   process's own once an allocation has found no memory (AllocationFailures.h) is taken for
-//   running out.
+//   finds no memory (its code generator): a fault through a null pointer (SIGSEGV or SIGBUS at
+//   one of the lowest addresses, where nothing is mapped) or an abort of the process's own
+//   (SIGABRT), on a thread that has just asked for memory and not had it
+//   (AllocationFailures.h), is taken for running out.
 // - std::terminate for a std::bad_alloc, or for the std::system_error of a thread that could not
 //   be made when a thread's stack cannot be had either.
 // - The main thread's stack growing past its limit (ulimit -s): a fault just below the lowest
@@ -20,9 +21,10 @@
 //   programs' own threads keep large buffers off their stacks instead.
 //
 // Anything else stays what it is, however near the process is to a limit of its memory: a crash
-// or an abort before any allocation failed, and a signal another process sent (kill -ABRT), go on
-// to the handler installed before (or to the crash reports', installed after: CrashReporter), or
-// end the program as they would have.
+// or an abort on a thread whose allocations all found memory (or whose failure was handled: it
+// went on, and asked for more), a fault at any other address, SIGILL and SIGFPE, and a signal
+// another process sent (kill -ABRT), go on to the handler installed before (or to the crash
+// reports', installed after: CrashReporter), or end the program as they would have.
 //
 // The program then ends at once with _exit: a program without memory cannot be trusted to wind
 // down, and exit() would destroy static objects under threads that still use them. Standard
@@ -41,10 +43,14 @@ void endWhenOutOfMemory(const char *program);
 // alone, saying nothing.
 void endSilentlyWhenOutOfMemory(int status);
 
-// For a handler of SIGSEGV, SIGBUS or SIGABRT installed after endWhenOutOfMemory (or its silent
-// peer), which takes the signal from it (the crash reports'): ends the program as out of memory
-// when the signal came of running out, as their own handler would; otherwise, or before either
-// was called, returns. Async-signal-safe.
+// For a handler of a crash's signal installed after endWhenOutOfMemory (or its silent peer),
+// which takes the signal from it (the crash reports'): ends the program as out of memory when
+// the signal came of running out, as their own handler would; otherwise, or before either was
+// called, returns. Async-signal-safe.
 void endIfOutOfMemory(const siginfo_t &info);
+// The same for a terminate handler installed after them (the crash reports', the
+// application's), which takes std::terminate from theirs: ends the program as out of memory when
+// the exception being handled came of running out.
+void endIfOutOfMemory();
 
 } // namespace platform

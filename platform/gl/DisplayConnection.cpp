@@ -35,6 +35,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -64,25 +65,42 @@ std::atomic<bool> lost{false};
 // Set once EndingSignals has been told of the loss, and so has said it.
 std::atomic<bool> lossPassedOn{false};
 std::atomic<bool> startingUp{false};
-// The display's name as DISPLAY gives it (or Xlib, for a window SDL chose to put there), for
-// what the program says of its loss. Written on the main thread before any thread that reads
-// it is made.
+// The display's name as DISPLAY gives it (or Xlib, for a window SDL chose to put there), and
+// what the program says of its loss, made with it: the loss may be met in a crash's signal
+// handler, where nothing can be made. Written on the main thread before any thread that reads
+// them is made.
 std::string displayName;
+char lossSaying[512];
+
+void setDisplayName(const std::string &name) {
+    displayName = name;
+    std::snprintf(lossSaying, sizeof lossSaying, "%s: lost the connection to the display %s",
+                  program_invocation_short_name, displayName.c_str());
+}
 
 bool named(const char *value) {
     return value != nullptr && value[0] != '\0';
 }
 
-// From any thread, as often as it is found.
+// From any thread, as often as it is found; async-signal-safe.
 void lose() {
     if (lost.exchange(true)) {
         return;
     }
     // Its descriptor would wake the loops for ever: the server's end stays readable.
     RunLoop::waitOnDisplay(RunLoop::noDisplay);
-    EndingSignals::displayLost(std::string(program_invocation_short_name) +
-                               ": lost the connection to the display " + displayName);
+    EndingSignals::displayLost(lossSaying);
     lossPassedOn = true;
+}
+
+// Whichever thread found the loss first says it: this one waits until it is said.
+// Async-signal-safe.
+void loseAndWaitForTheSaying() {
+    lose();
+    while (!lossPassedOn.load()) {
+        const timespec moment{0, 1'000'000};
+        ::nanosleep(&moment, nullptr);
+    }
 }
 
 constexpr short hangUps = POLLRDHUP | POLLHUP | POLLERR;
@@ -173,6 +191,10 @@ int onDisplayLost(Display *display) {
 void catchTheLoss() {
     static std::once_flag catching;
     std::call_once(catching, [] {
+        // Said without a name should the loss come before the display has one.
+        if (lossSaying[0] == '\0') {
+            setDisplayName(displayName);
+        }
         XSetIOErrorHandler(&onDisplayLost);
         struct sigaction brokenPipe {};
         brokenPipe.sa_handler = &onBrokenPipe;
@@ -204,7 +226,7 @@ std::string whyNotOpened(int error, int cause) {
 Outcome<void> openOnce() {
     const char *display = std::getenv("DISPLAY");
     if (named(display)) {
-        displayName = display;
+        setDisplayName(display);
     }
     const char *driver = std::getenv("SDL_VIDEODRIVER");
     if (!named(display) || named(std::getenv("WAYLAND_DISPLAY")) ||
@@ -256,7 +278,7 @@ void DisplayConnection::watch(SDL_Window *window) {
         catchTheLoss();
         XSetIOErrorExitHandler(display, &carryOnWithoutTheDisplay, nullptr);
         if (displayName.empty()) {
-            displayName = DisplayString(display);
+            setDisplayName(DisplayString(display));
         }
         watchedDescriptor = ConnectionNumber(display);
         watched = display;
@@ -313,14 +335,15 @@ bool DisplayConnection::hungUpWithin(int milliseconds) {
 }
 
 void DisplayConnection::endNow() {
-    lose();
-    // Whichever thread found the loss first says it; the end comes after the saying.
-    while (!lossPassedOn.load()) {
-        const timespec moment{0, 1'000'000};
-        ::nanosleep(&moment, nullptr);
-    }
+    loseAndWaitForTheSaying();
     EndingSignals::endAsTold();
     // Told by now, so that endAsTold did not return.
+    std::_Exit(1);
+}
+
+void DisplayConnection::endNowInACrash() {
+    loseAndWaitForTheSaying();
+    EndingSignals::endAtOnceAsTold();
     std::_Exit(1);
 }
 

@@ -51,6 +51,9 @@ struct DisplayConnection {
     // thread, or by the one that found it first, which this waits for) and the program ends as
     // told at once, with status 1 unless a signal told it to end before.
     [[noreturn]] static void endNow();
+    // The same in a crash's signal handler: async-signal-safe (the crash may have come inside
+    // malloc or the C streams, holding their locks), so the C streams are not flushed.
+    [[noreturn]] static void endNowInACrash();
 };
 
 } // namespace platform

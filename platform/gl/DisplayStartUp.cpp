@@ -35,10 +35,12 @@ void passOn(int signal, const siginfo_t *info) {
     }
 }
 
+// Async-signal-safe: the crash may have come inside malloc or the C streams, holding their
+// locks.
 void onCrash(int signal, siginfo_t *info, void *) {
     if (startingUp.load() && RunLoop::isMainThread() &&
         DisplayConnection::hungUpWithin(hangUpWait)) {
-        DisplayConnection::endNow();
+        DisplayConnection::endNowInACrash();
     }
     passOn(signal, info);
 }

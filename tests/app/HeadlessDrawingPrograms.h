@@ -77,4 +77,41 @@ inline std::vector<std::string> headlessSceneWindow(const std::filesystem::path 
             std::string(VORLUND_SOURCE_DIR) + "/app/scenewindow/viewports.xml"};
 }
 
+// A program as a user runs it a moment on the test recording, what it draws written into a
+// folder: how it names itself in what it says, what the tests call it, its command line, and
+// whether it draws the same on every run (the frames step the motion; the GPS distance screen's
+// location plays on its own clock).
+struct RunOnTheRecording {
+    const char *name;
+    const char *what;
+    std::vector<std::string> command;
+    bool drawsTheSameEachRun = true;
+};
+
+// Each program that reads the sensors or draws, run on the test recording.
+inline std::vector<RunOnTheRecording> runsOnTheRecording(const std::filesystem::path &folder) {
+    const std::string bundle = std::string(VORLUND_BUNDLES_DIR) + "/magnetometer";
+    const std::string recording =
+        std::string(VORLUND_SOURCE_DIR) + "/tests/data/held-then-turned.rec";
+    return {
+        {"sensor-monitor",
+         "sensor-monitor",
+         {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + recording, "--count", "20"}},
+        {"instrument",
+         "instrument",
+         {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle, "--source", "replay:" + recording,
+          "--frames", "2", "--output", (folder / "instrument.png").string()}},
+        {"instrument",
+         "instrument --gps-distance",
+         {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source", "replay:" + recording,
+          "--seconds", "0.2", "--output", (folder / "gps.png").string()},
+         false},
+        {"instrument-frame",
+         "instrument-frame",
+         {INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle", bundle, "--replay", recording,
+          "--output", (folder / "frame").string()}},
+        {"scene-window", "scene-window", headlessSceneWindow(folder / "scene", "1")},
+    };
+}
+
 } // namespace apptest

@@ -4,8 +4,11 @@
 // `prlimit --as` sets it. The sanitizers' runtimes reserve far more address space than any such
 // limit leaves, and their programs take many seconds over a long recording: these tests run in
 // the plain build alone.
+#include "platform/foundation/RunLoop.h"
+#include "platform/web/WebPageTrial.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/GeneratedRecording.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -15,12 +18,14 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -48,40 +53,15 @@ protected:
 };
 
 // The limits span where the programs start to run: below them the renderer's library does not
-// load, within them the renderer, the recording or the program's own allocations run out, above
-// them everything runs.
+// load, within them the renderer, the recording or the program's own allocations run out (a
+// thread's stack among them), above them everything runs.
 TEST_F(ProgramMemoryTest, UnderAnyLimitAProgramRunsOrSaysWhatFailedAndNeverCrashes) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes do not start under an address-space limit";
     }
-    const std::string output = (folder.path() / "out").string();
-    const struct {
-        const char *name;
-        const char *what;
-        std::vector<std::string> command;
-    } programs[] = {
-        {"sensor-monitor",
-         "sensor-monitor",
-         {SENSOR_MONITOR_PROGRAM, "--source", "replay:" + recording, "--count", "20"}},
-        {"instrument",
-         "instrument",
-         {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle, "--source", "replay:" + recording,
-          "--frames", "2", "--output", output + ".png"}},
-        {"instrument",
-         "instrument --gps-distance",
-         {INSTRUMENT_PROGRAM, "--gps-distance", "--headless", "--source", "replay:" + recording,
-          "--seconds", "0.2", "--output", output + ".png"}},
-        {"instrument-frame",
-         "instrument-frame",
-         {INSTRUMENT_FRAME_PROGRAM, "--headless", "--bundle", bundle, "--replay", recording,
-          "--output", output}},
-        {"scene-window",
-         "scene-window",
-         {SCENE_WINDOW_PROGRAM, "--headless", "--frames", "1", "--output", output,
-          VORLUND_SOURCE_DIR "/app/scenewindow/viewports.xml"}},
-    };
-    for (const rlim_t limit : {200'000'000, 330'000'000, 600'000'000, 1'000'000'000}) {
-        for (const auto &program : programs) {
+    for (const rlim_t limit : {200'000'000, 300'000'000, 330'000'000, 600'000'000, 1'000'000'000}) {
+        for (const apptest::RunOnTheRecording &program :
+             apptest::runsOnTheRecording(folder.path())) {
             SCOPED_TRACE(std::string(program.what) + " under " + std::to_string(limit) + " bytes");
             const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
                 underLimit(limit, program.command), {}, std::chrono::seconds(60));
@@ -200,6 +180,118 @@ TEST_F(ProgramMemoryTest, NearItsLimitACrashOrAnAbortNotOfRunningOutKeepsItsSign
             << errors.str();
         EXPECT_EQ(errors.str().find("out of memory"), std::string::npos) << errors.str();
         fs::remove_all(folder.path() / "config");
+    }
+}
+
+// Whether the program has made its handlers for crashes (those that end it out of memory) and
+// the preloaded library its handler for the fault it gives on demand.
+bool readyForTheFault(pid_t process) {
+    return testsupport::catches(process, SIGSEGV) && testsupport::catches(process, SIGUSR1);
+}
+
+// How a program ended as its user hears of it: the signal that ended it, or its status, and what
+// it said on standard error.
+std::string ending(const std::optional<int> &status, const fs::path &errors) {
+    std::ostringstream said;
+    if (!status) {
+        said << "no end";
+    } else if (WIFSIGNALED(*status)) {
+        said << "ended by SIG" << sigabbrev_np(WTERMSIG(*status));
+    } else {
+        said << "status " << testsupport::exitCodeOf(*status);
+    }
+    return said.str() + "\n" + testsupport::contentsOf(errors);
+}
+
+// The program run as a user runs it for a minute, given its fault once it is ready for it.
+std::string crashOnceReady(const std::vector<std::string> &command, const fs::path &folder) {
+    testsupport::ForegroundProgram program(command, folder / "errors");
+    if (!program.waitUntil([&] { return readyForTheFault(program.pid()); },
+                           std::chrono::seconds(60))) {
+        return "not ready for the fault\n" + ending(std::nullopt, folder / "errors");
+    }
+    kill(program.pid(), SIGUSR1);
+    return ending(program.waitForEnd(std::chrono::seconds(60)), folder / "errors");
+}
+
+// The web view's page trial of a page that waits for its style sheet, given its fault once it
+// waits: what the web view says of the page.
+std::string crashThePageTrialOnceReady() {
+    platform::RunLoop loop;
+    std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
+    bool asked = false;
+    platform::web::WebPageTrial trial(
+        platform::web::WebPageTrial::findProgram(),
+        {"file:///m/index.html", "<link rel=stylesheet href=a.css><p>x</p>", 320, 430, 16}, {},
+        [&loop](std::function<void()> block) { loop.post(block); },
+        {[&asked](const std::string &) { asked = true; },
+         {},
+         [&ended](auto outcome) { ended = std::move(outcome); }});
+    if (!loop.runUntil([&] { return asked || ended.has_value(); }, 60) ||
+        !loop.runUntil([&] { return readyForTheFault(trial.processId()); }, 60)) {
+        return "the trial never waited for its style sheet";
+    }
+    kill(trial.processId(), SIGUSR1);
+    if (!loop.runUntil([&] { return ended.has_value(); }, 60)) {
+        return "the trial did not end";
+    }
+    return *ended ? "the page was shown" : ended->error();
+}
+
+// A refusal of memory that a program handled (as it would refuse a picture too big for memory)
+// says nothing of a crash after it: the crash keeps its signal, and nothing is said of memory.
+TEST_F(ProgramMemoryTest, ACrashAfterARefusalTheProgramHandledKeepsItsSignal) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes take the faults for themselves";
+    }
+    const std::string crashed = "ended by SIGSEGV\n";
+    const struct {
+        const char *what;
+        std::function<std::string(const fs::path &folder)> crash;
+        std::string said;
+    } programs[] = {
+        {"sensor-monitor",
+         [](const fs::path &folder) {
+             return crashOnceReady({SENSOR_MONITOR_PROGRAM, "--source", "simulated"}, folder);
+         },
+         crashed},
+        {"instrument",
+         [](const fs::path &folder) {
+             return crashOnceReady(apptest::headlessInstrument(folder / "out.png", "60"), folder);
+         },
+         crashed},
+        {"instrument --gps-distance",
+         [](const fs::path &folder) {
+             return crashOnceReady(apptest::headlessGPSDistance(folder / "out.png", "60"), folder);
+         },
+         crashed},
+        {"instrument-frame",
+         [](const fs::path &folder) {
+             return crashOnceReady(apptest::headlessInstrumentFrame(folder / "frame", "1,60"),
+                                   folder);
+         },
+         crashed},
+        {"scene-window",
+         [](const fs::path &folder) {
+             return crashOnceReady(apptest::headlessSceneWindow(folder / "scene", "100000"),
+                                   folder);
+         },
+         crashed},
+        {"web-page-trial", [](const fs::path &) { return crashThePageTrialOnceReady(); },
+         "The page cannot be shown: litehtml crashed on it (Segmentation fault)."},
+    };
+    // ld.so parts LD_PRELOAD at spaces and colons: the libraries go by links in the test's
+    // folder, whose path has neither, wherever the build lives.
+    const fs::path refusal = folder.path() / "handled-refusal.so";
+    const fs::path fault = folder.path() / "wild-pointer.so";
+    fs::create_symlink(HANDLED_REFUSAL_LIBRARY, refusal);
+    fs::create_symlink(WILD_POINTER_FAULT_LIBRARY, fault);
+    const std::string preload = refusal.string() + " " + fault.string();
+    const testsupport::ScopedEnvironment preloaded{{"LD_PRELOAD", preload.c_str()}};
+    for (const auto &program : programs) {
+        SCOPED_TRACE(program.what);
+        const testsupport::TemporaryFolder run;
+        EXPECT_EQ(program.crash(run.path()), program.said);
     }
 }
 

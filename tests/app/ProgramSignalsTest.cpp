@@ -52,17 +52,6 @@ fs::path settingsOf(const fs::path &folder, const std::string &identifier) {
     return folder / "config" / identifier / "UserDefaults.plist";
 }
 
-// Whether the process has a handler of its own for the signal (its status in /proc says so).
-bool catches(pid_t process, int signal) {
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigCgt:", 0) == 0) {
-            return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
-        }
-    }
-    return false;
-}
-
 // Whether the process still runs: it has not ended, or is not yet waited for.
 bool stillRuns(pid_t process) {
     const char state = testsupport::processState(process);
@@ -193,7 +182,8 @@ const ProgramRun runs[] = {
      [](const fs::path &folder) { return apptest::headlessGPSDistance(folder / "gps.png", "60"); },
      // It shows nothing outside before its end: it is under way once it takes the signals.
      [](const testsupport::ForegroundProgram &program, const fs::path &) {
-         return catches(program.pid(), SIGINT) && catches(program.pid(), SIGTERM);
+         return testsupport::catches(program.pid(), SIGINT) &&
+                testsupport::catches(program.pid(), SIGTERM);
      },
      [](const RunEnd &end) { expectWholeLastPicture(end, "gps.png", 320, 480); }},
     {"instrument-frame, headless",

@@ -217,20 +217,29 @@ inline char processState(pid_t process) {
     return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '\0';
 }
 
+// Whether the signal is in a set of the process's that its status in /proc shows, on the line
+// named (ShdPnd: pending for the process, SigCgt: caught by a handler of its own).
+inline bool inSignalSet(pid_t process, const std::string &set, int signal) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(set + ":", 0) == 0) {
+            return ((std::stoull(line.substr(set.size() + 1), nullptr, 16) >> (signal - 1)) & 1) !=
+                   0;
+        }
+    }
+    return false;
+}
+
+// Whether the process has a handler of its own for the signal.
+inline bool catches(pid_t process, int signal) {
+    return inSignalSet(process, "SigCgt", signal);
+}
+
 // Waits until a signal sent to the process has been taken in: it is no longer pending, so the
 // process's handler has run or runs now (for at most the deadline). Whether it was.
 inline bool waitUntilSignalTakenIn(pid_t process, int signal, std::chrono::seconds deadline) {
-    const auto pending = [&] {
-        std::ifstream status("/proc/" + std::to_string(process) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("ShdPnd:", 0) == 0) {
-                return ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) != 0;
-            }
-        }
-        return false;
-    };
     const auto end = std::chrono::steady_clock::now() + deadline;
-    while (pending()) {
+    while (inSignalSet(process, "ShdPnd", signal)) {
         if (std::chrono::steady_clock::now() >= end) {
             return false;
         }

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -36,6 +37,15 @@ __attribute__((no_sanitize("undefined"), noinline)) void writeThroughNull() {
     // Both volatile: the compiler can neither see that the pointer is null nor drop the store.
     volatile int *volatile nowhere = nullptr;
     *nowhere = 1;
+}
+
+[[gnu::noinline]] void throwBadAlloc() {
+    throw std::bad_alloc();
+}
+
+// An exception that leaves a function that may not throw ends the program in std::terminate.
+void throwBadAllocThroughNoexcept() noexcept {
+    throwBadAlloc();
 }
 
 // Limits of a crash's files, and what it says.
@@ -168,10 +178,11 @@ TEST(CrashReporterTest, AReportTheDiskCannotHoldIsRemovedAndSaid) {
     }
 }
 
-// Crash reports take the crash signals over from the handler that ends a program out of memory,
-// which the program installs first thing: a crash that came of running out still ends it as out
-// of memory, with no report; any other is reported and keeps its signal, also at the limit of
-// the program's memory.
+// Crash reports take the crash signals and std::terminate over from the handlers that end a
+// program out of memory, which the program installs first thing: a crash or an exception that
+// came of running out still ends it as out of memory, with no report; any other is reported and
+// keeps its signal, also at the limit of the program's memory, and also just after an allocation
+// found none.
 TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes take allocations and faults for themselves";
@@ -188,8 +199,26 @@ TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
              *static_cast<volatile char *>(testsupport::lastMallocBlock) = 1;
          },
          0},
+        {"a std::bad_alloc that no one catches", throwBadAllocThroughNoexcept, 0},
         {"a write to null at the limit", writeThroughNull, SIGSEGV},
         {"an abort at the limit", [] { std::abort(); }, SIGABRT},
+        // Neither comes of a null that malloc gave.
+        {"an illegal instruction just after malloc found no memory",
+         [] {
+             testsupport::mallocUntilNone();
+             __builtin_trap();
+         },
+         SIGILL},
+        {"a division by zero just after malloc found no memory",
+         [] {
+             testsupport::mallocUntilNone();
+             // Both volatile: the compiler can neither see the zero nor work the quotient out.
+             volatile int dividend = 1;
+             volatile int zero = 0;
+             volatile int quotient = dividend / zero;
+             (void)quotient;
+         },
+         SIGFPE},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

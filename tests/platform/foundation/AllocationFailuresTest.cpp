@@ -1,7 +1,8 @@
-// Every way of asking the C library for memory that finds none is noted, also when the C
-// library asks itself (strdup) and when operator new asks; a call that asks for no memory, or
-// that is refused for its arguments, is not. Each case runs in a child process of its own with
-// its address space limited, so that a large request finds no memory.
+// Every way of asking the allocator for memory that finds none is noted for the thread that
+// asked, also when the C library asks itself (strdup) and when operator new asks; a call that asks
+// for no memory, or that is refused for its arguments alone, is not. A failure is just found
+// while the thread has not gone on past it. Each case runs in a child process of its own with its
+// address space limited, so that a large request finds no memory.
 #include "platform/foundation/AllocationFailures.h"
 
 #include "tests/support/AddressSpaceRoom.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -32,26 +34,36 @@ volatile std::size_t notAPowerOfTwo = 24;
 // Keeps a block from being left out as unused.
 void *volatile kept = nullptr;
 
-TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsNotedAndNoOtherIs) {
+// What code that handled a refusal does next: it goes on, asking for memory as it works.
+void goOn() {
+    std::string words;
+    for (int word = 0; word < 100; ++word) {
+        words = words + " word " + std::to_string(word);
+    }
+    kept = strdup(words.c_str());
+}
+
+TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsJustFoundByItsThreadAlone) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes replace the allocation functions themselves";
     }
     const struct {
         const char *what;
         void (*ask)();
-        bool noted;
+        bool justFound;
     } cases[] = {
         {"nothing asked", [] {}, false},
         {"malloc within the room", [] { kept = std::malloc(megabyte); }, false},
         {"malloc", [] { kept = std::malloc(tooMuch); }, true},
         {"calloc", [] { kept = std::calloc(tooMuch / 8, 8); }, true},
-        {"calloc of more than there are bytes", [] { kept = std::calloc(tooMany, 4); }, true},
+        // Refused for its size alone: no memory was asked for.
+        {"calloc of more than there are bytes", [] { kept = std::calloc(tooMany, 4); }, false},
         {"realloc", [] { kept = std::realloc(std::malloc(16), tooMuch); }, true},
         // The block is freed: nothing was asked for.
         {"realloc to nothing", [] { kept = std::realloc(std::malloc(16), 0); }, false},
         {"reallocarray", [] { kept = reallocarray(nullptr, tooMuch / 8, 8); }, true},
         {"reallocarray of more than there are bytes",
-         [] { kept = reallocarray(nullptr, tooMany, 4); }, true},
+         [] { kept = reallocarray(nullptr, tooMany, 4); }, false},
         {"memalign", [] { kept = memalign(64, tooMuch); }, true},
         {"posix_memalign",
          [] {
@@ -78,15 +90,37 @@ TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsNotedAndNoOtherIs) {
              kept = strdup(text.c_str());
          },
          true},
+        // A library formats what failed before it aborts.
+        {"malloc, then a line of what failed",
+         [] {
+             kept = std::malloc(tooMuch);
+             kept = strdup(("no memory for " + std::to_string(tooMuch) + " bytes").c_str());
+         },
+         true},
+        {"malloc, handled: the thread went on",
+         [] {
+             kept = std::malloc(tooMuch);
+             goOn();
+         },
+         false},
+        {"malloc on another thread",
+         [] { std::thread([] { kept = std::malloc(tooMuch); }).join(); }, false},
+        {"malloc a while ago",
+         [] {
+             kept = std::malloc(tooMuch);
+             // A wait for the time itself, with nothing asked meanwhile.
+             std::this_thread::sleep_for(platform::sinceAFailure);
+         },
+         false},
     };
     for (const auto &c : cases) {
         EXPECT_EXIT(
             {
                 testsupport::leaveAddressSpaceRoom(64 * megabyte);
                 c.ask();
-                std::_Exit(platform::allocationHasFailed() ? 1 : 0);
+                std::_Exit(platform::thisThreadJustFoundNoMemory() ? 1 : 0);
             },
-            testing::ExitedWithCode(c.noted ? 1 : 0), "")
+            testing::ExitedWithCode(c.justFound ? 1 : 0), "")
             << c.what;
     }
 }

@@ -13,10 +13,12 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -62,6 +64,21 @@ void writeToNull() {
 void writeThroughAWildPointer() {
     auto *volatile wild = reinterpret_cast<volatile int *>(std::uintptr_t{0xdead0000});
     *wild = 1;
+}
+
+// So many elements that no count of bytes holds them (volatile: the compiler sees no product).
+volatile std::size_t elementsPastAnySize = SIZE_MAX / 2;
+
+// What code does that asks for more memory than there is and handles the refusal (a picture
+// too big for memory): it goes on, asking for memory as it works.
+void refuseAndGoOn() {
+    // The whole of a process's address space, refused under any limit.
+    lastMallocBlock = static_cast<char *>(std::malloc(std::size_t{1} << 47));
+    std::string words;
+    for (int word = 0; word < 100; ++word) {
+        words = words + " word " + std::to_string(word);
+    }
+    lastMallocBlock = strdup(words.c_str());
 }
 
 // The signal sent to this process by another process, as kill(1) sends it; the process waits for
@@ -141,6 +158,40 @@ TEST(OutOfMemoryTest, ACrashOrAnAbortNotOfRunningOutEndsAsItWouldUnderAnyLimit) 
          SIGABRT},
         {"an exception that no one catches",
          [] { throwThroughNoexcept([] { throw std::runtime_error("not memory"); }); }, SIGABRT},
+        // A refusal handled says nothing of a crash after it.
+        {"a write to null after a refusal handled",
+         [] {
+             refuseAndGoOn();
+             writeToNull();
+         },
+         SIGSEGV},
+        {"an abort after a refusal handled",
+         [] {
+             refuseAndGoOn();
+             std::abort();
+         },
+         SIGABRT},
+        {"a wild pointer's write just after malloc found no memory",
+         [] {
+             leaveAddressSpaceRoom(16 * megabyte);
+             mallocUntilNone();
+             writeThroughAWildPointer();
+         },
+         SIGSEGV},
+        {"an abort just after another thread's malloc found no memory",
+         [] {
+             leaveAddressSpaceRoom(16 * megabyte);
+             std::thread(mallocUntilNone).join();
+             std::abort();
+         },
+         SIGABRT},
+        // A count of bytes past any size is no want of memory.
+        {"an abort just after calloc's count overflowed",
+         [] {
+             lastMallocBlock = static_cast<char *>(std::calloc(elementsPastAnySize, 4));
+             std::abort();
+         },
+         SIGABRT},
     };
     const struct {
         const char *what;
