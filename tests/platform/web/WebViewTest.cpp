@@ -527,9 +527,31 @@ TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
     EXPECT_TRUE(testsupport::pageTrialsOf().empty());
 }
 
+// A view that leaves its window (its tab left for another) while its page's trial runs ends the
+// load and the trial at once; back in the window, it loads as before.
+TEST_F(WebViewTest, AViewThatLeavesItsWindowEndsItsLoadAndItsTrial) {
+    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
+    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
+    view->loadRequest(server->url("/slow.html"));
+    // The trial has asked for the sheet.
+    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
+    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    view->removeFromSuperview();
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"should slow.html other", "start", "fail -999"}));
+    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
+    window->rootView()->addSubview(view);
+    delegate.calls.clear();
+    load("/index.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                              "web-page.png"));
+}
+
 // Once a page is in and drawn, the view starts the trial's program for its next page, which then
-// tries that page; one that has died meanwhile is not used but replaced; the view that goes ends
-// it.
+// tries that page; one that has died or stopped meanwhile gives the page to a fresh one; the view
+// that goes ends it.
 TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     load("/index.html");
     // Started once the page has been drawn.
@@ -552,14 +574,20 @@ TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
     const pid_t next = view->nextTrialProcess();
     EXPECT_NE(next, waiting);
-    // Killed while it waits (by a user, or the system short of memory): the next page is tried
-    // all the same.
-    ASSERT_EQ(::kill(next, SIGKILL), 0);
-    delegate.calls.clear();
-    load("/index.html");
-    EXPECT_EQ(delegate.calls.back(), "finish");
-    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
-                                              "web-page.png"));
+    // Killed or stopped while it waits (by a user, or the system short of memory), dead or not
+    // yet when the page comes: the next page is tried all the same.
+    for (const int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
+        const pid_t given = view->nextTrialProcess();
+        ASSERT_EQ(::kill(given, signal), 0);
+        delegate.calls.clear();
+        load("/index.html");
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        EXPECT_FALSE(testsupport::pageTrialsOf().contains(given));
+        EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                                  "web-page.png"));
+    }
     view->removeFromSuperview();
     view.reset();
     EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({}));
