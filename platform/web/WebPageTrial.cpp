@@ -463,8 +463,7 @@ WebPageTrial::WebPageTrial(const std::filesystem::path &program,
                 conversation->run(std::move(*process).release());
             });
     } catch (const std::system_error &error) {
-        // The process goes with the thread's state, killed and reaped.
-        conversation.process = 0;
+        // The process went with the thread's state, killed and reaped.
         conversation.postEnd(
             Failure{cannotStart("no thread to watch it: " + error.code().message())});
     }

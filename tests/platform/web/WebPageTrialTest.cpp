@@ -8,11 +8,14 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sys/wait.h>
 
@@ -341,6 +344,59 @@ TEST_F(WebPageTrialProcessTest, ATrialThatFailsAsThePageIsWrittenRefusesItAndThe
         EXPECT_EQ(ended->error(), c.refusal);
         EXPECT_EQ(std::ranges::count(testsupport::contentsOf(starts), '\n'), c.starts)
             << "processes started";
+        EXPECT_TRUE(reaped(trial->processId()));
+    }
+}
+
+// Under a limit of processes (ulimit -u), a process or thread of the trial that cannot start
+// ends the trial saying which and why, and the caller goes on: the trial's program, the thread
+// that watches it, the program's own thread for the page (in the process started ahead and in
+// the fresh one that replaces it).
+TEST_F(WebPageTrialProcessTest, UnderALimitOfProcessesTheTrialSaysWhatCouldNotStart) {
+    if (!testsupport::isUnprivilegedChild()) {
+        testsupport::runTestAsUnprivilegedUser();
+        return;
+    }
+    using testsupport::ScopedProcessLimit;
+    using testsupport::tasksOfThisUser;
+    const std::filesystem::path program = WebPageTrial::findProgram();
+    const WebPageTrialPage page{"file:///m/index.html", "<p>x</p>", 320, 430, 16};
+    const std::string cannotStart = "The page cannot be shown: its trial cannot start (";
+    const std::string why = std::string(": ") + std::strerror(EAGAIN) + ").";
+    const auto refusal = [this] {
+        EXPECT_TRUE(waitForEnd());
+        EXPECT_TRUE(ended && !*ended);
+        return ended && !*ended ? ended->error() : std::string();
+    };
+    {
+        SCOPED_TRACE("no process for the program");
+        const ScopedProcessLimit limit(tasksOfThisUser());
+        start(program, page);
+        EXPECT_EQ(refusal(), cannotStart + program.string() + why);
+    }
+    {
+        SCOPED_TRACE("no thread to watch it");
+        ended.reset();
+        const ScopedProcessLimit limit(tasksOfThisUser() + 1);
+        start(program, page);
+        EXPECT_EQ(refusal(), cannotStart + "no thread to watch it" + why);
+        EXPECT_TRUE(reaped(trial->processId()));
+    }
+    {
+        SCOPED_TRACE("no thread for the page");
+        ended.reset();
+        const rlim_t tasks = tasksOfThisUser();
+        Outcome<std::unique_ptr<WebPageTrialProcess>> ahead = platform::Failure{""};
+        {
+            // The process takes this limit with it: no room for its thread.
+            const ScopedProcessLimit limit(tasks + 1);
+            ahead = WebPageTrial::startProgram(program);
+        }
+        ASSERT_TRUE(ahead) << ahead.error();
+        // Room for the thread that watches it, and for the fresh process, but not its thread.
+        const ScopedProcessLimit limit(tasks + 2);
+        start(program, page, {}, std::move(ahead).value());
+        EXPECT_EQ(refusal(), cannotStart + "no thread for the page" + why);
         EXPECT_TRUE(reaped(trial->processId()));
     }
 }

@@ -5,17 +5,21 @@
 #include "platform/web/FileAddress.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/PageTrialProcesses.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/RepeatedText.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -768,6 +772,57 @@ TEST_F(WebViewTest, ALinkToAnIdInThePageScrollsThereWithoutALoad) {
 
 TEST_F(WebViewTest, RunsNoScripts) {
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("'ok'"), "");
+}
+
+// Under a limit of processes (ulimit -u): a view made when no thread can start fails its loads
+// saying why; a view whose next page's trial cannot be started ahead says so in a line and tries
+// the page all the same; the program goes on.
+TEST(WebViewUnderALimitOfProcessesTest, WhatCannotStartIsSaidAndTheViewGoesOn) {
+    if (!testsupport::isUnprivilegedChild()) {
+        testsupport::runTestAsUnprivilegedUser();
+        return;
+    }
+    RunLoop loop;
+    RecordingDelegate delegate;
+    testsupport::LogRecorder log;
+    const auto makeView = [&] {
+        auto made = std::make_shared<WebView>(
+            platform::ui::Rect{{0, 0}, {320, 240}},
+            WebView::Services{[&loop](std::function<void()> block) { loop.post(std::move(block)); },
+                              [](const std::string &, std::function<void(bool)>) {},
+                              {},
+                              {}});
+        made->setDelegate(&delegate);
+        return made;
+    };
+    const std::string page = fileAddress(pagesFolder / "second.html");
+    const std::string notAhead = "the next page's trial is not started ahead: ";
+    {
+        SCOPED_TRACE("no thread for the fetches");
+        const testsupport::ScopedProcessLimit limit(testsupport::tasksOfThisUser());
+        const std::shared_ptr<WebView> view = makeView();
+        view->loadRequest(page);
+        ASSERT_TRUE(loop.runUntil([&] { return !view->isLoading(); }, 60));
+        EXPECT_EQ(delegate.calls.back(), "fail 2");
+        EXPECT_EQ(delegate.failures.back(), std::string("No thread for the fetches could start: ") +
+                                                std::strerror(EAGAIN) + ".");
+        EXPECT_EQ(log.linesStartingWith(notAhead).size(), 1u);
+    }
+    {
+        SCOPED_TRACE("no process for the next page's trial");
+        const std::shared_ptr<WebView> view = makeView();
+        delegate.calls.clear();
+        {
+            const testsupport::ScopedProcessLimit limit(testsupport::tasksOfThisUser());
+            view->loadRequest(page);
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return !view->isLoading(); }, 120));
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        const std::vector<std::string> said = log.linesStartingWith(notAhead);
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_EQ(said.back(),
+                  notAhead + WebPageTrial::findProgram().string() + ": " + std::strerror(EAGAIN));
+    }
 }
 
 } // namespace
