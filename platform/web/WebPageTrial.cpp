@@ -77,14 +77,23 @@ double secondsOf(const timeval &time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
+double secondsOf(const timespec &time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 // The processor time and the most resident memory of a trial that has not ended yet, as its
-// reaping would tell them; false when it has ended meanwhile (its reaping tells both then).
-bool measureRunning(pid_t process, WebPageTrialEnd &end) {
+// reaping would tell them; false when it has ended meanwhile (its reaping tells both then). The
+// time from the process's own clock, when there is one: /proc tells it in clock ticks, and late,
+// so that a small page's whole trial may read as none.
+bool measureRunning(pid_t process, std::optional<clockid_t> processorClock, WebPageTrialEnd &end) {
     const std::optional<ProcessUsage> usage = processUsage(process);
     if (!usage) {
         return false;
     }
-    end.seconds = usage->processorSeconds;
+    timespec time{};
+    end.seconds = processorClock && ::clock_gettime(*processorClock, &time) == 0
+                      ? secondsOf(time)
+                      : usage->processorSeconds;
     end.peakResidentBytes = usage->peakResidentBytes;
     return true;
 }
@@ -387,7 +396,10 @@ WebPageTrial::Conversation::converse(WebPageTrialProcess::Ends ends) {
                 }
                 if (end.garbled) {
                     killTrial();
-                } else if (end.said && !reportedEarly && measureRunning(trial, end)) {
+                } else if (end.said && !reportedEarly &&
+                           measureRunning(trial,
+                                          clocked ? std::optional(processorClock) : std::nullopt,
+                                          end)) {
                     // The trial has said what it found; its process takes a while yet to give
                     // its memory back and end, which the page need not wait for.
                     postEnd(outcomeOfTrial(end, limits));
