@@ -109,6 +109,21 @@ protected:
     void writePage(const std::string &name, const std::string &html) {
         std::ofstream(pages / name) << html;
     }
+    // Asks for slow.html, a page whose trial works for hours (a million stray braces before
+    // its one rule), and waits until its trial (the process started ahead, when one waits) has
+    // asked for its sheet.
+    void loadSlowPage() {
+        writePage("slow.css", repeated("}", 1'000'000) + "p {}");
+        writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
+        view->loadRequest(server->url("/slow.html"));
+        ASSERT_TRUE(loop.runUntil(
+            [this] {
+                const std::vector<std::string> answered = requests();
+                return !answered.empty() && answered.back().find("slow.css") != std::string::npos;
+            },
+            120));
+        ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    }
     // Loads the page as hostile.html beside the style sheet it may link as hostile.css and the
     // others it or they may import, with the delegate's record cleared first. The view keeps
     // the sheets it fetched, so each page's sheets have names of their own.
@@ -501,12 +516,8 @@ TEST_F(WebViewTest, PagesPastTheTrialsBoundsAreRefusedSayingWhatTheyPassed) {
 // A page asked for while another's trial runs ends that trial at once: its process is gone, the
 // first load fails as cancelled and the second shows. The window draws while the trial runs.
 TEST_F(WebViewTest, ASecondPageAskedForDuringATrialEndsTheTrial) {
-    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
-    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
-    view->loadRequest(server->url("/slow.html"));
     // Its sheet in, litehtml at work in the trial: the window goes on drawing.
-    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
-    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     testsupport::drawnFrame(*window);
     EXPECT_TRUE(view->isLoading());
     load("/index.html");
@@ -520,12 +531,7 @@ TEST_F(WebViewTest, ASecondPageAskedForDuringATrialEndsTheTrial) {
 
 // A view that goes while its page's trial runs ends the trial: killed and reaped at once.
 TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
-    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
-    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
-    view->loadRequest(server->url("/slow.html"));
-    // The trial has asked for the sheet.
-    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
-    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     view->removeFromSuperview();
     view.reset();
     EXPECT_TRUE(testsupport::pageTrialsOf().empty());
@@ -534,12 +540,7 @@ TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
 // A view that leaves its window (its tab left for another) while its page's trial runs ends the
 // load and the trial at once; back in the window, it loads as before.
 TEST_F(WebViewTest, AViewThatLeavesItsWindowEndsItsLoadAndItsTrial) {
-    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
-    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
-    view->loadRequest(server->url("/slow.html"));
-    // The trial has asked for the sheet.
-    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
-    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     view->removeFromSuperview();
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(delegate.calls,
@@ -564,12 +565,8 @@ TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
     const pid_t waiting = view->nextTrialProcess();
     EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
-    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
-    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
-    view->loadRequest(server->url("/slow.html"));
     // The trial asked for the sheet: it is the process that waited.
-    ASSERT_TRUE(loop.runUntil(
-        [this] { return requests().back().find("slow.css") != std::string::npos; }, 120));
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     EXPECT_EQ(view->nextTrialProcess(), 0);
     EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
     load("/index.html");
