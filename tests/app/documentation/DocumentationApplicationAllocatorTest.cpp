@@ -241,15 +241,15 @@ TEST_F(DocumentationApplicationAllocatorTest, LeavingTheTabEndsThePagesLoadAndIt
     EXPECT_FALSE(webView().isLoading());
     EXPECT_FALSE(indicator);
     EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({webView().nextTrialProcess()}));
-    loop.runFor(0.3);
-    EXPECT_EQ(alertsShown(), 0);
 
+    // The page is fetched again, quick now.
+    std::ofstream(served.path() / "manual" / "slow.html") << "<p>x</p>";
     show();
     allocator->refresh();
     EXPECT_TRUE(indicator);
-    std::ofstream(served.path() / "manual" / "slow.css") << "p {}";
     waitForLoad();
     EXPECT_EQ(webView().pageUrl(), served.url("/manual/slow.html"));
+    EXPECT_EQ(indicatorChanges, (std::vector<bool>{true, false, true, false, true, false}));
     EXPECT_EQ(alertsShown(), 0);
 }
 
