@@ -132,13 +132,14 @@ void buildAndLayOut(benchmark::State &state, const std::filesystem::path &page) 
 
 // The trial of the page in the process, run to its end; none when it did not end within a minute.
 std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>>
-trialOf(platform::RunLoop &loop,
-        platform::Outcome<std::unique_ptr<platform::web::WebPageTrialProcess>> process,
+trialOf(platform::RunLoop &loop, const std::filesystem::path &program,
+        std::unique_ptr<platform::web::WebPageTrialProcess> process,
         const std::filesystem::path &page, const std::string &html) {
     std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended;
     platform::web::WebPageTrial *running = nullptr;
     platform::web::WebPageTrial trial(
-        std::move(process), {platform::web::fileAddress(page), html, viewWidth, viewHeight, 16}, {},
+        program, std::move(process),
+        {platform::web::fileAddress(page), html, viewWidth, viewHeight, 16}, {},
         [&loop](std::function<void()> block) { loop.post(std::move(block)); },
         {[&running](const std::string &url) {
              const std::optional<std::string> text = styleSheetAt(url);
@@ -250,22 +251,27 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page, bool sh
     double seconds = 0;
     double megabytes = 0;
     for (auto _ : state) {
-        platform::Outcome<std::unique_ptr<platform::web::WebPageTrialProcess>> process =
-            platform::Failure{""};
+        // None: the trial starts the program with the page.
+        std::unique_ptr<platform::web::WebPageTrialProcess> process;
         if (first) {
             state.PauseTiming();
             std::this_thread::sleep_for(idleBeforeAPage);
             state.ResumeTiming();
-            process = platform::web::WebPageTrial::startProgram(program);
         } else {
             state.PauseTiming();
-            process = platform::web::WebPageTrial::startProgram(program);
-            while (process && !waitsForItsPage(process.value()->processId())) {
+            platform::Outcome<std::unique_ptr<platform::web::WebPageTrialProcess>> started =
+                platform::web::WebPageTrial::startProgram(program);
+            if (!started) {
+                state.SkipWithError(started.error().c_str());
+                return;
+            }
+            process = std::move(started).value();
+            while (!waitsForItsPage(process->processId())) {
             }
             state.ResumeTiming();
         }
         const std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended =
-            trialOf(loop, std::move(process), page, html);
+            trialOf(loop, program, std::move(process), page, html);
         if (!ended || !*ended) {
             state.SkipWithError(ended ? ended->error().c_str() : "the trial did not end");
             return;

@@ -31,6 +31,12 @@ struct WebPageLimits {
     std::uint64_t trialBytes = 300'000'000;
     // The things (rectangles, texts, pictures) one frame of the page may draw.
     std::uint64_t maximumDrawsPerFrame = 50'000;
+    // How long the trial may take no processor time while it waits for no answer of the view's
+    // before it is ended, in seconds: a stopped trial (SIGSTOP, a debugger) would hold the page
+    // for ever. A trial that works but waits for its turn on a busy machine takes some time
+    // within a fraction of a second: on two cores each kept busy by a loop of its own, with
+    // sanitized test programs beside them, the longest such wait measured was 0.16 s.
+    double trialStandstillSeconds = 5;
 };
 
 } // namespace platform::web

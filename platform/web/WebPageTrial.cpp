@@ -1,6 +1,7 @@
 // The trial's process (WebPageTrialProcess), its pipes and its end (a pidfd) watched by one
-// thread that writes the caller's answers, reads the trial's messages, posts them, and reaps the
-// process with its resource use.
+// thread that writes the page and the caller's answers, reads the trial's messages, posts them,
+// reaps the process with its resource use, and starts a fresh one when the first gave up before
+// it had the page.
 #include "platform/web/WebPageTrial.h"
 
 #include "platform/foundation/FileDescriptor.h"
@@ -28,6 +29,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -40,24 +42,59 @@ std::string notShown(const std::string &why) {
     return "The page cannot be shown: " + why + ".";
 }
 
+std::string inSeconds(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", seconds);
+    return text;
+}
+
 std::string tookTooLong(const WebPageLimits &limits) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", limits.trialSeconds);
-    return notShown(std::string("it took more than ") + seconds + " s to lay out");
+    return notShown("it took more than " + inSeconds(limits.trialSeconds) + " to lay out");
+}
+
+// How a process ended, as its wait status tells it.
+std::string howItEnded(int status) {
+    if (WIFSIGNALED(status)) {
+        return ::strsignal(WTERMSIG(status));
+    }
+    return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+}
+
+// The signals a process's own fault raises; any other came from outside it.
+bool isFault(int signal) {
+    for (const int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) {
+        if (signal == fault) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string cannotStart(const std::string &why) {
+    return notShown("its trial cannot start (" + why + ")");
 }
 
 double secondsOf(const timeval &time) {
     return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
+double secondsOf(const timespec &time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 // The processor time and the most resident memory of a trial that has not ended yet, as its
-// reaping would tell them; false when it has ended meanwhile (its reaping tells both then).
-bool measureRunning(pid_t process, WebPageTrialEnd &end) {
+// reaping would tell them; false when it has ended meanwhile (its reaping tells both then). The
+// time from the process's own clock, when there is one: /proc tells it in clock ticks, and late,
+// so that a small page's whole trial may read as none.
+bool measureRunning(pid_t process, std::optional<clockid_t> processorClock, WebPageTrialEnd &end) {
     const std::optional<ProcessUsage> usage = processUsage(process);
     if (!usage) {
         return false;
     }
-    end.seconds = usage->processorSeconds;
+    timespec time{};
+    end.seconds = processorClock && ::clock_gettime(*processorClock, &time) == 0
+                      ? secondsOf(time)
+                      : usage->processorSeconds;
     end.peakResidentBytes = usage->peakResidentBytes;
     return true;
 }
@@ -70,27 +107,43 @@ Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
         return Failure{notShown("its trial said what it should not")};
     }
     if (end.stalled) {
-        return Failure{tookTooLong(limits)};
+        return Failure{notShown("its trial took no processor time for " +
+                                inSeconds(limits.trialStandstillSeconds))};
+    }
+    const int code = WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1;
+    if (code == WebPageTrial::noThreadStatus) {
+        // pthread_create refuses the program's thread only for a limit of processes.
+        return Failure{
+            cannotStart(std::string("no thread for the page: ") + std::strerror(EAGAIN))};
+    }
+    if (!end.tookPage) {
+        return Failure{
+            notShown("its trial ended before it took the page (" + howItEnded(end.status) + ")")};
     }
     if (WIFSIGNALED(end.status)) {
         const int signal = WTERMSIG(end.status);
-        // The kernel kills the trial once its processor time is up; anything else that ends it
-        // so is litehtml's fault (or the machine's).
+        // The kernel kills the trial once its processor time is up.
         if ((signal == SIGKILL || signal == SIGXCPU) && end.seconds >= limits.trialSeconds) {
             return Failure{tookTooLong(limits)};
         }
-        return Failure{
-            notShown(std::string("litehtml crashed on it (") + ::strsignal(signal) + ")")};
+        if (isFault(signal)) {
+            return Failure{
+                notShown(std::string("litehtml crashed on it (") + ::strsignal(signal) + ")")};
+        }
+        // A user's kill, the kernel short of memory.
+        return Failure{notShown(std::string("its trial was killed (") + ::strsignal(signal) + ")")};
     }
-    const int code = WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1;
     if (code == WebPageTrial::outOfMemoryStatus) {
         return Failure{notShown("it needed more than " +
                                 std::to_string(limits.trialBytes / 1'000'000) + " MB")};
     }
-    if (code != 0 || !end.said) {
-        // A sanitizer's report, an abort of litehtml's caught as such, a trial gone mute.
+    if (code != 0) {
+        // A sanitizer's report, an abort of litehtml's caught as such.
         return Failure{
             notShown("litehtml crashed on it (exit status " + std::to_string(code) + ")")};
+    }
+    if (!end.said) {
+        return Failure{notShown("its trial ended without answering")};
     }
     if (!*end.said) {
         return Failure{end.said->error()};
@@ -112,8 +165,7 @@ std::filesystem::path WebPageTrial::findProgram() {
     const std::filesystem::path folder = executable.parent_path();
     for (const std::filesystem::path &candidate :
          {folder / programName, (folder / ".." / "app" / programName).lexically_normal()}) {
-        if (std::filesystem::is_regular_file(candidate, error) &&
-            ::access(candidate.c_str(), X_OK) == 0) {
+        if (std::filesystem::is_regular_file(candidate, error)) {
             return candidate;
         }
     }
@@ -122,9 +174,14 @@ std::filesystem::path WebPageTrial::findProgram() {
 
 // What the caller and the reaping thread share.
 struct WebPageTrial::Conversation : std::enable_shared_from_this<Conversation> {
+    std::filesystem::path program;
     WebPageLimits limits;
     Poster post;
     Handlers handlers;
+    // The page's message, as each process the trial starts is given it.
+    std::string page;
+    // The trial's process now.
+    std::atomic<pid_t> process{0};
     // Set when the trial is destroyed: what was posted before finds it and does nothing.
     std::atomic<bool> abandoned{false};
     FileDescriptor wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
@@ -152,9 +209,22 @@ struct WebPageTrial::Conversation : std::enable_shared_from_this<Conversation> {
         });
     }
 
-    // Answers the message (on the reaping thread); false when it is none the trial may send.
-    bool take(const WebPageTrialMessage &message, std::optional<Outcome<WebPageTrialFrame>> &said) {
+    void postEnd(Outcome<WebPageTrialMeasure> outcome) {
+        postToCaller([outcome = std::move(outcome)](Conversation &conversation) {
+            if (conversation.handlers.ended) {
+                conversation.handlers.ended(outcome);
+            }
+        });
+    }
+
+    // Answers the message (on the reaping thread); false when it is none the trial may send
+    // (anything before it took the page, say).
+    bool take(const WebPageTrialMessage &message, WebPageTrialEnd &end) {
         using Kind = WebPageTrialMessage::Kind;
+        if (!end.tookPage) {
+            end.tookPage = message.kind == Kind::tookPage && message.fields.empty();
+            return end.tookPage;
+        }
         switch (message.kind) {
         case Kind::wantStyleSheet:
         case Kind::wantImage: {
@@ -183,26 +253,65 @@ struct WebPageTrial::Conversation : std::enable_shared_from_this<Conversation> {
             WebPageTrialFrame frame;
             frame.draws = std::strtoull(message.fields[0].c_str(), nullptr, 10);
             frame.height = std::atoi(message.fields[1].c_str());
-            said = frame;
+            end.said = frame;
             return true;
         }
         case Kind::litehtmlFailed:
             if (message.fields.size() != 1) {
                 return false;
             }
-            said = Outcome<WebPageTrialFrame>(Failure{message.fields[0]});
+            end.said = Outcome<WebPageTrialFrame>(Failure{message.fields[0]});
             return true;
         default:
             return false;
         }
     }
 
-    void converse(pid_t process, FileDescriptor input, FileDescriptor output, FileDescriptor ended);
+    // The conversation with the process, and with a fresh one when it gave up before it had
+    // the page.
+    void run(WebPageTrialProcess::Ends ends);
+    // Talks with the process until it has ended and is reaped: how it ended; none when there is
+    // nothing more to say (the trial was destroyed, or its end was posted as it said it).
+    std::optional<WebPageTrialEnd> converse(WebPageTrialProcess::Ends ends);
 };
 
-void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
-                                          FileDescriptor output, FileDescriptor ended) {
+void WebPageTrial::Conversation::run(WebPageTrialProcess::Ends ends) {
+    // A write into the pipe of a process that has gone must fail (EPIPE) and leave the rest to
+    // the process's end, not end the caller by SIGPIPE; the signal stays pending on this thread
+    // and goes with it.
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
+    std::optional<WebPageTrialEnd> end = converse(std::move(ends));
+    if (end && !end->tookPage && !end->garbled) {
+        // Killed as it waited for the page, stopped, dead as the page was written to it: not
+        // the page's doing. A fresh process takes the page, once.
+        Outcome<std::unique_ptr<WebPageTrialProcess>> fresh = startProgram(program);
+        if (!fresh) {
+            postEnd(Failure{cannotStart(fresh.error())});
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            outgoing = page;
+            questions.clear();
+        }
+        end = converse(std::move(*std::move(fresh).value()).release());
+    }
+    if (end) {
+        postEnd(outcomeOfTrial(*end, limits));
+    }
+}
+
+std::optional<WebPageTrialEnd>
+WebPageTrial::Conversation::converse(WebPageTrialProcess::Ends ends) {
     using Clock = std::chrono::steady_clock;
+    const pid_t trial = ends.process;
+    process = trial;
+    FileDescriptor input = std::move(ends.input);
+    const FileDescriptor output = std::move(ends.output);
+    const FileDescriptor ended = std::move(ends.ended);
     WebPageTrialMessageReader reader;
     WebPageTrialEnd end;
     bool outputOpen = true;
@@ -211,20 +320,16 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
     // trial that works little time, but some.
     Clock::time_point progress = Clock::now();
     clockid_t processorClock{};
-    const bool clocked = ::clock_getcpuclockid(process, &processorClock) == 0;
+    const bool clocked = ::clock_getcpuclockid(trial, &processorClock) == 0;
     timespec lastTime{};
-    const auto stallLimit =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(stallSeconds));
-    const auto killTrial = [process] { ::kill(-process, SIGKILL); };
+    const auto standstill = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(limits.trialStandstillSeconds));
+    // Looks at the trial's clock again at least every second, and twice within the standstill.
+    const int clockTurn =
+        std::clamp(static_cast<int>(limits.trialStandstillSeconds * 1000 / 2), 1, 1000);
+    const auto killTrial = [trial] { ::kill(-trial, SIGKILL); };
     // Set once the trial's end is posted: the trial has said what it found and only ends now.
-    bool reported = false;
-    const auto report = [this, &end] {
-        postToCaller([end](Conversation &conversation) {
-            if (conversation.handlers.ended) {
-                conversation.handlers.ended(outcomeOfTrial(end, conversation.limits));
-            }
-        });
-    };
+    bool reportedEarly = false;
     while (!processEnded || outputOpen) {
         bool answering = false;
         bool writing = false;
@@ -233,9 +338,9 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
             if (stopping) {
                 killTrial();
                 int status = 0;
-                while (::waitpid(process, &status, 0) < 0 && errno == EINTR) {
+                while (::waitpid(trial, &status, 0) < 0 && errno == EINTR) {
                 }
-                return;
+                return std::nullopt;
             }
             answering = !questions.empty();
             writing = !outgoing.empty() && input.valid();
@@ -247,7 +352,7 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
             progress = now;
             lastTime = time;
         }
-        if (now - progress > stallLimit && !end.stalled && !processEnded) {
+        if (now - progress > standstill && !end.stalled && !processEnded) {
             end.stalled = true;
             killTrial();
         }
@@ -255,8 +360,7 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
                              {outputOpen ? output.get() : -1, POLLIN, 0},
                              {writing ? input.get() : -1, POLLOUT, 0},
                              {processEnded ? -1 : ended.get(), POLLIN, 0}};
-        // Looks at the trial's clock again at least every second while a stall is counted.
-        const int timeout = answering || processEnded ? -1 : 1000;
+        const int timeout = answering || processEnded ? -1 : clockTurn;
         if (::poll(watched, 4, timeout) < 0 && errno != EINTR) {
             killTrial();
             processEnded = true;
@@ -273,7 +377,7 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
             if (written > 0) {
                 outgoing.erase(0, static_cast<std::size_t>(written));
             } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
-                // The trial is gone or stopped reading: its end tells the rest.
+                // The trial is gone or stopped reading (EPIPE): its end tells the rest.
                 input = FileDescriptor(-1);
                 outgoing.clear();
             }
@@ -284,7 +388,7 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
             if (count > 0) {
                 reader.add(std::string_view(buffer.get(), static_cast<std::size_t>(count)));
                 while (std::optional<WebPageTrialMessage> message = reader.next()) {
-                    if (!take(*message, end.said)) {
+                    if (!take(*message, end)) {
                         end.garbled = true;
                     }
                 }
@@ -293,12 +397,15 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
                 }
                 if (end.garbled) {
                     killTrial();
-                } else if (end.said && !reported && measureRunning(process, end)) {
+                } else if (end.said && !reportedEarly &&
+                           measureRunning(trial,
+                                          clocked ? std::optional(processorClock) : std::nullopt,
+                                          end)) {
                     // The trial has said what it found; its process takes a while yet to give
                     // its memory back and end, which the page need not wait for.
-                    report();
+                    postEnd(outcomeOfTrial(end, limits));
+                    reportedEarly = true;
                     reported = true;
-                    this->reported = true;
                 }
             } else if (count == 0 || (errno != EAGAIN && errno != EINTR)) {
                 outputOpen = false;
@@ -310,15 +417,15 @@ void WebPageTrial::Conversation::converse(pid_t process, FileDescriptor input,
     }
     int status = 0;
     rusage usage{};
-    while (::wait4(process, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::wait4(trial, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    if (reported) {
-        return;
+    if (reportedEarly) {
+        return std::nullopt;
     }
     end.status = status;
     end.seconds = secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
     end.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
-    report();
+    return end;
 }
 
 Outcome<std::unique_ptr<WebPageTrialProcess>>
@@ -331,45 +438,48 @@ WebPageTrial::startProgram(const std::filesystem::path &program) {
 
 WebPageTrial::WebPageTrial(const std::filesystem::path &program, const WebPageTrialPage &page,
                            const WebPageLimits &limits, Poster post, Handlers handlers)
-    : WebPageTrial(startProgram(program), page, limits, std::move(post), std::move(handlers)) {}
+    : WebPageTrial(program, nullptr, page, limits, std::move(post), std::move(handlers)) {}
 
-WebPageTrial::WebPageTrial(Outcome<std::unique_ptr<WebPageTrialProcess>> started,
-                           const WebPageTrialPage &page, const WebPageLimits &limits, Poster post,
-                           Handlers handlers)
+WebPageTrial::WebPageTrial(const std::filesystem::path &program,
+                           std::unique_ptr<WebPageTrialProcess> ahead, const WebPageTrialPage &page,
+                           const WebPageLimits &limits, Poster post, Handlers handlers)
     : _conversation(std::make_shared<Conversation>()) {
     Conversation &conversation = *_conversation;
+    conversation.program = program;
     conversation.limits = limits;
     conversation.post = std::move(post);
     conversation.handlers = std::move(handlers);
-    const auto cannotStart = [&conversation](const std::string &why) {
-        conversation.postToCaller([why](Conversation &alive) {
-            if (alive.handlers.ended) {
-                alive.handlers.ended(Failure{notShown("its trial cannot start (" + why + ")")});
-            }
-        });
-    };
-    if (!started) {
-        cannotStart(started.error());
-        return;
-    }
     if (!conversation.wake.valid()) {
-        cannotStart(std::strerror(errno));
+        conversation.postEnd(Failure{cannotStart(std::strerror(errno))});
         return;
     }
-    WebPageTrialProcess::Ends ends = std::move(*std::move(started).value()).release();
-    _process = ends.process;
+    Outcome<std::unique_ptr<WebPageTrialProcess>> started =
+        ahead ? Outcome<std::unique_ptr<WebPageTrialProcess>>(std::move(ahead))
+              : startProgram(program);
+    if (!started) {
+        conversation.postEnd(Failure{cannotStart(started.error())});
+        return;
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.17g", limits.trialSeconds);
-    conversation.outgoing =
+    conversation.page =
         WebPageTrialMessage{WebPageTrialMessage::Kind::page,
                             {page.url, page.html, std::to_string(page.width),
                              std::to_string(page.height), std::to_string(page.maximumImportDepth),
                              seconds, std::to_string(limits.trialBytes)}}
             .encoded();
-    _reaper = std::thread([conversation = _conversation, ends = std::move(ends)]() mutable {
-        conversation->converse(ends.process, std::move(ends.input), std::move(ends.output),
-                               std::move(ends.ended));
-    });
+    conversation.outgoing = conversation.page;
+    conversation.process = started.value()->processId();
+    try {
+        _reaper = std::thread(
+            [conversation = _conversation, process = std::move(started).value()]() mutable {
+                conversation->run(std::move(*process).release());
+            });
+    } catch (const std::system_error &error) {
+        // The process went with the thread's state, killed and reaped.
+        conversation.postEnd(
+            Failure{cannotStart("no thread to watch it: " + error.code().message())});
+    }
 }
 
 WebPageTrial::~WebPageTrial() {
@@ -389,6 +499,10 @@ WebPageTrial::~WebPageTrial() {
     } else {
         _reaper.join();
     }
+}
+
+pid_t WebPageTrial::processId() const {
+    return _conversation->process;
 }
 
 void WebPageTrial::send(const std::string &question, std::string message) {

@@ -8,8 +8,15 @@
 // trialBytes of memory beyond what it held when the page came (past that its allocations fail
 // and it ends at once); a frame that would draw more than maximumDrawsPerFrame things is
 // refused as well. Processor time, not the clock, is the measure, so that a busy machine
-// refuses no page; the clock only stops a trial that for a minute has neither taken processor
-// time nor waited for an answer (blocked in the kernel, say).
+// refuses no page; the clock only stops a trial that has taken no processor time for
+// trialStandstillSeconds while it waited for no answer (stopped, say).
+//
+// The trial takes the page in the process started ahead of it, or in one started at once. The
+// process says when it has the page: what ends it before (a kill as it waited, a death as the page
+// was written to it) is none of the page's doing, and a fresh process of the program takes the
+// page instead, once. What ends it after is the page's refusal, said with what happened to the
+// trial. However the process ends, the caller goes on: a write into the pipe of a process that has
+// gone fails (its SIGPIPE is blocked on the thread that writes).
 //
 // The program is not a fork of the caller's: the caller is threaded (its windows, Mesa's
 // threads, the fetcher's worker), and a fork's child could meet a lock some other thread held at
@@ -18,7 +25,8 @@
 // own (a terminal's Ctrl+C goes to the caller, which ends the trial as it ends), dies with the
 // caller (its parent-death signal is SIGKILL), writes nothing to the caller's standard error,
 // and is reaped by a thread of the trial's, which also carries the messages, so that the
-// caller's thread never waits for the trial.
+// caller's thread never waits for the trial. A process or a thread that cannot start (a limit of
+// processes, ulimit -u) ends the trial saying which, and why.
 //
 // The trial's questions and its end reach the handlers through the poster (the main run loop),
 // in order. Destroying the trial ends it at once: the process is killed and reaped, and nothing
@@ -53,18 +61,21 @@ struct WebPageTrialMeasure {
 
 // How a trial's process ended, as its reaper saw it.
 struct WebPageTrialEnd {
+    // Whether it said it had taken the page: until then, nothing that ends it is the page's doing.
+    bool tookPage = false;
     // What it said last: the frame it drew or what litehtml threw; none when it said neither.
     std::optional<Outcome<WebPageTrialFrame>> said;
     // Its wait status, its processor time and its most resident memory.
     int status = 0;
     double seconds = 0;
     std::uint64_t peakResidentBytes = 0;
-    // Why the reaper ended it: it made no progress for too long, or said what it should not.
+    // Why the reaper ended it: it took no processor time for too long while it waited for no
+    // answer, or it said what it should not.
     bool stalled = false;
     bool garbled = false;
 };
 
-// The page's measure, or why it cannot be shown: what the trial passed, or that it crashed.
+// The page's measure, or why it cannot be shown: what the trial passed, or what happened to it.
 Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
                                             const WebPageLimits &limits);
 
@@ -81,21 +92,21 @@ public:
 
     // The status the trial program ends with when its memory runs out.
     static constexpr int outOfMemoryStatus = 3;
-    // How long the trial may neither take processor time nor wait for an answer of the
-    // caller's before it is ended as too slow.
-    static constexpr double stallSeconds = 60;
+    // The status it ends with when it cannot start the thread that tries the page.
+    static constexpr int noThreadStatus = 4;
 
-    // web-page-trial beside the executable, else in the build tree's app folder; empty when
-    // neither exists.
+    // web-page-trial beside the executable, else in the build tree's app folder, whether it may
+    // be run or not (starting it says why not); empty when neither exists.
     static std::filesystem::path findProgram();
     // Starts the program found (findProgram) for a trial; an empty path cannot be started.
     static Outcome<std::unique_ptr<WebPageTrialProcess>>
     startProgram(const std::filesystem::path &program);
 
-    // Starts the trial of the page under the limits, in the program started for it (or, from a
-    // path, started now). A program that could not be started ends the trial at once (reported
-    // through the poster like any end).
-    WebPageTrial(Outcome<std::unique_ptr<WebPageTrialProcess>> started,
+    // Starts the trial of the page under the limits, in the process of the program started
+    // ahead for it when one is given, else in one started now. A program that cannot be
+    // started, or a trial whose thread cannot start, ends the trial at once (reported through
+    // the poster like any end).
+    WebPageTrial(const std::filesystem::path &program, std::unique_ptr<WebPageTrialProcess> ahead,
                  const WebPageTrialPage &page, const WebPageLimits &limits, Poster post,
                  Handlers handlers);
     WebPageTrial(const std::filesystem::path &program, const WebPageTrialPage &page,
@@ -109,8 +120,9 @@ public:
     void answerStyleSheet(const std::string &url, const std::string *text);
     void answerImage(const std::string &url, std::optional<ui::Size> size);
 
-    // The trial's process while it runs (for the tests that watch it); 0 when none started.
-    pid_t processId() const { return _process; }
+    // The trial's process while it runs, the fresh one once it replaced the first (for the tests
+    // that watch it); 0 when none started.
+    pid_t processId() const;
 
 private:
     struct Conversation;
@@ -118,7 +130,6 @@ private:
     void send(const std::string &url, std::string message);
 
     std::shared_ptr<Conversation> _conversation;
-    pid_t _process = 0;
     std::thread _reaper;
 };
 

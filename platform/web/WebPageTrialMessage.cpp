@@ -14,9 +14,9 @@ constexpr std::uint64_t largestField = std::uint64_t{64} << 20;
 
 constexpr WebPageTrialMessage::Kind kinds[] = {
     WebPageTrialMessage::Kind::page,           WebPageTrialMessage::Kind::styleSheet,
-    WebPageTrialMessage::Kind::image,          WebPageTrialMessage::Kind::wantStyleSheet,
-    WebPageTrialMessage::Kind::wantImage,      WebPageTrialMessage::Kind::laidOut,
-    WebPageTrialMessage::Kind::litehtmlFailed,
+    WebPageTrialMessage::Kind::image,          WebPageTrialMessage::Kind::tookPage,
+    WebPageTrialMessage::Kind::wantStyleSheet, WebPageTrialMessage::Kind::wantImage,
+    WebPageTrialMessage::Kind::laidOut,        WebPageTrialMessage::Kind::litehtmlFailed,
 };
 
 } // namespace

@@ -2,15 +2,17 @@
 // web-page-trial), over the trial's standard input and output. A message is its kind and the
 // number of its fields, a byte each, then the fields, each its length (eight bytes, least
 // significant first) and its bytes; numbers are fields of decimal text. The view sends the page
-// first; the trial asks for the style sheets and pictures litehtml names as it builds the page and
-// waits for the answers it needs before it goes on; at its end it says what it measured or why it
-// could not lay the page out.
+// first; the trial says it has taken it (from then on, what ends the trial is the page's doing),
+// asks for the style sheets and pictures litehtml names as it builds the page and waits for the
+// answers it needs before it goes on; at its end it says what it measured or why it could not lay
+// the page out.
 //
 //   kind              from       fields
 //   page              the view   address, HTML, width, height, processor seconds, bytes of memory
 //                                (0: none counted), things a frame may draw
 //   styleSheet        the view   address, the sheet's text; no text field when it failed
 //   image             the view   address, width, height in points; no size when it failed
+//   tookPage          the trial  none
 //   wantStyleSheet    the trial  address (absolute)
 //   wantImage         the trial  address (absolute)
 //   laidOut           the trial  things the first frame drew, the page's height
@@ -30,6 +32,7 @@ struct WebPageTrialMessage {
         page = 'P',
         styleSheet = 'S',
         image = 'I',
+        tookPage = 't',
         wantStyleSheet = 's',
         wantImage = 'i',
         laidOut = 'd',

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform::web {
@@ -52,7 +53,12 @@ WebResourceFetcher::WebResourceFetcher(Poster post, WebFetchLimits limits)
     : _post(std::move(post)), _limits(limits),
       _generation(std::make_shared<std::atomic<std::uint64_t>>(0)) {
     initialiseCurl();
-    _worker = std::thread([this] { work(); });
+    try {
+        _worker = std::thread([this] { work(); });
+    } catch (const std::system_error &error) {
+        // A limit of processes (ulimit -u): the fetches fail, saying why.
+        _noWorker = "No thread for the fetches could start: " + error.code().message() + ".";
+    }
 }
 
 WebResourceFetcher::~WebResourceFetcher() {
@@ -63,7 +69,9 @@ WebResourceFetcher::~WebResourceFetcher() {
     }
     ++*_generation;
     _queued.notify_all();
-    _worker.join();
+    if (_worker.joinable()) {
+        _worker.join();
+    }
 }
 
 void WebResourceFetcher::fetch(const std::string &url, Completion completion, Prepare prepare) {
@@ -77,6 +85,12 @@ void WebResourceFetcher::fetchFile(const std::filesystem::path &folder,
 }
 
 void WebResourceFetcher::enqueue(Request request) {
+    if (!_noWorker.empty()) {
+        request.generation = _generation->load();
+        deliver(request, nullptr,
+                std::make_shared<WebFetchFailure>(WebFetchFailure{CURLE_FAILED_INIT, _noWorker}));
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         request.generation = _generation->load();

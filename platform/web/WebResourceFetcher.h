@@ -6,7 +6,8 @@
 // when they are regular files (a FIFO or a device fails at once). Bodies above 8 MiB fail. A
 // fetch may bring a step that prepares its body on the worker too (reading a page is slow work
 // of its own). Each result reaches its completion through the poster (the main run loop); a
-// cancelled fetch reports nothing at all.
+// cancelled fetch reports nothing at all. Where the worker cannot start (a limit of processes,
+// ulimit -u), every fetch fails saying so.
 #pragma once
 
 #include "platform/Outcome.h"
@@ -100,6 +101,8 @@ private:
     std::condition_variable _queued;
     std::deque<Request> _requests;
     bool _stopping = false;
+    // Why every fetch fails: the worker could not start (none when it runs).
+    std::string _noWorker;
     std::thread _worker;
 };
 

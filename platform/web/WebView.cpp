@@ -213,11 +213,14 @@ void WebView::prepareTrial() {
         return;
     }
     _nextTrial.reset();
-    // One that cannot start is said by the trial that finds none.
     Outcome<std::unique_ptr<WebPageTrialProcess>> started =
         WebPageTrial::startProgram(foundTrialProgram());
     if (started) {
         _nextTrial = std::move(started).value();
+    } else {
+        // The next page's trial starts its own process then, or says why it cannot.
+        systemLog(LogLevel::warning, "the next page's trial is not started ahead: %s",
+                  started.error().c_str());
     }
 }
 
@@ -225,14 +228,15 @@ void WebView::startTrial() {
     const auto wants = [this](ResourceKind kind) {
         return [this, kind](const std::string &url) { trialWants(url, kind); };
     };
-    // The process started ahead, unless it has died since (its starter's thread ended, say).
-    Outcome<std::unique_ptr<WebPageTrialProcess>> process =
-        _nextTrial && _nextTrial->waiting()
-            ? Outcome<std::unique_ptr<WebPageTrialProcess>>(std::move(_nextTrial))
-            : WebPageTrial::startProgram(foundTrialProgram());
+    // The process started ahead, unless it has died since (its starter's thread ended, say): the
+    // trial starts one then.
+    std::unique_ptr<WebPageTrialProcess> ahead;
+    if (_nextTrial && _nextTrial->waiting()) {
+        ahead = std::move(_nextTrial);
+    }
     _nextTrial.reset();
     _trial = std::make_unique<WebPageTrial>(
-        std::move(process),
+        foundTrialProgram(), std::move(ahead),
         WebPageTrialPage{_pageUrl, _html, static_cast<int>(bounds().size.width),
                          static_cast<int>(bounds().size.height),
                          _services.pageLimits.maximumImportDepth},
@@ -432,6 +436,14 @@ void WebView::finishIfComplete() {
     _placeToShow.reset();
     if (_delegate) {
         _delegate->webViewDidFinishLoad(*this);
+    }
+}
+
+void WebView::willMoveToWindow(ui::Window *newWindow) {
+    View::willMoveToWindow(newWindow);
+    // Out of sight (its tab left), the page being loaded would only hold its trial.
+    if (newWindow == nullptr && window() != nullptr) {
+        stopLoading();
     }
 }
 

@@ -19,8 +19,9 @@
 // The delegate hears of each load: it starts, then finishes once the page has passed its trial
 // and everything it names has arrived (a picture that fails is left out), or fails with
 // libcurl's code and message, or with WebError::pageNotShown and what the trial measured; a load
-// replaced by another one or stopped fails with WebError::cancelled, and its trial ends at once.
-// The page shown stays until a new one has passed its trial. Main thread only.
+// replaced by another one or stopped fails with WebError::cancelled, and its trial ends at once;
+// so does a load of a view that leaves its window. The page shown stays until a new one has
+// passed its trial. Main thread only.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -99,6 +100,7 @@ public:
 
 protected:
     void layoutSubviews() override;
+    void willMoveToWindow(ui::Window *window) override;
 
 private:
     class Page;

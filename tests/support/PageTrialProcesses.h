@@ -17,28 +17,36 @@
 
 namespace testsupport {
 
-inline std::set<pid_t> pageTrialsOf(pid_t process = ::getpid()) {
-    std::set<pid_t> trials;
+// The children of the process, reaped or not, of any of its threads.
+inline std::set<pid_t> childrenOf(pid_t process) {
+    std::set<pid_t> found;
     std::error_code error;
     const std::filesystem::path tasks =
         std::filesystem::path("/proc") / std::to_string(process) / "task";
     for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
         std::ifstream children(task.path() / "children");
         for (pid_t child = 0; children >> child;) {
-            // The program it runs: its executable, which is set before the spawn returns to the
-            // parent (its name a moment after; " (deleted)" follows the executable's name when
-            // it was rebuilt since). A zombie has no executable left, but its name.
-            const std::filesystem::path folder =
-                std::filesystem::path("/proc") / std::to_string(child);
-            std::error_code unreadable;
-            std::string program =
-                std::filesystem::read_symlink(folder / "exe", unreadable).filename().string();
-            if (unreadable) {
-                std::ifstream(folder / "comm") >> program;
-            }
-            if (program.starts_with("web-page-trial")) {
-                trials.insert(child);
-            }
+            found.insert(child);
+        }
+    }
+    return found;
+}
+
+inline std::set<pid_t> pageTrialsOf(pid_t process = ::getpid()) {
+    std::set<pid_t> trials;
+    for (const pid_t child : childrenOf(process)) {
+        // The program it runs: its executable, which is set before the spawn returns to the
+        // parent (its name a moment after; " (deleted)" follows the executable's name when it
+        // was rebuilt since). A zombie has no executable left, but its name.
+        const std::filesystem::path folder = std::filesystem::path("/proc") / std::to_string(child);
+        std::error_code unreadable;
+        std::string program =
+            std::filesystem::read_symlink(folder / "exe", unreadable).filename().string();
+        if (unreadable) {
+            std::ifstream(folder / "comm") >> program;
+        }
+        if (program.starts_with("web-page-trial")) {
+            trials.insert(child);
         }
     }
     return trials;

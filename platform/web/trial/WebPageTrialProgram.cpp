@@ -10,8 +10,9 @@
 // smaller than the main thread's may grow, so that a page whose nesting fits here fits the web
 // view's main thread too, with room for what lies below it there.
 //
-// It writes no log and opens no window. It ends with status 0 once it has said its result, and
-// at once, with status 1, when its caller goes (its input ends, or it was started by another).
+// It writes no log and opens no window. It ends with status 0 once it has said its result, at
+// once with status 1 when its caller goes (its input ends, or it was started by another), and
+// with WebPageTrial::noThreadStatus when it cannot start its thread.
 #include "platform/foundation/OutOfMemory.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/FontWeight.h"
@@ -243,6 +244,7 @@ void *runTrial(void *) {
         static_cast<std::size_t>(std::strtoull(fields[4].c_str(), nullptr, 10))};
     bound(std::strtod(fields[5].c_str(), nullptr), std::strtoull(fields[6].c_str(), nullptr, 10),
           held);
+    streams.send({WebPageTrialMessage::Kind::tookPage, {}});
     const platform::Outcome<platform::web::WebPageTrialFrame> frame =
         platform::web::runWebPageTrial(page, streams);
     if (frame) {
@@ -291,8 +293,9 @@ int main(int argc, char **argv) {
     ::pthread_attr_setstacksize(&attributes, trialStackBytes());
     pthread_t thread{};
     if (::pthread_create(&thread, &attributes, &runTrial, nullptr) != 0) {
+        // The attributes are ours: only a limit of the system's (ulimit -u) refuses the thread.
         ::pthread_attr_destroy(&attributes);
-        return 1;
+        _exit(platform::web::WebPageTrial::noThreadStatus);
     }
     ::pthread_attr_destroy(&attributes);
     ::pthread_join(thread, nullptr);

@@ -24,9 +24,11 @@ public:
     using Files = std::vector<std::pair<std::string, std::string>>;
 
 protected:
-    // The run; an empty page leaves the bundle's own manual. What the program logged is kept
-    // (loggedLines), for a test to say why a page was or was not shown.
-    testsupport::MeasuredRun showManual(const std::string &html, const Files &files = {}) {
+    // The run (of the program given, else the build's); an empty page leaves the bundle's own
+    // manual. What the program logged is kept (loggedLines), for a test to say why a page was or
+    // was not shown.
+    testsupport::MeasuredRun showManual(const std::string &html, const Files &files = {},
+                                        const std::string &program = INSTRUMENT_PROGRAM) {
         const std::filesystem::path bundle = writeManualBundle(html, files);
         std::filesystem::remove(frame());
         const std::filesystem::path script = folder.path() / "script.txt";
@@ -34,9 +36,9 @@ protected:
         // The wait and the deadline leave the sanitized builds on a busy machine their time; a
         // page that holds the main loop for good runs into them.
         loggedLines.clear();
-        return testsupport::runMeasured({INSTRUMENT_PROGRAM, "--headless", "--bundle",
-                                         bundle.string(), "--source", "simulated", "--tab", "2",
-                                         "--script", script.string()},
+        return testsupport::runMeasured({program, "--headless", "--bundle", bundle.string(),
+                                         "--source", "simulated", "--tab", "2", "--script",
+                                         script.string()},
                                         180, &loggedLines);
     }
     // A fresh copy of the magnetometer bundle in the test's folder, its manual the page given

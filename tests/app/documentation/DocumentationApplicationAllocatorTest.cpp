@@ -10,6 +10,7 @@
 #include "platform/web/FileAddress.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/OffscreenWindow.h"
+#include "tests/support/PageTrialProcesses.h"
 #include "tests/support/ProductBundles.h"
 #include "tests/support/RecordingDesktopPrograms.h"
 #include "tests/support/ReferenceImage.h"
@@ -256,6 +257,38 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     waitForLoad();
     EXPECT_EQ(alertsShown(), 0);
     EXPECT_TRUE(allocator->failureLabel()->isHidden());
+}
+
+// Another tab chosen takes this tab's view out of the window (ApplicationTabViewController): a
+// page being loaded stops there, its trial ends, the indicator goes out and no alert comes. Back
+// in the window, the refresh button loads the page.
+TEST_F(DocumentationApplicationAllocatorTest, LeavingTheTabEndsThePagesLoadAndItsTrial) {
+    // Hours of litehtml's work for its trial.
+    std::ofstream(served.path() / "manual" / "slow.css") << std::string(1'000'000, '}') << "p {}";
+    std::ofstream(served.path() / "manual" / "slow.html")
+        << "<link rel=stylesheet href=slow.css><p>x</p>";
+    const auto view = show();
+    waitForLoad();
+    webView().loadRequest(served.url("/manual/slow.html"));
+    // Its trial has asked for the sheet.
+    ASSERT_TRUE(
+        loop.runUntil([&] { return requests().back() == "GET /manual/slow.css 200"; }, 120));
+    ASSERT_TRUE(indicator);
+    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    view->removeFromSuperview();
+    EXPECT_FALSE(webView().isLoading());
+    EXPECT_FALSE(indicator);
+    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({webView().nextTrialProcess()}));
+
+    // The page is fetched again, quick now.
+    std::ofstream(served.path() / "manual" / "slow.html") << "<p>x</p>";
+    show();
+    allocator->refresh();
+    EXPECT_TRUE(indicator);
+    waitForLoad();
+    EXPECT_EQ(webView().pageUrl(), served.url("/manual/slow.html"));
+    EXPECT_EQ(indicatorChanges, (std::vector<bool>{true, false, true, false, true, false}));
+    EXPECT_EQ(alertsShown(), 0);
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {

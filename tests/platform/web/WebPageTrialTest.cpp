@@ -5,10 +5,17 @@
 #include "platform/web/WebPageTrial.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sys/wait.h>
 
@@ -42,38 +49,59 @@ TEST(WebPageTrialTest, EachEndOfTheTrialSaysWhatThePagePassed) {
         std::string refusal;
     } cases[] = {
         {"laid out, as many things drawn as a frame may have",
-         {Outcome<WebPageTrialFrame>(drawn), exited(0), 1.5, 80'000'000},
+         {true, Outcome<WebPageTrialFrame>(drawn), exited(0), 1.5, 80'000'000},
          ""},
         {"one thing more",
-         {Outcome<WebPageTrialFrame>(tooMuch), exited(0), 1.5, 80'000'000},
+         {true, Outcome<WebPageTrialFrame>(tooMuch), exited(0), 1.5, 80'000'000},
          notShown + "it would draw more than 50000 things a frame."},
         {"killed by its processor-time bound",
-         {std::nullopt, killedBy(SIGKILL), 3.01, 0},
+         {true, std::nullopt, killedBy(SIGKILL), 3.01, 0},
          notShown + "it took more than 3 s to lay out."},
         {"past its processor-time limit",
-         {std::nullopt, killedBy(SIGXCPU), 4.0, 0},
+         {true, std::nullopt, killedBy(SIGXCPU), 4.0, 0},
          notShown + "it took more than 3 s to lay out."},
-        // Killed long before its time was up: by someone else (the kernel short of memory).
+        // Killed long before its time was up: by a user, or the kernel short of memory.
         {"killed early",
-         {std::nullopt, killedBy(SIGKILL), 0.4, 0},
-         notShown + "litehtml crashed on it (Killed)."},
+         {true, std::nullopt, killedBy(SIGKILL), 0.4, 0},
+         notShown + "its trial was killed (Killed)."},
+        {"told to end",
+         {true, std::nullopt, killedBy(SIGTERM), 0.4, 0},
+         notShown + "its trial was killed (Terminated)."},
         {"out of memory",
-         {std::nullopt, exited(WebPageTrial::outOfMemoryStatus), 1.0, 0},
+         {true, std::nullopt, exited(WebPageTrial::outOfMemoryStatus), 1.0, 0},
          notShown + "it needed more than 300 MB."},
         {"a crash",
-         {std::nullopt, killedBy(SIGSEGV), 0.2, 0},
+         {true, std::nullopt, killedBy(SIGSEGV), 0.2, 0},
          notShown + "litehtml crashed on it (Segmentation fault)."},
+        {"an abort",
+         {true, std::nullopt, killedBy(SIGABRT), 0.2, 0},
+         notShown + "litehtml crashed on it (Aborted)."},
         {"a sanitizer's report",
-         {std::nullopt, exited(1), 0.2, 0},
+         {true, std::nullopt, exited(1), 0.2, 0},
          notShown + "litehtml crashed on it (exit status 1)."},
+        {"ended well, and said nothing",
+         {true, std::nullopt, exited(0), 0.2, 0},
+         notShown + "its trial ended without answering."},
         {"litehtml threw",
-         {Outcome<WebPageTrialFrame>(platform::Failure{"the words"}), exited(0), 0.1, 0},
+         {true, Outcome<WebPageTrialFrame>(platform::Failure{"the words"}), exited(0), 0.1, 0},
          "the words"},
-        {"made no progress for a minute",
-         {std::nullopt, killedBy(SIGKILL), 0.1, 0, true},
-         notShown + "it took more than 3 s to lay out."},
+        // Before it had the page, nothing is the page's doing: this is said once a fresh
+        // process has failed too.
+        {"killed before it took the page",
+         {false, std::nullopt, killedBy(SIGKILL), 0.1, 0},
+         notShown + "its trial ended before it took the page (Killed)."},
+        {"ended before it took the page",
+         {false, std::nullopt, exited(0), 0.1, 0},
+         notShown + "its trial ended before it took the page (exit status 0)."},
+        {"no thread for the page",
+         {false, std::nullopt, exited(WebPageTrial::noThreadStatus), 0.1, 0},
+         notShown +
+             "its trial cannot start (no thread for the page: Resource temporarily unavailable)."},
+        {"took no processor time for too long",
+         {true, std::nullopt, killedBy(SIGKILL), 0.1, 0, true},
+         notShown + "its trial took no processor time for 5 s."},
         {"said what it should not",
-         {std::nullopt, killedBy(SIGKILL), 0.1, 0, false, true},
+         {true, std::nullopt, killedBy(SIGKILL), 0.1, 0, false, true},
          notShown + "its trial said what it should not."},
     };
     for (const auto &c : cases) {
@@ -121,9 +149,10 @@ TEST(WebPageTrialTest, TheTrialsEnvironmentAsksForHugePagesAfterTheCallersTunabl
 class WebPageTrialProcessTest : public ::testing::Test {
 protected:
     void start(const std::filesystem::path &program, const WebPageTrialPage &page,
-               WebPageLimits limits = {}) {
+               WebPageLimits limits = {}, std::unique_ptr<WebPageTrialProcess> ahead = nullptr) {
         trial = std::make_unique<WebPageTrial>(
-            program, page, limits, [this](std::function<void()> block) { loop.post(block); },
+            program, std::move(ahead), page, limits,
+            [this](std::function<void()> block) { loop.post(block); },
             WebPageTrial::Handlers{
                 [this](const std::string &url) {
                     asked.push_back("sheet " + url);
@@ -208,12 +237,210 @@ TEST_F(WebPageTrialProcessTest, TheTrialsProcessRunsWithHugePagesForItsHeap) {
     EXPECT_EQ(tunables[0].rfind("GLIBC_TUNABLES=glibc.malloc.hugetlb=1", 0), 0u) << tunables[0];
 }
 
-TEST_F(WebPageTrialProcessTest, AProgramThatCannotStartFailsThePage) {
-    start("/nonexistent/web-page-trial", {"file:///m/index.html", "<p>x</p>", 320, 430, 16});
-    ASSERT_TRUE(waitForEnd());
-    ASSERT_FALSE(*ended);
-    EXPECT_EQ(ended->error().rfind("The page cannot be shown: its trial cannot start (", 0), 0u)
-        << ended->error();
+TEST_F(WebPageTrialProcessTest, AProgramThatCannotStartFailsThePageSayingWhy) {
+    testsupport::TemporaryFolder folder;
+    const std::filesystem::path unrunnable = folder.path() / "web-page-trial";
+    std::ofstream(unrunnable) << "#!/bin/sh\n";
+    std::filesystem::permissions(unrunnable, std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_write);
+    const std::string cannotStart = "The page cannot be shown: its trial cannot start (";
+    const struct {
+        std::filesystem::path program;
+        std::string refusal;
+    } cases[] = {
+        {"", cannotStart + "no web-page-trial beside the program)."},
+        {"/nonexistent/web-page-trial",
+         cannotStart + "/nonexistent/web-page-trial: No such file or directory)."},
+        {unrunnable, cannotStart + unrunnable.string() + ": Permission denied)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        ended.reset();
+        start(c.program, {"file:///m/index.html", "<p>x</p>", 320, 430, 16});
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_FALSE(*ended);
+        EXPECT_EQ(ended->error(), c.refusal);
+    }
+}
+
+// The process started ahead of the page, killed or stopped (by a user, or by the system short
+// of memory) before the page came: none of the page's doing. A fresh process takes the page, and
+// it passes.
+TEST_F(WebPageTrialProcessTest, AProcessThatGaveUpBeforeThePageCameIsReplaced) {
+    for (const int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        Outcome<std::unique_ptr<WebPageTrialProcess>> ahead =
+            WebPageTrial::startProgram(WebPageTrial::findProgram());
+        ASSERT_TRUE(ahead) << ahead.error();
+        const pid_t first = ahead.value()->processId();
+        ASSERT_EQ(::kill(first, signal), 0);
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                return signal == SIGKILL ? !ahead.value()->waiting()
+                                         : testsupport::processState(first) == 'T';
+            },
+            60));
+        ended.reset();
+        start(WebPageTrial::findProgram(),
+              {"file:///m/index.html",
+               "<body style=\"margin:0\"><div style=\"height:300px\"></div></body>", 320, 430, 16},
+              {}, std::move(ahead).value());
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_TRUE(*ended) << ended->error();
+        EXPECT_EQ(ended->value().frame.height, 300);
+        EXPECT_NE(trial->processId(), first);
+        EXPECT_TRUE(reaped(first));
+    }
+}
+
+// Programs that stand in for the trial's and fail, each at a moment of its own, as a page larger
+// than a pipe holds is written to them: each end is the page's refusal, saying what happened to
+// the trial, and the caller goes on (a write into the pipe of a process that has gone raises no
+// SIGPIPE here). One that fails before it has taken the page is replaced, once, by a fresh
+// process of the program, which fails as well.
+TEST_F(WebPageTrialProcessTest, ATrialThatFailsAsThePageIsWrittenRefusesItAndTheCallerGoesOn) {
+    testsupport::TemporaryFolder folder;
+    const std::filesystem::path program = folder.path() / "web-page-trial";
+    const std::filesystem::path starts = folder.path() / "starts";
+    const std::string page = "<p>" + std::string(1'000'000, 'x') + "</p>";
+    const std::string notShown = "The page cannot be shown: ";
+    const std::string stoodStill = notShown + "its trial took no processor time for 2 s.";
+    // What the program does after it has noted its start; "printf 't\\000'" says that it has
+    // taken the page.
+    const struct {
+        const char *name;
+        const char *script;
+        std::string refusal;
+        int starts;
+    } cases[] = {
+        {"reads nothing and ends", "exit 0",
+         notShown + "its trial ended before it took the page (exit status 0).", 2},
+        {"reads part of the page and is killed", "head -c 100000 >/dev/null; kill -KILL $$",
+         notShown + "its trial ended before it took the page (Killed).", 2},
+        {"reads part of the page, closes its input and waits",
+         "head -c 100000 >/dev/null; exec 0<&- sleep 600", stoodStill, 2},
+        {"reads part of the page and stops", "head -c 100000 >/dev/null; kill -STOP $$", stoodStill,
+         2},
+        {"answers what is no message", "head -c 100000 >/dev/null; echo nonsense; exec sleep 600",
+         notShown + "its trial said what it should not.", 1},
+        {"takes the page and ends without answering", "head -c 100000 >/dev/null; printf 't\\000'",
+         notShown + "its trial ended without answering.", 1},
+        {"takes the page and is killed", "printf 't\\000'; kill -KILL $$",
+         notShown + "its trial was killed (Killed).", 1},
+        {"takes the page and crashes", "printf 't\\000'; kill -SEGV $$",
+         notShown + "litehtml crashed on it (Segmentation fault).", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(starts);
+        std::ofstream(program) << "#!/bin/sh\nulimit -c 0\necho >>'" << starts.string() << "'\n"
+                               << c.script << "\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        ended.reset();
+        start(program, {"file:///m/index.html", page, 320, 430, 16},
+              WebPageLimits{.trialStandstillSeconds = 2});
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_FALSE(*ended);
+        EXPECT_EQ(ended->error(), c.refusal);
+        EXPECT_EQ(std::ranges::count(testsupport::contentsOf(starts), '\n'), c.starts)
+            << "processes started";
+        EXPECT_TRUE(reaped(trial->processId()));
+    }
+}
+
+// Under a limit of processes (ulimit -u), a process or thread of the trial that cannot start
+// ends the trial saying which and why, and the caller goes on: the trial's program, the thread
+// that watches it, the program's own thread for the page (in the process started ahead and in
+// the fresh one that replaces it).
+TEST_F(WebPageTrialProcessTest, UnderALimitOfProcessesTheTrialSaysWhatCouldNotStart) {
+    if (!testsupport::isUnprivilegedChild()) {
+        testsupport::runTestAsUnprivilegedUser();
+        return;
+    }
+    using testsupport::ScopedProcessLimit;
+    using testsupport::tasksOfThisUser;
+    const std::filesystem::path program = WebPageTrial::findProgram();
+    const WebPageTrialPage page{"file:///m/index.html", "<p>x</p>", 320, 430, 16};
+    const std::string cannotStart = "The page cannot be shown: its trial cannot start (";
+    const std::string why = std::string(": ") + std::strerror(EAGAIN) + ").";
+    const auto refusal = [this] {
+        EXPECT_TRUE(waitForEnd());
+        EXPECT_TRUE(ended && !*ended);
+        return ended && !*ended ? ended->error() : std::string();
+    };
+    {
+        SCOPED_TRACE("no process for the program");
+        const ScopedProcessLimit limit(tasksOfThisUser());
+        start(program, page);
+        EXPECT_EQ(refusal(), cannotStart + program.string() + why);
+    }
+    {
+        SCOPED_TRACE("no thread to watch it");
+        ended.reset();
+        const ScopedProcessLimit limit(tasksOfThisUser() + 1);
+        start(program, page);
+        EXPECT_EQ(refusal(), cannotStart + "no thread to watch it" + why);
+        EXPECT_TRUE(reaped(trial->processId()));
+    }
+    {
+        SCOPED_TRACE("no thread for the page");
+        ended.reset();
+        const rlim_t tasks = tasksOfThisUser();
+        Outcome<std::unique_ptr<WebPageTrialProcess>> ahead = platform::Failure{""};
+        {
+            // The process takes this limit with it: no room for its thread.
+            const ScopedProcessLimit limit(tasks + 1);
+            ahead = WebPageTrial::startProgram(program);
+        }
+        ASSERT_TRUE(ahead) << ahead.error();
+        // Room for the thread that watches it, and for the fresh process, but not its thread.
+        const ScopedProcessLimit limit(tasks + 2);
+        start(program, page, {}, std::move(ahead).value());
+        EXPECT_EQ(refusal(), cannotStart + "no thread for the page" + why);
+        EXPECT_TRUE(reaped(trial->processId()));
+    }
+}
+
+// A trial that waits for a style sheet of the caller's is not standing still, however long the
+// answer takes; one stopped (SIGSTOP) as its answer comes is ended, saying so.
+TEST_F(WebPageTrialProcessTest, AStoppedTrialIsEndedButOneWaitingForAnAnswerIsNot) {
+    struct Asking {
+        std::unique_ptr<WebPageTrial> trial;
+        std::vector<std::string> asked;
+        std::optional<Outcome<WebPageTrialMeasure>> ended;
+    };
+    Asking waiting;
+    Asking stopped;
+    for (Asking *asking : {&waiting, &stopped}) {
+        asking->trial = std::make_unique<WebPageTrial>(
+            WebPageTrial::findProgram(),
+            WebPageTrialPage{"file:///m/index.html", "<link rel=stylesheet href=a.css><p>x</p>",
+                             320, 430, 16},
+            WebPageLimits{}, [this](std::function<void()> block) { loop.post(block); },
+            WebPageTrial::Handlers{
+                [asking](const std::string &url) { asking->asked.push_back(url); },
+                {},
+                [asking](Outcome<WebPageTrialMeasure> outcome) {
+                    asking->ended = std::move(outcome);
+                }});
+    }
+    ASSERT_TRUE(
+        loop.runUntil([&] { return !waiting.asked.empty() && !stopped.asked.empty(); }, 60));
+    const pid_t process = stopped.trial->processId();
+    ASSERT_EQ(::kill(process, SIGSTOP), 0);
+    ASSERT_TRUE(loop.runUntil([&] { return testsupport::processState(process) == 'T'; }, 60));
+    const std::string sheet = "p { margin: 0 }";
+    stopped.trial->answerStyleSheet(stopped.asked.front(), &sheet);
+    ASSERT_TRUE(loop.runUntil([&] { return stopped.ended.has_value(); }, 60));
+    ASSERT_FALSE(*stopped.ended);
+    EXPECT_EQ(stopped.ended->error(),
+              "The page cannot be shown: its trial took no processor time for 5 s.");
+    EXPECT_TRUE(reaped(process));
+    // It has waited for its answer longer meanwhile.
+    EXPECT_FALSE(waiting.ended);
+    waiting.trial->answerStyleSheet(waiting.asked.front(), &sheet);
+    ASSERT_TRUE(loop.runUntil([&] { return waiting.ended.has_value(); }, 60));
+    EXPECT_TRUE(*waiting.ended) << waiting.ended->error();
 }
 
 } // namespace

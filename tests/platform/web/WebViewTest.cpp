@@ -12,11 +12,14 @@
 #include "tests/support/RepeatedText.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnprivilegedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -105,6 +108,21 @@ protected:
     // A page of the served folder, written by the test.
     void writePage(const std::string &name, const std::string &html) {
         std::ofstream(pages / name) << html;
+    }
+    // Asks for slow.html, a page whose trial works for hours (a million stray braces before
+    // its one rule), and waits until its trial (the process started ahead, when one waits) has
+    // asked for its sheet.
+    void loadSlowPage() {
+        writePage("slow.css", repeated("}", 1'000'000) + "p {}");
+        writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
+        view->loadRequest(server->url("/slow.html"));
+        ASSERT_TRUE(loop.runUntil(
+            [this] {
+                const std::vector<std::string> answered = requests();
+                return !answered.empty() && answered.back().find("slow.css") != std::string::npos;
+            },
+            120));
+        ASSERT_FALSE(testsupport::pageTrialsOf().empty());
     }
     // Loads the page as hostile.html beside the style sheet it may link as hostile.css and the
     // others it or they may import, with the delegate's record cleared first. The view keeps
@@ -517,12 +535,8 @@ TEST_F(WebViewTest, PagesPastTheTrialsBoundsAreRefusedSayingWhatTheyPassed) {
 // A page asked for while another's trial runs ends that trial at once: its process is gone, the
 // first load fails as cancelled and the second shows. The window draws while the trial runs.
 TEST_F(WebViewTest, ASecondPageAskedForDuringATrialEndsTheTrial) {
-    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
-    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
-    view->loadRequest(server->url("/slow.html"));
     // Its sheet in, litehtml at work in the trial: the window goes on drawing.
-    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
-    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     testsupport::drawnFrame(*window);
     EXPECT_TRUE(view->isLoading());
     load("/index.html");
@@ -536,20 +550,32 @@ TEST_F(WebViewTest, ASecondPageAskedForDuringATrialEndsTheTrial) {
 
 // A view that goes while its page's trial runs ends the trial: killed and reaped at once.
 TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
-    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
-    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
-    view->loadRequest(server->url("/slow.html"));
-    // The trial has asked for the sheet.
-    ASSERT_TRUE(loop.runUntil([this] { return requests().size() == 2; }, 120));
-    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     view->removeFromSuperview();
     view.reset();
     EXPECT_TRUE(testsupport::pageTrialsOf().empty());
 }
 
+// A view that leaves its window (its tab left for another) while its page's trial runs ends the
+// load and the trial at once; back in the window, it loads as before.
+TEST_F(WebViewTest, AViewThatLeavesItsWindowEndsItsLoadAndItsTrial) {
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
+    view->removeFromSuperview();
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(delegate.calls,
+              (std::vector<std::string>{"should slow.html other", "start", "fail -999"}));
+    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
+    window->rootView()->addSubview(view);
+    delegate.calls.clear();
+    load("/index.html");
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                              "web-page.png"));
+}
+
 // Once a page is in and drawn, the view starts the trial's program for its next page, which then
-// tries that page; one that has died meanwhile is not used but replaced; the view that goes ends
-// it.
+// tries that page; one that has died or stopped meanwhile gives the page to a fresh one; the view
+// that goes ends it.
 TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     load("/index.html");
     // Started once the page has been drawn.
@@ -558,12 +584,8 @@ TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
     const pid_t waiting = view->nextTrialProcess();
     EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
-    writePage("slow.css", repeated("}", 1'000'000) + "p {}");
-    writePage("slow.html", "<link rel=stylesheet href=slow.css><p>x</p>");
-    view->loadRequest(server->url("/slow.html"));
     // The trial asked for the sheet: it is the process that waited.
-    ASSERT_TRUE(loop.runUntil(
-        [this] { return requests().back().find("slow.css") != std::string::npos; }, 120));
+    ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     EXPECT_EQ(view->nextTrialProcess(), 0);
     EXPECT_TRUE(testsupport::pageTrialsOf().contains(waiting));
     load("/index.html");
@@ -572,14 +594,20 @@ TEST_F(WebViewTest, TheNextPagesTrialIsStartedAheadAndUsed) {
     ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
     const pid_t next = view->nextTrialProcess();
     EXPECT_NE(next, waiting);
-    // Killed while it waits (by a user, or the system short of memory): the next page is tried
-    // all the same.
-    ASSERT_EQ(::kill(next, SIGKILL), 0);
-    delegate.calls.clear();
-    load("/index.html");
-    EXPECT_EQ(delegate.calls.back(), "finish");
-    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
-                                              "web-page.png"));
+    // Killed or stopped while it waits (by a user, or the system short of memory), dead or not
+    // yet when the page comes: the next page is tried all the same.
+    for (const int signal : {SIGKILL, SIGSTOP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ASSERT_TRUE(loop.runUntil([this] { return view->nextTrialProcess() != 0; }, 10));
+        const pid_t given = view->nextTrialProcess();
+        ASSERT_EQ(::kill(given, signal), 0);
+        delegate.calls.clear();
+        load("/index.html");
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        EXPECT_FALSE(testsupport::pageTrialsOf().contains(given));
+        EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                                  "web-page.png"));
+    }
     view->removeFromSuperview();
     view.reset();
     EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({}));
@@ -870,6 +898,57 @@ TEST_F(WebViewTest, AReloadKeepsTheFolderWhoseLinksLoadInTheView) {
 
 TEST_F(WebViewTest, RunsNoScripts) {
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("'ok'"), "");
+}
+
+// Under a limit of processes (ulimit -u): a view made when no thread can start fails its loads
+// saying why; a view whose next page's trial cannot be started ahead says so in a line and tries
+// the page all the same; the program goes on.
+TEST(WebViewUnderALimitOfProcessesTest, WhatCannotStartIsSaidAndTheViewGoesOn) {
+    if (!testsupport::isUnprivilegedChild()) {
+        testsupport::runTestAsUnprivilegedUser();
+        return;
+    }
+    RunLoop loop;
+    RecordingDelegate delegate;
+    testsupport::LogRecorder log;
+    const auto makeView = [&] {
+        auto made = std::make_shared<WebView>(
+            platform::ui::Rect{{0, 0}, {320, 240}},
+            WebView::Services{[&loop](std::function<void()> block) { loop.post(std::move(block)); },
+                              [](const std::string &, std::function<void(bool)>) {},
+                              {},
+                              {}});
+        made->setDelegate(&delegate);
+        return made;
+    };
+    const std::string page = fileAddress(pagesFolder / "second.html");
+    const std::string notAhead = "the next page's trial is not started ahead: ";
+    {
+        SCOPED_TRACE("no thread for the fetches");
+        const testsupport::ScopedProcessLimit limit(testsupport::tasksOfThisUser());
+        const std::shared_ptr<WebView> view = makeView();
+        view->loadRequest(page);
+        ASSERT_TRUE(loop.runUntil([&] { return !view->isLoading(); }, 60));
+        EXPECT_EQ(delegate.calls.back(), "fail 2");
+        EXPECT_EQ(delegate.failures.back(), std::string("No thread for the fetches could start: ") +
+                                                std::strerror(EAGAIN) + ".");
+        EXPECT_EQ(log.linesStartingWith(notAhead).size(), 1u);
+    }
+    {
+        SCOPED_TRACE("no process for the next page's trial");
+        const std::shared_ptr<WebView> view = makeView();
+        delegate.calls.clear();
+        {
+            const testsupport::ScopedProcessLimit limit(testsupport::tasksOfThisUser());
+            view->loadRequest(page);
+        }
+        ASSERT_TRUE(loop.runUntil([&] { return !view->isLoading(); }, 120));
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        const std::vector<std::string> said = log.linesStartingWith(notAhead);
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_EQ(said.back(),
+                  notAhead + WebPageTrial::findProgram().string() + ": " + std::strerror(EAGAIN));
+    }
 }
 
 } // namespace
