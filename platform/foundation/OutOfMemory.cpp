@@ -90,8 +90,7 @@ void terminateHandler() {
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
         } catch (const std::system_error &error) {
-            outOfMemory =
-                error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
+            endIfThreadRefusedForWantOfMemory(error);
         } catch (...) {
         }
     }
@@ -144,6 +143,13 @@ void installHandlers() {
 
 void endIfOutOfMemory(const siginfo_t &info) {
     if (handlersInstalled && cameOfRunningOut(info)) {
+        endOutOfMemory();
+    }
+}
+
+void endIfThreadRefusedForWantOfMemory(const std::system_error &error) {
+    if (handlersInstalled && error.code() == std::errc::resource_unavailable_try_again &&
+        !roomForAThread()) {
         endOutOfMemory();
     }
 }

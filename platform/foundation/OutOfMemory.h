@@ -26,6 +26,7 @@
 #pragma once
 
 #include <csignal>
+#include <system_error>
 
 namespace platform {
 
@@ -41,5 +42,11 @@ void endSilentlyWhenOutOfMemory(int status);
 // when the signal came of running out, as their own handler would; otherwise, or before either
 // was called, returns. Async-signal-safe.
 void endIfOutOfMemory(const siginfo_t &info);
+
+// For a thread the system refused (the std::system_error std::thread throws): ends the program
+// as out of memory when no stack could be had for it, as the terminate handler would; otherwise
+// (the user's limit on threads and processes refused it, say), or before endWhenOutOfMemory or
+// its silent peer was called, returns.
+void endIfThreadRefusedForWantOfMemory(const std::system_error &error);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -226,16 +227,47 @@ struct ProgramEnd {
 // Limits a program is run under (none by default).
 struct ProgramLimits {
     // A write past that many bytes fails with EFBIG as on a full disk (SIGXFSZ is ignored).
-    std::optional<rlim_t> fileSize;
+    std::optional<rlim_t> fileSize = std::nullopt;
     // The program may hold descriptors below this number; it starts with 0, 1 and 2 alone.
-    std::optional<rlim_t> descriptors;
+    std::optional<rlim_t> descriptors = std::nullopt;
+    // The program runs as this user (UnusedUser.h), in no group but the user's own id...
+    std::optional<uid_t> user = std::nullopt;
+    // ... and may run this many threads and processes of the user's (RLIMIT_NPROC).
+    std::optional<rlim_t> tasks = std::nullopt;
 };
 
-// Runs the program as runProgram does, its standard error kept, and ends it when it has not ended
-// by the deadline (a program that blocks fails the test rather than hanging it).
-inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLimits limits = {},
-                                  std::chrono::seconds deadline = std::chrono::seconds(120)) {
-    std::vector<char *> argv = argumentPointers(arguments);
+// In a child between fork and exec (async-signal-safe calls only): the limits applied, its
+// standard error the descriptor. Whether they all were.
+inline bool applyInChild(const ProgramLimits &limits, int errors) {
+    if (limits.fileSize) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*limits.fileSize, *limits.fileSize};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    dup2(errors, STDERR_FILENO);
+    if (limits.descriptors) {
+        // Whatever the test holds open is not the program's to count.
+        close_range(3, ~0U, 0);
+        const rlimit limit{*limits.descriptors, *limits.descriptors};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limits.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*limits.user) != 0 || setuid(*limits.user) != 0)) {
+        return false;
+    }
+    if (limits.tasks) {
+        const rlimit limit{*limits.tasks, *limits.tasks};
+        return setrlimit(RLIMIT_NPROC, &limit) == 0;
+    }
+    return true;
+}
+
+// Runs `child` in a child process under the limits, its standard error kept, and ends it when it
+// has not ended by the deadline (a child that blocks fails the test rather than hanging it).
+// `child` runs between fork and exec: it execs or ends with _exit, and calls only what is safe
+// there. `what` names the child in a failure.
+inline ProgramEnd runChildToEnd(const std::function<void()> &child, const ProgramLimits &limits,
+                                std::chrono::seconds deadline, const std::string &what) {
     // A pipe, not a file: the file size limit must not cut what the program says.
     int errors[2];
     ProgramEnd end;
@@ -243,26 +275,18 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
         return end;
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only calls that are safe between fork and exec.
-        if (limits.fileSize) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*limits.fileSize, *limits.fileSize};
-            setrlimit(RLIMIT_FSIZE, &limit);
+    const pid_t process = fork();
+    if (process == 0) {
+        if (!applyInChild(limits, errors[1])) {
+            constexpr char refused[] = "the test's limits could not be applied\n";
+            [[maybe_unused]] const ssize_t written = write(errors[1], refused, sizeof refused - 1);
+            _exit(126);
         }
-        dup2(errors[1], STDERR_FILENO);
-        if (limits.descriptors) {
-            // Whatever the test holds open is not the program's to count.
-            close_range(3, ~0U, 0);
-            const rlimit limit{*limits.descriptors, *limits.descriptors};
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
-        execv(argv[0], argv.data());
+        child();
         _exit(127);
     }
     close(errors[1]);
-    if (child < 0) {
+    if (process < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
         close(errors[0]);
         return end;
@@ -273,10 +297,18 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
             end.errors.append(buffer, static_cast<std::size_t>(count));
         }
     });
-    end.status = waitForEnd(child, deadline, argv[0]);
+    end.status = waitForEnd(process, deadline, what);
     reader.join();
     close(errors[0]);
     return end;
+}
+
+// Runs the program as runProgram does, its standard error kept, and ends it when it has not ended
+// by the deadline (a program that blocks fails the test rather than hanging it).
+inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLimits limits = {},
+                                  std::chrono::seconds deadline = std::chrono::seconds(120)) {
+    std::vector<char *> argv = argumentPointers(arguments);
+    return runChildToEnd([&] { execv(argv[0], argv.data()); }, limits, deadline, argv[0]);
 }
 
 // A program started as a shell starts one in the foreground: the signals that end programs at
