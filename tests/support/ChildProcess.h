@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -282,7 +283,13 @@ inline ProgramEnd runChildToEnd(const std::function<void()> &child, const Progra
             [[maybe_unused]] const ssize_t written = write(errors[1], refused, sizeof refused - 1);
             _exit(126);
         }
-        child();
+        // An exception out of the child ends it as one out of main ends a program, never in
+        // the test's own handling (which would run the rest of the tests in the child).
+        try {
+            child();
+        } catch (...) {
+            std::terminate();
+        }
         _exit(127);
     }
     close(errors[1]);
