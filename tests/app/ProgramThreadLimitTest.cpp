@@ -4,20 +4,21 @@
 // names the thread and why; never by a signal (an abort) or a hang (the deadline). The limit
 // binds no process of root's: each program runs as a user that nothing else runs as.
 //
-// The lowest limit at which each runs whole, measured (8 processors; the threads are the
-// program's own and the shader cache's, the renderer drawing on the program's thread):
+// The lowest limits, measured on 8 processors with the renderer on the program's thread: at
+// which each runs, and at which it runs whole (the instrument's usage records and Wi-Fi watch,
+// and Mesa's shader cache in each of its screens, take a thread each):
 //
-//   program                     headless   in a window
-//   sensor-monitor              4          -
-//   instrument                  4 (6 with its usage records)   7 (9 with its usage records)
-//   instrument --gps-distance   4          7
-//   instrument-frame            4          7
-//   scene-window                3          6
+//   program                     offscreen        in a window
+//   sensor-monitor              4, whole 4       -
+//   instrument                  4, whole 7       7, whole 10
+//   instrument --gps-distance   4, whole 5       7, whole 8
+//   instrument-frame            4, whole 5       7, whole 8
+//   scene-window                3, whole 4       6, whole 7
 //
-// Below those a program ends in one line: ThreadSanitizer's runtime takes one thread more, and
-// so the rows span each threshold by a little more than one either way. A limit with room for
-// the renderer's own threads and the reserve beside them (RendererThreads.h) runs whole with
-// them.
+// ThreadSanitizer's runtime takes a thread more; the rows span each threshold by a little more
+// than that. A limit with room for the renderer's own threads and the reserve beside them
+// (RendererThreads.h) runs whole with them. The GPS distance screen's window, which stays until
+// it is closed, starts as the instrument's does.
 #include "platform/gl/RendererThreads.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
@@ -32,6 +33,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,6 +130,15 @@ std::vector<LimitedProgram> windowedPrograms(const fs::path &script) {
     };
 }
 
+// ASAN_OPTIONS with LeakSanitizer's check at the end of a run turned off: the check stops the
+// program's threads from a task of its own, which the limit refuses a program that has used its
+// last one. Every other test looks for leaks.
+std::string withoutLeakCheck() {
+    const char *former = std::getenv("ASAN_OPTIONS");
+    return (former != nullptr && former[0] != '\0' ? std::string(former) + ":" : std::string()) +
+           "detect_leaks=0";
+}
+
 // The lines of a text that ends each with a line end (a last one without counts too).
 std::vector<std::string> linesOf(const std::string &text) {
     std::vector<std::string> lines;
@@ -197,7 +208,10 @@ protected:
         {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
         {"XDG_RUNTIME_DIR", (folder.path() / "runtime").c_str()},
         {"WAYLAND_DISPLAY", nullptr},
-        {"LP_NUM_THREADS", nullptr}};
+        // The programs decide for the renderer themselves; under ThreadSanitizer, which cannot
+        // follow the renderer's threads, it draws on the program's (tests/CMakeLists.txt).
+        {"LP_NUM_THREADS", testsupport::threadSanitizedBuild ? "0" : nullptr},
+        {"ASAN_OPTIONS", withoutLeakCheck().c_str()}};
 
 private:
     std::optional<testsupport::UnusedUser> _user;
