@@ -3,6 +3,7 @@
 // real: the code runs in a child process as a user allowed no thread beyond the child itself.
 #include "platform/foundation/ThreadStart.h"
 
+#include "tests/support/SanitizedBuild.h"
 #include "tests/support/UnusedUser.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,8 @@ TEST_F(ThreadStartTest, AThreadTheProgramCannotGoOnWithoutEndsItInOneLine) {
                               "unavailable\n");
 }
 
-// With room for it the thread runs, as std::thread's would.
+// With room for it the thread runs, as std::thread's would. ThreadSanitizer's runtime starts a
+// thread of its own in the child.
 TEST_F(ThreadStartTest, AThreadWithRoomRuns) {
     const testsupport::ProgramEnd end = user->run(
         [] {
@@ -62,7 +64,7 @@ TEST_F(ThreadStartTest, AThreadWithRoomRuns) {
             platform::startThreadOrEnd("the test's thread", [&ran] { ran = true; }).join();
             return ran ? 0 : 2;
         },
-        2);
+        testsupport::threadSanitizedBuild ? 3 : 2);
     EXPECT_EQ(end.status, 0) << end.errors;
     EXPECT_EQ(end.errors, "");
 }
