@@ -6,6 +6,7 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/AtomicFile.h"
 #include "platform/foundation/FileDescriptor.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 
@@ -145,8 +146,18 @@ void AnalyticsTracker::sendView(std::string_view path) {
     _client.enqueue(jsonLine(std::move(hit)));
 }
 
-AnalyticsClient::AnalyticsClient(std::filesystem::path file)
-    : _file(std::move(file)), _worker([this] { work(); }) {}
+AnalyticsClient::AnalyticsClient(std::filesystem::path file) : _file(std::move(file)) {
+    Outcome<std::thread> worker = startThread("the usage records' thread", [this] { work(); });
+    if (worker) {
+        _worker = std::move(worker).value();
+        return;
+    }
+    // Nothing would write the hits as they come, and kept they would grow for the whole run:
+    // none are kept, which the run says once.
+    _recording = false;
+    systemLogAndStandardError(LogLevel::error, "%s: %s; usage is not recorded this run",
+                              program_invocation_short_name, worker.error().c_str());
+}
 
 AnalyticsClient::~AnalyticsClient() {
     setTrackUncaughtExceptions(false);
@@ -155,7 +166,9 @@ AnalyticsClient::~AnalyticsClient() {
         _stopping = true;
     }
     _queueChanged.notify_all();
-    _worker.join();
+    if (_worker.joinable()) {
+        _worker.join();
+    }
     flush();
 }
 
@@ -226,6 +239,9 @@ void AnalyticsClient::terminateHandler() {
 }
 
 void AnalyticsClient::enqueue(std::string line) {
+    if (!_recording) {
+        return;
+    }
     {
         std::lock_guard lock(_queueMutex);
         _pending.push_back(std::move(line));

@@ -1,7 +1,8 @@
 // Usage analytics kept on this machine: hits are buffered and appended as JSON lines, one per
 // hit, to $XDG_STATE_HOME/<application>/analytics.jsonl by a worker thread of the client's own,
 // every dispatch interval (at once when it is 0). Nothing leaves the machine. Safe to use from
-// any thread.
+// any thread. A worker the system refuses (ThreadStart.h) is said once, and that client then
+// records nothing.
 //
 // A line: {"time":"2026-12-12T21:40:00.123Z","tracker":"<id>","type":"event","category":...,
 // "action":...,"label":...,"value":0}, or "type":"view" with "path", or "type":"exception"
@@ -71,6 +72,9 @@ private:
     std::mutex _writeMutex;
     // Whether the last write failed (said once for a run of failures); under the write mutex.
     bool _failing = false;
+    // False when the worker could not be started: hits are dropped. Set before any other
+    // thread sees the client.
+    bool _recording = true;
     std::thread _worker;
 };
 

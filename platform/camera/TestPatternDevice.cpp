@@ -1,6 +1,8 @@
 // The pattern's drawing and the thread that streams it.
 #include "platform/camera/TestPatternDevice.h"
 
+#include "platform/foundation/ThreadStart.h"
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -25,16 +27,29 @@ constexpr std::array<std::array<std::uint8_t, 3>, 8> barColours{{
 // Frames at a steady rate on a thread of its own until destroyed.
 class PatternStream : public FrameStream {
 public:
-    PatternStream(FrameSize size, std::chrono::microseconds interval, CaptureDevice::FrameSink sink)
-        : _thread([this, size, interval, sink = std::move(sink)] { run(size, interval, sink); }) {}
-
     ~PatternStream() override {
         {
             std::lock_guard lock(_mutex);
             _stopping = true;
         }
         _stop.notify_one();
-        _thread.join();
+        if (_thread.joinable()) {
+            _thread.join();
+        }
+    }
+
+    // Starts the frames; fails when the system refuses the stream's thread.
+    Outcome<void> start(FrameSize size, std::chrono::microseconds interval,
+                        CaptureDevice::FrameSink sink) {
+        Outcome<std::thread> thread =
+            startThread("the camera's thread", [this, size, interval, sink = std::move(sink)] {
+                run(size, interval, sink);
+            });
+        if (!thread) {
+            return Failure{thread.error()};
+        }
+        _thread = std::move(thread).value();
+        return {};
     }
 
 private:
@@ -54,7 +69,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _stop;
     bool _stopping = false;
-    std::thread _thread; // last: it starts once the members above exist
+    std::thread _thread;
 };
 
 } // namespace
@@ -107,8 +122,11 @@ Outcome<std::unique_ptr<FrameStream>> TestPatternDevice::startStream(FrameSize s
     if (!supportsFrameSize(size)) {
         return Failure{"the test pattern needs at least 16 x 4 pixels"};
     }
-    return std::unique_ptr<FrameStream>(
-        std::make_unique<PatternStream>(size, _frameInterval, std::move(sink)));
+    auto stream = std::make_unique<PatternStream>();
+    if (Outcome<void> started = stream->start(size, _frameInterval, std::move(sink)); !started) {
+        return Failure{started.error()};
+    }
+    return std::unique_ptr<FrameStream>(std::move(stream));
 }
 
 } // namespace platform::camera

@@ -2,6 +2,7 @@
 #include "platform/camera/V4l2CaptureDevice.h"
 
 #include "platform/device/HardwareFacts.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/log/SystemLog.h"
 
 #include <algorithm>
@@ -122,7 +123,12 @@ public:
             return failure("the stream does not start");
         }
         _streaming = true;
-        _thread = std::thread([this, sink = std::move(sink)] { run(sink); });
+        Outcome<std::thread> thread =
+            startThread("the camera's thread", [this, sink = std::move(sink)] { run(sink); });
+        if (!thread) {
+            return Failure{thread.error()};
+        }
+        _thread = std::move(thread).value();
         return {};
     }
 

@@ -6,6 +6,7 @@
 #include "platform/desktop/ProcessLauncher.h"
 
 #include "platform/foundation/ProcessSurroundings.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/log/SystemLog.h"
 
 #include <cerrno>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
+#include <memory>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +42,29 @@ void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completi
         fail(std::move(completion));
         return;
     }
+    const auto answer = std::make_shared<Completion>(std::move(completion));
+    // The waiter starts before the program: a program that nobody waits for would never give
+    // its answer. It is told the program's process, or -1 when the program did not start.
+    std::promise<pid_t> started;
+    {
+        // The waiter is told where it is kept; it looks only once it holds the lock, which is
+        // after it has been stored there.
+        std::lock_guard lock(_waitersMutex);
+        const Waiter waiter = _running.emplace(_running.end());
+        Outcome<std::thread> thread = startThread(
+            "the thread that waits for " + arguments[0],
+            [this, waiter, answer, child = started.get_future(), program = arguments[0]]() mutable {
+                wait(waiter, child.get(), program, std::move(*answer));
+            });
+        if (!thread) {
+            _running.erase(waiter);
+            systemLog(LogLevel::warning, "%s", thread.error().c_str());
+            fail(std::move(*answer));
+            return;
+        }
+        *waiter = std::move(thread).value();
+    }
+
     std::vector<char *> argv;
     for (const std::string &argument : arguments) {
         argv.push_back(const_cast<char *>(argument.c_str()));
@@ -66,39 +92,34 @@ void ProcessLauncher::launch(const std::vector<std::string> &arguments, Completi
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         systemLog(LogLevel::warning, "cannot start %s: %s", argv[0], std::strerror(error));
-        fail(std::move(completion));
+        child = -1;
+    }
+    started.set_value(child);
+}
+
+void ProcessLauncher::wait(Waiter waiter, pid_t child, const std::string &program,
+                           Completion completion) {
+    if (child < 0) {
+        finish(waiter, std::move(completion), false);
         return;
     }
-    // The waiter is told where it is kept; it looks only once it holds the lock, which is after
-    // it has been stored there.
-    std::lock_guard lock(_waitersMutex);
-    const Waiter waiter = _running.emplace(_running.end());
-    try {
-        *waiter = std::thread([this, waiter, child, completion = std::move(completion),
-                               program = arguments[0]]() mutable {
-            int status = 0;
-            pid_t waited;
-            do {
-                waited = waitpid(child, &status, 0);
-            } while (waited < 0 && errno == EINTR);
-            const bool succeeded = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            // The one line that says why a hand-off failed; the caller tells the user.
-            if (waited != child) {
-                systemLog(LogLevel::warning, "%s: cannot wait for it: %s", program.c_str(),
-                          std::strerror(errno));
-            } else if (WIFSIGNALED(status)) {
-                systemLog(LogLevel::warning, "%s ended by signal %d", program.c_str(),
-                          WTERMSIG(status));
-            } else if (!succeeded) {
-                systemLog(LogLevel::warning, "%s ended with exit status %d", program.c_str(),
-                          WEXITSTATUS(status));
-            }
-            finish(waiter, std::move(completion), succeeded);
-        });
-    } catch (...) {
-        _running.erase(waiter);
-        throw;
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    const bool succeeded = waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The one line that says why a hand-off failed; the caller tells the user.
+    if (waited != child) {
+        systemLog(LogLevel::warning, "%s: cannot wait for it: %s", program.c_str(),
+                  std::strerror(errno));
+    } else if (WIFSIGNALED(status)) {
+        systemLog(LogLevel::warning, "%s ended by signal %d", program.c_str(), WTERMSIG(status));
+    } else if (!succeeded) {
+        systemLog(LogLevel::warning, "%s ended with exit status %d", program.c_str(),
+                  WEXITSTATUS(status));
     }
+    finish(waiter, std::move(completion), succeeded);
 }
 
 void ProcessLauncher::finish(Waiter waiter, Completion completion, bool succeeded) {

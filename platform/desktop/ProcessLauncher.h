@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,9 @@ public:
     ProcessLauncher(const ProcessLauncher &) = delete;
     ProcessLauncher &operator=(const ProcessLauncher &) = delete;
 
-    // arguments[0] names the program. A program that cannot be started completes with false.
+    // arguments[0] names the program. A program that cannot be started, or whose waiting
+    // thread the system refuses (ThreadStart.h: then the program is not started), completes
+    // with false.
     void launch(const std::vector<std::string> &arguments, Completion completion);
 
     // Completes with false without starting anything: for work refused before a launch.
@@ -49,6 +52,9 @@ public:
 
 private:
     using Waiter = std::list<std::thread>::iterator;
+    // On the waiter's own thread: waits for the program's process (-1: the program did not
+    // start), says why it failed if it did, and finishes.
+    void wait(Waiter waiter, pid_t child, const std::string &program, Completion completion);
     // Called on the waiter's own thread once its program has ended.
     void finish(Waiter waiter, Completion completion, bool succeeded);
 

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WholeWrite.h"
+#include "platform/foundation/ThreadStart.h"
 
 #include <SDL2/SDL.h>
 
@@ -215,9 +216,10 @@ void EndingSignals::catchSignals(std::initializer_list<int> signals) {
     // thread that never comes to take it (a blocked call, or under ThreadSanitizer any call
     // it does not intercept).
     ::pthread_sigmask(SIG_BLOCK, &waitedFor, nullptr);
-    // Both live as long as the process.
-    std::thread(takeSignalsInTurn).detach();
-    std::thread(endWithinGraceOnceTold).detach();
+    // Both live as long as the process. Without either, a signal would end the program
+    // without its wind-down, or a wind-down could hold it for ever.
+    startThreadOrEnd("the ending signals' thread", takeSignalsInTurn).detach();
+    startThreadOrEnd("the wind-down's timer thread", endWithinGraceOnceTold).detach();
 }
 
 int EndingSignals::received() {

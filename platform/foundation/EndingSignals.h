@@ -60,7 +60,8 @@ public:
     // Catches the signals from now on; called once, first thing in main, before the program
     // makes its first thread (which keeps them blocked, as every thread made after it does) and
     // before a run loop starts SDL's events (which would otherwise catch SIGINT and SIGTERM for
-    // a quit event that only a window heeds).
+    // a quit event that only a window heeds). The two threads of its own that the signals
+    // need end the program when the system refuses them (ThreadStart.h).
     static void catchSignals(std::initializer_list<int> signals = {SIGINT, SIGTERM, SIGHUP});
     // The first caught signal that arrived, or 0. Any thread, also a signal handler.
     static int received();

@@ -157,6 +157,12 @@ bool roomForAThread() {
     return true;
 }
 
+// Whether a thread was refused for want of memory: the system says only "try again", as it does
+// when the user's limit on threads refused it, so the stack it would have had decides.
+bool threadRefusedForWantOfMemory(const std::system_error &error) {
+    return error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
+}
+
 std::terminate_handler terminateHandlerBefore = nullptr;
 
 // Whether the exception std::terminate is handling came of running out of memory: a
@@ -172,7 +178,7 @@ bool terminatingOutOfMemory() {
     } catch (const std::bad_alloc &) {
         return true;
     } catch (const std::system_error &error) {
-        return error.code() == std::errc::resource_unavailable_try_again && !roomForAThread();
+        return threadRefusedForWantOfMemory(error);
     } catch (...) {
     }
     return false;
@@ -233,6 +239,12 @@ void endIfOutOfMemory(const siginfo_t &info) {
 
 void endIfOutOfMemory() {
     if (handlersInstalled && terminatingOutOfMemory()) {
+        endOutOfMemory();
+    }
+}
+
+void endIfThreadRefusedForWantOfMemory(const std::system_error &error) {
+    if (handlersInstalled && threadRefusedForWantOfMemory(error)) {
         endOutOfMemory();
     }
 }

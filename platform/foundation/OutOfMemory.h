@@ -33,6 +33,7 @@
 #pragma once
 
 #include <csignal>
+#include <system_error>
 
 namespace platform {
 
@@ -52,5 +53,11 @@ void endIfOutOfMemory(const siginfo_t &info);
 // application's), which takes std::terminate from theirs: ends the program as out of memory when
 // the exception being handled came of running out.
 void endIfOutOfMemory();
+
+// For a thread the system refused (the std::system_error std::thread throws): ends the program
+// as out of memory when no stack could be had for it, as the terminate handler would; otherwise
+// (the user's limit on threads and processes refused it, say), or before endWhenOutOfMemory or
+// its silent peer was called, returns.
+void endIfThreadRefusedForWantOfMemory(const std::system_error &error);
 
 } // namespace platform

@@ -1,13 +1,17 @@
 // SerialQueue: one worker thread draining a locked queue of blocks.
 #include "platform/foundation/SerialQueue.h"
 
+#include "platform/foundation/ThreadStart.h"
+
 #include <cassert>
 #include <pthread.h>
 
 namespace platform {
 
+// A queue without its worker would hold every caller of sync for ever, and run nothing.
 SerialQueue::SerialQueue(std::string label)
-    : _label(std::move(label)), _worker([this] { work(); }) {
+    : _label(std::move(label)),
+      _worker(startThreadOrEnd("the thread of the queue " + _label, [this] { work(); })) {
     // Linux keeps 15 characters of a thread's name.
     pthread_setname_np(_worker.native_handle(), _label.substr(0, 15).c_str());
 }

@@ -19,6 +19,7 @@ public:
     using Block = std::function<void()>;
 
     // label names the worker thread (cut to what the system allows), for debuggers and logs.
+    // A worker the system refuses ends the program (ThreadStart.h).
     explicit SerialQueue(std::string label);
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;

@@ -31,6 +31,7 @@
 
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStart.h"
 
 #include <atomic>
 #include <cerrno>
@@ -104,6 +105,8 @@ void loseAndWaitForTheSaying() {
 }
 
 constexpr short hangUps = POLLRDHUP | POLLHUP | POLLERR;
+// What a connection's thread is for, should the system refuse it.
+constexpr std::string_view watchingThread = "the display's watching thread";
 
 // Waits for the server to hang up the connection. The events of the program's own connection
 // (ownEvents) are read and dropped on the way; SDL reads those of its own.
@@ -245,8 +248,11 @@ Outcome<void> openOnce() {
     }
     catchTheLoss();
     ownDescriptor = xcb_get_file_descriptor(connection);
-    // Lives as long as the process, as the connection does.
-    std::thread(waitForHangUp, ownDescriptor.load(), connection).detach();
+    // Lives as long as the process, as the connection does. Without it a loss met inside Xlib
+    // or the driver would hold the program for ever.
+    startThreadOrEnd(watchingThread, [descriptor = ownDescriptor.load(), connection] {
+        waitForHangUp(descriptor, connection);
+    }).detach();
     return {};
 }
 
@@ -283,7 +289,9 @@ void DisplayConnection::watch(SDL_Window *window) {
         watchedDescriptor = ConnectionNumber(display);
         watched = display;
         // Lives as long as the process, as the connection does.
-        std::thread(waitForHangUp, ConnectionNumber(display), nullptr).detach();
+        startThreadOrEnd(watchingThread, [descriptor = ConnectionNumber(display)] {
+            waitForHangUp(descriptor, nullptr);
+        }).detach();
     });
     if (display == watched.load() && !lost.load()) {
         RunLoop::waitOnDisplay(ConnectionNumber(display));

@@ -12,7 +12,8 @@
 // SDL's or the OpenGL driver's first word to the server. While the first window is being made
 // (DisplayStartUp), the main thread cannot carry on past a loss it meets (Xlib would wait for
 // ever for the window to map); the loss then ends the program where it is met, with the same
-// words and status.
+// words and status. A thread that watches a connection is one the program cannot do without:
+// the program ends when the system refuses it (ThreadStart.h).
 #pragma once
 
 #include "platform/Outcome.h"

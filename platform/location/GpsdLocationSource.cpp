@@ -1,8 +1,8 @@
 // The watch on the GPS daemon and the fixes it reports.
 #include "platform/location/GpsdLocationSource.h"
 
+#include "platform/foundation/ThreadStart.h"
 #include "platform/location/ImpossibleLocation.h"
-
 #include "platform/log/SystemLog.h"
 
 #include <gps.h>
@@ -65,7 +65,8 @@ GpsdLocationSource::GpsdLocationSource(std::string host, std::string port)
       _wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // Without the wake a stop still takes effect, at the daemon's next report.
     assert(_wakeFd >= 0);
-    _thread = std::thread([this] { run(); });
+    // The source's locations come from nowhere else.
+    _thread = startThreadOrEnd("the GPS daemon's thread", [this] { run(); });
 }
 
 GpsdLocationSource::~GpsdLocationSource() {

@@ -37,7 +37,8 @@ namespace platform::location {
 
 class GpsdLocationSource : public LocationSource {
 public:
-    // The daemon at host and port (gpsd's own defaults: "localhost", "2947").
+    // The daemon at host and port (gpsd's own defaults: "localhost", "2947"). The program ends
+    // when the system refuses the source's thread (ThreadStart.h).
     explicit GpsdLocationSource(std::string host = "localhost", std::string port = "2947");
     ~GpsdLocationSource() override;
     GpsdLocationSource(const GpsdLocationSource &) = delete;

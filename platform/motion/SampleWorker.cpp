@@ -1,6 +1,8 @@
 // The pacing thread of the sample sources.
 #include "platform/motion/SampleWorker.h"
 
+#include "platform/foundation/ThreadStart.h"
+
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -29,7 +31,9 @@ std::chrono::nanoseconds SampleWorker::waitBefore(double due, double now) {
     return std::chrono::ceil<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
 }
 
-SampleWorker::SampleWorker() : _thread([this] { run(); }) {}
+// A source's samples come from nowhere else.
+SampleWorker::SampleWorker()
+    : _thread(startThreadOrEnd("the sensor readings' thread", [this] { run(); })) {}
 
 SampleWorker::~SampleWorker() {
     {

@@ -29,6 +29,7 @@ public:
     // sample (never for a stream that was stopped or replaced first).
     using Finished = std::function<void()>;
 
+    // Starts the thread; the program ends when the system refuses it (ThreadStart.h).
     SampleWorker();
     // Stops every stream and joins the thread.
     ~SampleWorker();

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/FileReplacement.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ThreadStart.h"
 #include "platform/net/CurlLibrary.h"
 #include "platform/net/NetworkSettings.h"
 #include "platform/net/UrlDownloadClient.h"
@@ -147,9 +148,7 @@ size_t receiveBody(char *bytes, size_t size, size_t count, void *data) {
 
 class UrlDownloader::Worker {
 public:
-    Worker() : _multi(curl_multi_init()) {
-        _thread = std::thread([this] { run(); });
-    }
+    Worker() : _multi(curl_multi_init()) {}
 
     ~Worker() {
         {
@@ -157,12 +156,24 @@ public:
             _stopping = true;
         }
         curl_multi_wakeup(_multi);
-        _thread.join();
+        if (_thread.joinable()) {
+            _thread.join();
+        }
         for (auto &[easy, transfer] : _transfers) {
             curl_multi_remove_handle(_multi, easy);
         }
         _transfers.clear();
         curl_multi_cleanup(_multi);
+    }
+
+    // Starts the thread; fails when the system refuses it.
+    Outcome<void> launch() {
+        Outcome<std::thread> thread = startThread("the downloads' thread", [this] { run(); });
+        if (!thread) {
+            return Failure{thread.error()};
+        }
+        _thread = std::move(thread).value();
+        return {};
     }
 
     void add(Request request) {
@@ -267,11 +278,23 @@ void UrlDownloader::download(const std::string &url, const std::filesystem::path
         client->didFail("there is no main run loop to deliver the download's events on");
         return;
     }
-    std::lock_guard lock(_mutex);
-    if (!_worker) {
-        _worker = std::make_unique<Worker>();
+    Outcome<void> started;
+    {
+        std::lock_guard lock(_mutex);
+        if (!_worker) {
+            // A worker the system refused is asked for again by the next download.
+            auto worker = std::make_unique<Worker>();
+            started = worker->launch();
+            if (started) {
+                _worker = std::move(worker);
+            }
+        }
+        if (started) {
+            _worker->add(Request{url, target, client, std::move(settings)});
+            return;
+        }
     }
-    _worker->add(Request{url, target, std::move(client), std::move(settings)});
+    client->didFail(started.error());
 }
 
 } // namespace platform

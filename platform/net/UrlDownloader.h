@@ -24,8 +24,9 @@ public:
     UrlDownloader &operator=(const UrlDownloader &) = delete;
 
     // Starts the download of an http or https URL and returns at once. The worker starts with
-    // the first download. Without a main run loop in NetworkSettings the client hears at once,
-    // on this thread, that the download failed.
+    // the first download. Without a main run loop in NetworkSettings, or when the system refuses
+    // the worker's thread (ThreadStart.h; the next download asks again), the client hears at
+    // once, on this thread, that the download failed.
     void download(const std::string &url, const std::filesystem::path &target,
                   std::shared_ptr<UrlDownloadClient> client);
 

@@ -3,6 +3,7 @@
 // messages gives one look and only a changed answer runs a handler.
 #include "platform/reachability/WifiReachability.h"
 
+#include "platform/foundation/ThreadStart.h"
 #include "platform/log/SystemLog.h"
 
 #include <cerrno>
@@ -99,7 +100,12 @@ Outcome<void> WifiReachability::start() {
         stop();
         return Failure{"cannot listen for network changes: " + error};
     }
-    _thread = std::thread([this] { run(); });
+    Outcome<std::thread> thread = startThread("the Wi-Fi watch's thread", [this] { run(); });
+    if (!thread) {
+        stop();
+        return Failure{thread.error()};
+    }
+    _thread = std::move(thread).value();
     return {};
 }
 

@@ -32,7 +32,8 @@ public:
     // Looks now: any thread.
     bool isReachableViaWifi() const;
 
-    // Starts listening; fails when the rtnetlink socket cannot be opened. Once only.
+    // Starts listening; fails when the rtnetlink socket cannot be opened or the system refuses
+    // the monitor's thread (ThreadStart.h). Once only.
     Outcome<void> start();
     void stop();
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -256,20 +258,24 @@ struct ProgramEnd {
     std::string output;
 };
 
-// Limits a program is run under, as a shell's `ulimit` sets them, and the standard streams a
-// shell started it without (none by default).
+// Limits a program is run under, as a shell's `ulimit` sets them, the user it runs as, and the
+// standard streams a shell started it without (none by default).
 struct ProgramLimits {
     // A write past that many bytes fails (ulimit -f): SIGXFSZ is at its default action, as a
     // shell leaves it, and the program must take the write as failed with EFBIG itself.
-    std::optional<rlim_t> fileSize;
+    std::optional<rlim_t> fileSize = std::nullopt;
     // The program may hold descriptors below this number; it starts with 0, 1 and 2 alone.
-    std::optional<rlim_t> descriptors;
+    std::optional<rlim_t> descriptors = std::nullopt;
     // The bytes its stack may take (ulimit -s): its main thread's, and every thread's that is
     // made without a size of its own.
-    std::optional<rlim_t> stack;
+    std::optional<rlim_t> stack = std::nullopt;
     // Standard streams (0, 1, 2) closed as a shell's `<&-`, `>&-` and `2>&-` close them; what
     // it would have written to them is not kept.
-    std::vector<int> closedStreams;
+    std::vector<int> closedStreams = {};
+    // The program runs as this user (UnusedUser.h), in no group but the user's own id...
+    std::optional<uid_t> user = std::nullopt;
+    // ... and may run this many threads and processes of the user's (RLIMIT_NPROC).
+    std::optional<rlim_t> tasks = std::nullopt;
 
     // One limit alone.
     static ProgramLimits ofFileSize(rlim_t bytes) {
@@ -289,11 +295,46 @@ struct ProgramLimits {
     }
 };
 
-// Runs the program as runProgram does, its standard output and error kept, and ends it when it
-// has not ended by the deadline (a program that blocks fails the test rather than hanging it).
-inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLimits limits = {},
-                                  std::chrono::seconds deadline = std::chrono::seconds(120)) {
-    std::vector<char *> argv = argumentPointers(arguments);
+// In a child between fork and exec (async-signal-safe calls only): the limits applied, its
+// standard output and error the descriptors. Whether they all were.
+inline bool applyInChild(const ProgramLimits &limits, int output, int errors) {
+    if (limits.fileSize) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{*limits.fileSize, *limits.fileSize};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (limits.stack) {
+        const rlimit limit{*limits.stack, *limits.stack};
+        setrlimit(RLIMIT_STACK, &limit);
+    }
+    dup2(output, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    for (const int stream : limits.closedStreams) {
+        close(stream);
+    }
+    if (limits.descriptors) {
+        // Whatever the test holds open is not the program's to count.
+        close_range(3, ~0U, 0);
+        const rlimit limit{*limits.descriptors, *limits.descriptors};
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    if (limits.user &&
+        (setgroups(0, nullptr) != 0 || setgid(*limits.user) != 0 || setuid(*limits.user) != 0)) {
+        return false;
+    }
+    if (limits.tasks) {
+        const rlimit limit{*limits.tasks, *limits.tasks};
+        return setrlimit(RLIMIT_NPROC, &limit) == 0;
+    }
+    return true;
+}
+
+// Runs `child` in a child process under the limits, its standard output and error kept, and ends
+// it when it has not ended by the deadline (a child that blocks fails the test rather than
+// hanging it). `child` runs between fork and exec: it execs or ends with _exit, and calls only
+// what is safe there. `what` names the child in a failure.
+inline ProgramEnd runChildToEnd(const std::function<void()> &child, const ProgramLimits &limits,
+                                std::chrono::seconds deadline, const std::string &what) {
     // Pipes, not files: the file size limit must not cut what the program says.
     int output[2];
     int errors[2];
@@ -302,35 +343,25 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
         return end;
     }
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only calls that are safe between fork and exec.
-        if (limits.fileSize) {
-            signal(SIGXFSZ, SIG_DFL);
-            const rlimit limit{*limits.fileSize, *limits.fileSize};
-            setrlimit(RLIMIT_FSIZE, &limit);
+    const pid_t process = fork();
+    if (process == 0) {
+        if (!applyInChild(limits, output[1], errors[1])) {
+            constexpr char refused[] = "the test's limits could not be applied\n";
+            [[maybe_unused]] const ssize_t written = write(errors[1], refused, sizeof refused - 1);
+            _exit(126);
         }
-        if (limits.stack) {
-            const rlimit limit{*limits.stack, *limits.stack};
-            setrlimit(RLIMIT_STACK, &limit);
+        // An exception out of the child ends it as one out of main ends a program, never in
+        // the test's own handling (which would run the rest of the tests in the child).
+        try {
+            child();
+        } catch (...) {
+            std::terminate();
         }
-        dup2(output[1], STDOUT_FILENO);
-        dup2(errors[1], STDERR_FILENO);
-        for (const int stream : limits.closedStreams) {
-            close(stream);
-        }
-        if (limits.descriptors) {
-            // Whatever the test holds open is not the program's to count.
-            close_range(3, ~0U, 0);
-            const rlimit limit{*limits.descriptors, *limits.descriptors};
-            setrlimit(RLIMIT_NOFILE, &limit);
-        }
-        execv(argv[0], argv.data());
         _exit(127);
     }
     close(output[1]);
     close(errors[1]);
-    if (child < 0) {
+    if (process < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
         close(output[0]);
         close(errors[0]);
@@ -346,12 +377,20 @@ inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLim
     };
     std::thread outputReader = reading(output[0], end.output);
     std::thread errorsReader = reading(errors[0], end.errors);
-    end.status = waitForEnd(child, deadline, argv[0]);
+    end.status = waitForEnd(process, deadline, what);
     outputReader.join();
     errorsReader.join();
     close(output[0]);
     close(errors[0]);
     return end;
+}
+
+// Runs the program as runProgram does, its standard output and error kept, and ends it when it
+// has not ended by the deadline (a program that blocks fails the test rather than hanging it).
+inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLimits limits = {},
+                                  std::chrono::seconds deadline = std::chrono::seconds(120)) {
+    std::vector<char *> argv = argumentPointers(arguments);
+    return runChildToEnd([&] { execv(argv[0], argv.data()); }, limits, deadline, argv[0]);
 }
 
 // A program started as a shell starts one in the foreground: the signals that end programs at

@@ -4,6 +4,7 @@
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnusedUser.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -250,6 +251,27 @@ TEST_F(AnalyticsClientTest, AFailingWriteIsSaidOnceUntilOneWorksAgain) {
     blockFolder();
     sendTwo();
     EXPECT_EQ(log.linesStartingWith("usage records"), (std::vector{failed, again, failed}));
+}
+
+// A worker the system refuses (`ulimit -u`) is said once, wherever standard error goes, and the
+// client records nothing: the run goes on without its usage records, never ends by an abort.
+TEST_F(AnalyticsClientTest, AWorkerTheSystemRefusesIsSaidOnceAndNothingIsRecorded) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    const testsupport::UnusedUser user;
+    user.own(folder.path());
+    const testsupport::ProgramEnd end = user.run([&] {
+        AnalyticsClient client(file);
+        client.trackerWithTrackingId("UA-1").sendView("/launch");
+        client.flush();
+        return 0;
+    });
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.errors, std::string(program_invocation_short_name) +
+                              ": cannot start the usage records' thread: Resource temporarily "
+                              "unavailable; usage is not recorded this run\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/camera/TestPatternDevice.h"
 
+#include "tests/support/UnusedUser.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -85,6 +87,21 @@ TEST(TestPatternDeviceTest, TheStreamDeliversNumberedFramesUntilDestroyed) {
         }
     }
     EXPECT_FALSE(device.startStream({8, 8}, [](auto) {})) << "too small for the counter";
+}
+
+// A stream whose thread the system refuses (`ulimit -u`) fails to start, saying why.
+TEST(TestPatternDeviceTest, AStreamWhoseThreadTheSystemRefusesFailsToStart) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    const testsupport::ProgramEnd end = testsupport::UnusedUser().run([] {
+        TestPatternDevice device(std::chrono::milliseconds(1));
+        const auto stream = device.startStream({64, 48}, [](auto) {});
+        std::fprintf(stderr, "%s\n", stream ? "started" : stream.error().c_str());
+        return 0;
+    });
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.errors, "cannot start the camera's thread: Resource temporarily unavailable\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/RecordingDesktopPrograms.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnusedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,32 @@ TEST(SocialComposerTest, NoSocialServiceIsAvailableOnTheDesktop) {
     const platform::UnavailableSocialComposer composer;
     EXPECT_FALSE(composer.isAvailable("facebook"));
     EXPECT_FALSE(composer.isAvailable("twitter"));
+}
+
+// A hand-off whose waiting thread the system refuses (`ulimit -u`), or whose program it then
+// refuses to start, completes with false and starts nothing: the program starts only once its
+// waiter runs, so none is left that nobody waits for.
+TEST_F(DesktopHandOffTest, AHandOffTheSystemRefusesThreadsCompletesWithFalse) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    const testsupport::UnusedUser user;
+    user.own(folder.path());
+    // One task: the child alone, no waiter; two: the waiter, but not the program.
+    for (const rlim_t tasks : {1, 2}) {
+        SCOPED_TRACE(std::to_string(tasks) + " tasks");
+        const testsupport::ProgramEnd end = user.run(
+            [&] {
+                ProcessLauncher launcher(mainQueue.poster());
+                const std::optional<bool> result = mainQueue.resultOf([&](auto completion) {
+                    launcher.launch({"xdg-open", "https://example.org/"}, completion);
+                });
+                return result == false ? 0 : 2;
+            },
+            tasks);
+        EXPECT_EQ(end.status, 0) << end.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "xdg-open.args"));
+    }
 }
 
 } // namespace

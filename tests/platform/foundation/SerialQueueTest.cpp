@@ -1,5 +1,7 @@
 #include "platform/foundation/SerialQueue.h"
 
+#include "tests/support/UnusedUser.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -94,6 +96,23 @@ TEST(SerialQueueTest, ADelayedBlockJoinsTheQueueWhenItsTimeHasCome) {
     EXPECT_GE(waited[0], milliseconds(30));
     EXPECT_GE(waited[1], milliseconds(60));
     EXPECT_TRUE(dropped);
+}
+
+// A queue without its worker would run nothing and hold its callers for ever: one the system
+// refuses (`ulimit -u`) ends the program in one line, status 1, never by an abort.
+TEST(SerialQueueTest, AWorkerTheSystemRefusesEndsTheProgramInOneLine) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    const testsupport::ProgramEnd end = testsupport::UnusedUser().run([] {
+        SerialQueue queue("test.serial");
+        queue.sync([] {});
+        return 0;
+    });
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.errors, std::string(program_invocation_short_name) +
+                              ": cannot start the thread of the queue test.serial: Resource "
+                              "temporarily unavailable\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/GpsFake.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/UnusedUser.h"
 
 #include <gps.h>
 #include <gtest/gtest.h>
@@ -302,6 +303,22 @@ TEST(GpsdLocationSourceTest, ImpossibleFixesOfADaemonAreDroppedWithOneLogLine) {
               std::vector<std::string>{"gpsd at 127.0.0.1:" + daemon.port() +
                                        " reports a fix with a latitude beyond 90 degrees; such "
                                        "fixes are dropped"});
+}
+
+// The source's locations come from its thread alone: one the system refuses (`ulimit -u`) ends
+// the program in one line, status 1, never by an abort.
+TEST(GpsdLocationSourceTest, AThreadTheSystemRefusesEndsTheProgramInOneLine) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    const testsupport::ProgramEnd end = testsupport::UnusedUser().run([] {
+        GpsdLocationSource source("localhost", "1");
+        return 0;
+    });
+    EXPECT_EQ(end.status, 1);
+    EXPECT_EQ(end.errors, std::string(program_invocation_short_name) +
+                              ": cannot start the GPS daemon's thread: Resource temporarily "
+                              "unavailable\n");
 }
 
 } // namespace

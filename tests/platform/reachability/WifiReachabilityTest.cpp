@@ -1,6 +1,7 @@
 #include "platform/reachability/WifiReachability.h"
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnusedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,27 @@ TEST(WifiReachabilityTest, TheLoopbackMarkedWirelessCountsWhenUpWithAnAddress) {
     std::filesystem::create_directories(sysfs.path() / "class/net/lo/phy80211");
     EXPECT_TRUE(WifiReachability(sysfs.path()).isReachableViaWifi())
         << "the loopback is up, running and has 127.0.0.1";
+}
+
+// A monitor whose thread the system refuses (`ulimit -u`) fails to start, saying why, and the
+// program goes on without its notifications.
+TEST(WifiReachabilityTest, AThreadTheSystemRefusesFailsTheStart) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    testsupport::TemporaryFolder sysfs;
+    std::filesystem::create_directories(sysfs.path() / "class/net/lo");
+    const testsupport::UnusedUser user;
+    user.own(sysfs.path());
+    const testsupport::ProgramEnd end = user.run([&] {
+        WifiReachability monitor(sysfs.path());
+        const platform::Outcome<void> started = monitor.start();
+        std::fprintf(stderr, "%s\n", started ? "started" : started.error().c_str());
+        return 0;
+    });
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.errors,
+              "cannot start the Wi-Fi watch's thread: Resource temporarily unavailable\n");
 }
 
 } // namespace

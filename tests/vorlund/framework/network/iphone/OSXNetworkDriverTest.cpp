@@ -6,6 +6,7 @@
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/RecordingApplicationContext.h"
 #include "tests/support/ScopedFileSizeLimit.h"
+#include "tests/support/UnusedUser.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,24 @@ TEST_F(OSXNetworkDriverTest, DownloadsWithoutAMainRunLoopFailAtOnce) {
     ASSERT_EQ(listener->outcomes.size(), 1u);
     EXPECT_FALSE(listener->outcomes[0].received);
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+// A download whose worker the system refuses (`ulimit -u`) fails, telling the listener why, and
+// writes nothing, never ending the program by an abort.
+TEST_F(OSXNetworkDriverTest, AWorkerTheSystemRefusesFailsTheDownloadSayingWhy) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    const testsupport::UnusedUser user;
+    user.own(folder.path());
+    const testsupport::ProgramEnd end = user.run([&] {
+        const Outcome outcome = download(server->url("/final"), target);
+        std::fprintf(stderr, "%s\n", outcome.pathOrReason.c_str());
+        return outcome.received ? 2 : 0;
+    });
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.errors, "cannot start the downloads' thread: Resource temporarily unavailable\n");
+    EXPECT_TRUE(folderContents().empty());
 }
 
 } // namespace
