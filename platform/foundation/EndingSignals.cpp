@@ -3,8 +3,8 @@
 #include "platform/foundation/EndingSignals.h"
 
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/WholeWrite.h"
 #include "platform/foundation/ThreadStart.h"
+#include "platform/foundation/WholeWrite.h"
 
 #include <SDL2/SDL.h>
 
