@@ -837,7 +837,7 @@ TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
                                                              desktop.display().c_str()));
         }
         for (const auto &one : started) {
-            ASSERT_NE(desktop.windowOf(one->program->pid(), ".*"), 0u)
+            ASSERT_NE(desktop.windowOf(one->program->pid(), ""), 0u)
                 << one->program->output() << "no window";
         }
         const std::string lossSaid = "lost the connection to the display " + desktop.display();

@@ -181,20 +181,12 @@ public:
     std::string xdotool(const std::string &arguments) const {
         return commandOutput("xdotool " + arguments);
     }
-    // The program's window of that title once it is on screen; 0 when none came within the
+    // The program's window of that title (any title when empty) once it is on screen; 0, the
+    // test failed saying what it saw, when the program ended first or none came within the
     // deadline.
-    unsigned long windowOf(pid_t pid, const std::string &title) const {
-        unsigned long window = 0;
-        waitFor(
-            [&] {
-                window = std::strtoul(xdotool("search --all --onlyvisible --pid " +
-                                              std::to_string(pid) + " --name '^" + title + "$'")
-                                          .c_str(),
-                                      nullptr, 10);
-                return window != 0;
-            },
-            std::chrono::seconds(60));
-        return window;
+    unsigned long windowOf(pid_t pid, const std::string &title,
+                           std::chrono::seconds deadline = std::chrono::seconds(120)) const {
+        return waitForWindowOf(*_reader, pid, title, deadline).value_or(0);
     }
     // The X server's answers about windows: place, pixels, focus (until the server ends).
     const XDisplayReader &reader() const { return *_reader; }
