@@ -486,23 +486,30 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
         told.push_back(Clock::now());
         EXPECT_EQ(kill(one->run.program->pid(), one->signals.front()), 0);
     }
-    for (const auto &one : started) {
-        if (one->signals.size() > 1) {
-            const pid_t pid = one->run.program->pid();
-            EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(pid, one->signals.front(),
-                                                            std::chrono::seconds(30)));
-            EXPECT_EQ(kill(pid, one->signals.back()), 0);
+    // A program told twice: from the moment its first signal was last seen pending, which comes
+    // before the program took it in and began its grace.
+    std::vector<Clock::time_point> graceFrom = told;
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        const BlockedProgram &one = *started[i];
+        if (one.signals.size() > 1) {
+            const pid_t pid = one.run.program->pid();
+            EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(
+                pid, one.signals.front(), std::chrono::seconds(30), &graceFrom[i]));
+            EXPECT_EQ(kill(pid, one.signals.back()), 0);
         }
     }
     // Each end is timed as it comes.
     std::vector<std::optional<int>> statuses(started.size());
     std::vector<Clock::duration> took(started.size());
+    std::vector<Clock::duration> tookInGrace(started.size());
     std::vector<std::thread> waiters;
     for (std::size_t i = 0; i < started.size(); ++i) {
         waiters.emplace_back([&, i] {
             statuses[i] = started[i]->run.program->waitForEnd(
                 std::chrono::seconds(30), testsupport::ForegroundProgram::Output::leftUnread);
-            took[i] = Clock::now() - told[i];
+            const Clock::time_point ended = Clock::now();
+            took[i] = ended - told[i];
+            tookInGrace[i] = ended - graceFrom[i];
         });
     }
     for (std::thread &waiter : waiters) {
@@ -524,7 +531,11 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
             << errors.str();
         if (one.signals.size() > 1) {
             // Before the wind-down's grace would have ended it by the first.
-            EXPECT_LT(took[i], platform::EndingSignals::windDownGrace);
+            EXPECT_LT(tookInGrace[i], platform::EndingSignals::windDownGrace)
+                << "the first signal last seen pending "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(graceFrom[i] - told[i])
+                       .count()
+                << " ms after it was sent";
         } else {
             EXPECT_LT(took[i], std::chrono::seconds(3));
         }
@@ -637,7 +648,8 @@ struct ToldRun {
                 std::chrono::seconds(120))) {
             return false;
         }
-        const Clock::time_point told = Clock::now();
+        told = Clock::now();
+        graceFrom = takenIn = toldAgain = told;
         switch (telling) {
         case Telling::byTimeout:
         case Telling::sigtermOnce:
@@ -658,17 +670,29 @@ struct ToldRun {
             break;
         case Telling::controlCTwiceOnItsTerminal:
             terminal->type(testsupport::PseudoTerminal::controlC);
-            if (testsupport::waitUntilSignalTakenIn(started.pid(), SIGINT,
-                                                    std::chrono::seconds(30))) {
+            if (testsupport::waitUntilSignalTakenIn(started.pid(), SIGINT, std::chrono::seconds(30),
+                                                    &graceFrom)) {
+                takenIn = Clock::now();
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 toldTwice = stillRuns(started.pid());
                 terminal->type(testsupport::PseudoTerminal::controlC);
+                toldAgain = Clock::now();
             }
             break;
         }
         status = started.waitForEnd(std::chrono::seconds(30));
-        took = Clock::now() - told;
+        const Clock::time_point ended = Clock::now();
+        took = ended - told;
+        beforeTheGrace = ended - graceFrom < platform::EndingSignals::windDownGrace;
+        timeline << "the first signal seen pending last after " << milliseconds(graceFrom - told)
+                 << " ms, taken in after " << milliseconds(takenIn - told)
+                 << " ms, the second sent after " << milliseconds(toldAgain - told)
+                 << " ms, the end seen after " << milliseconds(took) << " ms";
         return status.has_value();
+    }
+
+    static long milliseconds(Clock::duration duration) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
     }
 
     const fs::path &folder() const { return run->folder.path(); }
@@ -682,6 +706,14 @@ struct ToldRun {
     // went to it while it ran.
     std::optional<int> status;
     Clock::duration took{};
+    // The program's grace runs from when it took the first signal in, which came after the
+    // moment the test last saw that signal pending (the test may see that late, the program
+    // being quick and the test held up; this moment never comes after the program's): an end
+    // seen before the grace from this moment came before the program's grace.
+    Clock::time_point told, graceFrom, takenIn, toldAgain;
+    bool beforeTheGrace = false;
+    // When each of these came, for a failure to tell.
+    std::ostringstream timeline;
     bool toldTwice = false;
 };
 
@@ -752,9 +784,9 @@ TEST_P(ProgramToldToEndTest, OneRequestToEndDeliveredTwiceIsOneAndASecondLaterEn
         const bool byItself = one.took < platform::EndingSignals::windDownGrace;
         if (way->telling == Telling::controlCTwiceOnItsTerminal) {
             // By the second, before the grace would have ended it by the first.
-            EXPECT_TRUE(one.toldTwice);
+            EXPECT_TRUE(one.toldTwice) << one.timeline.str();
             EXPECT_EQ(endedBy, SIGINT) << errors.str();
-            EXPECT_TRUE(byItself);
+            EXPECT_TRUE(one.beforeTheGrace) << one.timeline.str();
         } else if (endedBy == SIGINT && one.toldTwice) {
             // Still winding down a second after SIGTERM: a second signal.
             EXPECT_TRUE(byItself);
