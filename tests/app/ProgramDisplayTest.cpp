@@ -359,8 +359,7 @@ struct StartUpLoss {
         ending = std::thread([this] {
             waitForMoment(this->moment.moment, run->process->pid(), holder);
             holder.close();
-            const auto serverEnded = Clock::now();
-            this->desktop.endServer();
+            const auto serverEnded = this->desktop.endServer();
             run->status = run->process->waitForEnd(std::chrono::seconds(60));
             took = Clock::now() - serverEnded;
         });

@@ -486,35 +486,39 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
         told.push_back(Clock::now());
         EXPECT_EQ(kill(one->run.program->pid(), one->signals.front()), 0);
     }
-    // A program told twice: from the moment its first signal was last seen pending, which comes
-    // before the program took it in and began its grace.
+    // Each end is timed from the moment its first signal was last seen pending: the program
+    // took it in later, and its grace began then.
     std::vector<Clock::time_point> graceFrom = told;
     for (std::size_t i = 0; i < started.size(); ++i) {
         const BlockedProgram &one = *started[i];
+        const pid_t pid = one.run.program->pid();
+        EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(pid, one.signals.front(),
+                                                        std::chrono::seconds(30), &graceFrom[i]));
         if (one.signals.size() > 1) {
-            const pid_t pid = one.run.program->pid();
-            EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(
-                pid, one.signals.front(), std::chrono::seconds(30), &graceFrom[i]));
             EXPECT_EQ(kill(pid, one.signals.back()), 0);
         }
     }
     // Each end is timed as it comes.
     std::vector<std::optional<int>> statuses(started.size());
     std::vector<Clock::duration> took(started.size());
-    std::vector<Clock::duration> tookInGrace(started.size());
     std::vector<std::thread> waiters;
     for (std::size_t i = 0; i < started.size(); ++i) {
         waiters.emplace_back([&, i] {
             statuses[i] = started[i]->run.program->waitForEnd(
                 std::chrono::seconds(30), testsupport::ForegroundProgram::Output::leftUnread);
-            const Clock::time_point ended = Clock::now();
-            took[i] = ended - told[i];
-            tookInGrace[i] = ended - graceFrom[i];
+            took[i] = Clock::now() - graceFrom[i];
         });
     }
     for (std::thread &waiter : waiters) {
         waiter.join();
     }
+    const auto pendingFor = [&](std::size_t i) {
+        return "the first signal last seen pending " +
+               std::to_string(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(graceFrom[i] - told[i])
+                       .count()) +
+               " ms after it was sent";
+    };
     for (std::size_t i = 0; i < started.size(); ++i) {
         const BlockedProgram &one = *started[i];
         SCOPED_TRACE(std::string(one.row.what) + ", " + sigabbrev_np(one.signals.front()) +
@@ -531,13 +535,9 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
             << errors.str();
         if (one.signals.size() > 1) {
             // Before the wind-down's grace would have ended it by the first.
-            EXPECT_LT(tookInGrace[i], platform::EndingSignals::windDownGrace)
-                << "the first signal last seen pending "
-                << std::chrono::duration_cast<std::chrono::milliseconds>(graceFrom[i] - told[i])
-                       .count()
-                << " ms after it was sent";
+            EXPECT_LT(took[i], platform::EndingSignals::windDownGrace) << pendingFor(i);
         } else {
-            EXPECT_LT(took[i], std::chrono::seconds(3));
+            EXPECT_LT(took[i], std::chrono::seconds(3)) << pendingFor(i);
         }
         for (const char *identifier : {"sensor-monitor", "org.example.zelvora"}) {
             const fs::path settings = settingsOf(one.run.folder.path(), identifier);
@@ -886,8 +886,7 @@ TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
         if (round.signal == Signal::justBefore) {
             signalEach();
         }
-        const auto serverEnded = std::chrono::steady_clock::now();
-        desktop.endServer();
+        const auto serverEnded = desktop.endServer();
         if (round.signal == Signal::afterAMoment) {
             std::this_thread::sleep_for(round.moment);
             signalEach();

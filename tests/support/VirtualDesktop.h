@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,8 +101,31 @@ public:
         }
     }
     // Its exit code (128 + the signal that ended it) once it ended within the deadline.
-    std::optional<int> waitForEnd(std::chrono::seconds deadline) {
-        waitFor([this] { return !running(); }, deadline);
+    // lastSeenRunning, when given, becomes the last moment it was seen still running, if it was
+    // seen so: it ended after that moment.
+    std::optional<int>
+    waitForEnd(std::chrono::seconds deadline,
+               std::chrono::steady_clock::time_point *lastSeenRunning = nullptr) {
+        // Readable once it has ended.
+        const int ended = _pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, _pid, 0)) : -1;
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            const auto looked = std::chrono::steady_clock::now();
+            if (!running()) {
+                break;
+            }
+            if (lastSeenRunning != nullptr) {
+                *lastSeenRunning = looked;
+            }
+            if (looked > end) {
+                break;
+            }
+            pollfd watch{ended, POLLIN, 0};
+            poll(&watch, 1, 50);
+        }
+        if (ended >= 0) {
+            close(ended);
+        }
         return _status;
     }
 
@@ -193,17 +217,22 @@ public:
 
     // Ends the X server as a session's end does (SIGTERM), and waits for its end: the programs
     // on it lose their display. The test's own connection is closed first (Xlib would end the
-    // test on its loss).
-    void endServer() {
+    // test on its loss). The last moment the server was seen running: the programs lost it
+    // after that moment (a busy machine may take a while to end it), so that what they do
+    // after the loss is timed from there.
+    std::chrono::steady_clock::time_point endServer() {
         _manager.reset();
         _reader.reset();
+        auto lastSeenRunning = std::chrono::steady_clock::now();
         if (_server) {
             _server->signal(SIGTERM);
             // Ended all the same should it not heed the signal: the tests ask for its end.
-            if (!_server->waitForEnd(std::chrono::seconds(5))) {
+            if (!_server->waitForEnd(std::chrono::seconds(30), &lastSeenRunning)) {
                 _server->signal(SIGKILL);
+                _server->waitForEnd(std::chrono::seconds(30), &lastSeenRunning);
             }
         }
+        return lastSeenRunning;
     }
 
 private:
