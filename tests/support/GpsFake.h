@@ -1,13 +1,14 @@
 // gpsfake, the GPS daemon fed from an NMEA log, for one test: started on a free port of the
 // loopback address, the log replayed over and over, and stopped (with the daemon it runs) when
-// the object goes. When gpsfake cannot run, notRunReason() says why, for the test to skip with.
+// the object goes. When gpsfake is not installed, notRunReason() says so, for the test to skip
+// with; a gpsfake that does not get ready fails the test, saying what it came to (notRunReason
+// then says that too, so that the test goes no further).
 //
 // Ready means the daemon lists gpsfake's device, not merely that it listens: gpsfake hands the
 // device over through a control socket named after its own process id in $TMPDIR, and takes a
 // file left there by an earlier run under the same id (a daemon that dropped its root rights
 // cannot remove it) for its daemon's socket, so the device never arrives. Each run therefore
-// gets a folder of its own for that socket, and a run whose daemon never lists the device is
-// started again.
+// gets a folder of its own for that socket.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -41,8 +42,13 @@ public:
 
     // One sentence every `cycle` seconds.
     explicit GpsFake(const std::string &log, double cycle = 0.05) {
-        for (int attempt = 0; attempt < attempts && _pid <= 0; ++attempt) {
-            start(log, cycle);
+        if (findOnPath("gpsfake").empty()) {
+            _notRunReason = "no gpsfake (Debian's gpsd-clients)";
+            return;
+        }
+        start(log, cycle);
+        if (!_notRunReason.empty()) {
+            ADD_FAILURE() << _notRunReason;
         }
     }
     GpsFake(const GpsFake &) = delete;
@@ -63,8 +69,9 @@ public:
     }
 
 private:
-    static constexpr int attempts = 3;
-    static constexpr auto readyWithin = std::chrono::seconds(20);
+    // gpsfake is a Python program that starts the daemon: long enough for both on a busy
+    // machine.
+    static constexpr auto readyWithin = std::chrono::seconds(120);
 
     // Starts gpsfake and waits until its daemon lists the device; _pid stays -1 when it did
     // not come that far, and _notRunReason says why.
@@ -110,9 +117,10 @@ private:
             _notRunReason.clear();
             return;
         }
-        _notRunReason = "gpsfake's daemon did not list its device on port " + _port + " within " +
-                        std::to_string(readyWithin.count()) + " s (" + std::to_string(attempts) +
-                        " tries)";
+        _notRunReason = _pid > 0 ? "gpsfake's daemon did not list its device on port " + _port +
+                                       " within " + std::to_string(readyWithin.count()) + " s"
+                                 : "gpsfake ended (" + _ended + ") before its daemon on port " +
+                                       _port + " listed its device";
         stop();
     }
 
@@ -150,6 +158,8 @@ private:
             int status = 0;
             if (waitpid(_pid, &status, WNOHANG) == _pid) {
                 _pid = -1; // gpsfake gave up
+                _ended = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                           : "signal " + std::to_string(WTERMSIG(status));
                 return false;
             }
             if (listsDevice(port)) {
@@ -196,6 +206,8 @@ private:
     pid_t _pid = -1;
     std::string _port;
     std::string _notRunReason;
+    // How gpsfake ended, when it gave up before it was ready.
+    std::string _ended;
 };
 
 } // namespace testsupport
