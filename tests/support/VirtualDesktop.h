@@ -5,7 +5,9 @@
 // it is only named, so that several desktops can start at once on threads of the test), and
 // reader() reads windows back from the server, as the user sees them.
 //
-// When Xvfb, openbox or xdotool is missing, notRunReason() says so, for the test to skip with.
+// When Xvfb, openbox or xdotool is missing, notRunReason() says so, for the test to skip with. A
+// server or window manager that does not come up fails the test, saying what it came to
+// (notRunReason then says that too, so that the test goes no further).
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -152,7 +154,7 @@ public:
         }
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) {
-            _notRunReason = "no pipe for Xvfb's display number";
+            fail("no pipe for Xvfb's display number");
             return;
         }
         // Without -noreset the server resets as its last client leaves, and a SIGTERM that
@@ -166,13 +168,17 @@ public:
         std::string number;
         pollfd readable{pipeEnds[0], POLLIN, 0};
         char character = 0;
-        while (poll(&readable, 1, 30000) == 1 && read(pipeEnds[0], &character, 1) == 1 &&
-               character != '\n') {
+        while (poll(&readable, 1, int(comingUp.count() * 1000)) == 1 &&
+               read(pipeEnds[0], &character, 1) == 1 && character != '\n') {
             number += character;
         }
         close(pipeEnds[0]);
         if (number.empty()) {
-            _notRunReason = "Xvfb did not start";
+            fail(_server->running()
+                     ? "Xvfb gave no display number within " + std::to_string(comingUp.count()) +
+                           " s"
+                     : "Xvfb ended before it took connections (status " +
+                           std::to_string(_server->waitForEnd({}).value_or(-1)) + ")");
             return;
         }
         _display = ":" + number;
@@ -181,15 +187,21 @@ public:
         }
         _reader = std::make_unique<XDisplayReader>(_display.c_str());
         if (!_reader->isOpen()) {
-            _notRunReason = "no connection to Xvfb";
+            fail("no connection to Xvfb on " + _display);
             return;
         }
         if (manager == WindowManager::openbox) {
             _manager = std::make_unique<StartedProgram>(
                 std::vector<std::string>{"env", "DISPLAY=" + _display, "openbox"}, true);
-            if (!waitFor([this] { return _reader->windowManagerRuns(); },
-                         std::chrono::seconds(30))) {
-                _notRunReason = "openbox did not take over the display";
+            if (!waitFor([this] { return _reader->windowManagerRuns() || !_manager->running(); },
+                         comingUp) ||
+                !_reader->windowManagerRuns()) {
+                fail(_manager->running()
+                         ? "openbox did not take over " + _display + " within " +
+                               std::to_string(comingUp.count()) + " s"
+                         : "openbox ended (status " +
+                               std::to_string(_manager->waitForEnd({}).value_or(-1)) +
+                               ") without taking over " + _display);
             }
         }
     }
@@ -236,6 +248,14 @@ public:
     }
 
 private:
+    // Long enough for Xvfb and openbox to come up on a busy machine.
+    static constexpr std::chrono::seconds comingUp{120};
+
+    void fail(const std::string &reason) {
+        _notRunReason = reason;
+        ADD_FAILURE() << reason;
+    }
+
     std::string _notRunReason;
     std::string _display;
     std::unique_ptr<StartedProgram> _server;
