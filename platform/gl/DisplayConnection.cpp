@@ -78,8 +78,9 @@ void lose() {
     if (lost.exchange(true)) {
         return;
     }
-    // Its descriptor would wake the loops for ever: the server's end stays readable.
-    RunLoop::waitOnDisplay(RunLoop::noDisplay);
+    // Its descriptor would wake the loops for ever (the server's end stays readable), and
+    // SDL's handlers of what it sent would ask the lost server for more.
+    RunLoop::waitOnDisplay(RunLoop::lostDisplay);
     EndingSignals::displayLost(std::string(program_invocation_short_name) +
                                ": lost the connection to the display " + displayName);
     lossPassedOn = true;
@@ -155,7 +156,13 @@ void onBrokenPipe(int signal) {
 }
 
 int onDisplayLost(Display *display) {
-    if (display == watched.load() && !startingUp.load()) {
+    // SDL's handlers of the display's events use what the server answers unchecked: one that
+    // meets the loss between two of its requests would carry on with an empty answer (a null
+    // keyboard map, after a focus change) and crash. The main thread that meets it there ends
+    // the program where it is, as while the first window is being made.
+    const bool cannotCarryOn =
+        RunLoop::isMainThread() && (startingUp.load() || RunLoop::takingDisplayEvents());
+    if (display == watched.load() && !cannotCarryOn) {
         lose();
         return 0;
     }
