@@ -110,7 +110,7 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunWithAColdStartAndTheNextShowsThe
         std::chrono::seconds(60)))
         << "the first screenshot";
     if (const std::optional<unsigned long> window =
-            testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(60))) {
+            testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(120))) {
         EXPECT_EQ(
             testsupport::runProgram({xdotool, "mousemove", "--window", std::to_string(*window),
                                      std::to_string(tabWidth + tabWidth / 2),

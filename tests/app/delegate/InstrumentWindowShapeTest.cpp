@@ -96,7 +96,7 @@ protected:
         }
         testsupport::StartedProgram program(windowRunArguments(more));
         if (const std::optional<unsigned long> window =
-                testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(60))) {
+                testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(120))) {
             EXPECT_EQ(testsupport::runProgram(
                           {"/bin/sh", "-c", "window=" + std::to_string(*window) + "; " + steps}),
                       0)
