@@ -8,6 +8,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/RunsRefusedAtStart.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,11 @@ TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options.front() + " " + c.options.back());
+        // Refused on its command line (2), the program has started nothing yet.
+        std::optional<testsupport::RunsRefusedAtStart> refused;
+        if (c.status == 2) {
+            refused.emplace();
+        }
         std::vector<std::string> arguments{INSTRUMENT_FRAME_PROGRAM, "--headless", "--output",
                                            prefix};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -306,6 +313,7 @@ TEST(InstrumentFrameTest, AModeTheInstrumentLacksIsRefusedNamingItsModes) {
          "--sub-mode needs 0 (field strength), 1 (north) or 2 (declination) for the "
          "magnetometer instrument, not \"3\""},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> arguments{INSTRUMENT_FRAME_PROGRAM, "--headless", "--output",
