@@ -91,9 +91,10 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunWithAColdStartAndTheNextShowsThe
               "wait 0.8\n"
               "tap 40 42\n"
               "wait 0.8\n"
-              "# the manual\n"
+              "# the manual, once its load from the server has ended\n"
               "tap 266 456\n"
-              "wait 3\n" +
+              "wait 0.5\n"
+              "wait 120 until loaded\n" +
               screenshotLine("documentation.png") +
               "background\n"
               "wait 0.5\n"
