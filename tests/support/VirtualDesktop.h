@@ -202,6 +202,9 @@ public:
                          : "openbox ended (status " +
                                std::to_string(_manager->waitForEnd({}).value_or(-1)) +
                                ") without taking over " + _display);
+            } else if (!_reader->windowManagerShowsAWindowWithin(comingUp)) {
+                fail("openbox took over " + _display + " but showed no window within " +
+                     std::to_string(comingUp.count()) + " s");
             }
         }
     }

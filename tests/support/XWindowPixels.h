@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -128,6 +129,36 @@ public:
             XFree(data);
         }
         return found;
+    }
+
+    // Whether a window manager manages windows by the deadline: it shows a window of the
+    // reader's own. One announces itself (windowManagerRuns) as it begins its start, and a
+    // window mapped in the time until its start has come to manage the windows there (openbox
+    // looks at them once) stays unmapped for good: so a window is mapped now and then until the
+    // manager shows one of them. They go again.
+    bool windowManagerShowsAWindowWithin(std::chrono::seconds deadline) const {
+        if (_display == nullptr || !windowManagerRuns()) {
+            return false;
+        }
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        std::vector<Window> probes;
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < end) {
+            probes.push_back(
+                XCreateSimpleWindow(_display, DefaultRootWindow(_display), 0, 0, 10, 10, 0, 0, 0));
+            XMapWindow(_display, probes.back());
+            XSync(_display, False);
+            for (int look = 0; look < 5 && !shown; ++look) {
+                poll(nullptr, 0, 50);
+                shown = std::any_of(probes.begin(), probes.end(),
+                                    [this](Window probe) { return place(probe).has_value(); });
+            }
+        }
+        for (const Window probe : probes) {
+            XDestroyWindow(_display, probe);
+        }
+        XSync(_display, False);
+        return shown;
     }
 
     // The first viewable window with the title (any title when empty) anywhere in the tree, or

@@ -89,8 +89,10 @@ protected:
         if (windowManager) {
             manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, true);
             if (!testsupport::waitFor([&] { return reader.windowManagerRuns(); },
-                                      std::chrono::seconds(60))) {
-                ADD_FAILURE() << "openbox did not take over the display within 60 s";
+                                      std::chrono::seconds(120)) ||
+                !reader.windowManagerShowsAWindowWithin(std::chrono::seconds(120))) {
+                ADD_FAILURE() << "openbox did not take over the display and show a window "
+                                 "within two minutes";
                 return seen;
             }
         }
