@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,13 +243,9 @@ TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
         {{"--frames", "2,1"}, 2},
         {{"--replay", (output.path() / "missing.rec").string()}, 1},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options.front() + " " + c.options.back());
-        // Refused on its command line (2), the program has started nothing yet.
-        std::optional<testsupport::RunsRefusedAtStart> refused;
-        if (c.status == 2) {
-            refused.emplace();
-        }
         std::vector<std::string> arguments{INSTRUMENT_FRAME_PROGRAM, "--headless", "--output",
                                            prefix};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -278,6 +273,7 @@ TEST(InstrumentFrameTest, AFolderThatIsNoProductBundleIsNamedWithWhatItLacks) {
         {folder.path() / "missing", "does not exist"},
         {settingsOnly, "has no skin_sensor_context.xml"},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bundle);
         const testsupport::ProgramEnd end =
