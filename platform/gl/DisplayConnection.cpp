@@ -7,7 +7,10 @@
 // connection broken, and then the connection's exit handler, exit(1) unless one was set. Here
 // the exit handler of the watched display returns: Xlib marks the connection broken and every
 // later call on it returns without a word to the server, so that the main thread winds down
-// through calls that no longer reach it. The run loops' wake-ups never talk to the display
+// through calls that no longer reach it; but not from within SDL's handlers of the display's
+// events, which use the empty answers of a broken connection unchecked: a loss the main thread
+// meets there ends the program where it is, and once the loss is known no more of the
+// display's events are taken in. The run loops' wake-ups never talk to the display
 // (see RunLoop), so the thread that finds the loss in a call is the main thread; should
 // another thread ever find it on a connection that is not watched (SDL keeps one to itself),
 // that thread waits for the end rather than let Xlib end the process under the main thread.
