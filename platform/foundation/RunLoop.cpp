@@ -27,6 +27,8 @@ RunLoop *mainLoop = nullptr;
 
 // Where the windows' events arrive (RunLoop::waitOnDisplay).
 std::atomic<int> displayDescriptor{RunLoop::noDisplay};
+// Set on the main thread while SDL takes the display's events in (RunLoop::takingDisplayEvents).
+bool takingEvents = false;
 // How often a loop looks for events of windows it cannot sleep on: a frame's time and a half at
 // 60 frames a second.
 constexpr int displayPollingMilliseconds = 25;
@@ -125,6 +127,22 @@ void RunLoop::waitOnDisplay(int descriptor) {
     displayDescriptor = descriptor;
 }
 
+void RunLoop::takeDisplayEvents() {
+    if (displayDescriptor.load() == lostDisplay) {
+        return;
+    }
+    const bool main = isMainThread();
+    takingEvents = main;
+    SDL_PumpEvents();
+    if (main) {
+        takingEvents = false;
+    }
+}
+
+bool RunLoop::takingDisplayEvents() {
+    return takingEvents;
+}
+
 bool RunLoop::postToMain(Block block) {
     std::lock_guard lock(mainLoopMutex);
     if (!mainLoop) {
@@ -201,8 +219,10 @@ void RunLoop::remove(std::uint64_t handlerOrCallback) {
 }
 
 void RunLoop::pumpEvents() {
+    takeDisplayEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
+    // Only what is queued: the display's events were taken in above.
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         // A handler may add or remove handlers.
         const auto handlers = _eventHandlers;
         for (const auto &[id, handler] : handlers) {
@@ -281,7 +301,7 @@ void RunLoop::wait(double maximumWait) {
     if (_events) {
         // What the display sent while the turn drew is read by now, and the requests the turn
         // made are sent: the connection's descriptor then shows only what comes next.
-        SDL_PumpEvents();
+        takeDisplayEvents();
         if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             return;
         }

@@ -73,10 +73,20 @@ public:
     // Where the events of the process's windows arrive, for every loop to sleep on from now on:
     // the descriptor of the display's connection; pollDisplay for windows whose events come
     // from nothing a loop can wait on (the loop then looks for them every few milliseconds);
-    // noDisplay (the start) when none come, or the display went away. Any thread.
+    // noDisplay (the start) when none come; lostDisplay once the display went away: the loops
+    // then take only the events SDL has queued already and ask SDL for no more, since SDL's
+    // handlers of the display's events ask the server for more and use its answers unchecked
+    // (an empty one from a lost connection ends in a crash). Any thread.
     static constexpr int noDisplay = -1;
     static constexpr int pollDisplay = -2;
+    static constexpr int lostDisplay = -3;
     static void waitOnDisplay(int descriptor);
+    // SDL takes in what the display has sent, into its queue (SDL_PumpEvents), unless the display
+    // went away. Whoever has SDL take the display's events in does it here: whether the main
+    // thread is doing so (a loss met there cannot be carried on from, see DisplayConnection) is
+    // known then (a call on another thread is not marked).
+    static void takeDisplayEvents();
+    static bool takingDisplayEvents();
 
     // A call after delay seconds (zero or less: at the next turn).
     TimerId callAfter(double delay, Block block);

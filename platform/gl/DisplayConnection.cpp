@@ -7,7 +7,10 @@
 // connection broken, and then the connection's exit handler, exit(1) unless one was set. Here
 // the exit handler of the watched display returns: Xlib marks the connection broken and every
 // later call on it returns without a word to the server, so that the main thread winds down
-// through calls that no longer reach it. The run loops' wake-ups never talk to the display
+// through calls that no longer reach it; but not from within SDL's handlers of the display's
+// events, which use the empty answers of a broken connection unchecked: a loss the main thread
+// meets there ends the program where it is, and once the loss is known no more of the
+// display's events are taken in. The run loops' wake-ups never talk to the display
 // (see RunLoop), so the thread that finds the loss in a call is the main thread; should
 // another thread ever find it on a connection that is not watched (SDL keeps one to itself),
 // that thread waits for the end rather than let Xlib end the process under the main thread.
@@ -88,8 +91,9 @@ void lose() {
     if (lost.exchange(true)) {
         return;
     }
-    // Its descriptor would wake the loops for ever: the server's end stays readable.
-    RunLoop::waitOnDisplay(RunLoop::noDisplay);
+    // Its descriptor would wake the loops for ever (the server's end stays readable), and
+    // SDL's handlers of what it sent would ask the lost server for more.
+    RunLoop::waitOnDisplay(RunLoop::lostDisplay);
     EndingSignals::displayLost(lossSaying);
     lossPassedOn = true;
 }
@@ -176,7 +180,13 @@ void onBrokenPipe(int signal) {
 }
 
 int onDisplayLost(Display *display) {
-    if (display == watched.load() && !startingUp.load()) {
+    // SDL's handlers of the display's events use what the server answers unchecked: one that
+    // meets the loss between two of its requests would carry on with an empty answer (a null
+    // keyboard map, after a focus change) and crash. The main thread that meets it there ends
+    // the program where it is, as while the first window is being made.
+    const bool cannotCarryOn =
+        RunLoop::isMainThread() && (startingUp.load() || RunLoop::takingDisplayEvents());
+    if (display == watched.load() && !cannotCarryOn) {
         lose();
         return 0;
     }

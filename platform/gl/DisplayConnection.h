@@ -11,9 +11,12 @@
 // display's loss is seen from that first connection on, the handlers for it in place before
 // SDL's or the OpenGL driver's first word to the server. While the first window is being made
 // (DisplayStartUp), the main thread cannot carry on past a loss it meets (Xlib would wait for
-// ever for the window to map); the loss then ends the program where it is met, with the same
-// words and status. A thread that watches a connection is one the program cannot do without:
-// the program ends when the system refuses it (ThreadStart.h).
+// ever for the window to map), nor while SDL takes the display's events in (its handlers use
+// the server's answers unchecked); the loss then ends the program where it is met, with the
+// same words and status. Once the loss is known, the run loops take no more of the display's
+// events (RunLoop::lostDisplay), so that the wind-down meets it only where it can carry on.
+// A thread that watches a connection is one the program cannot do without: the program ends
+// when the system refuses it (ThreadStart.h).
 #pragma once
 
 #include "platform/Outcome.h"

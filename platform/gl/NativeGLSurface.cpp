@@ -1,6 +1,7 @@
 // An SDL window with an OpenGL ES 1.1 context, swapped on the display's refresh.
 #include "platform/gl/NativeGLSurface.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/gl/DisplayConnection.h"
 #include "platform/gl/DisplayStartUp.h"
 #include "platform/gl/FramebufferTarget.h"
@@ -155,7 +156,7 @@ std::optional<SurfaceSize> NativeGLSurface::roomOnDisplay() {
     const Uint32 start = SDL_GetTicks();
     Borders frame = borders();
     while (frame.top == 0 && frame.left == 0 && SDL_GetTicks() - start < decorationWait) {
-        SDL_PumpEvents();
+        RunLoop::takeDisplayEvents();
         SDL_Delay(10);
         frame = borders();
     }

@@ -1,12 +1,14 @@
 // The windowed programs and their display at start-up. A display that goes away while a program
 // starts, at any moment from its launch to its window's showing, ends it as a display lost
 // later does: the loss said once, status 1, never a crash, and promptly, not by the wind-down's
-// grace. A DISPLAY that names no server is said once and the program draws offscreen as it does
-// without a display: its picture written, status 0. So does a video driver of the user's that
-// shows nothing, or that cannot start.
+// grace. So does one that goes in the middle of what a program asks the server as it takes in
+// its window's gaining the focus. A DISPLAY that names no server is said once and the program
+// draws offscreen as it does without a display: its picture written, status 0. So does a video
+// driver of the user's that shows nothing, or that cannot start.
 #include "platform/foundation/EndingSignals.h"
 #include "platform/image/PngFile.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DisplayCutAtRequest.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -353,8 +355,7 @@ struct StartUpLoss {
         ending = std::thread([this] {
             waitForMoment(this->moment.moment, run->process->pid(), holder);
             holder.close();
-            const auto serverEnded = Clock::now();
-            this->desktop.endServer();
+            const auto serverEnded = this->desktop.endServer();
             run->status = run->process->waitForEnd(std::chrono::seconds(60));
             took = Clock::now() - serverEnded;
         });
@@ -446,6 +447,48 @@ TEST(ProgramDisplayTest, EachWindowEndsWithStatusOneWhenItsDisplayGoesDuringItsS
                 EXPECT_LT(loss->took, platform::EndingSignals::windDownGrace);
             }
         }
+    }
+}
+
+// A window that gains the focus has SDL ask the server about the keyboard: the keys held, the
+// pointer's buttons, then the modifier keys. The display goes between the last two, as a
+// server's end may (once on a busy machine, a program crashed on the empty answer SDL then
+// took for the modifier keys): each program ends as on any other loss, never by a crash.
+TEST(ProgramDisplayTest, EachWindowEndsWithStatusOneWhenItsDisplayGoesAsItTakesTheFocus) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    for (const WindowedProgram &program : windowedPrograms) {
+        SCOPED_TRACE(program.what);
+        testsupport::DisplayCutAtRequest cutting(desktop.display());
+        ProgramRun run(program, cutting.display());
+        const std::optional<unsigned long> window = testsupport::waitForWindowOf(
+            desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
+        if (!window) {
+            continue; // a failure named already
+        }
+        constexpr std::uint8_t getModifierMapping = 119;
+        cutting.cutAt(getModifierMapping);
+        // The focus away from the window and back, as a user's click elsewhere and on it.
+        Display *display = XOpenDisplay(desktop.display().c_str());
+        ASSERT_NE(display, nullptr);
+        XSetInputFocus(display, None, RevertToNone, CurrentTime);
+        XSync(display, False);
+        XSetInputFocus(display, *window, RevertToParent, CurrentTime);
+        XCloseDisplay(display);
+        run.status = run.process->waitForEnd(std::chrono::seconds(60));
+        if (!run.status) {
+            continue; // a failure named already
+        }
+        const std::string errors = run.errors();
+        EXPECT_TRUE(cutting.cut()) << "the program never asked for the modifier keys";
+        if (WIFSIGNALED(*run.status)) {
+            ADD_FAILURE() << "ended by " << sigabbrev_np(WTERMSIG(*run.status)) << "\n" << errors;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(*run.status), 1) << errors;
+        EXPECT_EQ(occurrences(errors, lossSaying(run)), 1u) << errors;
     }
 }
 

@@ -476,12 +476,16 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
         told.push_back(Clock::now());
         EXPECT_EQ(kill(one->run.program->pid(), one->signals.front()), 0);
     }
-    for (const auto &one : started) {
-        if (one->signals.size() > 1) {
-            const pid_t pid = one->run.program->pid();
-            EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(pid, one->signals.front(),
-                                                            std::chrono::seconds(30)));
-            EXPECT_EQ(kill(pid, one->signals.back()), 0);
+    // Each end is timed from the moment its first signal was last seen pending: the program
+    // took it in later, and its grace began then.
+    std::vector<Clock::time_point> graceFrom = told;
+    for (std::size_t i = 0; i < started.size(); ++i) {
+        const BlockedProgram &one = *started[i];
+        const pid_t pid = one.run.program->pid();
+        EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(pid, one.signals.front(),
+                                                        std::chrono::seconds(30), &graceFrom[i]));
+        if (one.signals.size() > 1) {
+            EXPECT_EQ(kill(pid, one.signals.back()), 0);
         }
     }
     // Each end is timed as it comes.
@@ -492,12 +496,19 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
         waiters.emplace_back([&, i] {
             statuses[i] = started[i]->run.program->waitForEnd(
                 std::chrono::seconds(30), testsupport::ForegroundProgram::Output::leftUnread);
-            took[i] = Clock::now() - told[i];
+            took[i] = Clock::now() - graceFrom[i];
         });
     }
     for (std::thread &waiter : waiters) {
         waiter.join();
     }
+    const auto pendingFor = [&](std::size_t i) {
+        return "the first signal last seen pending " +
+               std::to_string(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(graceFrom[i] - told[i])
+                       .count()) +
+               " ms after it was sent";
+    };
     for (std::size_t i = 0; i < started.size(); ++i) {
         const BlockedProgram &one = *started[i];
         SCOPED_TRACE(std::string(one.row.what) + ", " + sigabbrev_np(one.signals.front()) +
@@ -514,9 +525,9 @@ TEST(ProgramSignalsTest, EachProgramBlockedInAWriteEndsWithinThreeSecondsOrAtOnc
             << errors.str();
         if (one.signals.size() > 1) {
             // Before the wind-down's grace would have ended it by the first.
-            EXPECT_LT(took[i], platform::EndingSignals::windDownGrace);
+            EXPECT_LT(took[i], platform::EndingSignals::windDownGrace) << pendingFor(i);
         } else {
-            EXPECT_LT(took[i], std::chrono::seconds(3));
+            EXPECT_LT(took[i], std::chrono::seconds(3)) << pendingFor(i);
         }
         for (const char *identifier : {"sensor-monitor", "org.example.zelvora"}) {
             const fs::path settings = settingsOf(one.run.folder.path(), identifier);
@@ -627,7 +638,8 @@ struct ToldRun {
                 std::chrono::seconds(120))) {
             return false;
         }
-        const Clock::time_point told = Clock::now();
+        told = Clock::now();
+        graceFrom = takenIn = toldAgain = told;
         switch (telling) {
         case Telling::byTimeout:
         case Telling::sigtermOnce:
@@ -648,17 +660,29 @@ struct ToldRun {
             break;
         case Telling::controlCTwiceOnItsTerminal:
             terminal->type(testsupport::PseudoTerminal::controlC);
-            if (testsupport::waitUntilSignalTakenIn(started.pid(), SIGINT,
-                                                    std::chrono::seconds(30))) {
+            if (testsupport::waitUntilSignalTakenIn(started.pid(), SIGINT, std::chrono::seconds(30),
+                                                    &graceFrom)) {
+                takenIn = Clock::now();
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 toldTwice = stillRuns(started.pid());
                 terminal->type(testsupport::PseudoTerminal::controlC);
+                toldAgain = Clock::now();
             }
             break;
         }
         status = started.waitForEnd(std::chrono::seconds(30));
-        took = Clock::now() - told;
+        const Clock::time_point ended = Clock::now();
+        took = ended - told;
+        beforeTheGrace = ended - graceFrom < platform::EndingSignals::windDownGrace;
+        timeline << "the first signal seen pending last after " << milliseconds(graceFrom - told)
+                 << " ms, taken in after " << milliseconds(takenIn - told)
+                 << " ms, the second sent after " << milliseconds(toldAgain - told)
+                 << " ms, the end seen after " << milliseconds(took) << " ms";
         return status.has_value();
+    }
+
+    static long milliseconds(Clock::duration duration) {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
     }
 
     const fs::path &folder() const { return run->folder.path(); }
@@ -672,6 +696,14 @@ struct ToldRun {
     // went to it while it ran.
     std::optional<int> status;
     Clock::duration took{};
+    // The program's grace runs from when it took the first signal in, which came after the
+    // moment the test last saw that signal pending (the test may see that late, the program
+    // being quick and the test held up; this moment never comes after the program's): an end
+    // seen before the grace from this moment came before the program's grace.
+    Clock::time_point told, graceFrom, takenIn, toldAgain;
+    bool beforeTheGrace = false;
+    // When each of these came, for a failure to tell.
+    std::ostringstream timeline;
     bool toldTwice = false;
 };
 
@@ -742,9 +774,9 @@ TEST_P(ProgramToldToEndTest, OneRequestToEndDeliveredTwiceIsOneAndASecondLaterEn
         const bool byItself = one.took < platform::EndingSignals::windDownGrace;
         if (way->telling == Telling::controlCTwiceOnItsTerminal) {
             // By the second, before the grace would have ended it by the first.
-            EXPECT_TRUE(one.toldTwice);
+            EXPECT_TRUE(one.toldTwice) << one.timeline.str();
             EXPECT_EQ(endedBy, SIGINT) << errors.str();
-            EXPECT_TRUE(byItself);
+            EXPECT_TRUE(one.beforeTheGrace) << one.timeline.str();
         } else if (endedBy == SIGINT && one.toldTwice) {
             // Still winding down a second after SIGTERM: a second signal.
             EXPECT_TRUE(byItself);
@@ -827,7 +859,7 @@ TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
                                                              desktop.display().c_str()));
         }
         for (const auto &one : started) {
-            ASSERT_NE(desktop.windowOf(one->program->pid(), ".*"), 0u)
+            ASSERT_NE(desktop.windowOf(one->program->pid(), ""), 0u)
                 << one->program->output() << "no window";
         }
         const std::string lossSaid = "lost the connection to the display " + desktop.display();
@@ -844,8 +876,7 @@ TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
         if (round.signal == Signal::justBefore) {
             signalEach();
         }
-        const auto serverEnded = std::chrono::steady_clock::now();
-        desktop.endServer();
+        const auto serverEnded = desktop.endServer();
         if (round.signal == Signal::afterAMoment) {
             std::this_thread::sleep_for(round.moment);
             signalEach();

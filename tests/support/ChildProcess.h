@@ -238,16 +238,26 @@ inline bool catches(pid_t process, int signal) {
 }
 
 // Waits until a signal sent to the process has been taken in: it is no longer pending, so the
-// process's handler has run or runs now (for at most the deadline). Whether it was.
-inline bool waitUntilSignalTakenIn(pid_t process, int signal, std::chrono::seconds deadline) {
+// process's handler has run or runs now (for at most the deadline). Whether it was. pendingAt,
+// when given, becomes the last moment the signal was seen still pending, if it was seen so: the
+// process took it in after that moment (the caller sets it to when the signal went, for a
+// signal taken in before the first look).
+inline bool waitUntilSignalTakenIn(pid_t process, int signal, std::chrono::seconds deadline,
+                                   std::chrono::steady_clock::time_point *pendingAt = nullptr) {
     const auto end = std::chrono::steady_clock::now() + deadline;
-    while (inSignalSet(process, "ShdPnd", signal)) {
-        if (std::chrono::steady_clock::now() >= end) {
+    for (;;) {
+        const auto looked = std::chrono::steady_clock::now();
+        if (!inSignalSet(process, "ShdPnd", signal)) {
+            return true;
+        }
+        if (pendingAt != nullptr) {
+            *pendingAt = looked;
+        }
+        if (looked >= end) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return true;
 }
 
 // How a program ended (as runProgram answers; -1 when it did not start or did not end in time)

@@ -1,13 +1,17 @@
 // gpsfake, the GPS daemon fed from an NMEA log, for one test: started on a free port of the
 // loopback address, the log replayed over and over, and stopped (with the daemon it runs) when
-// the object goes. When gpsfake cannot run, notRunReason() says why, for the test to skip with.
+// the object goes. When gpsfake is not installed, notRunReason() says so, for the test to skip
+// with; a gpsfake that does not get ready fails the test, saying what it came to (notRunReason
+// then says that too, so that the test goes no further).
 //
 // Ready means the daemon lists gpsfake's device, not merely that it listens: gpsfake hands the
 // device over through a control socket named after its own process id in $TMPDIR, and takes a
 // file left there by an earlier run under the same id (a daemon that dropped its root rights
 // cannot remove it) for its daemon's socket, so the device never arrives. Each run therefore
-// gets a folder of its own for that socket, and a run whose daemon never lists the device is
-// started again.
+// gets a folder of its own for that socket. The daemon's port is one nobody listened on a moment
+// before; should another process take it meanwhile (tests elsewhere on the machine bind ports
+// all the time), the daemon says it cannot bind it and serves no device there, and it is
+// started again on another port. What gpsfake and its daemon say is kept for a failure to tell.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -18,10 +22,13 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/shm.h>
@@ -41,8 +48,16 @@ public:
 
     // One sentence every `cycle` seconds.
     explicit GpsFake(const std::string &log, double cycle = 0.05) {
-        for (int attempt = 0; attempt < attempts && _pid <= 0; ++attempt) {
-            start(log, cycle);
+        if (findOnPath("gpsfake").empty()) {
+            _notRunReason = "no gpsfake (Debian's gpsd-clients)";
+            return;
+        }
+        Start started = Start::portTaken;
+        for (int port = 0; port < portsTried && started == Start::portTaken; ++port) {
+            started = start(log, cycle);
+        }
+        if (!_notRunReason.empty()) {
+            ADD_FAILURE() << _notRunReason;
         }
     }
     GpsFake(const GpsFake &) = delete;
@@ -63,16 +78,23 @@ public:
     }
 
 private:
-    static constexpr int attempts = 3;
-    static constexpr auto readyWithin = std::chrono::seconds(20);
+    // gpsfake is a Python program that starts the daemon: long enough for both on a busy
+    // machine.
+    static constexpr auto readyWithin = std::chrono::seconds(120);
+    // Ports taken by others meanwhile, one after the other, before the test gives up.
+    static constexpr int portsTried = 5;
+    // What the daemon says when its port was taken.
+    static constexpr const char *portTakenSaying = "can't bind to IPv4 port ";
+
+    enum class Start { ready, portTaken, failed };
 
     // Starts gpsfake and waits until its daemon lists the device; _pid stays -1 when it did
     // not come that far, and _notRunReason says why.
-    void start(const std::string &log, double cycle) {
+    Start start(const std::string &log, double cycle) {
         const int port = freePort();
         if (port <= 0) {
             _notRunReason = "no free local port for gpsd";
-            return;
+            return Start::failed;
         }
         _port = std::to_string(port);
         _folder = std::make_unique<TemporaryFolder>();
@@ -95,8 +117,10 @@ private:
         posix_spawnattr_setpgroup(&attributes, 0);
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const std::string said = (_folder->path() / "said").string();
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, said.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
         const int spawned =
             posix_spawnp(&_pid, "gpsfake", &files, &attributes, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&files);
@@ -104,16 +128,26 @@ private:
         if (spawned != 0) {
             _pid = -1;
             _notRunReason = std::string("gpsfake cannot be started: ") + std::strerror(spawned);
-            return;
+            return Start::failed;
         }
-        if (waitUntilReady(port)) {
+        const bool ready = waitUntilReady(port);
+        std::ostringstream saying;
+        saying << std::ifstream(said).rdbuf();
+        const bool portTaken = saying.str().find(portTakenSaying) != std::string::npos;
+        if (ready) {
             _notRunReason.clear();
-            return;
+            return Start::ready;
         }
-        _notRunReason = "gpsfake's daemon did not list its device on port " + _port + " within " +
-                        std::to_string(readyWithin.count()) + " s (" + std::to_string(attempts) +
-                        " tries)";
+        _notRunReason = (portTaken ? "the port of gpsfake's daemon was taken meanwhile, " +
+                                         std::to_string(portsTried) + " times; the last time: "
+                                   : std::string()) +
+                        (_pid > 0 ? "gpsfake's daemon did not list its device on port " + _port +
+                                        " within " + std::to_string(readyWithin.count()) + " s"
+                                  : "gpsfake ended (" + _ended + ") before its daemon on port " +
+                                        _port + " listed its device") +
+                        "; gpsfake and its daemon said: " + saying.str();
         stop();
+        return portTaken ? Start::portTaken : Start::failed;
     }
 
     // Asks the group to end, and ends it after five seconds when it has not; then removes what
@@ -143,13 +177,22 @@ private:
         _folder.reset();
     }
 
-    // True once the daemon on the port lists a device; false when gpsfake ends or the time is up.
+    // True once the daemon on the port lists a device; false when gpsfake ends, its daemon says
+    // the port was taken, or the time is up.
     bool waitUntilReady(int port) {
         const auto deadline = std::chrono::steady_clock::now() + readyWithin;
+        const std::filesystem::path said = _folder->path() / "said";
         while (std::chrono::steady_clock::now() < deadline) {
+            std::ostringstream saying;
+            saying << std::ifstream(said).rdbuf();
+            if (saying.str().find(portTakenSaying) != std::string::npos) {
+                return false;
+            }
             int status = 0;
             if (waitpid(_pid, &status, WNOHANG) == _pid) {
                 _pid = -1; // gpsfake gave up
+                _ended = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                           : "signal " + std::to_string(WTERMSIG(status));
                 return false;
             }
             if (listsDevice(port)) {
@@ -196,6 +239,8 @@ private:
     pid_t _pid = -1;
     std::string _port;
     std::string _notRunReason;
+    // How gpsfake ended, when it gave up before it was ready.
+    std::string _ended;
 };
 
 } // namespace testsupport

@@ -76,10 +76,11 @@ public:
     }
 
 private:
+    // The port the server says once it listens: Python's start takes a while on a busy machine.
     static int readPort(int descriptor) {
         std::string line;
         pollfd ready{descriptor, POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&ready, 1, 20000) > 0) {
+        while (line.find('\n') == std::string::npos && ::poll(&ready, 1, 120'000) > 0) {
             char buffer[64];
             const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
             if (count <= 0) {
@@ -89,7 +90,8 @@ private:
         }
         const int port = std::atoi(line.c_str());
         if (port <= 0) {
-            throw std::runtime_error("the test server gave no port");
+            throw std::runtime_error("the test server gave no port within two minutes, but \"" +
+                                     line + "\"");
         }
         return port;
     }

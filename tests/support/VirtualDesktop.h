@@ -5,7 +5,9 @@
 // it is only named, so that several desktops can start at once on threads of the test), and
 // reader() reads windows back from the server, as the user sees them.
 //
-// When Xvfb, openbox or xdotool is missing, notRunReason() says so, for the test to skip with.
+// When Xvfb, openbox or xdotool is missing, notRunReason() says so, for the test to skip with. A
+// server or window manager that does not come up fails the test, saying what it came to
+// (notRunReason then says that too, so that the test goes no further).
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -17,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,8 +103,31 @@ public:
         }
     }
     // Its exit code (128 + the signal that ended it) once it ended within the deadline.
-    std::optional<int> waitForEnd(std::chrono::seconds deadline) {
-        waitFor([this] { return !running(); }, deadline);
+    // lastSeenRunning, when given, becomes the last moment it was seen still running, if it was
+    // seen so: it ended after that moment.
+    std::optional<int>
+    waitForEnd(std::chrono::seconds deadline,
+               std::chrono::steady_clock::time_point *lastSeenRunning = nullptr) {
+        // Readable once it has ended.
+        const int ended = _pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, _pid, 0)) : -1;
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            const auto looked = std::chrono::steady_clock::now();
+            if (!running()) {
+                break;
+            }
+            if (lastSeenRunning != nullptr) {
+                *lastSeenRunning = looked;
+            }
+            if (looked > end) {
+                break;
+            }
+            pollfd watch{ended, POLLIN, 0};
+            poll(&watch, 1, 50);
+        }
+        if (ended >= 0) {
+            close(ended);
+        }
         return _status;
     }
 
@@ -128,7 +154,7 @@ public:
         }
         int pipeEnds[2];
         if (pipe(pipeEnds) != 0) {
-            _notRunReason = "no pipe for Xvfb's display number";
+            fail("no pipe for Xvfb's display number");
             return;
         }
         // Without -noreset the server resets as its last client leaves, and a SIGTERM that
@@ -142,13 +168,17 @@ public:
         std::string number;
         pollfd readable{pipeEnds[0], POLLIN, 0};
         char character = 0;
-        while (poll(&readable, 1, 30000) == 1 && read(pipeEnds[0], &character, 1) == 1 &&
-               character != '\n') {
+        while (poll(&readable, 1, int(comingUp.count() * 1000)) == 1 &&
+               read(pipeEnds[0], &character, 1) == 1 && character != '\n') {
             number += character;
         }
         close(pipeEnds[0]);
         if (number.empty()) {
-            _notRunReason = "Xvfb did not start";
+            fail(_server->running()
+                     ? "Xvfb gave no display number within " + std::to_string(comingUp.count()) +
+                           " s"
+                     : "Xvfb ended before it took connections (status " +
+                           std::to_string(_server->waitForEnd({}).value_or(-1)) + ")");
             return;
         }
         _display = ":" + number;
@@ -157,15 +187,24 @@ public:
         }
         _reader = std::make_unique<XDisplayReader>(_display.c_str());
         if (!_reader->isOpen()) {
-            _notRunReason = "no connection to Xvfb";
+            fail("no connection to Xvfb on " + _display);
             return;
         }
         if (manager == WindowManager::openbox) {
             _manager = std::make_unique<StartedProgram>(
                 std::vector<std::string>{"env", "DISPLAY=" + _display, "openbox"}, true);
-            if (!waitFor([this] { return _reader->windowManagerRuns(); },
-                         std::chrono::seconds(30))) {
-                _notRunReason = "openbox did not take over the display";
+            if (!waitFor([this] { return _reader->windowManagerRuns() || !_manager->running(); },
+                         comingUp) ||
+                !_reader->windowManagerRuns()) {
+                fail(_manager->running()
+                         ? "openbox did not take over " + _display + " within " +
+                               std::to_string(comingUp.count()) + " s"
+                         : "openbox ended (status " +
+                               std::to_string(_manager->waitForEnd({}).value_or(-1)) +
+                               ") without taking over " + _display);
+            } else if (!_reader->windowManagerShowsAWindowWithin(comingUp)) {
+                fail("openbox took over " + _display + " but showed no window within " +
+                     std::to_string(comingUp.count()) + " s");
             }
         }
     }
@@ -181,40 +220,45 @@ public:
     std::string xdotool(const std::string &arguments) const {
         return commandOutput("xdotool " + arguments);
     }
-    // The program's window of that title once it is on screen; 0 when none came within the
+    // The program's window of that title (any title when empty) once it is on screen; 0, the
+    // test failed saying what it saw, when the program ended first or none came within the
     // deadline.
-    unsigned long windowOf(pid_t pid, const std::string &title) const {
-        unsigned long window = 0;
-        waitFor(
-            [&] {
-                window = std::strtoul(xdotool("search --all --onlyvisible --pid " +
-                                              std::to_string(pid) + " --name '^" + title + "$'")
-                                          .c_str(),
-                                      nullptr, 10);
-                return window != 0;
-            },
-            std::chrono::seconds(60));
-        return window;
+    unsigned long windowOf(pid_t pid, const std::string &title,
+                           std::chrono::seconds deadline = std::chrono::seconds(120)) const {
+        return waitForWindowOf(*_reader, pid, title, deadline).value_or(0);
     }
     // The X server's answers about windows: place, pixels, focus (until the server ends).
     const XDisplayReader &reader() const { return *_reader; }
 
     // Ends the X server as a session's end does (SIGTERM), and waits for its end: the programs
     // on it lose their display. The test's own connection is closed first (Xlib would end the
-    // test on its loss).
-    void endServer() {
+    // test on its loss). The last moment the server was seen running: the programs lost it
+    // after that moment (a busy machine may take a while to end it), so that what they do
+    // after the loss is timed from there.
+    std::chrono::steady_clock::time_point endServer() {
         _manager.reset();
         _reader.reset();
+        auto lastSeenRunning = std::chrono::steady_clock::now();
         if (_server) {
             _server->signal(SIGTERM);
             // Ended all the same should it not heed the signal: the tests ask for its end.
-            if (!_server->waitForEnd(std::chrono::seconds(5))) {
+            if (!_server->waitForEnd(std::chrono::seconds(30), &lastSeenRunning)) {
                 _server->signal(SIGKILL);
+                _server->waitForEnd(std::chrono::seconds(30), &lastSeenRunning);
             }
         }
+        return lastSeenRunning;
     }
 
 private:
+    // Long enough for Xvfb and openbox to come up on a busy machine.
+    static constexpr std::chrono::seconds comingUp{120};
+
+    void fail(const std::string &reason) {
+        _notRunReason = reason;
+        ADD_FAILURE() << reason;
+    }
+
     std::string _notRunReason;
     std::string _display;
     std::unique_ptr<StartedProgram> _server;

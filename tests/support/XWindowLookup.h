@@ -21,10 +21,9 @@ struct XWindowPlace {
     int screenHeight = 0;
 };
 
-// Waits until the X server shows a window with the title that the process made: the window, or
-// nothing once the process has ended or the deadline has passed, the test failed saying what it
-// waited for (a program that ends, or never shows its window, fails the test instead of hanging
-// it).
+// Waits until the X server of $DISPLAY shows a window with the title that the process made: the
+// window, or nothing once the process has ended or the deadline has passed, the test failed
+// saying what it waited for and what it saw (waitForWindowOf in XWindowPixels.h).
 std::optional<unsigned long> waitForWindow(pid_t process, const std::string &title,
                                            std::chrono::seconds deadline);
 

@@ -58,6 +58,7 @@ public:
         }
     }
 
+    pid_t pid() const { return _pid; }
     // False once the program has ended (it is then reaped).
     bool running() {
         if (_pid == 0 || _ended) {
@@ -77,19 +78,13 @@ class XWindowOnScreen {
 public:
     bool connected() const { return _reader.isOpen(); }
 
-    // Waits until a viewable window with the title exists; false at the deadline or when the
-    // program ends first.
-    bool find(const std::string &title, BackgroundProgram &program, double timeoutSeconds) {
-        const auto deadline = std::chrono::steady_clock::now() +
-                              std::chrono::milliseconds(long(timeoutSeconds * 1000));
-        while (std::chrono::steady_clock::now() < deadline && program.running()) {
-            if (std::optional<unsigned long> found = _reader.findWindow(title)) {
-                _window = *found;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+    // Waits until a viewable window with the title that the program made exists; false, the
+    // test failed saying what it saw, at the deadline or when the program ends first.
+    bool find(const std::string &title, const BackgroundProgram &program, double timeoutSeconds) {
+        const std::optional<unsigned long> found = waitForWindowOf(
+            _reader, program.pid(), title, std::chrono::seconds(long(timeoutSeconds)));
+        _window = found.value_or(0);
+        return found.has_value();
     }
 
     // The window's pixels as the server has them now (an empty picture, with a failure, when

@@ -3,16 +3,26 @@
 #pragma once
 
 #include "platform/image/RgbaImage.h"
+// GoogleTest before Xlib, whose macros (None) would stand for its names.
+#include "tests/support/ChildProcess.h"
 #include "tests/support/XWindowLookup.h"
+
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -121,12 +131,53 @@ public:
         return found;
     }
 
-    // The first viewable window with the title anywhere in the tree, or nothing; with a process
-    // given, only a window that process made (by the _NET_WM_PID its client library sets).
+    // Whether a window manager manages windows by the deadline: it shows a window of the
+    // reader's own. One announces itself (windowManagerRuns) as it begins its start, and a
+    // window mapped in the time until its start has come to manage the windows there (openbox
+    // looks at them once) stays unmapped for good: so a window is mapped now and then until the
+    // manager shows one of them. They go again.
+    bool windowManagerShowsAWindowWithin(std::chrono::seconds deadline) const {
+        if (_display == nullptr || !windowManagerRuns()) {
+            return false;
+        }
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        std::vector<Window> probes;
+        bool shown = false;
+        while (!shown && std::chrono::steady_clock::now() < end) {
+            probes.push_back(
+                XCreateSimpleWindow(_display, DefaultRootWindow(_display), 0, 0, 10, 10, 0, 0, 0));
+            XMapWindow(_display, probes.back());
+            XSync(_display, False);
+            for (int look = 0; look < 5 && !shown; ++look) {
+                poll(nullptr, 0, 50);
+                shown = std::any_of(probes.begin(), probes.end(),
+                                    [this](Window probe) { return place(probe).has_value(); });
+            }
+        }
+        for (const Window probe : probes) {
+            XDestroyWindow(_display, probe);
+        }
+        XSync(_display, False);
+        return shown;
+    }
+
+    // The first viewable window with the title (any title when empty) anywhere in the tree, or
+    // nothing; with a process given, only a window that process made (by the _NET_WM_PID its
+    // client library sets).
     std::optional<unsigned long> findWindow(const std::string &title,
                                             std::optional<long> process = std::nullopt) const {
         return _display != nullptr ? search(DefaultRootWindow(_display), title, process)
                                    : std::nullopt;
+    }
+
+    // The windows the process made, viewable or not, as a failure message names them: each
+    // with its title and map state; "none" when there is none.
+    std::string describeWindowsOf(long process) const {
+        std::ostringstream text;
+        if (_display != nullptr) {
+            describe(DefaultRootWindow(_display), process, text);
+        }
+        return text.str().empty() ? "none" : text.str();
     }
 
     // Where the window is, or nothing when it is gone or not viewable.
@@ -175,7 +226,7 @@ public:
 private:
     std::optional<unsigned long> search(Window window, const std::string &title,
                                         std::optional<long> process) const {
-        if (windowTitle(_display, window) == title &&
+        if ((title.empty() || windowTitle(_display, window) == title) &&
             (!process || windowProcess(_display, window) == process) && place(window)) {
             return window;
         }
@@ -195,7 +246,82 @@ private:
         return found;
     }
 
+    void describe(Window window, long process, std::ostringstream &text) const {
+        XWindowAttributes attributes;
+        if (windowProcess(_display, window) == process &&
+            XGetWindowAttributes(_display, window, &attributes) != 0) {
+            text << (text.str().empty() ? "" : ", ") << "0x" << std::hex << window << std::dec
+                 << " \"" << windowTitle(_display, window) << "\" "
+                 << (attributes.map_state == IsViewable     ? "viewable"
+                     : attributes.map_state == IsUnviewable ? "mapped under an unmapped parent"
+                                                            : "unmapped");
+        }
+        Window root = 0, parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(_display, window, &root, &parent, &children, &count) == 0) {
+            return;
+        }
+        for (unsigned int child = 0; child < count; ++child) {
+            describe(children[child], process, text);
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+
     Display *_display;
 };
+
+// How the process ended, when it has ended and is this process's child not yet waited for (it
+// is left to be waited for): "ended with status N" or "ended by signal N"; else how it stands.
+inline std::string processEndOrState(pid_t process) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == process) {
+        return info.si_code == CLD_EXITED ? "ended with status " + std::to_string(info.si_status)
+                                          : "ended by signal " + std::to_string(info.si_status);
+    }
+    const char state = processState(process);
+    return state == '\0' ? "gone" : std::string("running (state ") + state + ")";
+}
+
+// Waits until the server shows a viewable window with the title (any title when empty) that the
+// process made: the window; or nothing once the process has ended or the deadline has passed,
+// the test failed saying what it waited for and what it saw (how the process stands, the
+// windows it made). A program that ends, or never shows its window, fails the test instead of
+// hanging it.
+inline std::optional<unsigned long> waitForWindowOf(const XDisplayReader &reader, pid_t process,
+                                                    const std::string &title,
+                                                    std::chrono::seconds deadline) {
+    const std::string what = (title.empty() ? "a window" : "the window \"" + title + "\"") +
+                             " of process " + std::to_string(process);
+    if (!reader.isOpen()) {
+        ADD_FAILURE() << "no connection to the X server to look for " << what;
+        return std::nullopt;
+    }
+    // Readable once the process has ended, reaped or not.
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, process, 0));
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<unsigned long> window;
+    while (!(window = reader.findWindow(title, process))) {
+        pollfd watch{ended, POLLIN, 0};
+        const bool gone = ended < 0 || poll(&watch, 1, 50) == 1;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (gone || waited > deadline) {
+            ADD_FAILURE() << what << " did not show within "
+                          << std::chrono::duration_cast<std::chrono::seconds>(waited).count()
+                          << " s: the process " << processEndOrState(process)
+                          << "; its windows: " << reader.describeWindowsOf(process)
+                          << "; a window manager "
+                          << (reader.windowManagerRuns() ? "runs" : "none");
+            break;
+        }
+    }
+    if (ended >= 0) {
+        close(ended);
+    }
+    return window;
+}
 
 } // namespace testsupport

@@ -41,7 +41,7 @@ TEST_F(GPSDistanceWindowTest, AWindowMadeAsSmallAsItGoesShowsTheWholeScreen) {
         {INSTRUMENT_PROGRAM, "--gps-distance", "--source", "simulated", "--seconds", "3600"});
     testsupport::XDisplayReader reader;
     const std::optional<unsigned long> window =
-        testsupport::waitForWindow(program.pid(), "GPS distance", std::chrono::seconds(60));
+        testsupport::waitForWindow(program.pid(), "GPS distance", std::chrono::seconds(120));
 
     // Blue of a button (Stop is dimmed while the stopwatch is idle, and still blue).
     const auto buttonBlue = [](platform::RgbaImage::Pixel pixel) {

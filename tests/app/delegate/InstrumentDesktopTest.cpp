@@ -189,9 +189,12 @@ TEST_F(InstrumentDesktopTest, AMinimiseAfterATranslationEditLeavesTheWindowToBeR
 
     for (long round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        desktop.xdotool("windowminimize --sync " + std::to_string(window));
+        // The window manager marks the window hidden (which the program hears) and unmaps it
+        // a moment later, in its own time: xdotool's --sync does not wait for an unmap.
+        desktop.xdotool("windowminimize " + std::to_string(window));
         ASSERT_TRUE(waitForPages("/background", round));
-        EXPECT_FALSE(desktop.reader().place(window));
+        EXPECT_TRUE(waitFor([&] { return !desktop.reader().place(window); }, deadline))
+            << "the window manager took the window off the screen";
         desktop.xdotool("windowactivate --sync " + std::to_string(window));
         ASSERT_TRUE(waitForPages("/foreground", round + 1)) << "the program came back";
         ASSERT_TRUE(program.running());

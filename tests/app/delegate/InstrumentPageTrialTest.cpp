@@ -160,8 +160,11 @@ TEST_F(InstrumentPageTrialTest, ASignalDuringATrialEndsTheProgramAndTheTrial) {
     // Readable once the trial has ended.
     const int trialEnded = static_cast<int>(::syscall(SYS_pidfd_open, *trials.begin(), 0));
     ASSERT_GE(trialEnded, 0);
-    const auto told = std::chrono::steady_clock::now();
+    // Timed from the moment the signal was last seen pending: the program took it in later.
+    auto told = std::chrono::steady_clock::now();
     ASSERT_EQ(::kill(program.pid(), SIGTERM), 0);
+    EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(program.pid(), SIGTERM,
+                                                    std::chrono::seconds(30), &told));
     const std::optional<int> status = program.waitForEnd(std::chrono::seconds(30));
     ASSERT_TRUE(status);
     EXPECT_LT(std::chrono::steady_clock::now() - told, std::chrono::seconds(3));

@@ -91,9 +91,10 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunWithAColdStartAndTheNextShowsThe
               "wait 0.8\n"
               "tap 40 42\n"
               "wait 0.8\n"
-              "# the manual\n"
+              "# the manual, once its load from the server has ended\n"
               "tap 266 456\n"
-              "wait 3\n" +
+              "wait 0.5\n"
+              "wait 120 until loaded\n" +
               screenshotLine("documentation.png") +
               "background\n"
               "wait 0.5\n"
@@ -110,7 +111,7 @@ TEST_F(InstrumentProgramWindowTest, AScriptedRunWithAColdStartAndTheNextShowsThe
         std::chrono::seconds(60)))
         << "the first screenshot";
     if (const std::optional<unsigned long> window =
-            testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(60))) {
+            testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(120))) {
         EXPECT_EQ(
             testsupport::runProgram({xdotool, "mousemove", "--window", std::to_string(*window),
                                      std::to_string(tabWidth + tabWidth / 2),

@@ -13,6 +13,7 @@
 #include "tests/support/CommandOutput.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/RunsRefusedAtStart.h"
 #include "tests/support/ServedProductBundle.h"
 
 #include <gtest/gtest.h>
@@ -322,15 +323,21 @@ TEST_F(InstrumentOptionsTest, BadValuesEndTheRunWithAMessage) {
          longDrag + ": line 2: drag SECONDS needs a number from 0 to 86400, not \"1e300\""},
         {{"--bundle", magnetometer, "--script", fifo},
          "cannot read " + fifo + ": not a regular file"},
-        // Known only once the product has made its tabs: two here.
-        {{"--bundle", acceleration, "--source", replay, "--tab", "2", "--frames", "1"},
-         "--tab 2: the product shows 2 tabs here"},
     };
-    for (const auto &c : cases) {
-        const auto [status, printed] = run(c.arguments);
-        EXPECT_EQ(status, 2) << c.message;
-        EXPECT_NE(printed.find("instrument: " + c.message), std::string::npos) << printed;
+    {
+        const testsupport::RunsRefusedAtStart refused;
+        for (const auto &c : cases) {
+            const auto [status, printed] = run(c.arguments);
+            EXPECT_EQ(status, 2) << c.message;
+            EXPECT_NE(printed.find("instrument: " + c.message), std::string::npos) << printed;
+        }
     }
+    // Known only once the product has made its tabs (two here), after the start.
+    const auto [status, printed] =
+        run({"--bundle", acceleration, "--source", replay, "--tab", "2", "--frames", "1"});
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(printed.find("instrument: --tab 2: the product shows 2 tabs here"), std::string::npos)
+        << printed;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "instrument.png"));
 }
 

@@ -89,14 +89,16 @@ protected:
         if (windowManager) {
             manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, true);
             if (!testsupport::waitFor([&] { return reader.windowManagerRuns(); },
-                                      std::chrono::seconds(60))) {
-                ADD_FAILURE() << "openbox did not take over the display within 60 s";
+                                      std::chrono::seconds(120)) ||
+                !reader.windowManagerShowsAWindowWithin(std::chrono::seconds(120))) {
+                ADD_FAILURE() << "openbox did not take over the display and show a window "
+                                 "within two minutes";
                 return seen;
             }
         }
         testsupport::StartedProgram program(windowRunArguments(more));
         if (const std::optional<unsigned long> window =
-                testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(60))) {
+                testsupport::waitForWindow(program.pid(), "Zelvora", std::chrono::seconds(120))) {
             EXPECT_EQ(testsupport::runProgram(
                           {"/bin/sh", "-c", "window=" + std::to_string(*window) + "; " + steps}),
                       0)

@@ -3,6 +3,7 @@
 // usage after it and status 2, before anything runs, in the same words by each program.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RunsRefusedAtStart.h"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,7 @@ TEST_F(SensorSourceOptionTest, AWrongSourceIsRefusedWithTheUsageByEveryProgram) 
         {"Simulated", "--source needs auto, iio, simulated, replay:<file> or "
                       "gpsd[:<host>[:<port>]], not \"Simulated\""},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const auto &program : programs) {
         for (const auto &source : sources) {
             SCOPED_TRACE(std::string(program.program) + " --source " + source.source);

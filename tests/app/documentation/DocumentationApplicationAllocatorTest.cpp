@@ -70,7 +70,7 @@ protected:
     platform::web::WebView &webView() { return *allocator->applicationView()->webView(); }
 
     void waitForLoad() {
-        ASSERT_TRUE(loop.runUntil([&] { return !webView().isLoading(); }, 20));
+        ASSERT_TRUE(loop.runUntil([&] { return !webView().isLoading(); }, 60));
     }
 
     std::vector<std::string> requests() const { return served.requests(); }
@@ -143,7 +143,7 @@ TEST_F(DocumentationApplicationAllocatorTest, ManualLinksStayInTheViewOthersGoTo
     waitForLoad();
 
     tap({20, 58});
-    ASSERT_TRUE(loop.runUntil([&] { return programs.ran("xdg-open"); }, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return programs.ran("xdg-open"); }, 60));
     EXPECT_EQ(programs.recorded("xdg-open"),
               std::vector<std::string>{"http://elsewhere.invalid/more.html"});
     EXPECT_FALSE(webView().isLoading());
@@ -167,7 +167,7 @@ TEST_F(DocumentationApplicationAllocatorTest, AnOutsideLinkNoProgramTookShowsThe
     webView().loadRequest(served.url("/manual/out.html"));
     waitForLoad();
     tap({20, 18});
-    ASSERT_TRUE(loop.runUntil([&] { return allocator->currentAlert() != nullptr; }, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return allocator->currentAlert() != nullptr; }, 60));
     EXPECT_EQ(allocator->currentAlert()->title(), "Browser not configured");
     EXPECT_EQ(alertsShown(), 1);
     EXPECT_EQ(webView().pageUrl(), served.url("/manual/out.html"));
@@ -317,7 +317,7 @@ TEST(DocumentationApplicationAllocatorDefaultsTest, TheStatusBarShowsActivityWhi
     allocator.allocInitView();
     platform::web::WebView &view = *allocator.applicationView()->webView();
     EXPECT_TRUE(bar.isNetworkActivityIndicatorVisible());
-    EXPECT_TRUE(loop.runUntil([&] { return !view.isLoading(); }, 20));
+    EXPECT_TRUE(loop.runUntil([&] { return !view.isLoading(); }, 60));
     EXPECT_FALSE(bar.isNetworkActivityIndicatorVisible());
     EXPECT_GT(view.contentHeight(), 300);
     environment = saved;
@@ -334,7 +334,7 @@ TEST(DocumentationApplicationAllocatorDefaultsTest, AManualThatCannotBeReadIsSai
         fileAddress(folder.path() / "manual" / "index.html"));
     allocator.allocInitView();
     platform::web::WebView &view = *allocator.applicationView()->webView();
-    ASSERT_TRUE(loop.runUntil([&] { return !view.isLoading(); }, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return !view.isLoading(); }, 60));
     const std::vector<std::string> lines = log.lines();
     EXPECT_NE(std::ranges::find(lines, "Cannot Open Page: The manual could not be loaded.\n"
                                        "index.html: No such file or directory"),

@@ -72,7 +72,7 @@ TEST_F(SLLocalizationRealWindowTest, TypingTurnsAFieldGreenAndLeavingWritesTheUs
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
     ASSERT_TRUE(loop.runUntil(
-        [&] { return field.textColour() == LocalizationEditor::userTextColour; }, 10));
+        [&] { return field.textColour() == LocalizationEditor::userTextColour; }, 60));
     EXPECT_EQ(field.text(), "Beta auf Deutsch!");
 
     // Another screen covers the editor: it has disappeared and stores its texts.

@@ -6,6 +6,7 @@
 #include "tests/support/CommandOutput.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/LoopbackPorts.h"
+#include "tests/support/RunsRefusedAtStart.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 
@@ -278,6 +279,7 @@ TEST_F(SensorMonitorTest, ACommandLineItCannotTakeIsRefusedWithWhatIsWrong) {
         {{"--counts", "3"}, "unknown option \"--counts\""},
         {{"--count"}, "--count needs a value"},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const auto &c : cases) {
         std::vector<std::string> arguments = {"--source", source};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());

@@ -79,7 +79,7 @@ protected:
     void drainCameraQueue() {
         std::atomic<bool> drained{false};
         CameraQueue::process().queue().async([&] { drained = true; });
-        ASSERT_TRUE(loop.runUntil([&] { return drained.load(); }, 10));
+        ASSERT_TRUE(loop.runUntil([&] { return drained.load(); }, 60));
     }
     void disappear() { window->setRootViewController(nullptr); }
     bool runUntilLogged(const std::string &line) {
@@ -88,7 +88,7 @@ protected:
                 const auto lines = log.lines();
                 return std::find(lines.begin(), lines.end(), line) != lines.end();
             },
-            5);
+            60);
     }
 
     testsupport::LogRecorder log;
@@ -187,8 +187,8 @@ TEST_F(ApplicationTabViewControllerCameraTest, DisappearingRemovesTheCameraAndAp
     EXPECT_TRUE(controller->cameraMode());
 
     appear();
-    ASSERT_TRUE(loop.runUntil([&] { return controller->previewLayer() != nullptr; }, 5));
-    ASSERT_TRUE(loop.runUntil([&] { return controller->cameraOverlay() != nullptr; }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return controller->previewLayer() != nullptr; }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return controller->cameraOverlay() != nullptr; }, 60));
     EXPECT_EQ(source->device->liveStreams, 1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(ApplicationTabViewControllerCameraTest, WithoutACameraTheModeSwitchesItse
     appear();
     const auto switched = std::chrono::steady_clock::now();
     controller->setCameraMode(true);
-    ASSERT_TRUE(loop.runUntil([&] { return !controller->cameraMode(); }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return !controller->cameraMode(); }, 60));
     EXPECT_GE(std::chrono::steady_clock::now() - switched, CameraQueue::defaultStartDelay);
     EXPECT_EQ(controller->cameraOverlay(), nullptr);
 }

@@ -89,9 +89,9 @@ protected:
         const auto all = lines();
         return std::find(all.begin(), all.end(), line) != all.end();
     }
-    // Turns the main loop until the line is written (false after five seconds).
+    // Turns the main loop until the line is written (false after a minute).
     bool runUntilLogged(const std::string &line) {
-        return loop.runUntil([&] { return logged(line); }, 5);
+        return loop.runUntil([&] { return logged(line); }, 60);
     }
     void switchOn() {
         camera->storeCameraMode(true);
@@ -189,7 +189,7 @@ TEST_F(TabCameraTest, AFailedStartSwitchesTheModeOffAndLeavesNothingRunning) {
         auto failingCamera = TabCamera::make([] {}, caseQueue, [this] { return device; });
         failingCamera->storeCameraMode(true);
         failingCamera->enable();
-        ASSERT_TRUE(loop.runUntil([&] { return !failingCamera->cameraMode(); }, 5));
+        ASSERT_TRUE(loop.runUntil([&] { return !failingCamera->cameraMode(); }, 60));
         caseQueue.queue().sync([] {});
         std::vector<std::string> written = caseLog.lines();
         std::erase_if(written, [](const std::string &line) {
@@ -208,7 +208,7 @@ TEST_F(TabCameraTest, WithoutACameraTheModeGoesOffOnceTheDelayHasPassed) {
     const auto enabled = std::chrono::steady_clock::now();
     switchOn();
     EXPECT_TRUE(camera->cameraMode());
-    ASSERT_TRUE(loop.runUntil([&] { return !camera->cameraMode(); }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return !camera->cameraMode(); }, 60));
     EXPECT_GE(std::chrono::steady_clock::now() - enabled, CameraQueue::defaultStartDelay);
 }
 

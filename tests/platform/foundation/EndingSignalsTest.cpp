@@ -71,6 +71,9 @@ struct ChildEnd {
     std::string said;
     std::string errors;
     Clock::duration told{};
+    // From the moment the first signal was last seen pending (the child took it in later and
+    // its grace began then), else as `told`.
+    Clock::duration inGrace{};
 };
 
 [[noreturn]] void runChild(const Case &c, int say, int word) {
@@ -174,6 +177,11 @@ ChildEnd run(const Case &c) {
     if (c.sent.empty()) {
         (void)!write(word[1], "x", 1);
     }
+    Clock::time_point graceFrom = told;
+    if (!c.sent.empty()) {
+        EXPECT_TRUE(testsupport::waitUntilSignalTakenIn(child, c.sent.front(),
+                                                        std::chrono::seconds(30), &graceFrom));
+    }
     if (!c.later.empty()) {
         readUntil("winding down\n");
         // The child took in the first signal before it said so: a later signal comes at least
@@ -196,7 +204,9 @@ ChildEnd run(const Case &c) {
         }
     }
     end.status = testsupport::waitForEnd(child, std::chrono::seconds(30), "the child");
-    end.told = Clock::now() - told;
+    const Clock::time_point ended = Clock::now();
+    end.told = ended - told;
+    end.inGrace = ended - graceFrom;
     // Its ends of the pipes closed with it.
     end.said += readToEnd(said[0]);
     end.errors = readToEnd(errors[0]);
@@ -308,12 +318,15 @@ TEST(EndingSignalsTest, AProgramToldToEndWindsDownAndEndsAsToldWithinItsGrace) {
         // The display's loss said once, before the end, whichever came first.
         const bool losesTheDisplay = c.sent.empty() || c.windDown == WindDown::loseTheDisplay;
         EXPECT_EQ(end.errors, losesTheDisplay ? "the display lost\n" : "");
+        // An end seen before the grace counted from the moment the test last saw the signal
+        // pending came before the child's own grace; one seen after the grace counted from the
+        // moment the test sent the signal came after it.
         if (c.when == Case::early) {
-            EXPECT_LT(end.told, EndingSignals::windDownGrace);
+            EXPECT_LT(end.inGrace, EndingSignals::windDownGrace);
         }
         if (c.when == Case::late) {
             EXPECT_GE(end.told, EndingSignals::windDownGrace);
-            EXPECT_LT(end.told, std::chrono::seconds(3));
+            EXPECT_LT(end.inGrace, std::chrono::seconds(3));
         }
     }
 }

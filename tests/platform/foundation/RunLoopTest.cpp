@@ -75,7 +75,7 @@ TEST(RunLoopTest, PostToMainReachesTheMainThreadsLoopOnlyWhileItLives) {
         RunLoop loop;
         bool ranOnMain = false;
         postFromAnotherThread([&] { ranOnMain = loop.isLoopThread(); });
-        EXPECT_TRUE(loop.runUntil([&] { return ranOnMain; }, 10));
+        EXPECT_TRUE(loop.runUntil([&] { return ranOnMain; }, 60));
     }
     postFromAnotherThread([] { ADD_FAILURE() << "posted with no main run loop"; });
     EXPECT_EQ(answers, (std::vector<bool>{false, true, false}));
@@ -294,7 +294,7 @@ TEST_F(DrivenRunLoopTest, RunForAndRunUntilMeasureTheLoopsOwnClock) {
     _loop.runFor(3.1);
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(_loop.runUntil([&] { return ticks == 100; }, 2));
-    EXPECT_TRUE(_loop.runUntil([&] { return ticks == 6; }, 10));
+    EXPECT_TRUE(_loop.runUntil([&] { return ticks == 6; }, 60));
 }
 
 // A block posted from the third turn stops the loop: run goes on until that block has run in

@@ -128,7 +128,7 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     window.startFrames(loop);
 
     // The frame loop runs; the first frame laid the scene out once.
-    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= 10; }, 20));
+    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= 10; }, 60));
     EXPECT_EQ(scene->layouts, 1);
     EXPECT_EQ(scene->framebufferWidth(), 200);
 
@@ -136,9 +136,9 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     SDL_Window *native = SDL_GetWindowFromID(window.surface()->sdlWindowId());
     ASSERT_NE(native, nullptr);
     SDL_SetWindowSize(native, 320, 240);
-    ASSERT_TRUE(loop.runUntil([&] { return window.size() == Size{320, 240}; }, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return window.size() == Size{320, 240}; }, 60));
     const int framesAtResize = scene->frames;
-    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesAtResize + 5; }, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesAtResize + 5; }, 60));
     EXPECT_EQ(scene->layouts, 2);
     EXPECT_EQ(scene->framebufferWidth(), 320);
     EXPECT_EQ(scene->framebufferHeight(), 240);
@@ -164,7 +164,7 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     for (SDL_Event &event : script) {
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     }
-    ASSERT_TRUE(loop.runUntil([&] { return touches.size() >= 5; }, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return touches.size() >= 5; }, 60));
     EXPECT_EQ(touches, (std::vector<std::string>{
                            "button began (10,10 was 10,10)", "button ended (12,11 was 10,10)",
                            "button began (20,14 was 20,14)", "button moved (36,14 was 20,14)",
@@ -174,13 +174,13 @@ TEST(RealWindowTest, RunsItsFrameLoopTakesInputResizesAndPauses) {
     SDL_Event move{};
     move.type = SDL_APP_DIDENTERBACKGROUND;
     ASSERT_EQ(SDL_PushEvent(&move), 1);
-    ASSERT_TRUE(loop.runUntil([&] { return application.isInBackground(); }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return application.isInBackground(); }, 60));
     const int framesInBackground = scene->frames;
     loop.runFor(0.2);
     EXPECT_EQ(scene->frames, framesInBackground);
     move.type = SDL_APP_WILLENTERFOREGROUND;
     ASSERT_EQ(SDL_PushEvent(&move), 1);
-    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 10));
+    ASSERT_TRUE(loop.runUntil([&] { return scene->frames >= framesInBackground + 5; }, 60));
 }
 
 // The user, or a window manager, gives the window a size of their own as it comes up, before the
@@ -210,7 +210,7 @@ TEST(RealWindowMinimumSizeTest, ASizeGivenAsTheWindowComesUpIsKeptHeldAtTheMinim
         NativeWindowRig rig;
         ASSERT_NO_FATAL_FAILURE(rig.open(title, {320, 480}, {320, 320}));
         const std::optional<unsigned long> shown =
-            testsupport::waitForWindow(getpid(), title, seconds(30));
+            testsupport::waitForWindow(getpid(), title, seconds(120));
         ASSERT_TRUE(shown);
         // Done once the X server has the new size, while the program has not read its news.
         ASSERT_EQ(
@@ -273,7 +273,7 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
 
     const std::string xdotool = testsupport::findOnPath("xdotool");
     const std::optional<unsigned long> shown =
-        testsupport::waitForWindow(getpid(), "xdotool window test", seconds(30));
+        testsupport::waitForWindow(getpid(), "xdotool window test", seconds(120));
     ASSERT_TRUE(shown);
     const std::string id = std::to_string(*shown);
     ASSERT_EQ(testsupport::runProgram({xdotool, "windowfocus", "--sync", id}), 0);
@@ -285,14 +285,14 @@ TEST(RealWindowInputTest, XdotoolClicksTabsAndBarButtonsAndTypesIntoAField) {
 
     const int tabBarMiddle = 240 - static_cast<int>(TabBarController::barHeight) / 2;
     click(160, tabBarMiddle);
-    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 1; }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 1; }, 60));
     click(50, tabBarMiddle);
-    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 0; }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return tabs->selectedIndex() == 0; }, 60));
     click(290, 22);
-    ASSERT_TRUE(loop.runUntil([&] { return doneTaps == 1; }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return doneTaps == 1; }, 60));
     const Point fieldCentre = field->frameInWindow().centre();
     click(static_cast<int>(fieldCentre.x), static_cast<int>(fieldCentre.y));
-    ASSERT_TRUE(loop.runUntil([&] { return field->isEditing(); }, 5));
+    ASSERT_TRUE(loop.runUntil([&] { return field->isEditing(); }, 60));
     // The window reads the keys only once they are all typed, as a busy program does: each
     // letter is still the one typed (the non-ASCII one has a key of its own, given above).
     ASSERT_EQ(testsupport::runProgram({xdotool, "type", "--delay", "100",

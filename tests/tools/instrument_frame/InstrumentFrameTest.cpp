@@ -8,6 +8,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/RunsRefusedAtStart.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,7 @@ TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {
         {{"--frames", "2,1"}, 2},
         {{"--replay", (output.path() / "missing.rec").string()}, 1},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.options.front() + " " + c.options.back());
         std::vector<std::string> arguments{INSTRUMENT_FRAME_PROGRAM, "--headless", "--output",
@@ -271,6 +273,7 @@ TEST(InstrumentFrameTest, AFolderThatIsNoProductBundleIsNamedWithWhatItLacks) {
         {folder.path() / "missing", "does not exist"},
         {settingsOnly, "has no skin_sensor_context.xml"},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.bundle);
         const testsupport::ProgramEnd end =
@@ -306,6 +309,7 @@ TEST(InstrumentFrameTest, AModeTheInstrumentLacksIsRefusedNamingItsModes) {
          "--sub-mode needs 0 (field strength), 1 (north) or 2 (declination) for the "
          "magnetometer instrument, not \"3\""},
     };
+    const testsupport::RunsRefusedAtStart refused;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
         std::vector<std::string> arguments{INSTRUMENT_FRAME_PROGRAM, "--headless", "--output",

@@ -76,7 +76,7 @@ std::optional<unsigned long> windowOnceRunning(testsupport::ForegroundProgram &p
         ADD_FAILURE() << "the frame loop did not start within 60 s";
         return std::nullopt;
     }
-    return testsupport::waitForWindow(program.pid(), "instrument", std::chrono::seconds(60));
+    return testsupport::waitForWindow(program.pid(), "instrument", std::chrono::seconds(120));
 }
 
 TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 using namespace vorlund;
 
@@ -282,29 +283,33 @@ TEST(XMLStreamReaderTest, NestingIsLimited) {
     EXPECT_NE(emptyTooDeep.find("error: element nesting too deep"), std::string::npos);
 }
 
-// A source of any length that holds only its prefix, one repeated unit and its suffix in
-// memory, for inputs beyond the reader's limits.
+// A source of any length that holds only its prefix, its repeated unit (as a run of whole
+// copies, handed out a run at a time) and its suffix in memory, for inputs beyond the reader's
+// limits.
 class RepeatingProvider : public MBufferedInputStreamProvider {
 public:
-    RepeatingProvider(std::string prefix, std::string unit, size_t count, std::string suffix)
-        : _prefix(std::move(prefix)), _unit(std::move(unit)), _count(count),
-          _suffix(std::move(suffix)) {}
+    RepeatingProvider(std::string prefix, const std::string &unit, size_t count, std::string suffix)
+        : _prefix(std::move(prefix)), _unitSize(unit.size()), _count(count),
+          _suffix(std::move(suffix)) {
+        for (size_t copies = 0; copies < std::max<size_t>(1, (64 << 10) / unit.size()); ++copies) {
+            _run += unit;
+        }
+    }
 
     int32_t read(uint8_t *buffer, int32_t maximumLength) override {
         int32_t delivered = 0;
-        while (delivered < maximumLength) {
-            const std::string *part = current();
-            if (!part) {
-                break;
-            }
+        while (delivered < maximumLength && _section < 3) {
+            const std::string_view part = current();
             const size_t count =
-                std::min(part->size() - _offset, static_cast<size_t>(maximumLength - delivered));
-            std::memcpy(buffer + delivered, part->data() + _offset, count);
+                std::min(part.size() - _offset, static_cast<size_t>(maximumLength - delivered));
+            if (count > 0) {
+                std::memcpy(buffer + delivered, part.data() + _offset, count);
+            }
             delivered += static_cast<int32_t>(count);
             _offset += count;
-            if (_offset == part->size()) {
+            if (_offset == part.size()) {
                 _offset = 0;
-                advance();
+                advance(part.size());
             }
         }
         return delivered;
@@ -312,20 +317,22 @@ public:
     bool hasError() override { return false; }
 
 private:
-    const std::string *current() const {
+    // The part being handed out: the prefix, then as many copies of the unit as are left (up
+    // to a run), then the suffix.
+    std::string_view current() const {
         switch (_section) {
         case 0:
-            return &_prefix;
+            return _prefix;
         case 1:
-            return _count > 0 ? &_unit : nullptr;
+            return std::string_view(_run).substr(0, std::min(_run.size(), _count * _unitSize));
         case 2:
-            return &_suffix;
+            return _suffix;
         default:
-            return nullptr;
+            return {};
         }
     }
-    void advance() {
-        if (_section == 1 && --_count > 0) {
+    void advance(size_t handedOut) {
+        if (_section == 1 && (_count -= handedOut / _unitSize) > 0) {
             return;
         }
         ++_section;
@@ -334,7 +341,8 @@ private:
         }
     }
 
-    std::string _prefix, _unit;
+    std::string _prefix, _run;
+    size_t _unitSize;
     size_t _count;
     std::string _suffix;
     int _section = 0;

@@ -1,0 +1,361 @@
+// A display in front of a test's X server whose connections break, as the server's end breaks
+// them, at the moment a client sends a request of a chosen kind: in the middle of what a
+// program was asking the server, a moment a test cannot choose by ending the server. Programs
+// started on display() reach the server through it. Once armed (cutAt), the first such request
+// from any client closes every connection, and the request never reaches the server. What the
+// connections pass besides bytes (the descriptors of shared memory) goes along with the bytes it
+// came with; each direction is queued, so that neither side waits on the other.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testsupport {
+
+class DisplayCutAtRequest {
+public:
+    // serverDisplay: ":N", a local X server's display.
+    explicit DisplayCutAtRequest(const std::string &serverDisplay)
+        : _serverPath("/tmp/.X11-unix/X" + serverDisplay.substr(1)) {
+        if (pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            ADD_FAILURE() << "no pipe for the display's thread: " << std::strerror(errno);
+            return;
+        }
+        std::ostringstream sockets;
+        sockets << std::ifstream("/proc/net/unix").rdbuf();
+        // A number no server uses: neither its socket (in the file system or abstract, which
+        // clients try first) nor its lock file is there, and its socket can be made.
+        for (int number = 600; number < 1000 && _listener < 0; ++number) {
+            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
+                sockets.str().find("@" + path + "\n") != std::string::npos) {
+                continue;
+            }
+            const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            const sockaddr_un address = addressOf(path);
+            if (bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
+                listen(listener, 16) == 0) {
+                _listener = listener;
+                _path = path;
+                _display = ":" + std::to_string(number);
+            } else {
+                close(listener);
+            }
+        }
+        if (_listener < 0) {
+            ADD_FAILURE() << "no free display number for a display in front of " << serverDisplay;
+            return;
+        }
+        _thread = std::thread([this] { relay(); });
+    }
+    DisplayCutAtRequest(const DisplayCutAtRequest &) = delete;
+    DisplayCutAtRequest &operator=(const DisplayCutAtRequest &) = delete;
+    ~DisplayCutAtRequest() {
+        if (_thread.joinable()) {
+            _stop = true;
+            [[maybe_unused]] const ssize_t written = write(_wake[1], "x", 1);
+            _thread.join();
+        }
+        cutAll();
+        if (_listener >= 0) {
+            close(_listener);
+            std::filesystem::remove(_path);
+        }
+        for (const int end : _wake) {
+            if (end >= 0) {
+                close(end);
+            }
+        }
+    }
+
+    // ":N", for the programs to use as DISPLAY.
+    const std::string &display() const { return _display; }
+    // From now on the first request with that major opcode breaks every connection.
+    void cutAt(std::uint8_t opcode) {
+        _opcode = opcode;
+        _armed = true;
+    }
+    // Whether a request broke the connections.
+    bool cut() const { return _cut; }
+
+private:
+    // What goes one way: the bytes, and the descriptors that came with them.
+    struct Queue {
+        std::string bytes;
+        std::vector<int> descriptors;
+    };
+    struct Connection {
+        int client = -1;
+        int server = -1;
+        // The client's bytes not yet read through as whole requests.
+        std::string fromClient;
+        std::vector<int> descriptorsFromClient;
+        Queue toServer;
+        Queue toClient;
+        bool setUp = false;
+        bool littleEndian = true;
+    };
+
+    static sockaddr_un addressOf(const std::string &path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        return address;
+    }
+
+    void relay() {
+        while (!_stop) {
+            std::vector<pollfd> watched{{_listener, POLLIN, 0}, {_wake[0], POLLIN, 0}};
+            for (const Connection &connection : _connections) {
+                watched.push_back(
+                    {connection.client,
+                     static_cast<short>(POLLIN | (connection.toClient.bytes.empty() ? 0 : POLLOUT)),
+                     0});
+                watched.push_back(
+                    {connection.server,
+                     static_cast<short>(POLLIN | (connection.toServer.bytes.empty() ? 0 : POLLOUT)),
+                     0});
+            }
+            if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+                return;
+            }
+            if ((watched[0].revents & POLLIN) != 0) {
+                accept();
+            }
+            std::size_t index = 2;
+            for (auto connection = _connections.begin(); connection != _connections.end();) {
+                const short client = index < watched.size() ? watched[index].revents : 0;
+                const short server = index + 1 < watched.size() ? watched[index + 1].revents : 0;
+                index += 2;
+                if (!serve(*connection, client, server)) {
+                    closeConnection(*connection);
+                    connection = _connections.erase(connection);
+                } else {
+                    ++connection;
+                }
+                if (_cut) {
+                    cutAll();
+                    return;
+                }
+            }
+        }
+    }
+
+    void accept() {
+        const int client = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            return;
+        }
+        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = addressOf(_serverPath);
+        if (connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            close(server);
+            close(client);
+            return;
+        }
+        fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
+        Connection connection;
+        connection.client = client;
+        connection.server = server;
+        _connections.push_back(std::move(connection));
+    }
+
+    // Reads what came, passes on the client's whole requests (or cuts at the one armed for) and
+    // writes what is queued: false once either side has gone.
+    bool serve(Connection &connection, short client, short server) {
+        if ((client & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            Queue read;
+            if (!receive(connection.client, read)) {
+                return false;
+            }
+            connection.fromClient += read.bytes;
+            connection.descriptorsFromClient.insert(connection.descriptorsFromClient.end(),
+                                                    read.descriptors.begin(),
+                                                    read.descriptors.end());
+            if (!passRequests(connection)) {
+                return true; // cut: the caller closes everything
+            }
+        }
+        if ((server & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+            !receive(connection.server, connection.toClient)) {
+            return false;
+        }
+        return send(connection.server, connection.toServer) &&
+               send(connection.client, connection.toClient);
+    }
+
+    // Moves the client's whole requests to the server's queue; false (the connections cut)
+    // at the request armed for.
+    bool passRequests(Connection &connection) {
+        std::string &bytes = connection.fromClient;
+        for (;;) {
+            std::size_t length = 0;
+            if (!connection.setUp) {
+                // The connection's set-up: byte order, versions, then the lengths of the
+                // authorisation's name and data, each padded to four bytes.
+                if (bytes.size() < 12) {
+                    return true;
+                }
+                connection.littleEndian = bytes[0] == 'l';
+                length = 12 + padded(read16(bytes, 6, connection)) +
+                         padded(read16(bytes, 8, connection));
+            } else {
+                // A request: its opcode, a byte, its length in words; a length of 0 is followed
+                // by the length as a whole word (BIG-REQUESTS).
+                if (bytes.size() < 4) {
+                    return true;
+                }
+                length = 4 * std::size_t(read16(bytes, 2, connection));
+                if (length == 0) {
+                    if (bytes.size() < 8) {
+                        return true;
+                    }
+                    length = 4 * std::size_t(read32(bytes, 4, connection));
+                }
+                if (_armed && static_cast<std::uint8_t>(bytes[0]) == _opcode) {
+                    _cut = true;
+                    return false;
+                }
+            }
+            if (length == 0 || bytes.size() < length) {
+                return true;
+            }
+            connection.toServer.bytes += bytes.substr(0, length);
+            bytes.erase(0, length);
+            connection.setUp = true;
+            // Whatever came along goes no later than the bytes it came with.
+            connection.toServer.descriptors.insert(connection.toServer.descriptors.end(),
+                                                   connection.descriptorsFromClient.begin(),
+                                                   connection.descriptorsFromClient.end());
+            connection.descriptorsFromClient.clear();
+        }
+    }
+
+    static std::size_t padded(std::size_t length) { return (length + 3) / 4 * 4; }
+    static std::uint32_t read16(const std::string &bytes, std::size_t at,
+                                const Connection &connection) {
+        const auto byte = [&](std::size_t i) { return std::uint32_t(std::uint8_t(bytes[at + i])); };
+        return connection.littleEndian ? byte(0) | byte(1) << 8 : byte(0) << 8 | byte(1);
+    }
+    static std::uint32_t read32(const std::string &bytes, std::size_t at,
+                                const Connection &connection) {
+        const std::uint32_t low = read16(bytes, at, connection);
+        const std::uint32_t high = read16(bytes, at + 2, connection);
+        return connection.littleEndian ? low | high << 16 : low << 16 | high;
+    }
+
+    // Adds what the socket holds, and the descriptors that came with it, to the queue: false at
+    // its end.
+    static bool receive(int socket, Queue &queue) {
+        char buffer[65536];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)];
+        iovec part{buffer, sizeof buffer};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t count = recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+        if (count < 0) {
+            return errno == EAGAIN || errno == EINTR;
+        }
+        for (cmsghdr *header = CMSG_FIRSTHDR(&message); header != nullptr;
+             header = CMSG_NXTHDR(&message, header)) {
+            if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS) {
+                const std::size_t descriptors = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+                for (std::size_t i = 0; i < descriptors; ++i) {
+                    int descriptor = -1;
+                    std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+                    queue.descriptors.push_back(descriptor);
+                }
+            }
+        }
+        queue.bytes.append(buffer, std::size_t(count));
+        return count > 0;
+    }
+
+    // Writes as much of the queue as the socket takes, the descriptors with the first bytes:
+    // false when the other side has gone.
+    static bool send(int socket, Queue &queue) {
+        while (!queue.bytes.empty()) {
+            iovec part{queue.bytes.data(), queue.bytes.size()};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 16)];
+            const std::size_t descriptors = std::min<std::size_t>(queue.descriptors.size(), 16);
+            if (descriptors > 0) {
+                message.msg_control = control;
+                message.msg_controllen = CMSG_SPACE(sizeof(int) * descriptors);
+                cmsghdr *header = CMSG_FIRSTHDR(&message);
+                header->cmsg_level = SOL_SOCKET;
+                header->cmsg_type = SCM_RIGHTS;
+                header->cmsg_len = CMSG_LEN(sizeof(int) * descriptors);
+                std::memcpy(CMSG_DATA(header), queue.descriptors.data(), sizeof(int) * descriptors);
+            }
+            const ssize_t count = sendmsg(socket, &message, MSG_NOSIGNAL);
+            if (count < 0) {
+                return errno == EAGAIN || errno == EINTR;
+            }
+            for (std::size_t i = 0; i < descriptors; ++i) {
+                close(queue.descriptors[i]);
+            }
+            queue.descriptors.erase(queue.descriptors.begin(),
+                                    queue.descriptors.begin() + std::ptrdiff_t(descriptors));
+            queue.bytes.erase(0, std::size_t(count));
+        }
+        return true;
+    }
+
+    static void closeConnection(Connection &connection) {
+        for (const int end : {connection.client, connection.server}) {
+            close(end);
+        }
+        for (const std::vector<int> *descriptors :
+             {&connection.descriptorsFromClient, &connection.toServer.descriptors,
+              &connection.toClient.descriptors}) {
+            for (const int descriptor : *descriptors) {
+                close(descriptor);
+            }
+        }
+    }
+
+    // Every connection breaks at once, as when the server ends.
+    void cutAll() {
+        for (Connection &connection : _connections) {
+            closeConnection(connection);
+        }
+        _connections.clear();
+    }
+
+    std::string _serverPath;
+    std::string _path;
+    std::string _display;
+    int _listener = -1;
+    int _wake[2] = {-1, -1};
+    std::list<Connection> _connections;
+    std::atomic<bool> _stop{false};
+    std::atomic<bool> _armed{false};
+    std::atomic<std::uint8_t> _opcode{0};
+    std::atomic<bool> _cut{false};
+    std::thread _thread;
+};
+
+} // namespace testsupport
