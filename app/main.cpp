@@ -8,7 +8,8 @@
 // A --frames run is repeatable: the framework clock is frozen at a fixed start and steps one
 // sixtieth of a second a frame whatever the machine's speed, and the status bar's clock reads
 // it in UTC; a recording (--source replay:FILE) delivers its motion readings frame by frame up
-// to each frame's time. The same recording thus draws the same pictures every time, anywhere.
+// to each frame's time, and a page load that has begun ends before the next frame is drawn. The
+// same recording thus draws the same pictures every time, anywhere, at any speed.
 #include "app/delegate/ZelvoraAppDelegate.h"
 #include "app/documentation/DocumentationApplicationAllocator.h"
 #include "app/gpsdistance/GPSDistanceProgram.h"
@@ -445,7 +446,10 @@ int main(int argc, char **argv) {
             }
         } else if (status == 0 && headless) {
             if (options.frames > 0) {
-                // Between frames the run loop serves readings and page loads for a frame's time.
+                // Between frames the run loop serves readings for a frame's time. A load the
+                // status bar shows (the manual's page: fetched on a thread, tried in a process of
+                // its own) takes real time, whatever the clock says: it is let end before the
+                // frame, within its own bounds, so that a slow machine draws what a fast one does.
                 for (int frame = 1;
                      frame <= options.frames && platform::EndingSignals::received() == 0; ++frame) {
                     if (frame > 1) {
@@ -455,6 +459,9 @@ int main(int argc, char **argv) {
                         steppedMotion->advanceTo((frame - 1) * framePeriod);
                     }
                     loop.runFor(framePeriod);
+                    loop.runUntil(
+                        [&statusBar] { return !statusBar->isNetworkActivityIndicatorVisible(); },
+                        platform::longestRunSeconds);
                     window.renderFrame(vorlund::MClock::now());
                 }
             } else {

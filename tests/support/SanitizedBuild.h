@@ -1,6 +1,6 @@
 // Whether the test program was built with AddressSanitizer or ThreadSanitizer (the CI's asan and
 // tsan variants), for the few cases whose conditions the sanitizers' own runtime changes;
-// threadSanitizedBuild for the ThreadSanitizer alone.
+// threadSanitizedBuild and addressSanitizedBuild for each alone.
 #pragma once
 
 #if defined(__has_feature)
@@ -18,10 +18,12 @@ inline constexpr bool threadSanitizedBuild = false;
 #endif
 
 #if defined(__SANITIZE_ADDRESS__) || TESTSUPPORT_HAS_FEATURE(address_sanitizer)
-inline constexpr bool sanitizedBuild = true;
+inline constexpr bool addressSanitizedBuild = true;
 #else
-inline constexpr bool sanitizedBuild = threadSanitizedBuild;
+inline constexpr bool addressSanitizedBuild = false;
 #endif
+
+inline constexpr bool sanitizedBuild = addressSanitizedBuild || threadSanitizedBuild;
 
 } // namespace testsupport
 

@@ -1,7 +1,8 @@
 // Runs of the instrument program over a copy of the magnetometer bundle whose manual is a page of
 // the test's (with the files beside it), headless on the manual's tab until the page's load has
 // ended (the page shown, or the tab's alert up), its frame then written to frame.png; such a
-// copy alone, for a test that runs the program its own way; and the alert found in such a frame.
+// copy alone, for a test that runs the program its own way; the program beside a page trial of
+// the test's; and the alert found in such a frame.
 #pragma once
 
 #include "tests/app/delegate/InstrumentRunFixture.h"
@@ -56,6 +57,25 @@ protected:
             }
         }
         return bundle;
+    }
+    // The instrument program in a folder of the test's (a hard link to it, else a copy), with the
+    // text given as web-page-trial beside it, runnable or not: the program starts the trial that
+    // lies beside it.
+    std::filesystem::path programBeside(const std::string &trial, bool runnable = true) {
+        const std::filesystem::path place = folder.path() / "program";
+        std::filesystem::remove_all(place);
+        std::filesystem::create_directories(place);
+        std::error_code notLinked;
+        std::filesystem::create_hard_link(INSTRUMENT_PROGRAM, place / "instrument", notLinked);
+        if (notLinked) {
+            std::filesystem::copy_file(INSTRUMENT_PROGRAM, place / "instrument");
+        }
+        std::ofstream(place / "web-page-trial") << trial;
+        std::filesystem::permissions(place / "web-page-trial",
+                                     runnable ? std::filesystem::perms::owner_all
+                                              : std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write);
+        return place / "instrument";
     }
     std::filesystem::path frame() const { return folder.path() / "frame.png"; }
     // What the last run wrote to its terminal.

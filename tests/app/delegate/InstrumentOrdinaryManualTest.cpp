@@ -22,6 +22,17 @@ using platform::RgbaImage;
 
 const std::filesystem::path pages = VORLUND_SOURCE_DIR "/tests/data/ordinary-pages";
 
+// A page may take this much memory beyond the program with its own manual.
+constexpr long pageAllowanceKiB = 400L * 1024;
+// What AddressSanitizer's runtime keeps of freed blocks to catch their use: its quarantine (its
+// default size on 64-bit Linux). The program's peak holds it, and the blocks the quarantine has
+// let go stay with their size, as much again at most. How full it is when a page comes follows
+// the machine's pace, not the page: the frames drawn while the page's trial runs fill it (Mesa's
+// scene blocks, about 30 MB a second), so that Node's fs.html measured 574 MB with its trial
+// answering at once, 679 MB with it 4 s late and 761 MB 40 s late, and 250 MB however late
+// without the quarantine.
+constexpr long quarantineKiB = testsupport::addressSanitizedBuild ? 256L * 1024 : 0;
+
 // The text with every occurrence of one piece replaced.
 std::string replaced(std::string text, const std::string &from, const std::string &to) {
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
@@ -124,7 +135,8 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
     };
     const testsupport::MeasuredRun own = showManual("");
     ASSERT_EQ(own.status, 0);
-    const long limitKiB = std::max(512L * 1024, own.maximumResidentKiB + 400L * 1024);
+    const long limitKiB =
+        std::max(512L * 1024, own.maximumResidentKiB + pageAllowanceKiB) + 2 * quarantineKiB;
     for (const OrdinaryPage &page : cases) {
         SCOPED_TRACE(page.name);
         const testsupport::MeasuredRun run = showManual(page.html, page.files);

@@ -73,25 +73,6 @@ std::vector<TrialPage> trialPages() {
 
 class InstrumentPageTrialTest : public testing::Test, protected InstrumentManualRunFixture {
 protected:
-    // The instrument program in a folder of the test's (a hard link to it, else a copy), with the
-    // text given as web-page-trial beside it, runnable or not: the program starts the trial that
-    // lies beside it.
-    std::filesystem::path programBeside(const std::string &trial, bool runnable = true) {
-        const std::filesystem::path place = folder.path() / "program";
-        std::filesystem::remove_all(place);
-        std::filesystem::create_directories(place);
-        std::error_code notLinked;
-        std::filesystem::create_hard_link(INSTRUMENT_PROGRAM, place / "instrument", notLinked);
-        if (notLinked) {
-            std::filesystem::copy_file(INSTRUMENT_PROGRAM, place / "instrument");
-        }
-        std::ofstream(place / "web-page-trial") << trial;
-        std::filesystem::permissions(place / "web-page-trial",
-                                     runnable ? std::filesystem::perms::owner_all
-                                              : std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_write);
-        return place / "instrument";
-    }
     bool settingsSaved() const {
         return std::filesystem::is_regular_file(folder.path() /
                                                 "config/org.example.zelvora/UserDefaults.plist");

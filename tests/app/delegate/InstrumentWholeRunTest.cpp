@@ -4,10 +4,11 @@
 // readings). The last frame is compared with its reference in whole-runs/, and probed from the
 // layout: the needle of the tab's instrument in the content area between the bars, the manual
 // fetched from a local server, one title per tab in the tab bar. The same picture in every time
-// zone. Then the command line's errors.
+// zone, and however long the manual takes to load. Then the command line's errors.
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TabBarController.h"
+#include "tests/app/delegate/InstrumentManualRunFixture.h"
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(EveryTab, InstrumentWholeRunTest, testing::ValuesIn(who
                          });
 
 class InstrumentRepeatableRunTest : public testing::Test,
-                                    protected delegatetest::InstrumentRunFixture {};
+                                    protected delegatetest::InstrumentManualRunFixture {};
 
 // A --frames run draws the same picture wherever it runs: the status bar's clock of the fixed
 // start reads the same in every time zone (those of a quarter-hour offset included). Each run has
@@ -226,6 +227,40 @@ TEST_F(InstrumentRepeatableRunTest, EveryTimeZoneDrawsTheSamePicture) {
     for (std::size_t zone = 1; zone < pictures.size(); ++zone) {
         EXPECT_TRUE(pictures[zone] == pictures[0]) << zones[zone] << " draws another picture";
     }
+}
+
+// The manual's page loads in real time, on a thread and in a trial process of its own: however
+// long that takes (here a trial that starts two seconds late, as on a machine busy with other
+// work), a --frames run draws the picture of a run whose trial answers at once, the page shown.
+TEST_F(InstrumentRepeatableRunTest, ASlowPageLoadDrawsWhatAFastOneDraws) {
+    const std::filesystem::path trial =
+        std::filesystem::path(INSTRUMENT_PROGRAM).parent_path() / "web-page-trial";
+    const struct {
+        const char *name;
+        std::string program;
+    } runs[] = {
+        {"fast", INSTRUMENT_PROGRAM},
+        {"slow", programBeside("#!/bin/sh\nsleep 2\nexec '" + trial.string() + "' \"$@\"\n")},
+    };
+    std::vector<std::string> pictures;
+    for (const auto &run : runs) {
+        const std::filesystem::path home = folder.path() / run.name;
+        const std::filesystem::path output = home / "last.png";
+        std::filesystem::create_directories(home);
+        // The first frame may be drawn as the load starts, the second after it.
+        const testsupport::ProgramEnd end = testsupport::runProgramToEnd(withHome(
+            home, {run.program, "--bundle", std::string(VORLUND_BUNDLES_DIR) + "/magnetometer",
+                   "--source", "replay:" + heldThenTurned, "--tab", "2", "--frames", "2",
+                   "--output", output.string()}));
+        ASSERT_EQ(end.status, 0) << run.name << ": " << end.errors;
+        // The style sheet's title band at the top of the page.
+        const RgbaImage frame = picture(output);
+        EXPECT_TRUE(testsupport::closeTo(frame.pixel(frame.width() - 20, contentTop + 5),
+                                         testsupport::pixelOf(0x203c64ff)))
+            << run.name << ": the page is not shown";
+        pictures.push_back(testsupport::contentsOf(output));
+    }
+    EXPECT_TRUE(pictures[1] == pictures[0]) << "the slow load draws another picture";
 }
 
 class InstrumentOptionsTest : public testing::Test, protected delegatetest::InstrumentRunFixture {
