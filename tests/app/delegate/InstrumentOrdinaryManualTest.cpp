@@ -141,12 +141,9 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
         SCOPED_TRACE(page.name);
         const testsupport::MeasuredRun run = showManual(page.html, page.files);
         ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
-        // The program's memory with each page is the plain build's to check: under the
-        // sanitizers the trial's memory is not bounded (their runtimes reserve terabytes of
-        // address space), and AddressSanitizer keeps up to a quarter of a gigabyte of freed
-        // memory resident to catch its later use, more or less of it from run to run (one
-        // page's run went 0.3 % over the limit).
-        if (!testsupport::sanitizedBuild) {
+        // ThreadSanitizer's runtime keeps its own shadow of every block, unbounded by the page:
+        // there the memory is not the program's to check.
+        if (!testsupport::threadSanitizedBuild) {
             EXPECT_LT(run.maximumResidentKiB, limitKiB);
         }
         const RgbaImage shown = picture(frame());
