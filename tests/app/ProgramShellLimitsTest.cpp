@@ -24,7 +24,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,15 +132,6 @@ const LimitedRun limitedRuns[] = {
      nullptr},
 };
 
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // A recording cut by the limit: every line whole, as many samples as it said, and it replays.
 void expectWholeRecording(const fs::path &recording, const std::string &said) {
     const std::string contents = testsupport::contentsOf(recording);
@@ -198,7 +188,7 @@ TEST(ProgramShellLimitsTest, ALimitGivesAFailedWriteSaidInOneLineNeverADeathBySi
             ranOut ? std::vector<const char *>{one->run.stackRanOut} : one->run.lines;
         const char *written = ranOut ? nullptr : one->run.written;
         EXPECT_EQ(one->end.status, ranOut ? 1 : one->run.status) << errors;
-        const std::vector<std::string> said = linesOf(errors);
+        const std::vector<std::string> said = testsupport::linesOf(errors);
         EXPECT_EQ(said.size(), lines.size()) << errors;
         for (const char *start : lines) {
             std::string line = start;

@@ -22,6 +22,7 @@
 #include "platform/gl/RendererThreads.h"
 #include "tests/app/HeadlessDrawingPrograms.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
@@ -38,7 +39,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -139,16 +139,6 @@ std::string withoutLeakCheck() {
            "detect_leaks=0";
 }
 
-// The lines of a text that ends each with a line end (a last one without counts too).
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 class ProgramThreadLimitTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -171,7 +161,7 @@ protected:
             const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
                 program.command(folder.path()), {.user = _user->id(), .tasks = limit},
                 std::chrono::seconds(180));
-            const std::vector<std::string> lines = linesOf(end.errors);
+            const std::vector<std::string> lines = testsupport::linesOf(end.errors);
             const std::string refusal = std::string(program.name) + ": cannot start ";
             ASSERT_TRUE(end.status == 0 || end.status == 1) << "status " << end.status << "\n"
                                                             << end.errors;
