@@ -15,4 +15,8 @@ std::optional<XWindowPlace> placeOf(unsigned long window) {
     return XDisplayReader().place(window);
 }
 
+bool askToClose(unsigned long window) {
+    return XDisplayReader().askToClose(window);
+}
+
 } // namespace testsupport

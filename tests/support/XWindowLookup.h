@@ -30,4 +30,8 @@ std::optional<unsigned long> waitForWindow(pid_t process, const std::string &tit
 // Where the window is now, or nothing when it is gone or not viewable.
 std::optional<XWindowPlace> placeOf(unsigned long window);
 
+// Asks the window's program to close it, as a window manager's close button does, after every
+// event the X server made for it before (XDisplayReader::askToClose): true once asked.
+bool askToClose(unsigned long window);
+
 } // namespace testsupport

@@ -180,6 +180,28 @@ public:
         return text.str().empty() ? "none" : text.str();
     }
 
+    // Asks the window's program to close it, as a window manager's close button does (the
+    // WM_DELETE_WINDOW protocol); true once the X server has taken the request. The message
+    // reaches the program after every event the server made for it before, a click that
+    // xdotool has sent and returned from among them (xdotool waits for the server as it closes
+    // its connection).
+    bool askToClose(unsigned long window) const {
+        if (_display == nullptr) {
+            return false;
+        }
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(_display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        const bool sent = XSendEvent(_display, window, False, NoEventMask, &event) != 0;
+        XSync(_display, False);
+        return sent;
+    }
+
     // Where the window is, or nothing when it is gone or not viewable.
     std::optional<XWindowPlace> place(unsigned long window) const {
         XWindowAttributes attributes;

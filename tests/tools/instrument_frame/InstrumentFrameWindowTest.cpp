@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -88,11 +86,12 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     testsupport::TemporaryFolder output;
     // A 320 x 480 window: the instrument, 320 x 364, is centred (58 pixels from the top); the
     // mode button's middle lies at (0.78, 0.83) of it.
-    // The click comes once the frame loop runs. The program then ends when told, not at a time
-    // of its own that a slow run could reach before the click: xdotool has returned once the X
-    // server holds the click for the program, which takes in the events already there before it
-    // ends on the termination signal, by that signal (status 143). Its --seconds only bounds a
-    // run that never hears it.
+    // The click comes once the frame loop runs. The program then ends when its window is
+    // closed, not at a time of its own that a slow run could reach before the click: the close
+    // reaches it after the click, and its end waits for nothing else. A termination signal
+    // would not do: a program told by one is ended after its grace of two seconds, and a
+    // sanitized build at half a loaded core spends more than that winding down, before it has
+    // printed the mode. Its --seconds only bounds a run that is never closed.
     testsupport::ForegroundProgram program(
         {INSTRUMENT_FRAME_PROGRAM, "--size", "320x480", "--seconds", "120"},
         output.path() / "errors.txt");
@@ -101,10 +100,10 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     EXPECT_EQ(testsupport::runProgram({xdotool, "mousemove", "--window", std::to_string(*window),
                                        "250", "360", "click", "1"}),
               0);
-    kill(program.pid(), SIGTERM);
-    const std::optional<int> status = program.waitForEnd(std::chrono::seconds(60));
-    ASSERT_TRUE(status);
-    ASSERT_EQ(testsupport::exitCodeOf(*status), 128 + SIGTERM);
+    ASSERT_TRUE(testsupport::askToClose(*window));
+    const std::optional<int> status = program.waitForEnd(std::chrono::seconds(120));
+    ASSERT_TRUE(status) << "the program did not end within 120 s of its window's close";
+    ASSERT_EQ(testsupport::exitCodeOf(*status), 0) << program.output();
     // The magnetometer starts in its absolute mode showing the field strength; the button moves
     // it on to the relative mode, and the field-strength sub-mode stays.
     EXPECT_EQ(program.output(), "running\nmode 1 sub-mode 0\n");
