@@ -34,6 +34,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,8 @@ struct LimitedProgram {
     std::function<std::vector<std::string>(const fs::path &folder)> command;
     // The limits it runs under: the first too low for it to start, the last with room for all.
     std::vector<rlim_t> limits;
+    // Whether it runs in a window on an X server of the test's, or offscreen without a display.
+    bool inAWindow = false;
 };
 
 // A limit with room for the renderer's own threads beside the program's.
@@ -67,7 +70,12 @@ rlim_t roomForTheRenderer() {
                   platform::programThreadReserve + 16);
 }
 
-std::vector<LimitedProgram> headlessPrograms() {
+// The script the instrument plays in its window, in the test's folder.
+fs::path windowScript(const fs::path &folder) {
+    return folder / "script.txt";
+}
+
+std::vector<LimitedProgram> limitedPrograms() {
     return {
         {"sensor-monitor",
          "sensor-monitor",
@@ -97,25 +105,27 @@ std::vector<LimitedProgram> headlessPrograms() {
          "scene-window",
          [](const fs::path &folder) { return apptest::headlessSceneWindow(folder / "s", "1"); },
          {2, 3, 4, 5, 10, roomForTheRenderer()}},
-    };
-}
-
-std::vector<LimitedProgram> windowedPrograms(const fs::path &script) {
-    return {
         {"instrument in a window",
          "instrument",
-         [script](const fs::path &) -> std::vector<std::string> {
-             return {INSTRUMENT_PROGRAM, "--bundle", bundle,         "--source",
-                     "simulated",        "--script", script.string()};
+         [](const fs::path &folder) -> std::vector<std::string> {
+             return {INSTRUMENT_PROGRAM,
+                     "--bundle",
+                     bundle,
+                     "--source",
+                     "simulated",
+                     "--script",
+                     windowScript(folder).string()};
          },
-         {3, 4, 5, 6, 7, 8, 9, 10, 11, roomForTheRenderer()}},
+         {3, 4, 5, 6, 7, 8, 9, 10, 11, roomForTheRenderer()},
+         true},
         {"instrument-frame in a window",
          "instrument-frame",
          [](const fs::path &folder) -> std::vector<std::string> {
              return {INSTRUMENT_FRAME_PROGRAM, "--frames", "0.5", "--output",
                      (folder / "f").string()};
          },
-         {3, 5, 6, 7, 8, 9, roomForTheRenderer()}},
+         {3, 5, 6, 7, 8, 9, roomForTheRenderer()},
+         true},
         {"scene-window in a window",
          "scene-window",
          [](const fs::path &folder) -> std::vector<std::string> {
@@ -126,8 +136,15 @@ std::vector<LimitedProgram> windowedPrograms(const fs::path &script) {
                      (folder / "s").string(),
                      VORLUND_SOURCE_DIR "/app/scenewindow/viewports.xml"};
          },
-         {3, 4, 5, 6, 7, 8, roomForTheRenderer()}},
+         {3, 4, 5, 6, 7, 8, roomForTheRenderer()},
+         true},
     };
+}
+
+const LimitedProgram &limitedProgram(const std::string &what) {
+    static const std::vector<LimitedProgram> programs = limitedPrograms();
+    return *std::find_if(programs.begin(), programs.end(),
+                         [&](const LimitedProgram &program) { return program.what == what; });
 }
 
 // ASAN_OPTIONS with LeakSanitizer's check at the end of a run turned off: the check stops the
@@ -139,7 +156,7 @@ std::string withoutLeakCheck() {
            "detect_leaks=0";
 }
 
-class ProgramThreadLimitTest : public testing::Test {
+class ProgramThreadLimitTest : public testing::TestWithParam<const char *> {
 protected:
     void SetUp() override {
         if (const std::optional<std::string> reason = testsupport::UnusedUser::notRunReason()) {
@@ -207,23 +224,37 @@ private:
     std::optional<testsupport::UnusedUser> _user;
 };
 
-TEST_F(ProgramThreadLimitTest, HeadlessAProgramRunsGoesOnWithoutOrEndsInOneLine) {
-    const testsupport::ScopedEnvironment noDisplay{{"DISPLAY", nullptr}};
-    for (const LimitedProgram &program : headlessPrograms()) {
+TEST_P(ProgramThreadLimitTest, RunsGoesOnWithoutOrEndsInOneLine) {
+    const LimitedProgram &program = limitedProgram(GetParam());
+    if (!program.inAWindow) {
+        const testsupport::ScopedEnvironment noDisplay{{"DISPLAY", nullptr}};
         runUnderItsLimits(program);
+        return;
     }
-}
-
-TEST_F(ProgramThreadLimitTest, InAWindowAProgramRunsGoesOnWithoutOrEndsInOneLine) {
     testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
     if (!desktop.notRunReason().empty()) {
         GTEST_SKIP() << desktop.notRunReason();
     }
-    const fs::path script = folder.path() / "script.txt";
-    std::ofstream(script) << "wait 0.5\n";
-    for (const LimitedProgram &program : windowedPrograms(script)) {
-        runUnderItsLimits(program);
-    }
+    std::ofstream(windowScript(folder.path())) << "wait 0.5\n";
+    runUnderItsLimits(program);
 }
+
+// A suite, and so a test of its own for CTest, for each program: the runs of one take minutes
+// in a sanitized build on a loaded machine, all of them together longer than a test is given.
+INSTANTIATE_TEST_SUITE_P(SensorMonitor, ProgramThreadLimitTest, testing::Values("sensor-monitor"));
+INSTANTIATE_TEST_SUITE_P(HeadlessInstrument, ProgramThreadLimitTest,
+                         testing::Values("instrument, headless"));
+INSTANTIATE_TEST_SUITE_P(HeadlessGPSDistance, ProgramThreadLimitTest,
+                         testing::Values("instrument --gps-distance, headless"));
+INSTANTIATE_TEST_SUITE_P(HeadlessInstrumentFrame, ProgramThreadLimitTest,
+                         testing::Values("instrument-frame, headless"));
+INSTANTIATE_TEST_SUITE_P(HeadlessSceneWindow, ProgramThreadLimitTest,
+                         testing::Values("scene-window, headless"));
+INSTANTIATE_TEST_SUITE_P(InstrumentInAWindow, ProgramThreadLimitTest,
+                         testing::Values("instrument in a window"));
+INSTANTIATE_TEST_SUITE_P(InstrumentFrameInAWindow, ProgramThreadLimitTest,
+                         testing::Values("instrument-frame in a window"));
+INSTANTIATE_TEST_SUITE_P(SceneWindowInAWindow, ProgramThreadLimitTest,
+                         testing::Values("scene-window in a window"));
 
 } // namespace
