@@ -1,9 +1,9 @@
-// The C library's allocation functions, replaced for this process by ones that forward each call
-// to the definition the process would have called without them (the next one after the
-// program's in the dynamic linker's order: an allocator preloaded with LD_PRELOAD, or the C
-// library's) and note when it gives no memory. Blocks, errors and everything else stay that
-// allocator's: free, malloc_usable_size and its own extensions are never replaced, as they need
-// not be; each block comes from the allocator that frees it.
+// The C library's allocation functions and mmap, replaced for this process by ones that forward
+// each call to the definition the process would have called without them (the next one after
+// the program's in the dynamic linker's order: an allocator preloaded with LD_PRELOAD, or the C
+// library's) and note when it gives no memory. Blocks, mappings, errors and everything else stay
+// that allocator's: free, munmap, malloc_usable_size and its own extensions are never replaced,
+// as they need not be; each block comes from the allocator that frees it.
 #include "platform/foundation/AllocationFailures.h"
 
 #include <atomic>
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/types.h>
 #include <time.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -80,6 +82,7 @@ using Calloc = void *(*)(std::size_t, std::size_t);
 using Realloc = void *(*)(void *, std::size_t);
 using Memalign = void *(*)(std::size_t, std::size_t);
 using PosixMemalign = int (*)(void **, std::size_t, std::size_t);
+using Mmap = void *(*)(void *, std::size_t, int, int, int, off_t);
 
 // The definitions the program's own stand in front of.
 struct NextAllocator {
@@ -91,6 +94,8 @@ struct NextAllocator {
     std::atomic<Memalign> alignedAlloc{nullptr};
     std::atomic<Malloc> valloc{nullptr};
     std::atomic<Malloc> pvalloc{nullptr};
+    std::atomic<Mmap> mmap{nullptr};
+    std::atomic<Mmap> mmap64{nullptr};
 };
 constinit NextAllocator next;
 
@@ -119,6 +124,8 @@ bool found() {
     find(next.alignedAlloc, "aligned_alloc");
     find(next.valloc, "valloc");
     find(next.pvalloc, "pvalloc");
+    find(next.mmap, "mmap");
+    find(next.mmap64, "mmap64");
     find(next.malloc, "malloc");
     finding = false;
     return true;
@@ -195,6 +202,36 @@ extern "C" void *valloc(std::size_t size) noexcept {
 
 extern "C" void *pvalloc(std::size_t size) noexcept {
     return notedBlock(&NextAllocator::pvalloc, size);
+}
+
+// A code generator maps the memory for its code itself, and aborts when the mapping finds no
+// memory (the renderer's shader compiler under a limit of the address space). A mapping refused
+// for its arguments (EINVAL, EBADF, EACCES...) asked for no memory.
+namespace {
+
+void *notedMapping(std::atomic<Mmap> NextAllocator::*function, void *address, std::size_t length,
+                   int protection, int flags, int file, off_t offset) {
+    if (!found()) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    }
+    void *const mapping =
+        (next.*function)
+            .load(std::memory_order_relaxed)(address, length, protection, flags, file, offset);
+    platform::noted(mapping == MAP_FAILED ? nullptr : mapping);
+    return mapping;
+}
+
+} // namespace
+
+extern "C" void *mmap(void *address, std::size_t length, int protection, int flags, int file,
+                      off_t offset) noexcept {
+    return notedMapping(&NextAllocator::mmap, address, length, protection, flags, file, offset);
+}
+
+extern "C" void *mmap64(void *address, std::size_t length, int protection, int flags, int file,
+                        off_t offset) noexcept {
+    return notedMapping(&NextAllocator::mmap64, address, length, protection, flags, file, offset);
 }
 
 #endif

@@ -295,6 +295,57 @@ TEST_F(ProgramMemoryTest, ACrashAfterARefusalTheProgramHandledKeepsItsSignal) {
     }
 }
 
+// The renderer's code generator maps the memory for a shader's code itself, and aborts when the
+// mapping finds no memory: under a limit of the address space, that is running out, said as
+// running out, like a refused malloc.
+TEST_F(ProgramMemoryTest, AnAbortWhereAMappingFoundNoMemorySaysOutOfMemory) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes take the mappings and aborts for themselves";
+    }
+    const struct {
+        const char *name;
+        std::function<std::vector<std::string>(const fs::path &folder)> command;
+    } programs[] = {
+        {"sensor-monitor",
+         [](const fs::path &) -> std::vector<std::string> {
+             return {SENSOR_MONITOR_PROGRAM, "--source", "simulated"};
+         }},
+        {"instrument",
+         [](const fs::path &folder) {
+             return apptest::headlessInstrument(folder / "out.png", "60");
+         }},
+        {"instrument",
+         [](const fs::path &folder) {
+             return apptest::headlessGPSDistance(folder / "out.png", "60");
+         }},
+        {"instrument-frame",
+         [](const fs::path &folder) {
+             return apptest::headlessInstrumentFrame(folder / "frame", "1,60");
+         }},
+        {"scene-window",
+         [](const fs::path &folder) {
+             return apptest::headlessSceneWindow(folder / "scene", "100000");
+         }},
+    };
+    // ld.so parts LD_PRELOAD at spaces and colons: the library goes by a link in the test's
+    // folder, whose path has neither, wherever the build lives.
+    const fs::path library = folder.path() / "refused-mapping-abort.so";
+    fs::create_symlink(REFUSED_MAPPING_ABORT_LIBRARY, library);
+    const std::string preload = library.string();
+    const testsupport::ScopedEnvironment preloaded{{"LD_PRELOAD", preload.c_str()}};
+    for (const auto &program : programs) {
+        const testsupport::TemporaryFolder run;
+        const std::vector<std::string> command = program.command(run.path());
+        SCOPED_TRACE(command[0] + " " + command[1]);
+        const std::string ended = crashOnceReady(command, run.path());
+        EXPECT_EQ(ended.rfind("status 1\n", 0), 0u) << ended;
+        const std::string lastWord = std::string(program.name) + ": out of memory\n";
+        EXPECT_TRUE(ended.size() >= lastWord.size() &&
+                    ended.compare(ended.size() - lastWord.size(), lastWord.size(), lastWord) == 0)
+            << ended;
+    }
+}
+
 // Every program that replays reads its recording as it plays: one of many minutes takes no
 // more memory than one of a few seconds.
 TEST_F(ProgramMemoryTest, AReplayOfManyMinutesTakesWhatOneOfAFewSecondsTakes) {

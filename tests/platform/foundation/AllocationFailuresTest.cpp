@@ -1,8 +1,8 @@
-// Every way of asking the allocator for memory that finds none is noted for the thread that
-// asked, also when the C library asks itself (strdup) and when operator new asks; a call that asks
-// for no memory, or that is refused for its arguments alone, is not. A failure is just found
-// while the thread has not gone on past it. Each case runs in a child process of its own with its
-// address space limited, so that a large request finds no memory.
+// Every way of asking the allocator, or the kernel for a mapping, for memory that finds none is
+// noted for the thread that asked, also when the C library asks itself (strdup) and when operator
+// new asks; a call that asks for no memory, or that is refused for its arguments alone, is not. A
+// failure is just found while the thread has not gone on past it. Each case runs in a child
+// process of its own with its address space limited, so that a large request finds no memory.
 #include "platform/foundation/AllocationFailures.h"
 
 #include "tests/support/AddressSpaceRoom.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,11 @@ volatile std::size_t notAPowerOfTwo = 24;
 
 // Keeps a block from being left out as unused.
 void *volatile kept = nullptr;
+
+// A mapping of that many bytes, readable and writable.
+void *mapped(std::size_t bytes, int flags, int file) {
+    return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, file, 0);
+}
 
 // What code that handled a refusal does next: it goes on, asking for memory as it works.
 void goOn() {
@@ -83,6 +89,12 @@ TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsJustFoundByItsThread
         {"valloc", [] { kept = valloc(tooMuch); }, true},
         {"pvalloc", [] { kept = pvalloc(tooMuch); }, true},
         {"operator new", [] { kept = new (std::nothrow) char[tooMuch]; }, true},
+        // A code generator maps the memory for its code itself.
+        {"mmap", [] { kept = mapped(tooMuch, MAP_PRIVATE | MAP_ANONYMOUS, -1); }, true},
+        {"mmap within the room", [] { kept = mapped(megabyte, MAP_PRIVATE | MAP_ANONYMOUS, -1); },
+         false},
+        {"mmap of a file that is not open", [] { kept = mapped(megabyte, MAP_PRIVATE, -1); },
+         false},
         // The C library's own functions allocate through the same functions.
         {"strdup",
          [] {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
 
@@ -52,6 +53,16 @@ void throwThroughNoexcept(const std::function<void()> &action) {
 // generator that finds no memory).
 void abortWhereMallocFoundNoMemory() {
     mallocUntilNone();
+    std::abort();
+}
+
+// What a code generator does that maps the memory for its code itself and aborts when the
+// mapping finds no memory (the renderer's shader compiler).
+void abortWhereAMappingFoundNoMemory() {
+    // The whole of a process's address space, refused under any limit.
+    void *volatile mapping = mmap(nullptr, std::size_t{1} << 47, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    static_cast<void>(mapping);
     std::abort();
 }
 
@@ -111,6 +122,8 @@ TEST(OutOfMemoryTest, RunningOutOfMemoryEndsTheProgramWithOneLineAndStatus1) {
         {"an allocation on a thread of its own", [] { std::thread(allocateWithoutEnd).join(); }},
         {"a library that writes where malloc gave nothing", writeWhereMallocFoundNoMemory},
         {"a library that aborts where malloc gave nothing", abortWhereMallocFoundNoMemory},
+        {"a code generator that aborts where its mapping found no memory",
+         abortWhereAMappingFoundNoMemory},
         {"a thread that cannot be made",
          [] {
              mallocUntilNone();
