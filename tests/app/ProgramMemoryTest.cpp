@@ -238,6 +238,38 @@ std::string crashThePageTrialOnceReady() {
     return *ended ? "the page was shown" : ended->error();
 }
 
+// Each program that draws or reads sensors, run as a user runs it for a minute: its name (the
+// word its lines begin with) and its command in a folder of the run's.
+struct ProgramForAMinute {
+    const char *name;
+    std::function<std::vector<std::string>(const fs::path &folder)> command;
+};
+
+std::vector<ProgramForAMinute> programsForAMinute() {
+    return {
+        {"sensor-monitor",
+         [](const fs::path &) -> std::vector<std::string> {
+             return {SENSOR_MONITOR_PROGRAM, "--source", "simulated"};
+         }},
+        {"instrument",
+         [](const fs::path &folder) {
+             return apptest::headlessInstrument(folder / "out.png", "60");
+         }},
+        {"instrument",
+         [](const fs::path &folder) {
+             return apptest::headlessGPSDistance(folder / "out.png", "60");
+         }},
+        {"instrument-frame",
+         [](const fs::path &folder) {
+             return apptest::headlessInstrumentFrame(folder / "frame", "1,60");
+         }},
+        {"scene-window",
+         [](const fs::path &folder) {
+             return apptest::headlessSceneWindow(folder / "scene", "100000");
+         }},
+    };
+}
+
 // A refusal of memory that a program handled (as it would refuse a picture too big for memory)
 // says nothing of a crash after it: the crash keeps its signal, and nothing is said of memory.
 TEST_F(ProgramMemoryTest, ACrashAfterARefusalTheProgramHandledKeepsItsSignal) {
@@ -245,41 +277,22 @@ TEST_F(ProgramMemoryTest, ACrashAfterARefusalTheProgramHandledKeepsItsSignal) {
         GTEST_SKIP() << "the sanitizers' runtimes take the faults for themselves";
     }
     const std::string crashed = "ended by SIGSEGV\n";
-    const struct {
-        const char *what;
+    struct Crash {
+        std::string what;
         std::function<std::string(const fs::path &folder)> crash;
         std::string said;
-    } programs[] = {
-        {"sensor-monitor",
-         [](const fs::path &folder) {
-             return crashOnceReady({SENSOR_MONITOR_PROGRAM, "--source", "simulated"}, folder);
-         },
-         crashed},
-        {"instrument",
-         [](const fs::path &folder) {
-             return crashOnceReady(apptest::headlessInstrument(folder / "out.png", "60"), folder);
-         },
-         crashed},
-        {"instrument --gps-distance",
-         [](const fs::path &folder) {
-             return crashOnceReady(apptest::headlessGPSDistance(folder / "out.png", "60"), folder);
-         },
-         crashed},
-        {"instrument-frame",
-         [](const fs::path &folder) {
-             return crashOnceReady(apptest::headlessInstrumentFrame(folder / "frame", "1,60"),
-                                   folder);
-         },
-         crashed},
-        {"scene-window",
-         [](const fs::path &folder) {
-             return crashOnceReady(apptest::headlessSceneWindow(folder / "scene", "100000"),
-                                   folder);
-         },
-         crashed},
-        {"web-page-trial", [](const fs::path &) { return crashThePageTrialOnceReady(); },
-         "The page cannot be shown: litehtml crashed on it (Segmentation fault)."},
     };
+    std::vector<Crash> programs;
+    for (const ProgramForAMinute &program : programsForAMinute()) {
+        programs.push_back({program.command("")[0] + " " + program.command("")[1],
+                            [command = program.command](const fs::path &folder) {
+                                return crashOnceReady(command(folder), folder);
+                            },
+                            crashed});
+    }
+    programs.push_back({"web-page-trial",
+                        [](const fs::path &) { return crashThePageTrialOnceReady(); },
+                        "The page cannot be shown: litehtml crashed on it (Segmentation fault)."});
     // ld.so parts LD_PRELOAD at spaces and colons: the libraries go by links in the test's
     // folder, whose path has neither, wherever the build lives.
     const fs::path refusal = folder.path() / "handled-refusal.so";
@@ -302,38 +315,13 @@ TEST_F(ProgramMemoryTest, AnAbortWhereAMappingFoundNoMemorySaysOutOfMemory) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes take the mappings and aborts for themselves";
     }
-    const struct {
-        const char *name;
-        std::function<std::vector<std::string>(const fs::path &folder)> command;
-    } programs[] = {
-        {"sensor-monitor",
-         [](const fs::path &) -> std::vector<std::string> {
-             return {SENSOR_MONITOR_PROGRAM, "--source", "simulated"};
-         }},
-        {"instrument",
-         [](const fs::path &folder) {
-             return apptest::headlessInstrument(folder / "out.png", "60");
-         }},
-        {"instrument",
-         [](const fs::path &folder) {
-             return apptest::headlessGPSDistance(folder / "out.png", "60");
-         }},
-        {"instrument-frame",
-         [](const fs::path &folder) {
-             return apptest::headlessInstrumentFrame(folder / "frame", "1,60");
-         }},
-        {"scene-window",
-         [](const fs::path &folder) {
-             return apptest::headlessSceneWindow(folder / "scene", "100000");
-         }},
-    };
     // ld.so parts LD_PRELOAD at spaces and colons: the library goes by a link in the test's
     // folder, whose path has neither, wherever the build lives.
     const fs::path library = folder.path() / "refused-mapping-abort.so";
     fs::create_symlink(REFUSED_MAPPING_ABORT_LIBRARY, library);
     const std::string preload = library.string();
     const testsupport::ScopedEnvironment preloaded{{"LD_PRELOAD", preload.c_str()}};
-    for (const auto &program : programs) {
+    for (const ProgramForAMinute &program : programsForAMinute()) {
         const testsupport::TemporaryFolder run;
         const std::vector<std::string> command = program.command(run.path());
         SCOPED_TRACE(command[0] + " " + command[1]);
