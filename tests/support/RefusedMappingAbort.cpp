@@ -2,7 +2,8 @@
 // renderer's code generator does when the memory for a shader's code cannot be mapped: on
 // SIGUSR1 the thread that takes the signal maps the whole of a process's address space, is
 // refused, and aborts. Nothing else changes; the programs themselves have no such hook.
-#include <csignal>
+#include "tests/support/OnSIGUSR1.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -17,10 +18,7 @@ void abortWhereTheMappingFoundNoMemory(int) {
 }
 
 __attribute__((constructor)) void abortOnSIGUSR1() {
-    struct sigaction action {};
-    action.sa_handler = &abortWhereTheMappingFoundNoMemory;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGUSR1, &action, nullptr);
+    testsupport::onSIGUSR1(&abortWhereTheMappingFoundNoMemory);
 }
 
 } // namespace

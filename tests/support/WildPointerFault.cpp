@@ -2,7 +2,8 @@
 // on SIGUSR1 the thread that takes the signal writes through a wild pointer, as a fault in the
 // program's own code would, and the kernel answers with SIGSEGV. Nothing else changes; the
 // programs themselves have no such hook.
-#include <csignal>
+#include "tests/support/OnSIGUSR1.h"
+
 #include <cstdint>
 
 namespace {
@@ -16,10 +17,7 @@ void writeThroughAWildPointer(int) {
 }
 
 __attribute__((constructor)) void faultOnSIGUSR1() {
-    struct sigaction action {};
-    action.sa_handler = &writeThroughAWildPointer;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGUSR1, &action, nullptr);
+    testsupport::onSIGUSR1(&writeThroughAWildPointer);
 }
 
 } // namespace
