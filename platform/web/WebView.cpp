@@ -79,6 +79,7 @@ void WebView::reload() {
 }
 
 void WebView::stopLoading() {
+    _resumesInWindow = false;
     abandonLoad();
 }
 
@@ -121,6 +122,7 @@ void WebView::navigate(const std::string &url, WebNavigationType type, bool keep
 }
 
 void WebView::startLoad(const std::string &url) {
+    _resumesInWindow = false;
     abandonLoad();
     prepareTrial();
     _loading = true;
@@ -442,8 +444,17 @@ void WebView::finishIfComplete() {
 void WebView::willMoveToWindow(ui::Window *newWindow) {
     View::willMoveToWindow(newWindow);
     // Out of sight (its tab left), the page being loaded would only hold its trial.
-    if (newWindow == nullptr && window() != nullptr) {
-        stopLoading();
+    if (newWindow == nullptr && window() != nullptr && abandonLoad()) {
+        _resumesInWindow = true;
+    }
+}
+
+void WebView::didMoveToWindow() {
+    View::didMoveToWindow();
+    // Back in sight: the load that leaving ended begins again, as the delegate agreed to it;
+    // else the view would stay blank, or on the page before, for good.
+    if (window() != nullptr && _resumesInWindow) {
+        startLoad(_requestUrl);
     }
 }
 

@@ -20,8 +20,9 @@
 // and everything it names has arrived (a picture that fails is left out), or fails with
 // libcurl's code and message, or with WebError::pageNotShown and what the trial measured; a load
 // replaced by another one or stopped fails with WebError::cancelled, and its trial ends at once;
-// so does a load of a view that leaves its window. The page shown stays until a new one has
-// passed its trial. Main thread only.
+// so does a load of a view that leaves its window (its tab left), which begins again once the
+// view is in a window again, so that a view shown again shows its page. The page shown stays
+// until a new one has passed its trial. Main thread only.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -101,6 +102,7 @@ public:
 protected:
     void layoutSubviews() override;
     void willMoveToWindow(ui::Window *window) override;
+    void didMoveToWindow() override;
 
 private:
     class Page;
@@ -170,6 +172,9 @@ private:
     std::optional<std::string> _placeToShow;
     bool _needsLayout = false;
     bool _loading = false;
+    // The load was ended because the view left its window: it begins again once the view is
+    // in one.
+    bool _resumesInWindow = false;
     bool _scalesPageToFit = false;
     double _contentOffset = 0;
     int _laidOutWidth = -1;

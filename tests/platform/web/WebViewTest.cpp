@@ -557,20 +557,32 @@ TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
 }
 
 // A view that leaves its window (its tab left for another) while its page's trial runs ends the
-// load and the trial at once; back in the window, it loads as before.
-TEST_F(WebViewTest, AViewThatLeavesItsWindowEndsItsLoadAndItsTrial) {
+// load and the trial at once; back in a window, the load begins again and its page shows. A load
+// its caller stopped meanwhile stays stopped.
+TEST_F(WebViewTest, AViewThatLeavesItsWindowEndsItsLoadAndBeginsItAgainWhenBack) {
     ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     view->removeFromSuperview();
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"should slow.html other", "start", "fail -999"}));
     EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
-    window->rootView()->addSubview(view);
+
+    // Quick to lay out now.
+    writePage("slow.html", "<body style=\"background-color:#00c000\"></body>");
     delegate.calls.clear();
-    load("/index.html");
-    EXPECT_EQ(delegate.calls.back(), "finish");
-    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
-                                              "web-page.png"));
+    window->rootView()->addSubview(view);
+    EXPECT_TRUE(view->isLoading());
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(view->pageUrl(), server->url("/slow.html"));
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(160, 120), pixelOf(0x00c000ff)));
+    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
+
+    view->loadRequest(server->url("/index.html?delay=1"));
+    view->removeFromSuperview();
+    view->stopLoading();
+    window->rootView()->addSubview(view);
+    EXPECT_FALSE(view->isLoading());
 }
 
 // Once a page is in and drawn, the view starts the trial's program for its next page, which then
