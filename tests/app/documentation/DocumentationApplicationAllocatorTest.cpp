@@ -255,10 +255,9 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     const std::string message = allocator->currentAlert()->message();
     EXPECT_EQ(message.rfind("The manual could not be loaded.\n", 0), 0u) << message;
     EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
-    // It stays written over the empty page, inside the window, until a page shows again.
-    EXPECT_FALSE(allocator->failureLabel()->isHidden());
-    EXPECT_EQ(allocator->failureLabel()->text(), message);
-    EXPECT_LE(allocator->failureLabel()->frame().right(), 320);
+    // The page shown stays as it was, with nothing written over it.
+    EXPECT_TRUE(webView().showsPage());
+    EXPECT_TRUE(allocator->failureLabel()->isHidden());
     ASSERT_EQ(allocator->currentAlert()->numberOfButtons(), 1);
     EXPECT_EQ(allocator->currentAlert()->buttonTitleAtIndex(0), "OK");
     EXPECT_FALSE(indicator);
@@ -273,6 +272,21 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     allocator->currentAlert()->dismissWithClickedButtonIndex(0);
     first->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(alertsShown(), 0);
+}
+
+// A first page that cannot be fetched leaves no page: once the alert is gone, its words stay
+// written over the empty page, inside the window, until a page shows.
+TEST_F(DocumentationApplicationAllocatorTest, AFailedFirstPageLeavesTheAlertsWordsOnTheEmptyPage) {
+    served.stopServing();
+    show();
+    waitForLoad();
+    ASSERT_NE(allocator->currentAlert(), nullptr);
+    const std::string message = allocator->currentAlert()->message();
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    EXPECT_FALSE(webView().showsPage());
+    EXPECT_FALSE(allocator->failureLabel()->isHidden());
+    EXPECT_EQ(allocator->failureLabel()->text(), message);
+    EXPECT_LE(allocator->failureLabel()->frame().right(), 320);
 
     // The bundle's own copy of the manual shows: the words go.
     webView().loadRequest(fileAddress(served.path() / "manual" / "index.html"));

@@ -18,6 +18,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -244,12 +245,19 @@ TEST_F(WebViewTest, AReplacedLoadFailsAsCancelledAndItsPageNeverShows) {
     EXPECT_EQ(view->pageUrl(), server->url("/index.html"));
 }
 
+// A failed load leaves the page shown as it was, and a reload loads that page, not the address
+// that failed.
 TEST_F(WebViewTest, FailuresCarryLibcurlsMessageAndKeepThePageShown) {
     load("/index.html");
     const RgbaImage before = testsupport::drawnFrame(*window);
     delegate.calls.clear();
 
     load("/absent.html");
+    EXPECT_TRUE(view->showsPage());
+    view->reload();
+    waitForLoad(*view);
+    EXPECT_EQ(std::ranges::count(requests(), "GET /index.html 200"), 2);
+    EXPECT_EQ(std::ranges::count(requests(), "GET /absent.html 404"), 1);
     const int port = server->port();
     server.reset();
     view->loadRequest("http://127.0.0.1:" + std::to_string(port) + "/index.html");
@@ -257,6 +265,7 @@ TEST_F(WebViewTest, FailuresCarryLibcurlsMessageAndKeepThePageShown) {
 
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"should absent.html other", "start", "fail 22",
+                                        "should index.html other", "start", "finish",
                                         "should index.html other", "start", "fail 7"}));
     EXPECT_EQ(delegate.failures[0], "The requested URL returned error: 404");
     EXPECT_NE(delegate.failures[1].find("Could"), std::string::npos) << delegate.failures[1];
