@@ -63,6 +63,7 @@ std::shared_ptr<platform::ui::View> DocumentationApplicationAllocator::allocInit
     _failureLabel->setAlignment(platform::ui::Label::Alignment::centre);
     _failureLabel->setTextColour(platform::ui::Colour{0.4f, 0.4f, 0.42f, 1});
     _failureLabel->setHidden(true);
+    _failureLabel->setUserInteractionEnabled(false);
     _applicationView->addSubview(_failureLabel);
     const std::string address = documentationAddress();
     if (address.empty()) {
@@ -133,7 +134,8 @@ void DocumentationApplicationAllocator::webViewDidFailLoadWithError(WebView &vie
         noBrowser ? text(BundleNames::Text::browserNotConfigured) : std::string(alertTitle),
         message, nullptr, noBrowser ? text(BundleNames::Text::ok) : std::string("OK"),
         std::vector<std::string>{});
-    if (_failureLabel && !noBrowser && !notFollowed) {
+    // Words over a page that still shows would hide it, and its links, for good.
+    if (_failureLabel && !noBrowser && !notFollowed && !view.showsPage()) {
         // In the top of the page, inset from its sides, as wide as the page is now.
         constexpr double inset = 20;
         const double width = _applicationView->bounds().size.width;

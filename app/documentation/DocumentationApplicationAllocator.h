@@ -2,8 +2,9 @@
 // the first request and kept, and makes no application. As the view's delegate it shows the
 // status bar's network activity indicator while a page loads and an alert when one fails (a
 // load replaced by another fails silently): a sentence, then the cause, which stay written over
-// the empty page once the alert is gone. A link the view does not follow shows the alert with
-// the cause alone, over the page, which stays.
+// the empty page once the alert is gone; a page that still shows (the failed load was a link's,
+// or a refresh's) stays as it was, usable, with nothing written over it. A link the view does
+// not follow shows the alert with the cause alone, over the page, which stays.
 #pragma once
 
 #include "app/documentation/UILocalCachingWebView.h"
@@ -58,7 +59,7 @@ public:
     // The last failure's alert while it is shown.
     platform::ui::AlertView *currentAlert() const;
     // Over the empty page the failure of its load left, what the alert said; hidden while
-    // a page shows.
+    // a page shows. Words only: taps go past them.
     const std::shared_ptr<platform::ui::Label> &failureLabel() const { return _failureLabel; }
 
     bool webViewShouldStartLoadWithRequest(platform::web::WebView &, const std::string &,

@@ -72,14 +72,21 @@ void WebView::loadRequest(const std::string &url) {
 }
 
 void WebView::reload() {
-    // The page may lie below the folder of the address first asked for: that stays the scope.
-    if (!_requestUrl.empty()) {
-        navigate(_requestUrl, WebNavigationType::other, true);
+    // Not the address of a load that failed while a page showed: that page is what the user
+    // sees. It may lie below the folder of the address first asked for: that stays the scope.
+    const std::string address = showsPage() ? _shownRequestUrl : _requestUrl;
+    if (!address.empty()) {
+        navigate(address, WebNavigationType::other, true);
     }
 }
 
 void WebView::stopLoading() {
+    _resumesInWindow = false;
     abandonLoad();
+}
+
+bool WebView::showsPage() const {
+    return _page->document != nullptr;
 }
 
 void WebView::navigate(const std::string &url, WebNavigationType type, bool keepsScope) {
@@ -121,6 +128,7 @@ void WebView::navigate(const std::string &url, WebNavigationType type, bool keep
 }
 
 void WebView::startLoad(const std::string &url) {
+    _resumesInWindow = false;
     abandonLoad();
     prepareTrial();
     _loading = true;
@@ -281,6 +289,7 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
     // The page passed: it replaces the one shown, at the place the address names once laid out.
     _contentOffset = 0;
     _placeToShow = fragmentOf(_requestUrl);
+    _shownRequestUrl = _requestUrl;
     _page->container.setPageUrl(_pageUrl);
     buildDocument();
     finishIfComplete();
@@ -300,6 +309,7 @@ void WebView::loadFailed(const WebFetchFailure &failure) {
 void WebView::pageFailed(const std::string &why, bool reportLater) {
     _trial.reset();
     _page->document.reset();
+    _shownRequestUrl.clear();
     _laidOutWidth = -1;
     _needsLayout = false;
     _placeToShow.reset();
@@ -442,8 +452,17 @@ void WebView::finishIfComplete() {
 void WebView::willMoveToWindow(ui::Window *newWindow) {
     View::willMoveToWindow(newWindow);
     // Out of sight (its tab left), the page being loaded would only hold its trial.
-    if (newWindow == nullptr && window() != nullptr) {
-        stopLoading();
+    if (newWindow == nullptr && window() != nullptr && abandonLoad()) {
+        _resumesInWindow = true;
+    }
+}
+
+void WebView::didMoveToWindow() {
+    View::didMoveToWindow();
+    // Back in sight: the load that leaving ended begins again, as the delegate agreed to it;
+    // else the view would stay blank, or on the page before, for good.
+    if (window() != nullptr && _resumesInWindow) {
+        startLoad(_requestUrl);
     }
 }
 

@@ -20,8 +20,10 @@
 // and everything it names has arrived (a picture that fails is left out), or fails with
 // libcurl's code and message, or with WebError::pageNotShown and what the trial measured; a load
 // replaced by another one or stopped fails with WebError::cancelled, and its trial ends at once;
-// so does a load of a view that leaves its window. The page shown stays until a new one has
-// passed its trial. Main thread only.
+// so does a load of a view that leaves its window (its tab left), which begins again once the
+// view is in a window again, so that a view shown again shows its page. The page shown stays
+// until a new one has passed its trial; a load that fails before (its page cannot be read)
+// leaves it as it was. Main thread only.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -66,10 +68,13 @@ public:
     // Loads the address (after the delegate agreed), replacing a load that is running; its
     // folder becomes the one whose links stay in the view.
     void loadRequest(const std::string &url);
-    // Loads the address of the last load again; the folder whose links stay in the view stays.
+    // Loads the page shown again, at the place its address names, or, while none shows, the
+    // address of the last load; the folder whose links stay in the view stays.
     void reload();
     void stopLoading();
     bool isLoading() const { return _loading; }
+    // Whether a page is shown: one passed its trial, and none has failed since.
+    bool showsPage() const;
     // The address of the current or last load as asked for; the page's own after redirects.
     const std::string &requestUrl() const { return _requestUrl; }
     const std::string &pageUrl() const { return _pageUrl; }
@@ -101,6 +106,7 @@ public:
 protected:
     void layoutSubviews() override;
     void willMoveToWindow(ui::Window *window) override;
+    void didMoveToWindow() override;
 
 private:
     class Page;
@@ -153,6 +159,8 @@ private:
     WebViewDelegate *_delegate = nullptr;
     std::string _requestUrl;
     std::string _pageUrl;
+    // The address of the page shown, as asked for: what reload loads.
+    std::string _shownRequestUrl;
     // The page's HTML as it arrived, what its trial tried.
     std::string _html;
     std::unique_ptr<WebPageTrial> _trial;
@@ -170,6 +178,9 @@ private:
     std::optional<std::string> _placeToShow;
     bool _needsLayout = false;
     bool _loading = false;
+    // The load was ended because the view left its window: it begins again once the view is
+    // in one.
+    bool _resumesInWindow = false;
     bool _scalesPageToFit = false;
     double _contentOffset = 0;
     int _laidOutWidth = -1;

@@ -5,7 +5,7 @@ Binds 127.0.0.1 on a free port, prints the port on one line, and serves until it
 input closes (the test ends) or its lifetime runs out, whichever comes first.
 
     LocalTestServer.py MODE [--tls CERTIFICATE KEY] [--lifetime SECONDS] [--close-after BYTES]
-                            [--root FOLDER] [--log FILE]
+                            [--root FOLDER] [--log FILE] [--hold PATH]...
 
 Modes:
   http   GET /parts      three parts of a body, 100 ms apart
@@ -17,7 +17,9 @@ Modes:
          GET /large/N    N bytes, byte i being i % 251
   files  serves the files under --root as http.server does, and appends "GET <path> <status>"
          to --log for every request, once it is answered. A query "?delay=SECONDS" waits that
-         long before answering.
+         long before answering. --hold PATH (the path as requested, query and all): the first
+         request of it is read, logged as "GET <path> held", and never answered, so that a test
+         knows its client waits for it; later ones are answered.
   echo   sends back every byte it receives until the client ends
   sink   reads slowly through a small receive buffer; at the client's end it answers with the
          SHA-256 (hexadecimal) of what it read. --close-after BYTES: closes the connection with
@@ -96,8 +98,17 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
 
 class FilesHandler(http.server.SimpleHTTPRequestHandler):
     log_file = None
+    # The paths whose first request is held; each leaves the set as its request comes.
+    held = set()
+    held_lock = threading.Lock()
 
     def do_GET(self):
+        with self.held_lock:
+            holding = self.path in self.held
+            self.held.discard(self.path)
+        if holding:
+            self.log_request("held")
+            threading.Event().wait()
         query = self.path.partition("?")[2]
         for name, _, value in (pair.partition("=") for pair in query.split("&")):
             if name == "delay":
@@ -142,7 +153,7 @@ class SinkHandler(socketserver.BaseRequestHandler):
         self.request.sendall(digest.hexdigest().encode() + b"\n")
 
 
-def make_server(mode, tls_context, close_after, root, log):
+def make_server(mode, tls_context, close_after, root, log, held):
     handler = {"http": HttpHandler, "files": FilesHandler, "echo": EchoHandler,
                "sink": SinkHandler}[mode]
     if mode == "sink":
@@ -150,6 +161,7 @@ def make_server(mode, tls_context, close_after, root, log):
     if mode == "files":
         handler = functools.partial(FilesHandler, directory=root)
         FilesHandler.log_file = log
+        FilesHandler.held = set(held)
     base = (http.server.ThreadingHTTPServer if mode in ("http", "files")
             else socketserver.ThreadingTCPServer)
 
@@ -186,6 +198,7 @@ def main():
     parser.add_argument("--close-after", type=int)
     parser.add_argument("--root", default=".")
     parser.add_argument("--log", default=os.devnull)
+    parser.add_argument("--hold", action="append", default=[])
     arguments = parser.parse_args()
 
     tls_context = None
@@ -194,7 +207,7 @@ def main():
         tls_context.load_cert_chain(*arguments.tls)
 
     server = make_server(arguments.mode, tls_context, arguments.close_after, arguments.root,
-                         arguments.log)
+                         arguments.log, arguments.hold)
     print(server.server_address[1], flush=True)
 
     def end_with_input():

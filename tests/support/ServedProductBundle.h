@@ -18,13 +18,19 @@ namespace testsupport {
 class ServedProductBundle {
 public:
     // Copies the bundle into folder/bundle (the folder made when missing) and serves it, logging
-    // to folder/requests.log.
-    ServedProductBundle(const std::filesystem::path &bundle, const std::filesystem::path &folder)
+    // to folder/requests.log. The first request of each held path ("/manual/index.html?x", as
+    // requested) is logged as "GET <path> held" and never answered; later ones are.
+    ServedProductBundle(const std::filesystem::path &bundle, const std::filesystem::path &folder,
+                        const std::vector<std::string> &heldPaths = {})
         : _path(folder / "bundle"), _log(folder / "requests.log") {
         std::filesystem::create_directories(folder);
         std::filesystem::copy(bundle, _path, std::filesystem::copy_options::recursive);
-        _server = std::make_unique<LocalTestServer>(
-            std::vector<std::string>{"files", "--root", _path.string(), "--log", _log.string()});
+        std::vector<std::string> arguments{"files", "--root", _path.string(), "--log",
+                                           _log.string()};
+        for (const std::string &path : heldPaths) {
+            arguments.insert(arguments.end(), {"--hold", path});
+        }
+        _server = std::make_unique<LocalTestServer>(std::move(arguments));
         const std::filesystem::path info = _path / "Info.plist";
         std::string settings;
         {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,15 @@ protected:
     std::filesystem::path frame() const { return folder.path() / "frame.png"; }
     // What the last run wrote to its terminal.
     std::string loggedLines;
+    // How many of those lines hold the text.
+    int loggedLinesWith(const std::string &text) const {
+        std::istringstream lines(loggedLines);
+        int found = 0;
+        for (std::string line; std::getline(lines, line);) {
+            found += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return found;
+    }
 
     // The alert's title in dark type in its panel, the page dimmed around it.
     bool showsAlert(const platform::RgbaImage &image) {

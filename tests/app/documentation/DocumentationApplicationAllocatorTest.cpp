@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 using platform::RgbaImage;
 using platform::ui::Touch;
@@ -32,6 +34,11 @@ using testsupport::magnetometerBundle;
 const std::filesystem::path referenceFolder =
     VORLUND_SOURCE_DIR "/tests/app/documentation/reference";
 
+// Two addresses no page names, whose first requests the server holds (never answers): the
+// manual's page, and a style sheet of a page its trial asks for.
+const std::string heldPage = "/manual/index.html?held";
+const std::string heldStyleSheet = "/manual/style.css?held";
+
 // A copy of the magnetometer bundle whose manual a local server serves, with "M_DOC_LINK"
 // naming the manual there (ServedProductBundle); the tab's view in a 320 x 480 window; outside
 // links reach a recording xdg-open.
@@ -42,20 +49,24 @@ protected:
 
         window = testsupport::openOffscreenWindow({320, 480});
         ASSERT_TRUE(window);
-        allocator = std::make_unique<DocumentationApplicationAllocator>(
-            bundle->infoString("M_DOC_LINK").value_or(""),
-            DocumentationApplicationAllocator::Services{
-                bundle.get(),
-                {[this](std::function<void()> block) { loop.post(std::move(block)); },
-                 [this](const std::string &url, std::function<void(bool)> finished) {
-                     opener.open(url, std::move(finished));
-                 },
-                 {},
-                 {}},
-                [this](bool visible) {
-                    indicator = visible;
-                    indicatorChanges.push_back(visible);
-                }});
+        allocator = makeAllocator(bundle->infoString("M_DOC_LINK").value_or(""));
+    }
+
+    // An allocator of the manual at the address.
+    std::unique_ptr<DocumentationApplicationAllocator> makeAllocator(const std::string &address) {
+        return std::make_unique<DocumentationApplicationAllocator>(
+            address, DocumentationApplicationAllocator::Services{
+                         bundle.get(),
+                         {[this](std::function<void()> block) { loop.post(std::move(block)); },
+                          [this](const std::string &url, std::function<void(bool)> finished) {
+                              opener.open(url, std::move(finished));
+                          },
+                          {},
+                          {}},
+                         [this](bool visible) {
+                             indicator = visible;
+                             indicatorChanges.push_back(visible);
+                         }});
     }
 
     // The tab shows its content view over the whole window.
@@ -74,6 +85,16 @@ protected:
     }
 
     std::vector<std::string> requests() const { return served.requests(); }
+    // Runs the loop until the server has the request ("GET <path> <status>").
+    void waitForRequest(const std::string &line) {
+        ASSERT_TRUE(loop.runUntil(
+            [&] {
+                const std::vector<std::string> answered = requests();
+                return std::ranges::find(answered, line) != answered.end();
+            },
+            60))
+            << line;
+    }
 
     int alertsShown() const {
         int count = 0;
@@ -86,7 +107,8 @@ protected:
     void tap(platform::ui::Point point) { testsupport::tap(*window, point); }
 
     testsupport::TemporaryFolder folder;
-    testsupport::ServedProductBundle served{magnetometerBundle, folder.path()};
+    testsupport::ServedProductBundle served{
+        magnetometerBundle, folder.path(), {heldPage, heldStyleSheet}};
     testsupport::RecordingDesktopPrograms programs{folder.path()};
     platform::RunLoop loop;
     // Outside links report on the loop; the launcher waits for xdg-open before it goes.
@@ -233,10 +255,9 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     const std::string message = allocator->currentAlert()->message();
     EXPECT_EQ(message.rfind("The manual could not be loaded.\n", 0), 0u) << message;
     EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
-    // It stays written over the empty page, inside the window, until a page shows again.
-    EXPECT_FALSE(allocator->failureLabel()->isHidden());
-    EXPECT_EQ(allocator->failureLabel()->text(), message);
-    EXPECT_LE(allocator->failureLabel()->frame().right(), 320);
+    // The page shown stays as it was, with nothing written over it.
+    EXPECT_TRUE(webView().showsPage());
+    EXPECT_TRUE(allocator->failureLabel()->isHidden());
     ASSERT_EQ(allocator->currentAlert()->numberOfButtons(), 1);
     EXPECT_EQ(allocator->currentAlert()->buttonTitleAtIndex(0), "OK");
     EXPECT_FALSE(indicator);
@@ -251,6 +272,21 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     allocator->currentAlert()->dismissWithClickedButtonIndex(0);
     first->dismissWithClickedButtonIndex(0);
     EXPECT_EQ(alertsShown(), 0);
+}
+
+// A first page that cannot be fetched leaves no page: once the alert is gone, its words stay
+// written over the empty page, inside the window, until a page shows.
+TEST_F(DocumentationApplicationAllocatorTest, AFailedFirstPageLeavesTheAlertsWordsOnTheEmptyPage) {
+    served.stopServing();
+    show();
+    waitForLoad();
+    ASSERT_NE(allocator->currentAlert(), nullptr);
+    const std::string message = allocator->currentAlert()->message();
+    allocator->currentAlert()->dismissWithClickedButtonIndex(0);
+    EXPECT_FALSE(webView().showsPage());
+    EXPECT_FALSE(allocator->failureLabel()->isHidden());
+    EXPECT_EQ(allocator->failureLabel()->text(), message);
+    EXPECT_LE(allocator->failureLabel()->frame().right(), 320);
 
     // The bundle's own copy of the manual shows: the words go.
     webView().loadRequest(fileAddress(served.path() / "manual" / "index.html"));
@@ -259,36 +295,68 @@ TEST_F(DocumentationApplicationAllocatorTest, EachFailureShowsOneAlertAndAReplac
     EXPECT_TRUE(allocator->failureLabel()->isHidden());
 }
 
-// Another tab chosen takes this tab's view out of the window (ApplicationTabViewController): a
-// page being loaded stops there, its trial ends, the indicator goes out and no alert comes. Back
-// in the window, the refresh button loads the page.
-TEST_F(DocumentationApplicationAllocatorTest, LeavingTheTabEndsThePagesLoadAndItsTrial) {
-    // Hours of litehtml's work for its trial.
-    std::ofstream(served.path() / "manual" / "slow.css") << std::string(1'000'000, '}') << "p {}";
-    std::ofstream(served.path() / "manual" / "slow.html")
-        << "<link rel=stylesheet href=slow.css><p>x</p>";
-    const auto view = show();
-    waitForLoad();
-    webView().loadRequest(served.url("/manual/slow.html"));
-    // Its trial has asked for the sheet.
-    ASSERT_TRUE(
-        loop.runUntil([&] { return requests().back() == "GET /manual/slow.css 200"; }, 120));
-    ASSERT_TRUE(indicator);
-    ASSERT_FALSE(testsupport::pageTrialsOf().empty());
-    view->removeFromSuperview();
-    EXPECT_FALSE(webView().isLoading());
-    EXPECT_FALSE(indicator);
-    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({webView().nextTrialProcess()}));
+// Another tab chosen takes this tab's view out of the window (ApplicationTabViewController), and
+// the tab chosen again puts it back. Left at any moment of its page's load, the load ends there
+// with its trial, the indicator goes out and no alert comes; back in the window, the load begins
+// again and the page shows, its trial the only one. A page that is in stays as it is.
+TEST_F(DocumentationApplicationAllocatorTest, ATabLeftWhileItsPageLoadsShowsThePageWhenBack) {
+    // The manual's page, but with the style sheet whose first request is held.
+    {
+        std::ifstream index(served.path() / "manual" / "index.html");
+        std::string page(std::istreambuf_iterator<char>(index), {});
+        const std::string sheet = "href=\"style.css\"";
+        ASSERT_NE(page.find(sheet), std::string::npos);
+        page.replace(page.find(sheet), sheet.size(),
+                     "href=\"" + heldStyleSheet.substr(heldStyleSheet.rfind('/') + 1) + "\"");
+        std::ofstream(served.path() / "manual" / "held-sheet.html") << page;
+    }
+    const struct {
+        const char *moment;
+        std::string path;
+        // Runs the loop until that moment of the page's load.
+        std::function<void()> reach;
+        // Whether a load runs then, for leaving to end.
+        bool ended;
+    } cases[] = {
+        {"before the page is fetched", "/manual/index.html", [] {}, true},
+        {"while the page is fetched", heldPage,
+         [this] { waitForRequest("GET " + heldPage + " held"); }, true},
+        {"while the page's trial runs", "/manual/held-sheet.html",
+         [this] {
+             waitForRequest("GET " + heldStyleSheet + " held");
+             EXPECT_FALSE(testsupport::pageTrialsOf().empty());
+         },
+         true},
+        {"once the page is in", "/manual/index.html", [this] { waitForLoad(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.moment);
+        allocator = makeAllocator(served.url(c.path));
+        indicatorChanges.clear();
+        const auto view = show();
+        ASSERT_NO_FATAL_FAILURE(c.reach());
+        const std::size_t asked = requests().size();
 
-    // The page is fetched again, quick now.
-    std::ofstream(served.path() / "manual" / "slow.html") << "<p>x</p>";
-    show();
-    allocator->refresh();
-    EXPECT_TRUE(indicator);
-    waitForLoad();
-    EXPECT_EQ(webView().pageUrl(), served.url("/manual/slow.html"));
-    EXPECT_EQ(indicatorChanges, (std::vector<bool>{true, false, true, false, true, false}));
-    EXPECT_EQ(alertsShown(), 0);
+        view->removeFromSuperview();
+        EXPECT_FALSE(webView().isLoading());
+        EXPECT_FALSE(indicator);
+        EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({webView().nextTrialProcess()}));
+
+        show();
+        EXPECT_EQ(webView().isLoading(), c.ended);
+        waitForLoad();
+        EXPECT_EQ(indicatorChanges, (c.ended ? std::vector<bool>{true, false, true, false}
+                                             : std::vector<bool>{true, false}));
+        EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                                  "manual-index.png"));
+        EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({webView().nextTrialProcess()}));
+        EXPECT_EQ(alertsShown(), 0);
+        EXPECT_TRUE(allocator->failureLabel()->isHidden());
+        if (!c.ended) {
+            EXPECT_EQ(requests().size(), asked) << "nothing fetched again";
+        }
+        view->removeFromSuperview();
+    }
 }
 
 TEST_F(DocumentationApplicationAllocatorTest, AnAddressWithoutSchemeIsAFileOfTheBundle) {

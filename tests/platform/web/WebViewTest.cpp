@@ -18,6 +18,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -244,12 +245,19 @@ TEST_F(WebViewTest, AReplacedLoadFailsAsCancelledAndItsPageNeverShows) {
     EXPECT_EQ(view->pageUrl(), server->url("/index.html"));
 }
 
+// A failed load leaves the page shown as it was, and a reload loads that page, not the address
+// that failed.
 TEST_F(WebViewTest, FailuresCarryLibcurlsMessageAndKeepThePageShown) {
     load("/index.html");
     const RgbaImage before = testsupport::drawnFrame(*window);
     delegate.calls.clear();
 
     load("/absent.html");
+    EXPECT_TRUE(view->showsPage());
+    view->reload();
+    waitForLoad(*view);
+    EXPECT_EQ(std::ranges::count(requests(), "GET /index.html 200"), 2);
+    EXPECT_EQ(std::ranges::count(requests(), "GET /absent.html 404"), 1);
     const int port = server->port();
     server.reset();
     view->loadRequest("http://127.0.0.1:" + std::to_string(port) + "/index.html");
@@ -257,6 +265,7 @@ TEST_F(WebViewTest, FailuresCarryLibcurlsMessageAndKeepThePageShown) {
 
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"should absent.html other", "start", "fail 22",
+                                        "should index.html other", "start", "finish",
                                         "should index.html other", "start", "fail 7"}));
     EXPECT_EQ(delegate.failures[0], "The requested URL returned error: 404");
     EXPECT_NE(delegate.failures[1].find("Could"), std::string::npos) << delegate.failures[1];
@@ -557,20 +566,32 @@ TEST_F(WebViewTest, AViewThatGoesEndsItsTrial) {
 }
 
 // A view that leaves its window (its tab left for another) while its page's trial runs ends the
-// load and the trial at once; back in the window, it loads as before.
-TEST_F(WebViewTest, AViewThatLeavesItsWindowEndsItsLoadAndItsTrial) {
+// load and the trial at once; back in a window, the load begins again and its page shows. A load
+// its caller stopped meanwhile stays stopped.
+TEST_F(WebViewTest, AViewThatLeavesItsWindowEndsItsLoadAndBeginsItAgainWhenBack) {
     ASSERT_NO_FATAL_FAILURE(loadSlowPage());
     view->removeFromSuperview();
     EXPECT_FALSE(view->isLoading());
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"should slow.html other", "start", "fail -999"}));
     EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
-    window->rootView()->addSubview(view);
+
+    // Quick to lay out now.
+    writePage("slow.html", "<body style=\"background-color:#00c000\"></body>");
     delegate.calls.clear();
-    load("/index.html");
-    EXPECT_EQ(delegate.calls.back(), "finish");
-    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
-                                              "web-page.png"));
+    window->rootView()->addSubview(view);
+    EXPECT_TRUE(view->isLoading());
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"start", "finish"}));
+    EXPECT_EQ(view->pageUrl(), server->url("/slow.html"));
+    EXPECT_TRUE(closeTo(testsupport::drawnFrame(*window).pixel(160, 120), pixelOf(0x00c000ff)));
+    EXPECT_TRUE(testsupport::onlyWaitingTrialsLeft({view->nextTrialProcess()}));
+
+    view->loadRequest(server->url("/index.html?delay=1"));
+    view->removeFromSuperview();
+    view->stopLoading();
+    window->rootView()->addSubview(view);
+    EXPECT_FALSE(view->isLoading());
 }
 
 // Once a page is in and drawn, the view starts the trial's program for its next page, which then
