@@ -6,6 +6,8 @@
 // as they need not be; each block comes from the allocator that frees it.
 #include "platform/foundation/AllocationFailures.h"
 
+#include "platform/foundation/MonotonicClock.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -34,12 +36,6 @@ namespace {
 constinit thread_local std::int64_t failedAt = 0;
 constinit thread_local std::uint32_t allocationsSinceFailure = 0;
 constinit thread_local bool failed = false;
-
-std::int64_t monotonicNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 [[maybe_unused]] void noteSuccess() {
     if (allocationsSinceFailure <= allocationsAfterAFailure) {
