@@ -315,7 +315,9 @@ int main(int argc, char **argv) {
         platform::Bundle::setMainDirectory(*options.bundle);
     }
     if (!platform::Bundle::main()) {
-        std::fprintf(stderr, "instrument: no product bundle (use --bundle DIR)\n");
+        // Only the folder beside the program can lack one here: a folder given is always taken.
+        std::fprintf(stderr, "instrument: %s (use --bundle DIR)\n",
+                     absentBundleProblem(platform::Bundle::besideExecutable()).c_str());
         return 1;
     }
     if (const std::optional<std::string> problem =

@@ -50,18 +50,15 @@ std::optional<std::string> sceneDocumentProblem(int descriptor) {
     return std::nullopt;
 }
 
-} // namespace
-
-std::string unreadableDocumentProblem(const platform::Bundle &bundle, const std::string &document,
-                                      const std::string &reason) {
-    return "the bundle folder " + bundle.directory().string() + " has a " + document +
-           " that cannot be read (" + reason + ")";
+std::string bundleFolder(const std::filesystem::path &directory) {
+    return "the bundle folder " + directory.string();
 }
 
-std::optional<std::string> productBundleProblem(const platform::Bundle &bundle) {
-    const std::string folder = "the bundle folder " + bundle.directory().string();
+// Nothing when the directory is a folder with a readable Info.plist, else what is wrong with it.
+std::optional<std::string> folderProblem(const std::filesystem::path &directory) {
+    const std::string folder = bundleFolder(directory);
     struct stat status;
-    if (::stat(bundle.directory().c_str(), &status) != 0) {
+    if (::stat(directory.c_str(), &status) != 0) {
         return folder + (errno == ENOENT || errno == ENOTDIR
                              ? " does not exist"
                              : std::string(" cannot be read: ") + std::strerror(errno));
@@ -71,13 +68,34 @@ std::optional<std::string> productBundleProblem(const platform::Bundle &bundle) 
     }
     using Outcome = platform::PropertyListReading::Outcome;
     const platform::PropertyListReading info =
-        platform::readPropertyListDictionary(bundle.directory() / "Info.plist");
+        platform::readPropertyListDictionary(directory / "Info.plist");
     if (info.outcome == Outcome::missing) {
         return folder + " has no Info.plist";
     }
     if (info.outcome != Outcome::read) {
         return folder + " has an Info.plist that cannot be read (" + info.problem + ")";
     }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string unreadableDocumentProblem(const platform::Bundle &bundle, const std::string &document,
+                                      const std::string &reason) {
+    return bundleFolder(bundle.directory()) + " has a " + document + " that cannot be read (" +
+           reason + ")";
+}
+
+std::string absentBundleProblem(const std::filesystem::path &directory) {
+    // The folder may have changed since it was looked at: what it lacked then.
+    return folderProblem(directory).value_or(bundleFolder(directory) + " has no Info.plist");
+}
+
+std::optional<std::string> productBundleProblem(const platform::Bundle &bundle) {
+    if (std::optional<std::string> problem = folderProblem(bundle.directory())) {
+        return problem;
+    }
+    const std::string folder = bundleFolder(bundle.directory());
     std::vector<const wchar_t *> documents(std::begin(BundleNames::Document::skins),
                                            std::end(BundleNames::Document::skins));
     documents.insert(documents.end(), std::begin(BundleNames::Document::fonts),

@@ -5,6 +5,7 @@
 
 #include "platform/bundle/Bundle.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -12,6 +13,11 @@
 // Info.plist (the product's settings) and the instrument's scene documents (skins and fonts);
 // else one sentence naming the folder and the first of them it lacks.
 std::optional<std::string> productBundleProblem(const platform::Bundle &bundle);
+
+// The sentence for the folder the main bundle was looked for in when none was found there (no
+// --bundle, and no Info.plist in the folder beside the program): what it lacks, in the same
+// words.
+std::string absentBundleProblem(const std::filesystem::path &directory);
 
 // The sentence for a scene document of the bundle that cannot be read, whether this check or
 // the program's reading of it found why: "the bundle folder B has a F that cannot be read (R)".

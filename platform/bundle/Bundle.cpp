@@ -343,6 +343,10 @@ void Bundle::setMainDirectory(std::filesystem::path directory) {
     chosenMainDirectory = std::move(directory);
 }
 
+std::filesystem::path Bundle::besideExecutable() {
+    return executableFolder() / "bundle";
+}
+
 const Bundle *Bundle::main() {
     // Never destroyed: resources may be opened until the very end of the process.
     static const Bundle *const mainBundle = []() -> const Bundle * {
@@ -351,7 +355,7 @@ const Bundle *Bundle::main() {
         if (chosenMainDirectory) {
             directory = *chosenMainDirectory;
         } else {
-            const std::filesystem::path beside = executableFolder() / "bundle";
+            const std::filesystem::path beside = besideExecutable();
             std::error_code code;
             if (!std::filesystem::is_regular_file(beside / "Info.plist", code)) {
                 return nullptr;

@@ -79,6 +79,8 @@ public:
     // The main bundle, chosen on first use: the folder set by setMainDirectory, else "bundle"
     // beside the executable when it holds an Info.plist. Null when there is none.
     static const Bundle *main();
+    // The folder "bundle" beside the executable, where main() looks when none was set.
+    static std::filesystem::path besideExecutable();
 
 private:
     struct Settings;

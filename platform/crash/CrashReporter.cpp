@@ -161,14 +161,26 @@ void writeReport(const char *cause) {
 }
 
 void signalHandler(int signal, siginfo_t *info, void *) {
-    // Taken over from the handler that ends a program out of memory: a crash of a library that
-    // found no memory is no crash to report.
-    endIfOutOfMemory(*info);
+    // Taken over from the handler that ends a program out of memory: the main thread's stack at
+    // its limit is no crash to report. A fault or an abort just after the thread's allocation
+    // found no memory ends the program as out of memory too, but only on a guess: it may be a
+    // crash of the program's own, whose report is kept.
+    const SignalOfMemory memory = signalOfMemory(*info);
+    if (memory == SignalOfMemory::ranOut) {
+        endOutOfMemory(*info);
+    }
     FixedText cause;
     cause.append(signalName(signal));
     cause.append(" ");
     cause.append(static_cast<std::uint64_t>(signal));
+    if (memory == SignalOfMemory::presumablyRanOut) {
+        cause.append(", just after an allocation of its thread found no memory: ended as out of "
+                     "memory");
+    }
     writeReport(cause.text());
+    if (memory == SignalOfMemory::presumablyRanOut) {
+        endOutOfMemory(*info);
+    }
     // The default action now: the process ends as it would have without reporting.
     struct sigaction defaultAction {};
     defaultAction.sa_handler = SIG_DFL;

@@ -1,8 +1,11 @@
 // Crash reports kept on this machine: once enabled, an uncaught exception or a fatal signal
 // (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) writes one report (time, application, what was
 // thrown or the signal, a backtrace) as a new file in $XDG_STATE_HOME/<application>/crashes/,
-// unless the user opted out. Nothing leaves the machine. A crash or an exception that came of
-// running out of memory is none to report: it ends the program as out of memory (OutOfMemory.h).
+// unless the user opted out. Nothing leaves the machine. A crash or an exception known to come
+// of running out of memory (a std::bad_alloc, the main thread's stack at its limit) is none to
+// report: it ends the program as out of memory (OutOfMemory.h). One only taken for it (a fault
+// through a null or an abort just after the thread's allocation found no memory) ends the
+// program so too, but leaves its report first: the guess may be wrong.
 //
 // The signal path uses only async-signal-safe calls: everything it needs (folder, identifier,
 // the backtrace machinery) is prepared when reporting is enabled.

@@ -3,8 +3,12 @@
 // the program's in the dynamic linker's order: an allocator preloaded with LD_PRELOAD, or the C
 // library's) and note when it gives no memory. Blocks, mappings, errors and everything else stay
 // that allocator's: free, munmap, malloc_usable_size and its own extensions are never replaced,
-// as they need not be; each block comes from the allocator that frees it.
+// as they need not be; each block comes from the allocator that frees it. pvalloc alone is not
+// forwarded by its name, which a preloaded allocator may lack (jemalloc has none): the C
+// library's would answer from its own heap, and the preloaded free then crashes on the block.
 #include "platform/foundation/AllocationFailures.h"
+
+#include "platform/foundation/MonotonicClock.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,7 +20,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/types.h>
-#include <time.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PLATFORM_SANITIZER_ALLOCATOR 1
@@ -34,12 +38,6 @@ namespace {
 constinit thread_local std::int64_t failedAt = 0;
 constinit thread_local std::uint32_t allocationsSinceFailure = 0;
 constinit thread_local bool failed = false;
-
-std::int64_t monotonicNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 [[maybe_unused]] void noteSuccess() {
     if (allocationsSinceFailure <= allocationsAfterAFailure) {
@@ -93,7 +91,6 @@ struct NextAllocator {
     std::atomic<PosixMemalign> posixMemalign{nullptr};
     std::atomic<Memalign> alignedAlloc{nullptr};
     std::atomic<Malloc> valloc{nullptr};
-    std::atomic<Malloc> pvalloc{nullptr};
     std::atomic<Mmap> mmap{nullptr};
     std::atomic<Mmap> mmap64{nullptr};
 };
@@ -123,7 +120,6 @@ bool found() {
     find(next.posixMemalign, "posix_memalign");
     find(next.alignedAlloc, "aligned_alloc");
     find(next.valloc, "valloc");
-    find(next.pvalloc, "pvalloc");
     find(next.mmap, "mmap");
     find(next.mmap64, "mmap64");
     find(next.malloc, "malloc");
@@ -200,14 +196,41 @@ extern "C" void *valloc(std::size_t size) noexcept {
     return notedBlock(&NextAllocator::valloc, size);
 }
 
+// Whole pages, as the C library gives them: memalign of the allocator next in line, which every
+// allocator has.
 extern "C" void *pvalloc(std::size_t size) noexcept {
-    return notedBlock(&NextAllocator::pvalloc, size);
+    const auto page = static_cast<std::size_t>(::getpagesize());
+    std::size_t pages = 0;
+    if (__builtin_add_overflow(size, page - 1, &pages)) {
+        return refused();
+    }
+    return notedBlock(&NextAllocator::memalign, page, pages & ~(page - 1));
 }
 
 // A code generator maps the memory for its code itself, and aborts when the mapping finds no
 // memory (the renderer's shader compiler under a limit of the address space). A mapping refused
 // for its arguments (EINVAL, EBADF, EACCES...) asked for no memory.
 namespace {
+
+// Whether a mapping the kernel refused with ENOMEM says that the memory is gone, rather than
+// that it cannot be had in the way asked for, which its caller has a way round. Huge pages are
+// refused wherever none are reserved (most machines), and their callers map ordinary pages
+// instead. A fixed address (MAP_FIXED, MAP_FIXED_NOREPLACE) or a hint is a place chosen, to grow
+// a region in place or to keep code near code (LLVM asks near its last block, and asks again
+// anywhere when refused). Leaving them out loses nothing: where the memory is really gone, the
+// caller's fallback, an ordinary mapping, is refused too, and noted.
+//
+// A reservation (PROT_NONE, or MAP_NORESERVE) is noted like any other mapping: it asks for the
+// address space that a limit of it (`prlimit --as`) counts, and the kernel refuses it only when
+// that cannot take so many bytes anywhere, which is what a refused ordinary mapping of that size
+// says. A caller that then asks for less has handled the refusal and goes on, as after a malloc
+// too large for memory, and the failure is no longer "just" found (AllocationFailures.h).
+bool refusalMeansNoMemory(void *address, int flags) {
+    constexpr unsigned placed = MAP_FIXED | MAP_FIXED_NOREPLACE;
+    // MAP_HUGETLB, or a size of huge page in the flags' top bits.
+    constexpr unsigned hugePages = MAP_HUGETLB | unsigned{MAP_HUGE_MASK} << MAP_HUGE_SHIFT;
+    return address == nullptr && (static_cast<unsigned>(flags) & (placed | hugePages)) == 0;
+}
 
 void *notedMapping(std::atomic<Mmap> NextAllocator::*function, void *address, std::size_t length,
                    int protection, int flags, int file, off_t offset) {
@@ -218,7 +241,11 @@ void *notedMapping(std::atomic<Mmap> NextAllocator::*function, void *address, st
     void *const mapping =
         (next.*function)
             .load(std::memory_order_relaxed)(address, length, protection, flags, file, offset);
-    platform::noted(mapping == MAP_FAILED ? nullptr : mapping);
+    if (mapping != MAP_FAILED) {
+        platform::noted(mapping);
+    } else if (refusalMeansNoMemory(address, flags)) {
+        platform::noted(nullptr);
+    }
     return mapping;
 }
 

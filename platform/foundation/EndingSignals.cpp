@@ -2,6 +2,7 @@
 // its wind-down, or when that takes longer than its grace, or at once on a second signal.
 #include "platform/foundation/EndingSignals.h"
 
+#include "platform/foundation/MonotonicClock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadStart.h"
 #include "platform/foundation/WholeWrite.h"
@@ -43,12 +44,6 @@ std::atomic<std::int64_t> toldAt{0};
 // wind-down outlast its grace.
 sem_t firstEndingCame;
 std::atomic<bool> caught{false};
-
-std::int64_t monotonicNanoseconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
 
 // Async-signal-safe.
 void noteTold(int reason) {

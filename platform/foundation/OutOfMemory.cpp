@@ -3,6 +3,7 @@
 #include "platform/foundation/OutOfMemory.h"
 
 #include "platform/foundation/AllocationFailures.h"
+#include "platform/foundation/StandardOutput.h"
 #include "platform/foundation/WholeWrite.h"
 
 #include <algorithm>
@@ -45,16 +46,12 @@ struct sigaction signalActionsBefore[std::size(memorySignals)];
 
 // Says the line (none for a silent helper) and ends the program at once.
 [[noreturn]] void sayAndEnd(const char *said, std::size_t saidLength) {
-    // Not waiting for the lock: the thread that holds it may be the one waiting for memory.
-    if (ftrylockfile(stdout) == 0) {
-        fflush_unlocked(stdout);
-        funlockfile(stdout);
-    }
+    writeWholeLinesStillBuffered();
     writeWhole(STDERR_FILENO, said, saidLength);
     _exit(endStatus);
 }
 
-[[noreturn]] void endOutOfMemory() {
+[[noreturn]] void endSayingOutOfMemory() {
     sayAndEnd(message, messageLength);
 }
 
@@ -90,17 +87,6 @@ bool mainStackRanOut(const siginfo_t &info) {
     return info.si_signo == SIGSEGV && info.si_code > 0 && mainStackLimit != 0 &&
            ::gettid() == ::getpid() && address < mainStackLimit &&
            address >= mainStackLimit - std::min(mainStackLimit, stackGuardGap);
-}
-
-// Ends the program as out of memory when the signal came of running out: of the memory an
-// allocation asked for, or of the main thread's stack. Otherwise returns. Async-signal-safe.
-void endIfRanOut(const siginfo_t &info) {
-    if (mainStackRanOut(info)) {
-        sayAndEnd(stackMessage, stackMessageLength);
-    }
-    if (cameOfRunningOut(info)) {
-        endOutOfMemory();
-    }
 }
 
 // Learns how far the main thread's stack may grow, and gives the main thread a stack for the
@@ -186,7 +172,7 @@ bool terminatingOutOfMemory() {
 
 void terminateHandler() {
     if (terminatingOutOfMemory()) {
-        endOutOfMemory();
+        endSayingOutOfMemory();
     }
     if (terminateHandlerBefore) {
         terminateHandlerBefore();
@@ -195,7 +181,9 @@ void terminateHandler() {
 }
 
 void memorySignalHandler(int signal, siginfo_t *info, void *context) {
-    endIfRanOut(*info);
+    if (signalOfMemory(*info) != SignalOfMemory::none) {
+        endOutOfMemory(*info);
+    }
     const std::size_t index = std::size_t(
         std::find(memorySignals.begin(), memorySignals.end(), signal) - memorySignals.begin());
     const struct sigaction &before = signalActionsBefore[index];
@@ -218,7 +206,7 @@ void memorySignalHandler(int signal, siginfo_t *info, void *context) {
 void installHandlers() {
     handlersInstalled = 1;
     watchMainStack();
-    std::set_new_handler(&endOutOfMemory);
+    std::set_new_handler(&endSayingOutOfMemory);
     terminateHandlerBefore = std::set_terminate(&terminateHandler);
     struct sigaction action {};
     action.sa_sigaction = &memorySignalHandler;
@@ -231,21 +219,32 @@ void installHandlers() {
 
 } // namespace
 
-void endIfOutOfMemory(const siginfo_t &info) {
-    if (handlersInstalled) {
-        endIfRanOut(info);
+SignalOfMemory signalOfMemory(const siginfo_t &info) {
+    if (!handlersInstalled) {
+        return SignalOfMemory::none;
     }
+    if (mainStackRanOut(info)) {
+        return SignalOfMemory::ranOut;
+    }
+    return cameOfRunningOut(info) ? SignalOfMemory::presumablyRanOut : SignalOfMemory::none;
+}
+
+void endOutOfMemory(const siginfo_t &info) {
+    if (mainStackRanOut(info)) {
+        sayAndEnd(stackMessage, stackMessageLength);
+    }
+    endSayingOutOfMemory();
 }
 
 void endIfOutOfMemory() {
     if (handlersInstalled && terminatingOutOfMemory()) {
-        endOutOfMemory();
+        endSayingOutOfMemory();
     }
 }
 
 void endIfThreadRefusedForWantOfMemory(const std::system_error &error) {
     if (handlersInstalled && threadRefusedForWantOfMemory(error)) {
-        endOutOfMemory();
+        endSayingOutOfMemory();
     }
 }
 

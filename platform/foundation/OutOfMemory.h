@@ -26,10 +26,15 @@
 // another process sent (kill -ABRT), go on to the handler installed before (or to the crash
 // reports', installed after: CrashReporter), or end the program as they would have.
 //
+// The second way is a guess: the fault or the abort most likely answers the memory that was not
+// had, but the thread's own code could have faulted there all the same. A crash report is
+// therefore kept for it (CrashReporter writes it before it ends the program as out of memory);
+// the others are known for what they are.
+//
 // The program then ends at once with _exit: a program without memory cannot be trusted to wind
-// down, and exit() would destroy static objects under threads that still use them. Standard
-// output is flushed first when no other thread is writing to it, so that whole lines already
-// printed are not lost.
+// down, and exit() would destroy static objects under threads that still use them. The whole
+// lines standard output still holds are written first when no other thread is writing to it
+// (StandardOutput.h), so that lines already printed are not lost.
 #pragma once
 
 #include <csignal>
@@ -44,11 +49,23 @@ void endWhenOutOfMemory(const char *program);
 // alone, saying nothing.
 void endSilentlyWhenOutOfMemory(int status);
 
+// What a crash's signal says of memory.
+enum class SignalOfMemory {
+    // Nothing: a crash as any other (also before endWhenOutOfMemory or its silent peer).
+    none,
+    // The main thread's stack ran into its limit: the fault's address says so.
+    ranOut,
+    // A fault through a null, or an abort, on a thread whose allocation has just found no
+    // memory: most likely a library's answer to it, possibly a fault of the thread's own.
+    presumablyRanOut,
+};
+
 // For a handler of a crash's signal installed after endWhenOutOfMemory (or its silent peer),
-// which takes the signal from it (the crash reports'): ends the program as out of memory when
-// the signal came of running out, as their own handler would; otherwise, or before either was
-// called, returns. Async-signal-safe.
-void endIfOutOfMemory(const siginfo_t &info);
+// which takes the signal from it (the crash reports'): what the signal says of memory, and, for
+// a signal that says the program ran out, the program's end as their own handler ends it, with
+// its line and status. Both async-signal-safe.
+SignalOfMemory signalOfMemory(const siginfo_t &info);
+[[noreturn]] void endOutOfMemory(const siginfo_t &info);
 // The same for a terminate handler installed after them (the crash reports', the
 // application's), which takes std::terminate from theirs: ends the program as out of memory when
 // the exception being handled came of running out.

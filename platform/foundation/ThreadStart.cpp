@@ -2,10 +2,10 @@
 #include "platform/foundation/ThreadStart.h"
 
 #include "platform/foundation/OutOfMemory.h"
+#include "platform/foundation/StandardOutput.h"
 #include "platform/log/SystemLog.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <unistd.h>
 
 namespace platform {
@@ -16,11 +16,7 @@ std::string threadRefusal(std::string_view purpose, const std::system_error &err
 }
 
 void endForWantOfThread(const std::string &refusal) {
-    // Not waiting for the lock: the thread that holds it may be waiting for this one.
-    if (ftrylockfile(stdout) == 0) {
-        fflush_unlocked(stdout);
-        funlockfile(stdout);
-    }
+    writeWholeLinesStillBuffered();
     systemLogAndStandardError(LogLevel::error, "%s: %s", program_invocation_short_name,
                               refusal.c_str());
     // As out of memory: exit() would destroy static objects under threads that still use them.

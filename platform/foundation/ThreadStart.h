@@ -31,9 +31,9 @@ namespace platform {
 // refusal came of memory, the program ends as out of memory (when it asked to).
 std::string threadRefusal(std::string_view purpose, const std::system_error &error);
 
-// Ends the program at once, from any thread, as it ends out of memory: standard output flushed
-// when no other thread is writing to it, "<program>: <refusal>" on standard error and in the
-// log, status 1.
+// Ends the program at once, from any thread, as it ends out of memory: the whole lines standard
+// output holds written when no other thread is writing to it, "<program>: <refusal>" on
+// standard error and in the log, status 1.
 [[noreturn]] void endForWantOfThread(const std::string &refusal);
 
 // The thread running work, or why the system refused it. Any thread.

@@ -10,10 +10,12 @@
 //         background-repeat: no-repeat; background-attachment: scroll;
 //         background-position: 0% 0%; background-size: cover;
 //         background-origin: padding-box; background-clip: border-box
-//   border: 1px solid<TAB>red           ->  border-width: 1px; border-style: solid; border-color:
-//   red border-top: solid red thin          ->  border-top-width: 1px; border-top-style: solid;
-//                                           border-top-color: red
-//   border-color: rgb(1, 2, 3)          ->  border-top-color: rgb(1, 2, 3); ... one for each side
+//   border: 1px solid<TAB>red
+//     ->  border-width: 1px; border-style: solid; border-color: red
+//   border-top: solid red thin
+//     ->  border-top-width: 1px; border-top-style: solid; border-top-color: red
+//   border-color: rgb(1, 2, 3)
+//     ->  border-top-color: rgb(1, 2, 3); ... one for each side
 //
 // Every longhand the shorthand sets is written, with its initial value where the shorthand
 // gives none, as a browser sets them; `!important` goes with each; a colour litehtml misreads

@@ -353,6 +353,21 @@ TEST_F(InstrumentProgramRefusalsTest, AWrongBundleIsNamedWithWhatItLacks) {
     }
 }
 
+// Without --bundle the program looks beside itself; run from the build tree, where no folder
+// "bundle" lies there, it names the folder it looked in as it names a folder given.
+TEST_F(InstrumentProgramRefusalsTest, WithoutABundleTheFolderLookedInIsNamed) {
+    const std::filesystem::path beside =
+        std::filesystem::canonical(INSTRUMENT_PROGRAM).parent_path() / "bundle";
+    ASSERT_FALSE(std::filesystem::exists(beside)) << beside;
+    const testsupport::ProgramEnd end =
+        testsupport::runProgramToEnd({INSTRUMENT_PROGRAM, "--headless", "--source", "simulated",
+                                      "--frames", "1", "--output", (out / "frame.png").string()});
+    EXPECT_EQ(end.status, 1) << end.errors;
+    EXPECT_EQ(end.errors, "instrument: the bundle folder " + beside.string() +
+                              " does not exist (use --bundle DIR)\n");
+    EXPECT_FALSE(std::filesystem::exists(out / "frame.png"));
+}
+
 TEST_F(InstrumentProgramRefusalsTest, AWindowOfMorePixelsThanAPictureMayHaveIsRefused) {
     const std::pair<const char *, const char *> cases[] = {
         {"4096x4096", "4"}, // 16384 x 16384 pixels: a side the renderer still takes

@@ -16,6 +16,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -178,12 +179,33 @@ TEST(CrashReporterTest, AReportTheDiskCannotHoldIsRemovedAndSaid) {
     }
 }
 
+// A mapping of huge pages, which the kernel refuses wherever none are reserved (and under the
+// limit whatever is reserved), and the ordinary mapping its caller falls back to, which it has.
+void mapOrdinaryPagesInPlaceOfHugePages() {
+    void *volatile mapping = mmap(nullptr, 2 * testsupport::megabyte, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB, -1, 0);
+    if (mapping == MAP_FAILED) {
+        mapping =
+            mmap(nullptr, 64 * 1024, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+}
+
+// A mapping that finds no memory: the whole of a process's address space, refused under any
+// limit.
+void mapMoreThanThereIs() {
+    void *volatile mapping = mmap(nullptr, std::size_t{1} << 47, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    static_cast<void>(mapping);
+}
+
 // Crash reports take the crash signals and std::terminate over from the handlers that end a
-// program out of memory, which the program installs first thing: a crash or an exception that
-// came of running out still ends it as out of memory, with no report; any other is reported and
-// keeps its signal, also at the limit of the program's memory, and also just after an allocation
-// found none.
-TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
+// program out of memory, which the program installs first thing. An exception known to come of
+// running out still ends it as out of memory, with no report. A crash only taken for running out
+// (a fault through a null just after the thread's allocation found no memory) ends it so too,
+// but leaves its report: it may be a crash of the program's own. Any other crash is reported and
+// keeps its signal, also at the limit of the program's memory, also just after an allocation
+// found none, and also after a refusal its caller falls back from (huge pages).
+TEST(CrashReporterTest, ACrashTakenForRunningOutOfMemoryKeepsItsReport) {
     if (testsupport::sanitizedBuild) {
         GTEST_SKIP() << "the sanitizers' runtimes take allocations and faults for themselves";
     }
@@ -192,23 +214,39 @@ TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
         void (*crash)();
         // Its signal, or 0: it ends as out of memory.
         int signal;
+        // What the report gives as the cause; null: no report.
+        const char *cause;
     } cases[] = {
         {"a library that writes where malloc gave nothing",
          [] {
              testsupport::mallocUntilNone();
              *static_cast<volatile char *>(testsupport::lastMallocBlock) = 1;
          },
-         0},
-        {"a std::bad_alloc that no one catches", throwBadAllocThroughNoexcept, 0},
-        {"a write to null at the limit", writeThroughNull, SIGSEGV},
-        {"an abort at the limit", [] { std::abort(); }, SIGABRT},
+         0,
+         "cause: SIGSEGV (invalid memory access) 11, just after an allocation of its thread found "
+         "no memory: ended as out of memory\n"},
+        {"a write to null just after a mapping found no memory",
+         [] {
+             mapMoreThanThereIs();
+             writeThroughNull();
+         },
+         0, "cause: SIGSEGV (invalid memory access) 11, just after an allocation"},
+        {"a std::bad_alloc that no one catches", throwBadAllocThroughNoexcept, 0, nullptr},
+        {"a write to null at the limit", writeThroughNull, SIGSEGV, "cause: SIGSEGV"},
+        {"an abort at the limit", [] { std::abort(); }, SIGABRT, "cause: SIGABRT"},
+        {"a write to null just after huge pages were refused and ordinary ones had",
+         [] {
+             mapOrdinaryPagesInPlaceOfHugePages();
+             writeThroughNull();
+         },
+         SIGSEGV, "cause: SIGSEGV (invalid memory access) 11\n"},
         // Neither comes of a null that malloc gave.
         {"an illegal instruction just after malloc found no memory",
          [] {
              testsupport::mallocUntilNone();
              __builtin_trap();
          },
-         SIGILL},
+         SIGILL, "cause: SIGILL"},
         {"a division by zero just after malloc found no memory",
          [] {
              testsupport::mallocUntilNone();
@@ -218,7 +256,7 @@ TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
              volatile int quotient = dividend / zero;
              (void)quotient;
          },
-         SIGFPE},
+         SIGFPE, "cause: SIGFPE"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,14 +270,18 @@ TEST(CrashReporterTest, ACrashOfRunningOutOfMemoryIsNoneToReport) {
         };
         if (c.signal == 0) {
             EXPECT_EXIT(crash(), testing::ExitedWithCode(1), "^crash-test: out of memory\n$");
-            EXPECT_TRUE(reports(crashes).empty());
         } else {
             EXPECT_EXIT(crash(), testing::KilledBySignal(c.signal), "");
-            const std::vector<std::string> written = reports(crashes);
-            ASSERT_EQ(written.size(), 1u);
-            EXPECT_NE(written[0].find(std::string("cause: SIG") + sigabbrev_np(c.signal)),
-                      std::string::npos)
-                << written[0];
+        }
+        const std::vector<std::string> written = reports(crashes);
+        if (c.cause == nullptr) {
+            EXPECT_TRUE(written.empty());
+            continue;
+        }
+        EXPECT_EQ(written.size(), 1u);
+        for (const std::string &report : written) {
+            EXPECT_NE(report.find(c.cause), std::string::npos) << report;
+            EXPECT_TRUE(report.ends_with("\nend of report\n")) << report;
         }
     }
 }

@@ -7,14 +7,17 @@
 
 #include "tests/support/AddressSpaceRoom.h"
 #include "tests/support/SanitizedBuild.h"
+#include "tests/support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
@@ -36,9 +39,12 @@ volatile std::size_t notAPowerOfTwo = 24;
 void *volatile kept = nullptr;
 
 // A mapping of that many bytes, readable and writable.
-void *mapped(std::size_t bytes, int flags, int file) {
-    return mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, file, 0);
+void *mapped(std::size_t bytes, int flags, int file, void *where = nullptr) {
+    return mmap(where, bytes, PROT_READ | PROT_WRITE, flags, file, 0);
 }
+
+// Where nothing is mapped: far above the program's heap, far below its libraries and stacks.
+void *const unmappedPlace = reinterpret_cast<void *>(std::uintptr_t{1} << 40);
 
 // What code that handled a refusal does next: it goes on, asking for memory as it works.
 void goOn() {
@@ -95,6 +101,17 @@ TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsJustFoundByItsThread
          false},
         {"mmap of a file that is not open", [] { kept = mapped(megabyte, MAP_PRIVATE, -1); },
          false},
+        // Refused in a way the caller falls back from: what it falls back to tells.
+        {"mmap of huge pages",
+         [] { kept = mapped(tooMuch, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB, -1); }, false},
+        {"mmap at a fixed address",
+         [] {
+             kept = mapped(tooMuch, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1,
+                           unmappedPlace);
+         },
+         false},
+        {"mmap near an address",
+         [] { kept = mapped(tooMuch, MAP_PRIVATE | MAP_ANONYMOUS, -1, unmappedPlace); }, false},
         // The C library's own functions allocate through the same functions.
         {"strdup",
          [] {
@@ -134,6 +151,62 @@ TEST(AllocationFailuresTest, AnAllocationThatFindsNoMemoryIsJustFoundByItsThread
             },
             testing::ExitedWithCode(c.justFound ? 1 : 0), "")
             << c.what;
+    }
+}
+
+// The allocators Debian installs, as a user preloads them, each in the C library's place.
+const std::string allocatorFolder = "/usr/lib/" ALLOCATOR_LIBRARY_ARCHITECTURE "/";
+
+// Each allocation function's block is the allocator's that frees it, also under an allocator
+// preloaded in the C library's place, which may lack one of the C library's functions
+// (jemalloc has no pvalloc): its free would crash on a block of the C library's heap. Each
+// allocator's run is a new process that the dynamic linker starts with it.
+TEST(AllocationFailuresTest, EveryBlockIsFreedByTheAllocatorThatGaveIt) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes replace the allocation functions themselves";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char *what;
+        void *(*allocate)();
+    } functions[] = {
+        {"malloc", [] { return std::malloc(100); }},
+        {"calloc", [] { return std::calloc(10, 10); }},
+        {"realloc", [] { return std::realloc(std::malloc(10), 100); }},
+        {"reallocarray", [] { return reallocarray(nullptr, 10, 10); }},
+        {"memalign", [] { return memalign(64, 100); }},
+        {"posix_memalign",
+         [] {
+             void *block = nullptr;
+             return posix_memalign(&block, 64, 100) == 0 ? block : nullptr;
+         }},
+        {"aligned_alloc", [] { return aligned_alloc(64, 128); }},
+        {"valloc", [] { return valloc(100); }},
+        {"pvalloc", [] { return pvalloc(100); }},
+    };
+    for (const char *allocator : {"", "libjemalloc.so.2", "libtcmalloc_minimal.so.4"}) {
+        const std::string library = *allocator ? allocatorFolder + allocator : "";
+        if (!library.empty() && !std::filesystem::exists(library)) {
+            GTEST_SKIP() << "NOT RUN: no " << library
+                         << " (Debian's libjemalloc2, libtcmalloc-minimal4)";
+        }
+        const testsupport::ScopedEnvironment preloaded{
+            {"LD_PRELOAD", library.empty() ? nullptr : library.c_str()}};
+        for (const auto &function : functions) {
+            EXPECT_EXIT(
+                {
+                    for (int round = 0; round < 100; ++round) {
+                        void *block = function.allocate();
+                        if (block == nullptr || malloc_usable_size(block) < 100) {
+                            std::_Exit(2);
+                        }
+                        std::free(block);
+                    }
+                    std::_Exit(0);
+                },
+                testing::ExitedWithCode(0), "")
+                << function.what << (*allocator ? " under " : "") << allocator;
+        }
     }
 }
 

@@ -6,14 +6,20 @@
 #include "platform/foundation/OutOfMemory.h"
 
 #include "tests/support/AddressSpaceRoom.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/SanitizedBuild.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <new>
 #include <optional>
@@ -227,6 +233,68 @@ TEST(OutOfMemoryTest, ACrashOrAnAbortNotOfRunningOutEndsAsItWouldUnderAnyLimit) 
                 testing::KilledBySignal(c.signal), "")
                 << c.what << limit.what;
         }
+    }
+}
+
+// What a library does that prints a name kept in the record malloc did not give: the name lies
+// a few bytes past the null, and the fault comes inside stdio's formatting, on the thread that
+// holds standard output's lock, with the start of the line already in the stream's buffer.
+void printANameWhereMallocFoundNoMemory() {
+    mallocUntilNone();
+    const auto *name =
+        reinterpret_cast<const char *>(reinterpret_cast<std::uintptr_t>(lastMallocBlock) + 8);
+    std::printf("the name: %s\n", name);
+}
+
+// A stream of the program's own (fopencookie) whose writing does what such a library does: stdio
+// calls it holding the stream's lock.
+ssize_t writeLikeALibraryWithoutMemory(void *, const char *, std::size_t) {
+    writeWhereMallocFoundNoMemory();
+    return -1;
+}
+
+// A fault inside stdio, on the thread that holds standard output's lock (which that thread
+// takes again: it is recursive), is no reason to write a stream caught halfway through a change,
+// nor to run the stream's code that faulted once more: the program ends in its one line, with the
+// whole lines printed before, and never in a second fault or a hang.
+TEST(OutOfMemoryTest, AFaultInsideStdioEndsInOneLineWithTheWholeLinesPrinted) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "the sanitizers' runtimes take allocations and faults for themselves";
+    }
+    const struct {
+        const char *what;
+        void (*action)();
+        const char *printed;
+    } cases[] = {
+        {"a fault in printf's formatting",
+         [] {
+             std::printf("a whole line\n");
+             printANameWhereMallocFoundNoMemory();
+         },
+         "a whole line\n"},
+        {"a fault in the stream's own writing",
+         [] {
+             stdout = fopencookie(nullptr, "w",
+                                  {nullptr, writeLikeALibraryWithoutMemory, nullptr, nullptr});
+             std::printf("a whole line\n");
+             std::fflush(stdout);
+         },
+         ""},
+    };
+    for (const auto &c : cases) {
+        const testsupport::TemporaryFolder folder;
+        const std::filesystem::path printed = folder.path() / "printed";
+        EXPECT_EXIT(
+            {
+                platform::endWhenOutOfMemory("memory-test");
+                std::fflush(stdout);
+                dup2(open(printed.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+                leaveAddressSpaceRoom(64 * megabyte);
+                c.action();
+            },
+            testing::ExitedWithCode(1), "^memory-test: out of memory\n$")
+            << c.what;
+        EXPECT_EQ(testsupport::contentsOf(printed), c.printed) << c.what;
     }
 }
 
