@@ -17,10 +17,9 @@ constexpr std::array<int, 2> crashSignals = {SIGSEGV, SIGBUS};
 struct sigaction actionsBefore[crashSignals.size()];
 std::atomic<bool> startingUp{false};
 
-// The server closes its clients one after another as it ends: a crash on SDL's connection may
-// come a moment before the program's own connection hangs up, and waits that long for it. A
-// crash that has nothing to do with the display is held up as long, once.
-constexpr int hangUpWait = 1000; // milliseconds
+// A crash on SDL's connection may come a moment before the program's own connection hangs up,
+// and waits for it (DisplayConnection::hangUpWait). A crash that has nothing to do with the
+// display is held up as long, once.
 
 // The signal is given back to what took it before the start-up, which then takes it as it
 // would have: a fault comes again as the handler returns, a signal sent is sent again.
@@ -39,7 +38,7 @@ void passOn(int signal, const siginfo_t *info) {
 // locks.
 void onCrash(int signal, siginfo_t *info, void *) {
     if (startingUp.load() && RunLoop::isMainThread() &&
-        DisplayConnection::hungUpWithin(hangUpWait)) {
+        DisplayConnection::hungUpWithin(DisplayConnection::hangUpWait)) {
         DisplayConnection::endNowInACrash();
     }
     passOn(signal, info);
