@@ -49,7 +49,7 @@ struct DisplayConnection {
 
     // How long a sign of the loss met on one connection (a crash inside a library, a request
     // refused for a window gone) waits for a connection to hang up: the server closes its
-    // clients one after another as it ends, and takes their windows first.
+    // clients one after another as it ends, and a display's windows may go before it does.
     static constexpr int hangUpWait = 1000; // milliseconds
 
     // For DisplayStartUp, on the main thread: while it is true, a loss that the main thread
