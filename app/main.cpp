@@ -382,7 +382,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     if (!headless) {
-        scale = platform::ui::fitOnDisplay(*surface, size, scale);
+        scale = platform::ui::fitOnDisplay(*surface, size, smallestInterface, scale);
     }
     platform::ui::Window window(size, scale, std::move(surface));
     if (!headless) {

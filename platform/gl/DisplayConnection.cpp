@@ -21,6 +21,13 @@
 // A write into the connection after the server went away raises SIGPIPE; that one tells
 // nothing new and is passed over.
 //
+// A display's windows may go a moment before the display does (as when a compositor ends
+// before the X server it started): the server then refuses a request that names one
+// (BadWindow) just before it hangs up, and Xlib's own handler of a refused request would print
+// its message and exit(1). The program's handler (SDL's passes the refusals it does not expect
+// on to it) takes a refusal that comes as the display hangs up for the loss it is; any other
+// is logged and the program carries on, as the libraries check what their requests answer.
+//
 // Mesa's software renderer presents a frame over the same connection (through XCB) and, on a
 // connection already broken, may loop for ever cutting the picture into requests of no size.
 // So no frame is presented once the server has hung up, which is looked at just before each
@@ -35,6 +42,7 @@
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadStart.h"
+#include "platform/log/SystemLog.h"
 
 #include <atomic>
 #include <cerrno>
@@ -179,13 +187,16 @@ void onBrokenPipe(int signal) {
     errno = savedErrno;
 }
 
+// SDL's handlers of the display's events use what the server answers unchecked: one that
+// meets the loss between two of its requests would carry on with an empty answer (a null
+// keyboard map, after a focus change) and crash. The main thread that meets it there ends the
+// program where it is, as while the first window is being made.
+bool mainThreadCannotCarryOn() {
+    return RunLoop::isMainThread() && (startingUp.load() || RunLoop::takingDisplayEvents());
+}
+
 int onDisplayLost(Display *display) {
-    // SDL's handlers of the display's events use what the server answers unchecked: one that
-    // meets the loss between two of its requests would carry on with an empty answer (a null
-    // keyboard map, after a focus change) and crash. The main thread that meets it there ends
-    // the program where it is, as while the first window is being made.
-    const bool cannotCarryOn =
-        RunLoop::isMainThread() && (startingUp.load() || RunLoop::takingDisplayEvents());
+    const bool cannotCarryOn = mainThreadCannotCarryOn();
     if (display == watched.load() && !cannotCarryOn) {
         lose();
         return 0;
@@ -200,7 +211,39 @@ int onDisplayLost(Display *display) {
     }
 }
 
-// Xlib's handler for the loss and the one for SIGPIPE, once, before the first connection.
+// What the display says of a refusal, in Xlib's words ("BadWindow (invalid Window parameter)
+// in X_GetProperty"), from Xlib's own tables, without a word to the server. Xlib names the core
+// requests; an extension's are given by their numbers.
+std::string refusalText(Display *display, const XErrorEvent &error) {
+    char reason[256] = "";
+    XGetErrorText(display, error.error_code, reason, sizeof reason);
+    const std::string major = std::to_string(error.request_code);
+    constexpr int firstExtensionRequest = 128;
+    if (error.request_code >= firstExtensionRequest) {
+        return std::string(reason) + " in request " + major + "." +
+               std::to_string(error.minor_code);
+    }
+    char request[256] = "";
+    XGetErrorDatabaseText(display, "XRequest", major.c_str(), major.c_str(), request,
+                          sizeof request);
+    return std::string(reason) + " in " + request;
+}
+
+int onRequestRefused(Display *display, XErrorEvent *error) {
+    if (DisplayConnection::hungUpWithin(DisplayConnection::hangUpWait)) {
+        if (mainThreadCannotCarryOn()) {
+            DisplayConnection::endNow();
+        }
+        lose();
+        return 0;
+    }
+    systemLog(LogLevel::error, "the display %s refused a request: %s", displayName.c_str(),
+              refusalText(display, *error).c_str());
+    return 0;
+}
+
+// Xlib's handlers for the loss and for refused requests, and the one for SIGPIPE, once, before
+// the first connection.
 void catchTheLoss() {
     static std::once_flag catching;
     std::call_once(catching, [] {
@@ -209,6 +252,7 @@ void catchTheLoss() {
             setDisplayName(displayName);
         }
         XSetIOErrorHandler(&onDisplayLost);
+        XSetErrorHandler(&onRequestRefused);
         struct sigaction brokenPipe {};
         brokenPipe.sa_handler = &onBrokenPipe;
         sigemptyset(&brokenPipe.sa_mask);

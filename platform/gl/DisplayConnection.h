@@ -15,6 +15,8 @@
 // the server's answers unchecked); the loss then ends the program where it is met, with the
 // same words and status. Once the loss is known, the run loops take no more of the display's
 // events (RunLoop::lostDisplay), so that the wind-down meets it only where it can carry on.
+// A request the server refuses as it goes (one naming a window that went with it) is the loss
+// too, never Xlib's message and exit(); one refused while the display stays is logged.
 // A thread that watches a connection is one the program cannot do without: the program ends
 // when the system refuses it (ThreadStart.h).
 #pragma once
@@ -44,6 +46,11 @@ struct DisplayConnection {
     // connection to it has been lost, found here if nobody found it before. Frames are
     // presented only while it answers true. Main thread.
     static bool stillThere();
+
+    // How long a sign of the loss met on one connection (a crash inside a library, a request
+    // refused for a window gone) waits for a connection to hang up: the server closes its
+    // clients one after another as it ends, and a display's windows may go before it does.
+    static constexpr int hangUpWait = 1000; // milliseconds
 
     // For DisplayStartUp, on the main thread: while it is true, a loss that the main thread
     // meets ends the program there (endNow) rather than letting it carry on.

@@ -17,11 +17,6 @@ constexpr std::array<int, 2> crashSignals = {SIGSEGV, SIGBUS};
 struct sigaction actionsBefore[crashSignals.size()];
 std::atomic<bool> startingUp{false};
 
-// The server closes its clients one after another as it ends: a crash on SDL's connection may
-// come a moment before the program's own connection hangs up, and waits that long for it. A
-// crash that has nothing to do with the display is held up as long, once.
-constexpr int hangUpWait = 1000; // milliseconds
-
 // The signal is given back to what took it before the start-up, which then takes it as it
 // would have: a fault comes again as the handler returns, a signal sent is sent again.
 void passOn(int signal, const siginfo_t *info) {
@@ -36,10 +31,12 @@ void passOn(int signal, const siginfo_t *info) {
 }
 
 // Async-signal-safe: the crash may have come inside malloc or the C streams, holding their
-// locks.
+// locks. A crash on SDL's connection may come a moment before the program's own connection
+// hangs up, and waits for it (DisplayConnection::hangUpWait); a crash that has nothing to do
+// with the display is held up as long, once.
 void onCrash(int signal, siginfo_t *info, void *) {
     if (startingUp.load() && RunLoop::isMainThread() &&
-        DisplayConnection::hungUpWithin(hangUpWait)) {
+        DisplayConnection::hungUpWithin(DisplayConnection::hangUpWait)) {
         DisplayConnection::endNowInACrash();
     }
     passOn(signal, info);

@@ -13,7 +13,10 @@ namespace platform::ui {
 double scaleToFit(Size points, double scale, SurfaceSize room);
 
 // The surface's window takes the fitted size and a place wholly on its display; the scale it
-// takes is returned. A surface on no display keeps `scale`.
-double fitOnDisplay(GLSurface &surface, Size points, double scale);
+// takes is returned. A surface on no display keeps `scale`. `minimum` is the smallest size in
+// points the window may take: a window shown smaller takes it at the smaller scale (the window
+// system holds a window at its minimum, so one kept at `scale` could not shrink to fit), and a
+// window asked for smaller than it is fitted at that size.
+double fitOnDisplay(GLSurface &surface, Size points, Size minimum, double scale);
 
 } // namespace platform::ui

@@ -2,9 +2,11 @@
 // starts, at any moment from its launch to its window's showing, ends it as a display lost
 // later does: the loss said once, status 1, never a crash, and promptly, not by the wind-down's
 // grace. So does one that goes in the middle of what a program asks the server as it takes in
-// its window's gaining the focus. A DISPLAY that names no server is said once and the program
-// draws offscreen as it does without a display: its picture written, status 0. So does a video
-// driver of the user's that shows nothing, or that cannot start.
+// its window's gaining the focus, and one whose server refuses a request for the program's
+// window gone just before it goes; a refusal while the display stays ends nothing. A DISPLAY that
+// names no server is said once and the program draws offscreen as it does without a display: its
+// picture written, status 0. So does a video driver of the user's that shows nothing, or that
+// cannot start.
 #include "platform/foundation/EndingSignals.h"
 #include "platform/image/PngFile.h"
 #include "tests/support/ChildProcess.h"
@@ -43,6 +45,7 @@
 #include <vector>
 
 // Xlib's macros (None, Status, ...) last; this file is kept out of unity builds.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -489,6 +492,89 @@ TEST(ProgramDisplayTest, EachWindowEndsWithStatusOneWhenItsDisplayGoesAsItTakesT
         }
         EXPECT_EQ(WEXITSTATUS(*run.status), 1) << errors;
         EXPECT_EQ(occurrences(errors, lossSaying(run)), 1u) << errors;
+    }
+}
+
+// The request in which SDL asks about its window's state.
+constexpr std::uint8_t getProperty = 20;
+
+// The window's state changed, as a window manager changes it: SDL asks what it is now.
+void changeWindowState(const testsupport::VirtualDesktop &desktop, unsigned long window) {
+    Display *display = XOpenDisplay(desktop.display().c_str());
+    ASSERT_NE(display, nullptr);
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    XChangeProperty(display, window, state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
+    XCloseDisplay(display);
+}
+
+// A display's windows may go a moment before the display does: the server refuses what a
+// program asks about its window gone (BadWindow) and then hangs up. SDL asks about its window's
+// state when the window manager changes it; the server refuses that and goes: each program ends
+// as on any other loss, in its own words, never in Xlib's for a refused request.
+TEST(ProgramDisplayTest, EachWindowEndsWithStatusOneWhenItsWindowGoesWithItsDisplay) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    for (const WindowedProgram &program : windowedPrograms) {
+        SCOPED_TRACE(program.what);
+        testsupport::DisplayCutAtRequest cutting(desktop.display());
+        ProgramRun run(program, cutting.display());
+        const std::optional<unsigned long> window = testsupport::waitForWindowOf(
+            desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
+        if (!window) {
+            continue; // a failure named already
+        }
+        cutting.refuseThenCutAt(getProperty);
+        changeWindowState(desktop, *window);
+        run.status = run.process->waitForEnd(std::chrono::seconds(60));
+        if (!run.status) {
+            continue; // a failure named already
+        }
+        const std::string errors = run.errors();
+        EXPECT_TRUE(cutting.cut()) << "the program never asked about its window";
+        if (WIFSIGNALED(*run.status)) {
+            ADD_FAILURE() << "ended by " << sigabbrev_np(WTERMSIG(*run.status)) << "\n" << errors;
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(*run.status), 1) << errors;
+        EXPECT_EQ(occurrences(errors, lossSaying(run)), 1u) << errors;
+        EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
+    }
+}
+
+// A request refused while the display stays ends nothing: each program carries on, and ends
+// as usual when its window is closed.
+TEST(ProgramDisplayTest, EachWindowCarriesOnAfterARequestTheDisplayRefused) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    for (const WindowedProgram &program : windowedPrograms) {
+        SCOPED_TRACE(program.what);
+        testsupport::DisplayCutAtRequest refusing(desktop.display());
+        ProgramRun run(program, refusing.display());
+        const std::optional<unsigned long> window = testsupport::waitForWindowOf(
+            desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
+        if (!window) {
+            continue; // a failure named already
+        }
+        refusing.refuseAt(getProperty);
+        changeWindowState(desktop, *window);
+        EXPECT_TRUE(
+            testsupport::waitFor([&] { return refusing.refused(); }, std::chrono::seconds(60)))
+            << "the program never asked about its window";
+        // Taken after the refusal: the server sent the refusal first.
+        ASSERT_TRUE(desktop.reader().askToClose(*window));
+        run.status = run.process->waitForEnd(std::chrono::seconds(60));
+        if (!run.status) {
+            continue; // a failure named already
+        }
+        const std::string errors = run.errors();
+        ASSERT_TRUE(WIFEXITED(*run.status)) << "ended by signal " << WTERMSIG(*run.status) << "\n"
+                                            << errors;
+        EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
+        EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
     }
 }
 

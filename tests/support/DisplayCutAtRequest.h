@@ -2,15 +2,21 @@
 // them, at the moment a client sends a request of a chosen kind: in the middle of what a
 // program was asking the server, a moment a test cannot choose by ending the server. Programs
 // started on display() reach the server through it. Once armed (cutAt), the first such request
-// from any client closes every connection, and the request never reaches the server. What the
-// connections pass besides bytes (the descriptors of shared memory) goes along with the bytes it
-// came with; each direction is queued, so that neither side waits on the other.
+// from any client closes every connection, and the request never reaches the server; or
+// (refuseThenCutAt) the server refuses it as one naming a window that has gone, and every
+// connection closes once the client has read the refusal, as when a display's windows go a
+// moment before the display does; or (refuseAt) the server refuses it and nothing else
+// happens. What the connections pass besides bytes (the descriptors of
+// shared memory) goes along with the bytes it came with; each direction is queued, so that
+// neither side waits on the other.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -22,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <list>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,14 +95,28 @@ public:
     // ":N", for the programs to use as DISPLAY.
     const std::string &display() const { return _display; }
     // From now on the first request with that major opcode breaks every connection.
-    void cutAt(std::uint8_t opcode) {
-        _opcode = opcode;
-        _armed = true;
-    }
+    void cutAt(std::uint8_t opcode) { arm(opcode, Arming::cut); }
+    // From now on the first request with that major opcode, one that names a window in its
+    // first field (GetProperty, ChangeProperty, GetGeometry...), reaches the server naming none,
+    // which refuses it (BadWindow) as it refuses one naming a window gone; every connection
+    // breaks as soon as the client has read the refusal.
+    void refuseThenCutAt(std::uint8_t opcode) { arm(opcode, Arming::refuseThenCut); }
+    // The same refusal, and the connections go on.
+    void refuseAt(std::uint8_t opcode) { arm(opcode, Arming::refuse); }
     // Whether a request broke the connections.
     bool cut() const { return _cut; }
+    // Whether a refusal has been passed on to its client.
+    bool refused() const { return _refused; }
 
 private:
+    enum class Arming { cut, refuseThenCut, refuse };
+
+    void arm(std::uint8_t opcode, Arming how) {
+        _opcode = opcode;
+        _how = how;
+        _armed = true;
+    }
+
     // What goes one way: the bytes, and the descriptors that came with them.
     struct Queue {
         std::string bytes;
@@ -107,10 +128,20 @@ private:
         // The client's bytes not yet read through as whole requests.
         std::string fromClient;
         std::vector<int> descriptorsFromClient;
+        // The server's not yet read through as whole messages.
+        Queue fromServer;
         Queue toServer;
         Queue toClient;
         bool setUp = false;
+        bool serverSetUp = false;
         bool littleEndian = true;
+        // The sequence number of the client's last request (the server numbers them so, and
+        // answers with the low 16 bits).
+        std::uint16_t sequence = 0;
+        // The request refused, by its number, once it has been sent.
+        std::optional<std::uint16_t> refused;
+        // The refusal before a cut is queued for the client, and nothing after it.
+        bool refusalQueued = false;
     };
 
     static sockaddr_un addressOf(const std::string &path) {
@@ -123,7 +154,11 @@ private:
     void relay() {
         while (!_stop) {
             std::vector<pollfd> watched{{_listener, POLLIN, 0}, {_wake[0], POLLIN, 0}};
+            // Nothing tells when a client has read what it was sent: while a refusal waits to
+            // be read, the relay looks again every millisecond.
+            bool refusalUnread = false;
             for (const Connection &connection : _connections) {
+                refusalUnread = refusalUnread || connection.refusalQueued;
                 watched.push_back(
                     {connection.client,
                      static_cast<short>(POLLIN | (connection.toClient.bytes.empty() ? 0 : POLLOUT)),
@@ -133,7 +168,8 @@ private:
                      static_cast<short>(POLLIN | (connection.toServer.bytes.empty() ? 0 : POLLOUT)),
                      0});
             }
-            if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+            if (poll(watched.data(), watched.size(), refusalUnread ? 1 : -1) < 0 &&
+                errno != EINTR) {
                 return;
             }
             if ((watched[0].revents & POLLIN) != 0) {
@@ -193,12 +229,22 @@ private:
                 return true; // cut: the caller closes everything
             }
         }
-        if ((server & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-            !receive(connection.server, connection.toClient)) {
-            return false;
+        if ((server & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if (!receive(connection.server, connection.fromServer)) {
+                return false;
+            }
+            passMessages(connection);
         }
-        return send(connection.server, connection.toServer) &&
-               send(connection.client, connection.toClient);
+        const bool sent = send(connection.server, connection.toServer) &&
+                          send(connection.client, connection.toClient);
+        // Cut once the client has read the refusal: a hang-up that came with it would be seen
+        // first, and the refusal never read (XCB takes a hang-up for the connection's end
+        // without reading what came before it).
+        if (connection.refusalQueued && connection.toClient.bytes.empty() &&
+            unread(connection.client) == 0) {
+            _cut = true;
+        }
+        return sent;
     }
 
     // Moves the client's whole requests to the server's queue; false (the connections cut)
@@ -229,13 +275,23 @@ private:
                     }
                     length = 4 * std::size_t(read32(bytes, 4, connection));
                 }
-                if (_armed && static_cast<std::uint8_t>(bytes[0]) == _opcode) {
+                if (_armed && _how == Arming::cut &&
+                    static_cast<std::uint8_t>(bytes[0]) == _opcode) {
                     _cut = true;
                     return false;
                 }
             }
             if (length == 0 || bytes.size() < length) {
                 return true;
+            }
+            if (connection.setUp && _armed && _how != Arming::cut &&
+                static_cast<std::uint8_t>(bytes[0]) == _opcode && length >= 8) {
+                _armed = false;
+                bytes.replace(4, 4, 4, '\0');
+                connection.refused = static_cast<std::uint16_t>(connection.sequence + 1);
+            }
+            if (connection.setUp) {
+                ++connection.sequence;
             }
             connection.toServer.bytes += bytes.substr(0, length);
             bytes.erase(0, length);
@@ -246,6 +302,61 @@ private:
                                                    connection.descriptorsFromClient.end());
             connection.descriptorsFromClient.clear();
         }
+    }
+
+    // Moves the server's whole messages to the client's queue; before a cut, up to the refusal
+    // of the request refused, after which nothing more is passed on.
+    void passMessages(Connection &connection) {
+        constexpr std::uint8_t error = 0;
+        constexpr std::uint8_t reply = 1;
+        constexpr std::uint8_t genericEvent = 35;
+        std::string &bytes = connection.fromServer.bytes;
+        while (!connection.refusalQueued) {
+            std::size_t length = 0;
+            bool refusal = false;
+            if (!connection.serverSetUp) {
+                // The answer to the set-up: its status, a byte, versions, then its further
+                // length in words.
+                if (bytes.size() < 8) {
+                    return;
+                }
+                length = 8 + 4 * std::size_t(read16(bytes, 6, connection));
+            } else {
+                // Errors and events take 32 bytes; replies, and events of extensions sent as
+                // generic events (with the sent-by-a-client bit or without), more words after.
+                if (bytes.size() < 32) {
+                    return;
+                }
+                const auto type = static_cast<std::uint8_t>(bytes[0]);
+                length = 32;
+                if (type == reply || (type & 0x7f) == genericEvent) {
+                    length += 4 * std::size_t(read32(bytes, 4, connection));
+                }
+                refusal = type == error && connection.refused &&
+                          read16(bytes, 2, connection) == *connection.refused;
+            }
+            if (bytes.size() < length) {
+                return;
+            }
+            connection.toClient.bytes += bytes.substr(0, length);
+            bytes.erase(0, length);
+            connection.serverSetUp = true;
+            std::vector<int> &descriptors = connection.fromServer.descriptors;
+            connection.toClient.descriptors.insert(connection.toClient.descriptors.end(),
+                                                   descriptors.begin(), descriptors.end());
+            descriptors.clear();
+            if (refusal) {
+                _refused = true;
+                connection.refused.reset();
+                connection.refusalQueued = _how == Arming::refuseThenCut;
+            }
+        }
+    }
+
+    // The bytes written into the socket that the other end has not read yet.
+    static int unread(int socket) {
+        int bytes = 0;
+        return ioctl(socket, SIOCOUTQ, &bytes) == 0 ? bytes : 0;
     }
 
     static std::size_t padded(std::size_t length) { return (length + 3) / 4 * 4; }
@@ -329,8 +440,8 @@ private:
             close(end);
         }
         for (const std::vector<int> *descriptors :
-             {&connection.descriptorsFromClient, &connection.toServer.descriptors,
-              &connection.toClient.descriptors}) {
+             {&connection.descriptorsFromClient, &connection.fromServer.descriptors,
+              &connection.toServer.descriptors, &connection.toClient.descriptors}) {
             for (const int descriptor : *descriptors) {
                 close(descriptor);
             }
@@ -354,7 +465,9 @@ private:
     std::atomic<bool> _stop{false};
     std::atomic<bool> _armed{false};
     std::atomic<std::uint8_t> _opcode{0};
+    std::atomic<Arming> _how{Arming::cut};
     std::atomic<bool> _cut{false};
+    std::atomic<bool> _refused{false};
     std::thread _thread;
 };
 

@@ -1,8 +1,8 @@
 // The instrument program's window as a desktop user shapes it, on a 1280 x 1024 X server, read
 // back through the X server from outside the program: a window made wide keeps the interface
 // upright with the tab bar along the bottom; the device's orientation at start turns it; a pad's
-// window lies wholly on the screen under a window manager's decoration; and a window cannot be
-// made smaller than its interface.
+// window, and a phone's at two pixels a point on a short screen, lie wholly on the screen (under
+// a window manager's decoration too); and a window cannot be made smaller than its interface.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RealWindowChild.h"
@@ -226,6 +226,54 @@ TEST_F(InstrumentWindowShapeTest, TheWindowFitsTheScreenAndKeepsItsMinimumSize) 
     EXPECT_TRUE(small.done) << small.place->width << "x" << small.place->height;
     // The tab bar lies below the navigation bar (the bars take 20 + 44 points from the top).
     EXPECT_EQ(count(small.pixels, 0, 0, 320, 64, isTint), 0);
+}
+
+// At two pixels a point the phone's 320 x 480 points, and the 320 points the window may not be
+// made smaller than, are more than a short screen's height: the window is shown smaller as a
+// whole, wholly on the screen, its tab bar at its bottom; bare, and under a window manager's
+// title bar.
+TEST_F(InstrumentWindowShapeTest, AtTwoPixelsAPointTheWindowFitsAShortScreenWhole) {
+    if (skipWithoutXdotool()) {
+        GTEST_SKIP() << "no xdotool";
+    }
+    const bool openbox = !testsupport::findOnPath("openbox").empty();
+    const struct {
+        int screenHeight;
+        bool windowManager;
+    } cases[] = {{380, false}, {400, true}, {500, true}};
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(std::to_string(testCase.screenHeight) + " pixels high" +
+                     (testCase.windowManager ? ", under openbox" : ""));
+        if (testCase.windowManager && !openbox) {
+            std::cout << "NOT RUN (under a window manager): no openbox\n";
+            continue;
+        }
+        // A server of the case's own, sized as the case asks.
+        testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none,
+                                            "1024x" + std::to_string(testCase.screenHeight) +
+                                                "x24");
+        if (!desktop.notRunReason().empty()) {
+            GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+        }
+        const auto whollyOnScreen = [](const XWindowPlace &place) {
+            return place.x >= 0 && place.y >= 0 && place.x + place.width <= place.screenWidth &&
+                   place.y + place.height <= place.screenHeight;
+        };
+        const Seen seen = watch(
+            {"--scale", "2"}, "",
+            [&](const XWindowPlace &place, const RgbaImage &pixels) {
+                return whollyOnScreen(place) && tintAlong(pixels, Edge::bottom) > 20;
+            },
+            testCase.windowManager);
+        ASSERT_TRUE(seen.place);
+        EXPECT_TRUE(seen.done) << "the window at " << seen.place->x << "," << seen.place->y << ", "
+                               << seen.place->width << "x" << seen.place->height
+                               << "; tint along its bottom: "
+                               << tintAlong(seen.pixels, Edge::bottom);
+        // Smaller as a whole: the interface's shape kept (to the pixel that the smallest size,
+        // rounded up, may add to its width).
+        EXPECT_NEAR(seen.place->width, seen.place->height * 320.0 / 480, 1.5);
+    }
 }
 
 } // namespace
