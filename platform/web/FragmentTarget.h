@@ -11,7 +11,7 @@
 //
 // And where such an element lies in the laid-out page: an empty <a name> has no box of its own,
 // and litehtml leaves an inline element's own place unset, so the place is read from what the
-// element holds or what follows it.
+// element holds or what follows it. The walk to it costs in proportion to what it passes.
 #pragma once
 
 // litehtml's own headers need its whole interface before them.
