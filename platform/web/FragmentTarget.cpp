@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -91,6 +92,47 @@ int borderTop(const litehtml::element &element) {
     return element.get_placement().y - element.padding_top() - element.border_top();
 }
 
+// litehtml places a table's cells and leaves its rows and row groups unplaced (each at the
+// table's own top), so their place is read from the cells they hold: the smallest top of them
+// (a cell spanning rows belongs to the row it starts in). None when no cell is shown in them.
+std::optional<int> topOfCells(const litehtml::element &rowOrGroup) {
+    std::optional<int> top;
+    const auto take = [&top](const litehtml::element &row) {
+        for (std::size_t index = 0; index < row.get_children_count(); ++index) {
+            const litehtml::element::ptr cell = row.get_child(static_cast<int>(index));
+            if (cell->get_display() == litehtml::display_table_cell) {
+                const int cellTop = borderTop(*cell);
+                top = top ? std::min(*top, cellTop) : cellTop;
+            }
+        }
+    };
+    if (rowOrGroup.get_display() == litehtml::display_table_row) {
+        take(rowOrGroup);
+        return top;
+    }
+    for (std::size_t index = 0; index < rowOrGroup.get_children_count(); ++index) {
+        const litehtml::element::ptr row = rowOrGroup.get_child(static_cast<int>(index));
+        if (row->get_display() == litehtml::display_table_row) {
+            take(*row);
+        }
+    }
+    return top;
+}
+
+bool isRowOrGroup(litehtml::style_display display) {
+    return display == litehtml::display_table_row || display == litehtml::display_table_row_group ||
+           display == litehtml::display_table_header_group ||
+           display == litehtml::display_table_footer_group;
+}
+
+// What litehtml leaves out of a table's layout, unplaced: the spaces between its rows and cells.
+bool leftOutOfTable(const litehtml::element &element) {
+    const litehtml::element::ptr parent = element.parent();
+    return parent && element.is_table_skip() &&
+           (parent->get_display() == litehtml::display_table ||
+            isRowOrGroup(parent->get_display()));
+}
+
 // The first element under root (root included) that the test takes.
 litehtml::element::ptr firstWhere(const litehtml::element::ptr &root,
                                   const std::function<bool(const litehtml::element &)> &test) {
@@ -159,7 +201,7 @@ std::optional<int> topInPage(const litehtml::element::ptr &element) {
     // The element's own boxes first, then whatever follows it.
     for (PageWalk walk(element); const litehtml::element::ptr current = walk.current();) {
         const litehtml::style_display display = current->get_display();
-        if (display == litehtml::display_none) {
+        if (display == litehtml::display_none || leftOutOfTable(*current)) {
             walk.next(false);
         } else if (display == litehtml::display_inline && !current->is_replaced()) {
             // Its place is its first line's: that of the first thing it holds.
@@ -169,6 +211,12 @@ std::optional<int> topInPage(const litehtml::element::ptr &element) {
             if (!current->skip()) {
                 return current->get_placement().y;
             }
+            walk.next(false);
+        } else if (isRowOrGroup(display)) {
+            if (const std::optional<int> top = topOfCells(*current)) {
+                return top;
+            }
+            // An empty row lies where what follows it begins.
             walk.next(false);
         } else {
             return borderTop(*current);
