@@ -9,7 +9,6 @@
 #include "platform/foundation/ProgramOptions.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/ProgramSurface.h"
-#include "platform/location/LocationFailureRelay.h"
 #include "platform/motion/ChosenSensorSources.h"
 #include "platform/motion/SensorSources.h"
 #include "platform/ui/Application.h"
@@ -101,14 +100,8 @@ int runGPSDistanceScreen(int argc, char **argv) {
         std::fprintf(stderr, "instrument: %s\n", sources.value().warning.c_str());
     }
     if (sources.value().location) {
-        sources.value().location = std::make_shared<platform::location::LocationFailureRelay>(
-            sources.value().location, [shownScreen](const std::string &failure) {
-                platform::RunLoop::postToMain([shownScreen, failure] {
-                    if (const auto screen = shownScreen->lock()) {
-                        screen->showLocationProblem(failure);
-                    }
-                });
-            });
+        sources.value().location = GPSDistanceViewController::withProblemsShownOn(
+            std::move(sources.value().location), shownScreen);
     }
     platform::motion::chooseSensorSources(std::move(sources).value());
     // Lives to the end of the process, as every device does; its driver runs for the screen.

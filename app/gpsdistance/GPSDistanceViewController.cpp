@@ -3,6 +3,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/location/GeodesicDistance.h"
+#include "platform/location/LocationFailureRelay.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -195,12 +196,43 @@ void GPSDistanceViewController::loadView() {
 }
 
 void GPSDistanceViewController::showLocationProblem(const std::string &problem) {
+    showProblemText("No position: " + problem + ".");
+}
+
+void GPSDistanceViewController::clearLocationProblem() {
+    showProblemText({});
+}
+
+void GPSDistanceViewController::showProblemText(const std::string &text) {
     assert(platform::RunLoop::isMainThread());
     view(); // loads the label
-    _problemLabel->setText("No position: " + problem + ".");
+    _problemLabel->setText(text);
     if (platform::ui::Window *window = view()->window()) {
         window->setNeedsDisplay();
     }
+}
+
+std::shared_ptr<platform::location::LocationSource> GPSDistanceViewController::withProblemsShownOn(
+    std::shared_ptr<platform::location::LocationSource> source,
+    std::shared_ptr<const std::weak_ptr<GPSDistanceViewController>> screen) {
+    // On the source's thread: each block goes to the main thread, behind those before it.
+    const auto onScreen = [screen](auto show) {
+        platform::RunLoop::postToMain([screen, show = std::move(show)] {
+            if (const auto shown = screen->lock()) {
+                show(*shown);
+            }
+        });
+    };
+    return std::make_shared<platform::location::LocationFailureRelay>(
+        std::move(source),
+        [onScreen](const std::string &failure) {
+            onScreen([failure](GPSDistanceViewController &shown) {
+                shown.showLocationProblem(failure);
+            });
+        },
+        [onScreen] {
+            onScreen([](GPSDistanceViewController &shown) { shown.clearLocationProblem(); });
+        });
 }
 
 void GPSDistanceViewController::viewDidLoad() {

@@ -28,6 +28,9 @@
 namespace platform {
 class RunLoop;
 }
+namespace platform::location {
+class LocationSource;
+}
 namespace platform::ui {
 class ActionSheet;
 class Application;
@@ -78,11 +81,20 @@ public:
     platform::ui::Button &startButton() const { return *_startButton; }
     platform::ui::Button &stopButton() const { return *_stopButton; }
     platform::ui::Button &testButton() const { return *_testButton; }
-    // Under the buttons: why no readings come, once the location source has said so.
+    // Under the buttons: why no readings come, once the location source has said so, until
+    // readings come again.
     platform::ui::Label &problemLabel() const { return *_problemLabel; }
 
     // Shows why the location source gives no readings. Main thread.
     void showLocationProblem(const std::string &problem);
+    // Takes the problem away: readings come again. Main thread.
+    void clearLocationProblem();
+    // The location source whose failures the screen that `screen` names shows, and whose
+    // readings after a failure take it away again, each on the main thread and in the order the
+    // source met them. The screen is named once it is made, after the source was chosen.
+    static std::shared_ptr<platform::location::LocationSource>
+    withProblemsShownOn(std::shared_ptr<platform::location::LocationSource> source,
+                        std::shared_ptr<const std::weak_ptr<GPSDistanceViewController>> screen);
     // The stop confirmation while it is shown (or was last shown).
     platform::ui::ActionSheet *currentActionSheet() const { return _currentActionSheet.get(); }
 
@@ -96,6 +108,7 @@ private:
     // On the main thread: the reading's numbers (a missing or unreadable one reads 0) into the
     // current location, then counting and display.
     void acceptReading(const std::map<std::string, std::string> &userInfo);
+    void showProblemText(const std::string &text);
     void stopObserving();
     void cancelTimer();
     void confirmStop();

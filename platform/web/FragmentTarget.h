@@ -10,8 +10,9 @@
 //   <a name="Overview"></a>     #Overview, unless an element has the id "Overview"
 //
 // And where such an element lies in the laid-out page: an empty <a name> has no box of its own,
-// and litehtml leaves an inline element's own place unset, so the place is read from what the
-// element holds or what follows it.
+// litehtml leaves an inline element's own place unset, and a table's rows and row groups unplaced,
+// so the place is read from what the element holds (a row's cells) or what follows it. The walk
+// to it costs in proportion to what it passes.
 #pragma once
 
 // litehtml's own headers need its whole interface before them.
@@ -31,8 +32,9 @@ litehtml::element::ptr fragmentTarget(const litehtml::element::ptr &root,
                                       std::string_view fragment);
 
 // How far down the laid-out page the element begins, in points: the top of its border box; of
-// its first line when it is inline; where the next thing in the page begins when it has no box
-// (an empty inline element, display: none). None when nothing follows it.
+// its first line when it is inline; of its highest cell when it is a table row or row group;
+// where the next thing in the page begins when it has no box (an empty inline element,
+// display: none, a row without cells shown). None when nothing follows it.
 std::optional<int> topInPage(const litehtml::element::ptr &element);
 
 } // namespace platform::web

@@ -18,7 +18,9 @@
 
 namespace platform::web {
 
-// Based on the usual rendering of HTML elements; litehtml itself knows none of it.
+// Based on the usual rendering of HTML elements; litehtml itself knows none of it. A table's
+// head and foot are groups of rows as its body is, in the page's order: litehtml 0.6 lays
+// header and footer groups out as no rows at all and draws their text over the body's top.
 const char *const WebDocumentContainer::defaultStyleSheet = R"css(
 html, address, blockquote, body, dd, div, dl, dt, fieldset, form, frame, frameset, h1, h2, h3,
 h4, h5, h6, noframes, ol, p, ul, center, dir, hr, menu, pre, header, footer, nav, section,
@@ -27,9 +29,7 @@ li { display: list-item; }
 head, style, script, title, meta, link, base, template { display: none; }
 table { display: table; border-collapse: separate; border-spacing: 2px; }
 tr { display: table-row; }
-thead { display: table-header-group; }
-tbody { display: table-row-group; }
-tfoot { display: table-footer-group; }
+thead, tbody, tfoot { display: table-row-group; }
 col { display: table-column; }
 colgroup { display: table-column-group; }
 td, th { display: table-cell; padding: 1px; vertical-align: inherit; }

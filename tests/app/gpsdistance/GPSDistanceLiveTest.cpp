@@ -1,13 +1,16 @@
 // The GPS distance screen fed for real: readings of the simulated device and of gpsd (fed by
-// gpsfake) go through the sensor device and the location broadcast to the screen's fields, and
-// what a log's fixes lack shows as not known.
+// gpsfake) go through the sensor device and the location broadcast to the screen's fields, what
+// a log's fixes lack shows as not known, and a daemon's absence shows under the buttons until
+// readings come again.
 #include "app/gpsdistance/GPSDistanceViewController.h"
 
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "tests/support/FakeGpsDaemon.h"
 #include "tests/support/GpsFake.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ScopedSensorDevice.h"
@@ -38,6 +41,12 @@ protected:
         if (!sources) {
             return false;
         }
+        // The screen hears of the source's problems as the program wires it.
+        const auto shownScreen = std::make_shared<std::weak_ptr<GPSDistanceViewController>>();
+        if (sources.value().location) {
+            sources.value().location = GPSDistanceViewController::withProblemsShownOn(
+                std::move(sources.value().location), shownScreen);
+        }
         device.emplace(std::move(sources).value());
         window = testsupport::openOffscreenWindow({320, 480});
         if (!window) {
@@ -46,6 +55,7 @@ protected:
         application.addWindow(*window);
         application.makeKeyAndVisible(*window);
         screen = std::make_shared<GPSDistanceViewController>(center(), loop, application);
+        *shownScreen = screen;
         window->setRootViewController(screen);
         GPSLocationBroadcast::startBroadcasting();
         return true;
@@ -127,6 +137,47 @@ TEST_F(GPSDistanceLiveTest, AOneKilometreTrackFromGpsdCountsOneKilometre) {
     ASSERT_TRUE(distanceAtEnd);
     EXPECT_EQ(accuracyAtEnd, "8");
     EXPECT_NEAR(std::stod(*distanceAtEnd), 1000, 20);
+}
+
+// A daemon that is not running when the screen starts, starts, goes away and comes back on its
+// port: the line under the buttons says why no readings come while none do, and goes once they
+// come again, though it is the screen's last word until they do.
+TEST_F(GPSDistanceLiveTest, TheProblemLineGoesOnceReadingsComeAgain) {
+    testsupport::FakeGpsDaemon daemon(
+        {
+            R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14})",
+            R"({"class":"TPV","device":"/dev/fake","mode":3,"lat":47.5,"lon":8.25,"altMSL":408.2,)"
+            R"("eph":4.0,"epv":9.0,"speed":1.5,"track":271.5})",
+        },
+        testsupport::FakeGpsDaemon::Start::later);
+    const std::string daemonAddress =
+        std::string(testsupport::FakeGpsDaemon::host) + ":" + daemon.port();
+    ASSERT_TRUE(open("gpsd:" + daemonAddress));
+    const auto problem = [&] { return screen->problemLabel().text(); };
+    // As long as a busy machine under a sanitizer may take for the source's next try.
+    constexpr double within = 60;
+
+    EXPECT_TRUE(loop.runUntil(
+        [&] { return problem().starts_with("No position: cannot reach gpsd at " + daemonAddress); },
+        within))
+        << "the line: " << problem();
+    daemon.start();
+    EXPECT_TRUE(loop.runUntil(
+        [&] { return problem().empty() && !screen->positionTextfield().text().empty(); }, within))
+        << "the line once the daemon has started: " << problem();
+    EXPECT_EQ(screen->positionTextfield().text(), "8.250    47.500");
+
+    daemon.hangUp();
+    EXPECT_TRUE(loop.runUntil(
+        [&] {
+            return problem() ==
+                   "No position: lost the connection to gpsd at " + daemonAddress + ".";
+        },
+        within))
+        << "the line once the daemon has gone: " << problem();
+    daemon.serveAgain();
+    EXPECT_TRUE(loop.runUntil([&] { return problem().empty(); }, within))
+        << "the line once the daemon is back: " << problem();
 }
 
 // A log whose fixes lack a value the screen shows, and what the screen shows once the daemon

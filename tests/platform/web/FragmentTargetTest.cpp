@@ -140,4 +140,60 @@ TEST(FragmentTargetTest, APlaceIsTheTopOfItsBoxOrOfWhatItHoldsOrOfWhatFollowsIt)
     }
 }
 
+// litehtml leaves rows and row groups unplaced: each lies where its cells begin. Cells 16 points
+// high, the table from 16 down; "Two rows" spans the rows from 48 to 80.
+const char *const tablePlaces = R"page(<body style="margin:0">
+<style>td, th { padding: 0 }</style>
+<p style="margin:0">Before</p>
+<table style="border-spacing:0">
+<thead id="header"><tr id="head"><th>Head</th><th>Head</th></tr></thead>
+<tbody id="body">
+<tr id="first"><td>One</td><td>1</td></tr>
+<tr id="spanning"><td rowspan="2">Two<br>rows</td><td>2</td></tr>
+<tr id="under a span"><td>3</td></tr>
+<tr id="empty first cell"><td></td><td>4</td></tr>
+<tr id="no cells"></tr>
+<tr id="hidden cells"><td style="display:none">x</td></tr>
+<tr id="padded first cell"><td style="padding-top:10px">5</td><td>5</td></tr>
+</tbody>
+<tfoot id="footer"><tr id="foot"><td>Foot</td></tr></tfoot>
+</table>
+<table style="border-spacing:0"><tr id="last row"></tr></table>
+<p id="after" style="margin:0">After</p>
+</body>)page";
+
+TEST(FragmentTargetTest, ARowLiesWhereItsCellsBegin) {
+    testsupport::RecordingLitehtmlContainer container(true);
+    const litehtml::document::ptr document = testsupport::built(tablePlaces, container);
+    document->render(320);
+    const struct {
+        const char *fragment;
+        std::optional<int> top;
+    } cases[] = {
+        {"header", 16},
+        {"head", 16},
+        // The body below the head, not over it.
+        {"body", 32},
+        {"first", 32},
+        {"spanning", 48},
+        // Its first cell is the one spanning from the row above.
+        {"under a span", 64},
+        {"empty first cell", 80},
+        // No cell shown: where the next row begins, past the spaces between the rows.
+        {"no cells", 96},
+        {"hidden cells", 96},
+        // The top of the cell's box, above its padding.
+        {"padded first cell", 96},
+        {"footer", 122},
+        {"foot", 122},
+        // A table's last row without cells: where what follows the table begins.
+        {"last row", 138},
+    };
+    for (const auto &c : cases) {
+        const litehtml::element::ptr found = fragmentTarget(document->root(), c.fragment);
+        ASSERT_TRUE(found) << c.fragment;
+        EXPECT_EQ(topInPage(found), c.top) << c.fragment;
+    }
+}
+
 } // namespace
