@@ -136,6 +136,9 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
         {"a rule never closed", "p { color: blakc", "p { color: blakc"},
         {"comments left in", "p { color: blakc } /* a */", "p { color: blakc } /* a */"},
         {"nothing of colour", "p { margin: 0; colour: blakc }", "p { margin: 0; colour: blakc }"},
+        // litehtml reads overflow in one word (OverflowForLitehtml).
+        {"overflow's axes", "nav { overflow-x: visible; overflow-y: auto }",
+         "nav {; overflow: auto }"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(withReadableColours(c.sheet), c.filtered) << c.name;
@@ -156,6 +159,7 @@ TEST(ColourDeclarationFilterTest, AStyleAttributeIsOneListOfDeclarations) {
         {"color: blakc }; margin: 0", "; margin: 0"},
         {"font-family: 'a;b'; color: 'red'", "font-family: 'a;b';"},
         {"margin: 0;color: blakc", "margin: 0;"},
+        {"overflow-y: hidden; margin: 0", "overflow: hidden; margin: 0"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(declarationsWithReadableColours(c.declarations), c.filtered) << c.declarations;

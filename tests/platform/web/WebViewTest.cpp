@@ -339,6 +339,30 @@ TEST_F(WebViewTest, AManualsPageShowsInTheLightSchemeWithoutItsPrintersSheet) {
     EXPECT_TRUE(closeTo(frame.pixel(2, 236), pixelOf(0xffffffff))) << "the page";
 }
 
+// A documentation theme's page at a narrow width: its side menu waits left of the page
+// (`left: -310px`, 300 points wide), out of sight until its checkbox opens it, its box clipping
+// what it holds (`overflow-y: auto`). The ends of the menu's long entries reach past the box into
+// the view; a browser shows nothing of them, nor may the view: the page's left margin stays white
+// below the bar, beside the page's own text.
+TEST_F(WebViewTest, AClosedSideMenuShowsNothingOverThePage) {
+    window = testsupport::openOffscreenWindow({400, 300});
+    ASSERT_TRUE(window);
+    view->setFrame({{0, 0}, {400, 300}});
+    window->rootView()->addSubview(view);
+    load("/side-menu.html");
+    ASSERT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "closed-side-menu.png"));
+    int marked = 0;
+    for (int y = 42; y < 300; ++y) {
+        for (int x = 0; x < 18; ++x) {
+            marked += closeTo(frame.pixel(x, y), pixelOf(0xffffffff)) ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(marked, 0) << "pixels of the menu in the page's left margin";
+    EXPECT_TRUE(closeTo(frame.pixel(20, 20), pixelOf(0x444444ff))) << "the bar's button";
+}
+
 // litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
 // is the same address as the folder's "file:///.../", so it loads in the view.
 TEST_F(WebViewTest, ALocalPagesLinksIntoItsFolderLoadInTheViewWhateverTheirSpelling) {
