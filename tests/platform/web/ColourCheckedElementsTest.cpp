@@ -101,6 +101,13 @@ TEST(ColourCheckedElementsTest, ColoursLitehtmlCannotReadDrawAsInABrowser) {
          {std::string("border ") + blue, std::string("border ") + blue,
           std::string("border ") + blue, std::string("border ") + blue,
           std::string("text Text ") + blue}},
+        // Comments leave a style attribute as they leave a sheet.
+        {"a style attribute's comments",
+         "<p style=\"/* a */ color: red /* b */; margin: 0\">Text</p>"
+         "<div style=\"border: 2px solid blue /* c */\">Box</div>",
+         {std::string("border ") + blue, std::string("border ") + blue,
+          std::string("border ") + blue, std::string("border ") + blue,
+          std::string("text Text ") + red, std::string("text Box ") + black}},
         {"a list's markers",
          "<body style=\"color: blue\"><ul style=\"color: var(--x)\"><li>Item</li></ul></body>",
          {std::string("marker ") + blue, std::string("text Item ") + blue}},
