@@ -5,6 +5,7 @@
 
 #include "platform/web/AsciiLowerCase.h"
 #include "platform/web/CssWhiteSpace.h"
+#include "platform/web/ImportConditions.h"
 #include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/MediaQueryList.h"
 #include "platform/web/OverflowForLitehtml.h"
@@ -534,7 +535,8 @@ private:
     }
 
     // An @import's media queries: litehtml reads them after its address (url() or a string in
-    // double quotes) to the at-rule's end, which is at `stop`.
+    // double quotes) to the at-rule's end, which is at `stop`, where a browser reads a layer
+    // and a supports() condition before them (ImportConditions).
     void importedMedia(std::size_t start, std::size_t stop) {
         constexpr std::string_view import = "@import";
         if (_text.substr(start, import.size()) != import ||
@@ -558,8 +560,9 @@ private:
         if (withoutCssSpaces(written).empty()) {
             return;
         }
-        if (const std::optional<std::string> given = mediaForLitehtml(written)) {
-            replace(addressEnd + 1, stop, " " + *given);
+        if (const std::string given = importConditionsForLitehtml(written);
+            withoutCssSpaces(written) != given) {
+            replace(addressEnd + 1, stop, given.empty() ? given : " " + given);
         }
     }
 

@@ -7,7 +7,8 @@
 // a declaration it cannot read and keeps the rest of the rule, and the earlier or inherited
 // value with it, where litehtml would paint black. Being the one walk over a sheet as litehtml
 // reads it, the filter also gives each @media block's and @import's media queries as a desktop
-// browser reads them (MediaQueryList), and `overflow-x`, `overflow-y` and `overflow` of two
+// browser reads them (MediaQueryList; an @import's after its layer and supports() condition,
+// ImportConditions), and `overflow-x`, `overflow-y` and `overflow` of two
 // words or of `clip`, which litehtml passes over, as the `overflow` it reads alike
 // (OverflowForLitehtml).
 //

@@ -214,8 +214,9 @@ TEST(ColourCheckedElementsTest, EachElementIsOfTheClassLitehtmlMakesForItsTag) {
 }
 
 // Pages whose colours litehtml reads draw exactly as with litehtml's own elements: the shipped
-// manual with its sheet, the tests' page, and the elements of litehtml's own classes (a style
-// element's media screen's, which litehtml's own applies whatever the attribute says).
+// manual with its sheet, the tests' page, the elements of litehtml's own classes (a style
+// element's media screen's, which litehtml's own applies whatever the attribute says), and
+// sheets imported with conditions litehtml reads as no media query at all.
 TEST(ColourCheckedElementsTest, PagesOfColoursLitehtmlReadsDrawAsWithItsOwnElements) {
     const std::map<std::string, std::string> manualSheet = {
         {"style.css", testsupport::shippedManual("style.css")}};
@@ -235,6 +236,15 @@ TEST(ColourCheckedElementsTest, PagesOfColoursLitehtmlReadsDrawAsWithItsOwnEleme
          "<table bgcolor=#ccddee><tr><td>a</td><th>b</th></tr></table>"
          "<ul><li>one</li><li style=\"color: #ff0000\">two</li></ul><img src=x.png></body>",
          {}},
+        // A cascade layer and a supports() condition, which browsers read before the media
+        // queries and litehtml among them.
+        {"sheets imported into a layer or under a condition",
+         "<style>@import url(a.css) layer; @import url(b.css) layer(base) screen;\n"
+         "@import url(c.css) supports(display: grid) screen;</style>"
+         "<p class=a>A</p><p class=b>B</p><p class=c>C</p><p>Plain</p>",
+         {{"a.css", "p.a { color: #ff0000 }"},
+          {"b.css", "p.b { color: #00ff00 }"},
+          {"c.css", "p.c { color: #0000ff }"}}},
     };
     for (const auto &c : cases) {
         const std::vector<std::string> own = drawsOf(c.html, false, c.styleSheets);

@@ -128,6 +128,13 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
          "@import url(a.css) print; @import \"b.css\"\t(prefers-color-scheme: light); "
          "@import url(c.css);",
          "@import url(a.css) not all; @import \"b.css\" all; @import url(c.css);"},
+        // A layer and a supports() condition before the media queries (ImportConditions).
+        {"@import's layer and condition",
+         "@import url(a.css) layer; @import url(b.css) layer(base) screen; "
+         "@import url(c.css) supports(display: grid) screen; "
+         "@import url(d.css) supports(not (display: grid));",
+         "@import url(a.css); @import url(b.css) all; @import url(c.css) all; "
+         "@import url(d.css) not all;"},
         {"other at-rules' blocks",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }"},
