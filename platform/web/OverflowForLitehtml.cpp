@@ -3,6 +3,7 @@
 #include "platform/web/OverflowForLitehtml.h"
 
 #include "platform/web/AsciiLowerCase.h"
+#include "platform/web/CssImportant.h"
 #include "platform/web/CssWhiteSpace.h"
 
 #include <vector>
@@ -48,15 +49,11 @@ std::optional<std::string> overflowForLitehtml(std::string_view name, std::strin
     if (!oneAxis && name != "overflow") {
         return std::nullopt;
     }
-    std::string important;
-    if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos) {
-        if (!equalsInLowerCase(withoutCssSpaces(value.substr(bang + 1)), "important")) {
-            return std::nullopt;
-        }
-        important = " !important";
-        value = value.substr(0, bang);
+    const std::optional<ImportantValue> parted = importantValueOf(value);
+    if (!parted) {
+        return std::nullopt;
     }
-    const std::optional<std::vector<std::string_view>> words = wordsOf(value);
+    const std::optional<std::vector<std::string_view>> words = wordsOf(parted->value);
     if (!words || words->empty() || (oneAxis && words->size() > 1)) {
         return std::nullopt;
     }
@@ -77,7 +74,7 @@ std::optional<std::string> overflowForLitehtml(std::string_view name, std::strin
     if (!oneAxis && words->size() == 1 && words->front() == clipping) {
         return std::nullopt;
     }
-    return "overflow: " + std::string(clipping) + important;
+    return "overflow: " + std::string(clipping) + (parted->important ? " !important" : "");
 }
 
 } // namespace platform::web
