@@ -343,7 +343,7 @@ TEST_F(WebViewTest, AManualsPageShowsInTheLightSchemeWithoutItsPrintersSheet) {
 // (`left: -310px`, 300 points wide), out of sight until its checkbox opens it, its box clipping
 // what it holds (`overflow-y: auto`). The ends of the menu's long entries reach past the box into
 // the view; a browser shows nothing of them, nor may the view: the page's left margin stays white
-// below the bar, beside the page's own text.
+// below the bar, beside the page's own text, wherever the page is scrolled.
 TEST_F(WebViewTest, AClosedSideMenuShowsNothingOverThePage) {
     window = testsupport::openOffscreenWindow({400, 300});
     ASSERT_TRUE(window);
@@ -351,16 +351,23 @@ TEST_F(WebViewTest, AClosedSideMenuShowsNothingOverThePage) {
     window->rootView()->addSubview(view);
     load("/side-menu.html");
     ASSERT_EQ(delegate.calls.back(), "finish");
+    ASSERT_GT(view->contentHeight(), 400);
+    const auto marksInTheMargin = [](const RgbaImage &frame) {
+        int marked = 0;
+        for (int y = 42; y < 300; ++y) {
+            for (int x = 0; x < 18; ++x) {
+                marked += closeTo(frame.pixel(x, y), pixelOf(0xffffffff)) ? 0 : 1;
+            }
+        }
+        return marked;
+    };
     const RgbaImage frame = testsupport::drawnFrame(*window);
     EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "closed-side-menu.png"));
-    int marked = 0;
-    for (int y = 42; y < 300; ++y) {
-        for (int x = 0; x < 18; ++x) {
-            marked += closeTo(frame.pixel(x, y), pixelOf(0xffffffff)) ? 0 : 1;
-        }
-    }
-    EXPECT_EQ(marked, 0) << "pixels of the menu in the page's left margin";
+    EXPECT_EQ(marksInTheMargin(frame), 0) << "pixels of the menu in the page's left margin";
     EXPECT_TRUE(closeTo(frame.pixel(20, 20), pixelOf(0x444444ff))) << "the bar's button";
+    view->scrollWheel(0, 100);
+    ASSERT_EQ(view->contentOffset(), 100);
+    EXPECT_EQ(marksInTheMargin(testsupport::drawnFrame(*window)), 0) << "scrolled by 100 points";
 }
 
 // litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
