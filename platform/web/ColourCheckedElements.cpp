@@ -10,6 +10,7 @@
 #include "platform/web/StyleElement.h"
 #include "platform/web/StyleSheetComments.h"
 #include "platform/web/TableCellElement.h"
+#include "platform/web/ViewportOverflowElement.h"
 
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_body.h>
@@ -122,10 +123,11 @@ makeTableCell(const std::shared_ptr<litehtml::document> &document, int maximumSp
 constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
     {"a", makeElement<ColourChecked<litehtml::el_anchor>>},
     {"base", nullptr},
-    {"body", makeElement<ColourChecked<litehtml::el_body>>},
+    {"body", makeElement<ColourChecked<ViewportOverflowElement<litehtml::el_body>>>},
     {"br", makeElement<ColourChecked<litehtml::el_break>>},
     {"div", makeElement<ColourChecked<litehtml::el_div>>},
     {"font", makeElement<ColourChecked<litehtml::el_font>>},
+    {"html", makeElement<ColourChecked<ViewportOverflowElement<litehtml::html_tag>>>},
     {"img", makeElement<ColourChecked<litehtml::el_image>>},
     {"li", nullptr},
     {"link", makeElement<LinkElement>},

@@ -370,6 +370,27 @@ TEST_F(WebViewTest, AClosedSideMenuShowsNothingOverThePage) {
     EXPECT_EQ(marksInTheMargin(testsupport::drawnFrame(*window)), 0) << "scrolled by 100 points";
 }
 
+// The root's and the body's overflow is the viewport's in a browser, and clips neither box: a bar
+// fixed at the view's foot shows below a page shorter than the view. Boxes within still clip.
+TEST_F(WebViewTest, TheRootsAndTheBodysOverflowClipNeitherBox) {
+    loadWithStyleSheet("<link rel=stylesheet href=hostile.css><p>A short page</p>"
+                       "<div class=clipping><div class=inside></div></div><div class=bar></div>",
+                       "html { overflow-y: scroll }\n"
+                       "body { margin: 0; overflow-x: hidden }\n"
+                       "div.clipping { width: 100px; height: 20px; overflow-y: auto }\n"
+                       "div.inside { height: 60px; background-color: #00c000 }\n"
+                       "div.bar { position: fixed; left: 0; bottom: 0; width: 100%; height: 20px; "
+                       "background-color: #0000ff }\n");
+    ASSERT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(closeTo(frame.pixel(160, 230), pixelOf(0x0000ffff))) << "the bar";
+    // Below the paragraph's line and its margins of 1em.
+    const int clippingTop = 16 + 20 + 16;
+    EXPECT_TRUE(closeTo(frame.pixel(50, clippingTop + 10), pixelOf(0x00c000ff))) << "the box";
+    EXPECT_TRUE(closeTo(frame.pixel(50, clippingTop + 30), pixelOf(0xffffffff)))
+        << "what the box clips";
+}
+
 // litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
 // is the same address as the folder's "file:///.../", so it loads in the view.
 TEST_F(WebViewTest, ALocalPagesLinksIntoItsFolderLoadInTheViewWhateverTheirSpelling) {
