@@ -26,7 +26,7 @@ std::optional<std::string_view> litehtmlKeywordOf(std::string_view word) {
 }
 
 // The value's words at white space; none beyond two.
-std::optional<std::vector<std::string_view>> wordsOf(std::string_view value) {
+std::optional<std::vector<std::string_view>> axesWordsOf(std::string_view value) {
     std::vector<std::string_view> words;
     while (!(value = withoutCssSpaces(value)).empty()) {
         std::size_t end = 0;
@@ -53,7 +53,7 @@ std::optional<std::string> overflowForLitehtml(std::string_view name, std::strin
     if (!parted) {
         return std::nullopt;
     }
-    const std::optional<std::vector<std::string_view>> words = wordsOf(parted->value);
+    const std::optional<std::vector<std::string_view>> words = axesWordsOf(parted->value);
     if (!words || words->empty() || (oneAxis && words->size() > 1)) {
         return std::nullopt;
     }
