@@ -1,13 +1,16 @@
-// litehtml's element classes with the style attribute filtered as it is set, and the colours
-// judged where litehtml asks an element for a property (get_style_property, which every colour
-// litehtml draws goes through, text and list markers by their parent).
+// litehtml's element classes with the style attribute filtered as it is set (its comments taken
+// out as from a sheet, then the colour filter), and the colours judged where litehtml asks an
+// element for a property (get_style_property, which every colour litehtml draws goes through,
+// text and list markers by their parent).
 #include "platform/web/ColourCheckedElements.h"
 
 #include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/LinkElement.h"
 #include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/StyleElement.h"
+#include "platform/web/StyleSheetComments.h"
 #include "platform/web/TableCellElement.h"
+#include "platform/web/ViewportOverflowElement.h"
 
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_body.h>
@@ -64,7 +67,9 @@ public:
 
     void set_attr(const char *name, const char *value) override {
         if (name != nullptr && value != nullptr && std::string_view(name) == "style") {
-            Element::set_attr(name, declarationsWithReadableColours(value).c_str());
+            // litehtml takes no comment out of an attribute: a value would hold it, unread.
+            Element::set_attr(
+                name, declarationsWithReadableColours(styleSheetWithoutComments(value)).c_str());
         } else {
             Element::set_attr(name, value);
         }
@@ -118,10 +123,11 @@ makeTableCell(const std::shared_ptr<litehtml::document> &document, int maximumSp
 constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
     {"a", makeElement<ColourChecked<litehtml::el_anchor>>},
     {"base", nullptr},
-    {"body", makeElement<ColourChecked<litehtml::el_body>>},
+    {"body", makeElement<ColourChecked<ViewportOverflowElement<litehtml::el_body>>>},
     {"br", makeElement<ColourChecked<litehtml::el_break>>},
     {"div", makeElement<ColourChecked<litehtml::el_div>>},
     {"font", makeElement<ColourChecked<litehtml::el_font>>},
+    {"html", makeElement<ColourChecked<ViewportOverflowElement<litehtml::html_tag>>>},
     {"img", makeElement<ColourChecked<litehtml::el_image>>},
     {"li", nullptr},
     {"link", makeElement<LinkElement>},

@@ -1,8 +1,9 @@
 // The elements the web view has litehtml build (through its container's create_element), so that
 // no colour litehtml cannot read paints black, wherever the style comes from:
 //
-// - A style element hands litehtml its sheet (StyleElement), and an element its style attribute,
-//   with the colours made readable to litehtml (ColourDeclarationFilter): spelt for the
+// - A style element hands litehtml its sheet (StyleElement), and an element its style attribute
+//   (without its comments, as sheets come: litehtml would leave them in the values), with the
+//   colours made readable to litehtml (ColourDeclarationFilter): spelt for the
 //   container where it reads them, else left out as a browser drops them; linked and imported
 //   sheets the container changes so as they arrive.
 // - A colour that only the element can tell (LitehtmlColourReading) is judged when litehtml
@@ -15,8 +16,9 @@
 //   color), read as CSS reads it rather than by HTML's own rules for those.
 //
 // Each element is of the class litehtml would make for its tag, or of the web view's own for
-// it (TableCellElement, StyleElement, and LinkElement, which has no colours but a media
-// attribute read as a browser reads it), with those additions. Not made here, left to litehtml
+// it (TableCellElement, StyleElement, LinkElement, which has no colours but a media attribute
+// read as a browser reads it, and ViewportOverflowElement for html and body), with those
+// additions. Not made here, left to litehtml
 // as they are: li (litehtml's list item has no header to build on), title, base and script,
 // and the ::before and ::after litehtml makes itself; a colour of their own that only the
 // element tells reads as litehtml reads it (black, where it cannot).

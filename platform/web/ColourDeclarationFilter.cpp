@@ -5,8 +5,10 @@
 
 #include "platform/web/AsciiLowerCase.h"
 #include "platform/web/CssWhiteSpace.h"
+#include "platform/web/ImportConditions.h"
 #include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/MediaQueryList.h"
+#include "platform/web/OverflowForLitehtml.h"
 #include "platform/web/ShorthandLonghands.h"
 
 #include <litehtml/litehtml.h>
@@ -225,19 +227,24 @@ bool litehtmlPartsAlike(std::string_view value, ColourWords words) {
     return repeats <= 1 && positions <= 2;
 }
 
-// The shorthand as the longhands a browser reads in it, written as litehtml reads them alike
-// (ShorthandLonghands), with the white space around the declaration kept.
-std::optional<std::string> shorthandAsLonghands(std::string_view declaration,
-                                                std::size_t valueStart) {
+// The declaration as another reader (ShorthandLonghands, OverflowForLitehtml) gives it for the
+// property's name in lower case and the value, with the white space around the declaration kept;
+// none where the reader gives none.
+std::optional<std::string> givenInstead(std::string_view declaration, std::size_t valueStart,
+                                        std::optional<std::string> (*reader)(std::string_view,
+                                                                             std::string_view)) {
     const std::string_view written = declaration.substr(0, valueStart - 1);
-    std::optional<std::string> longhands = longhandsForLitehtml(
-        inAsciiLowerCase(withoutLitehtmlSpaces(written)), declaration.substr(valueStart));
-    if (!longhands) {
+    std::optional<std::string> given =
+        reader(inAsciiLowerCase(withoutLitehtmlSpaces(written)), declaration.substr(valueStart));
+    if (!given) {
         return std::nullopt;
+    }
+    if (given->empty()) {
+        return given;
     }
     const std::size_t before = written.find_first_not_of(" \n\r\t");
     const std::size_t after = declaration.find_last_not_of(" \n\r\t") + 1;
-    return std::string(declaration.substr(0, before)) + *longhands +
+    return std::string(declaration.substr(0, before)) + *given +
            std::string(declaration.substr(after));
 }
 
@@ -246,13 +253,21 @@ enum class Giving { asItIs, rewritten, leftOut };
 // How litehtml is to be given a declaration: as it is, unless it would misread a colour of it
 // or part a shorthand otherwise than a browser; then spelt for the container where that mends
 // it, or a shorthand as longhands (into `rewritten`), else not at all, as a browser leaves out
-// a declaration it cannot read.
+// a declaration it cannot read. An overflow's is given as litehtml reads it alike
+// (OverflowForLitehtml), or not at all.
 Giving givingOf(std::string_view declaration, std::string &rewritten) {
     const ColourWords words = colourWordsOf(declaration);
-    if (words == ColourWords::none) {
-        return Giving::asItIs;
-    }
     const std::size_t valueStart = declaration.find(':') + 1;
+    if (words == ColourWords::none) {
+        std::optional<std::string> overflow =
+            valueStart == 0 ? std::nullopt
+                            : givenInstead(declaration, valueStart, overflowForLitehtml);
+        if (!overflow) {
+            return Giving::asItIs;
+        }
+        rewritten = std::move(*overflow);
+        return rewritten.empty() ? Giving::leftOut : Giving::rewritten;
+    }
     const bool partsAlike =
         words == ColourWords::whole ||
         litehtmlPartsAlike(withoutLitehtmlSpaces(declaration.substr(valueStart)), words);
@@ -270,7 +285,8 @@ Giving givingOf(std::string_view declaration, std::string &rewritten) {
         }
     }
     if (words != ColourWords::whole) {
-        if (std::optional<std::string> longhands = shorthandAsLonghands(declaration, valueStart)) {
+        if (std::optional<std::string> longhands =
+                givenInstead(declaration, valueStart, longhandsForLitehtml)) {
             rewritten = std::move(*longhands);
             return Giving::rewritten;
         }
@@ -519,7 +535,8 @@ private:
     }
 
     // An @import's media queries: litehtml reads them after its address (url() or a string in
-    // double quotes) to the at-rule's end, which is at `stop`.
+    // double quotes) to the at-rule's end, which is at `stop`, where a browser reads a layer
+    // and a supports() condition before them (ImportConditions).
     void importedMedia(std::size_t start, std::size_t stop) {
         constexpr std::string_view import = "@import";
         if (_text.substr(start, import.size()) != import ||
@@ -543,8 +560,9 @@ private:
         if (withoutCssSpaces(written).empty()) {
             return;
         }
-        if (const std::optional<std::string> given = mediaForLitehtml(written)) {
-            replace(addressEnd + 1, stop, " " + *given);
+        if (const std::string given = importConditionsForLitehtml(written);
+            withoutCssSpaces(written) != given) {
+            replace(addressEnd + 1, stop, given.empty() ? given : " " + given);
         }
     }
 

@@ -7,7 +7,10 @@
 // a declaration it cannot read and keeps the rest of the rule, and the earlier or inherited
 // value with it, where litehtml would paint black. Being the one walk over a sheet as litehtml
 // reads it, the filter also gives each @media block's and @import's media queries as a desktop
-// browser reads them (MediaQueryList).
+// browser reads them (MediaQueryList; an @import's after its layer and supports() condition,
+// ImportConditions), and `overflow-x`, `overflow-y` and `overflow` of two
+// words or of `clip`, which litehtml passes over, as the `overflow` it reads alike
+// (OverflowForLitehtml).
 //
 //   p { color: red; color: #ff000080 }     ->  p { color: red; color: \f#ff000080 }
 //   p { color: rgb(100%, 0%, 0%) }         ->  p { color: RGB(100%, 0%, 0%) }
@@ -19,6 +22,7 @@
 //   p { color: var(--text) }               ->  as it is: only the element tells (its custom
 //                                              properties); the web view's elements see to it
 //   @media (prefers-color-scheme: dark) {  ->  @media not all {
+//   nav { overflow-y: auto }               ->  nav { overflow: auto }
 //
 // A declaration counts with every colour litehtml takes from it, shorthands (background, border,
 // border-top..., border-color) split as litehtml splits them: `border-color: rgb(1, 2, 3)` is

@@ -1,16 +1,15 @@
-// One pass makes the list's tokens (CSS's, those a media query uses), and a recursive descent
-// follows the grammar over them. Each condition is read into where it is true and where it is
-// false, each a union of boxes of view sizes (three-valued logic: where it is unknown it is
-// neither), so that `not` swaps the two; a query is true where its true boxes lie, and each box
-// is one query to litehtml.
+// A recursive descent follows the grammar over the list's tokens (CssQueryTokens). Each
+// condition is read into where it is true and where it is false, each a union of boxes of view
+// sizes (three-valued logic: where it is unknown it is neither), so that `not` swaps the two; a
+// query is true where its true boxes lie, and each box is one query to litehtml.
 #include "platform/web/MediaQueryList.h"
 
 #include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssWhiteSpace.h"
+#include "platform/web/CssQueryTokens.h"
+#include "platform/web/MediaQueryAmount.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -19,188 +18,6 @@
 namespace platform::web {
 namespace {
 
-enum class QueryTokenKind {
-    ident,
-    function, // a name and its "(", which a ")" closes
-    number,
-    dimension,
-    percentage,
-    colon,
-    comma,
-    slash,
-    less,
-    lessOrEqual,
-    greater,
-    greaterOrEqual,
-    equal,
-    open,
-    close,
-    other,
-};
-
-struct QueryToken {
-    QueryTokenKind kind;
-    // An ident's or a function's name, a dimension's unit.
-    std::string_view name;
-    double number = 0;
-    // A number written without a point or an exponent.
-    bool integer = false;
-};
-
-bool isQueryDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool isNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isNameCharacter(char c) {
-    return isNameStart(c) || isQueryDigit(c) || c == '-';
-}
-
-// CSS's tokens of a media query list; comments and white space go, strings become `other`.
-class QueryTokenizer {
-public:
-    explicit QueryTokenizer(std::string_view text) : _text(text) {}
-
-    std::vector<QueryToken> tokens() {
-        std::vector<QueryToken> made;
-        while (_at < _text.size()) {
-            const char c = _text[_at];
-            if (isCssSpace(c)) {
-                ++_at;
-            } else if (_text.substr(_at, 2) == "/*") {
-                const std::size_t end = _text.find("*/", _at + 2);
-                _at = end == std::string_view::npos ? _text.size() : end + 2;
-            } else if (startsNumber(_at)) {
-                made.push_back(numeric());
-            } else if (startsName(_at)) {
-                const std::string_view name = readName();
-                if (_at < _text.size() && _text[_at] == '(') {
-                    ++_at;
-                    made.push_back({QueryTokenKind::function, name});
-                } else {
-                    made.push_back({QueryTokenKind::ident, name});
-                }
-            } else if (c == '"' || c == '\'') {
-                const std::size_t end = _text.find(c, _at + 1);
-                _at = end == std::string_view::npos ? _text.size() : end + 1;
-                made.push_back({QueryTokenKind::other, {}});
-            } else {
-                ++_at;
-                const bool equalsNext = _at < _text.size() && _text[_at] == '=';
-                _at += (c == '<' || c == '>') && equalsNext ? 1 : 0;
-                made.push_back({delimiter(c, equalsNext), {}});
-            }
-        }
-        return made;
-    }
-
-private:
-    static QueryTokenKind delimiter(char c, bool equalsNext) {
-        switch (c) {
-        case ':':
-            return QueryTokenKind::colon;
-        case ',':
-            return QueryTokenKind::comma;
-        case '/':
-            return QueryTokenKind::slash;
-        case '<':
-            return equalsNext ? QueryTokenKind::lessOrEqual : QueryTokenKind::less;
-        case '>':
-            return equalsNext ? QueryTokenKind::greaterOrEqual : QueryTokenKind::greater;
-        case '=':
-            return QueryTokenKind::equal;
-        case '(':
-            return QueryTokenKind::open;
-        case ')':
-            return QueryTokenKind::close;
-        default:
-            return QueryTokenKind::other;
-        }
-    }
-
-    char at(std::size_t place) const { return place < _text.size() ? _text[place] : '\0'; }
-
-    bool startsNumber(std::size_t place) const {
-        if (at(place) == '+' || at(place) == '-') {
-            ++place;
-        }
-        return isQueryDigit(at(place)) || (at(place) == '.' && isQueryDigit(at(place + 1)));
-    }
-
-    // A name, or "-" before one or before "-"; a backslash takes the next character into it.
-    bool startsName(std::size_t place) const {
-        if (at(place) == '-') {
-            ++place;
-            if (at(place) == '-') {
-                return true;
-            }
-        }
-        return isNameStart(at(place)) || (at(place) == '\\' && place + 1 < _text.size());
-    }
-
-    std::string_view readName() {
-        const std::size_t start = _at;
-        while (_at < _text.size() && (isNameCharacter(_text[_at]) || _text[_at] == '\\')) {
-            _at += _text[_at] == '\\' && _at + 1 < _text.size() ? 2 : 1;
-        }
-        return _text.substr(start, _at - start);
-    }
-
-    std::size_t digitsFrom(std::size_t place) const {
-        std::size_t end = place;
-        while (isQueryDigit(at(end))) {
-            ++end;
-        }
-        return end - place;
-    }
-
-    QueryToken numeric() {
-        const std::size_t start = _at;
-        const std::size_t mantissa = _at + (at(_at) == '+' || at(_at) == '-' ? 1 : 0);
-        std::size_t end = mantissa + digitsFrom(mantissa);
-        bool integer = true;
-        if (at(end) == '.' && isQueryDigit(at(end + 1))) {
-            end += 1 + digitsFrom(end + 1);
-            integer = false;
-        }
-        if (at(end) == 'e' || at(end) == 'E') {
-            const std::size_t sign = at(end + 1) == '+' || at(end + 1) == '-' ? 1 : 0;
-            if (isQueryDigit(at(end + 1 + sign))) {
-                end += 1 + sign + digitsFrom(end + 1 + sign);
-                integer = false;
-            }
-        }
-        double value = 0;
-        // from_chars takes no sign; a number beyond a double's range is as good as infinite, or
-        // as nothing for a tiny one.
-        if (std::from_chars(_text.data() + mantissa, _text.data() + end, value).ec ==
-            std::errc::result_out_of_range) {
-            const std::string_view written = _text.substr(mantissa, end - mantissa);
-            value = written.find("e-") != std::string_view::npos ||
-                            written.find("E-") != std::string_view::npos
-                        ? 0
-                        : HUGE_VAL;
-        }
-        value = at(start) == '-' ? -value : value;
-        _at = end;
-        if (at(_at) == '%') {
-            ++_at;
-            return {QueryTokenKind::percentage, {}, value, false};
-        }
-        if (startsName(_at)) {
-            return {QueryTokenKind::dimension, readName(), value, integer};
-        }
-        return {QueryTokenKind::number, {}, value, integer};
-    }
-
-    std::string_view _text;
-    std::size_t _at = 0;
-};
-
 // --- where a condition holds: boxes of view sizes
 
 // Beyond any view, in points (and in hundredths of a ratio): litehtml's lengths are floats,
@@ -208,8 +25,6 @@ private:
 constexpr std::int64_t largestSize = 1'000'000;
 // Boxes a query may need before it is taken to match nothing.
 constexpr std::size_t mostBoxes = 16;
-// Parentheses nested deeper are unknown.
-constexpr int deepestNesting = 32;
 
 // Whole sizes from lo to hi; none where lo > hi.
 struct SizeSpan {
@@ -410,7 +225,7 @@ enum class FeatureKind {
     resolution, // in dots a px
     integer,
     number,
-    grid,
+    flag, // 0 or 1, compared with no range
     keyword,
 };
 
@@ -436,7 +251,10 @@ constexpr MediaFeature desktopFeatures[] = {
     {"color", FeatureKind::integer, 8},
     {"color-index", FeatureKind::integer, 0},
     {"monochrome", FeatureKind::integer, 0},
-    {"grid", FeatureKind::grid, 0},
+    {"grid", FeatureKind::flag, 0},
+    // Reported by WebKit's and Blink's browsers (and Firefox's, for the pages written for them):
+    // each draws 3-D transforms.
+    {"-webkit-transform-3d", FeatureKind::flag, 1},
     {"prefers-color-scheme", FeatureKind::keyword, 0, "light", "light;dark"},
     {"prefers-reduced-motion", FeatureKind::keyword, 0, "no-preference", "no-preference;reduce"},
     {"prefers-contrast", FeatureKind::keyword, 0, "no-preference",
@@ -462,7 +280,7 @@ constexpr MediaFeature desktopFeatures[] = {
 
 // The features compared with a range: min- and max- forms, and <, <=, >, >=.
 bool isRangeFeature(FeatureKind kind) {
-    return kind != FeatureKind::orientation && kind != FeatureKind::grid &&
+    return kind != FeatureKind::orientation && kind != FeatureKind::flag &&
            kind != FeatureKind::keyword;
 }
 
@@ -486,53 +304,75 @@ const MediaFeature *featureNamed(std::string_view name) {
     return nullptr;
 }
 
-// A feature's value as written: a number, a dimension, an ident or a ratio.
+// A feature's value as written: a keyword, an amount (MediaQueryAmount), or a ratio of two
+// numbers.
 struct FeatureValue {
-    QueryTokenKind kind; // number (a ratio too), dimension or ident
-    double number = 0;
-    // A ratio's second number; 1 for a number alone.
-    double divisor = 1;
-    bool ratio = false;
-    bool integer = false;
-    std::string_view name; // a dimension's unit, an ident
+    // A keyword's name; empty for the others.
+    std::string_view keyword;
+    std::optional<MediaQueryAmount> amount;
+    // A ratio's second number.
+    std::optional<double> divisor;
 };
 
-// Points in one of the unit: CSS's absolute units, and em and rem at the default font size.
-std::optional<double> pointsPer(std::string_view unit) {
-    constexpr std::pair<std::string_view, double> units[] = {
-        {"px", 1},  {"em", 16},        {"rem", 16},       {"pt", 96.0 / 72}, {"pc", 16},
-        {"in", 96}, {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"q", 96 / 101.6}};
-    for (const auto &[name, points] : units) {
-        if (equalsInLowerCase(unit, name)) {
-            return points;
-        }
-    }
-    return std::nullopt;
+// A plain number: no ratio.
+std::optional<MediaQueryAmount> numberOf(const FeatureValue &value) {
+    return value.amount && value.amount->type == MediaQueryAmount::Type::number && !value.divisor
+               ? value.amount
+               : std::nullopt;
 }
 
-std::optional<double> lengthOf(const FeatureValue &value) {
-    if (value.kind == QueryTokenKind::number && !value.ratio && value.number == 0) {
-        return 0.0;
-    }
-    if (value.kind != QueryTokenKind::dimension) {
+std::optional<MediaQueryAmount> lengthOf(const FeatureValue &value) {
+    if (!value.amount || value.divisor) {
         return std::nullopt;
     }
-    const std::optional<double> points = pointsPer(value.name);
-    return points ? std::optional(value.number * *points) : std::nullopt;
+    if (value.amount->type == MediaQueryAmount::Type::number && value.amount->value == 0) {
+        return MediaQueryAmount{MediaQueryAmount::Type::length};
+    }
+    return value.amount->type == MediaQueryAmount::Type::length ? value.amount : std::nullopt;
 }
 
 std::optional<double> dotsPerPixelOf(const FeatureValue &value) {
-    if (value.kind != QueryTokenKind::dimension) {
-        return std::nullopt;
+    return value.amount && value.amount->type == MediaQueryAmount::Type::resolution
+               ? std::optional(value.amount->value)
+               : std::nullopt;
+}
+
+// A coefficient of the view's size: none within rounding of what a sum of lengths in vw or vh
+// leaves.
+bool isNone(double coefficient) {
+    return std::abs(coefficient) < 1e-9;
+}
+
+// The sizes on the axis that compare so with the length, a part of which may go with the view's
+// width or height: the size s on the axis and the other one, o, compare as
+// s <comparison> points + w * width + h * height. Where that leaves a bound on one of them, or
+// on their ratio (no points), it is that; otherwise (no bound of one side alone) unknown.
+Truth sizeAgainst(SizeAxis axis, Comparison comparison, const MediaQueryAmount &length) {
+    const double ownPart = axis == widthAxis ? length.perWidthPoint : length.perHeightPoint;
+    const double otherPart = axis == widthAxis ? length.perHeightPoint : length.perWidthPoint;
+    const SizeAxis other = axis == widthAxis ? heightAxis : widthAxis;
+    // own * s - otherPart * o <comparison> points
+    const double own = 1 - ownPart;
+    const auto bound = [&](SizeAxis on, double coefficient) {
+        return sizeComparing(on, coefficient > 0 ? comparison : mirrored(comparison),
+                             length.value / coefficient);
+    };
+    if (isNone(otherPart)) {
+        return isNone(own) ? known(compares(0, comparison, length.value)) : bound(axis, own);
     }
-    constexpr std::pair<std::string_view, double> units[] = {
-        {"dppx", 1}, {"x", 1}, {"dpi", 1.0 / 96}, {"dpcm", 2.54 / 96}};
-    for (const auto &[name, dots] : units) {
-        if (equalsInLowerCase(value.name, name)) {
-            return value.number * dots;
-        }
+    if (isNone(own)) {
+        return bound(other, -otherPart);
     }
-    return std::nullopt;
+    if (!isNone(length.value)) {
+        return unknown();
+    }
+    // width * a + height * b <comparison> 0, that is (the view's height being above 0)
+    // a * width / height <comparison> -b, in hundredths as litehtml compares ratios.
+    const double perWidth = axis == widthAxis ? own : -otherPart;
+    const double perHeight = axis == widthAxis ? -otherPart : own;
+    const double ratio = -perHeight / perWidth;
+    return sizeComparing(ratioAxis, perWidth > 0 ? comparison : mirrored(comparison),
+                         std::round(std::clamp(ratio * 100, -1.0, double(largestSize) + 1)));
 }
 
 // The feature compared with the value, as the desktop reports it; unknown where the value is
@@ -541,44 +381,47 @@ Truth compared(const MediaFeature &feature, Comparison comparison, const Feature
     const auto reported = [&](std::optional<double> given) {
         return given ? known(compares(feature.value, comparison, *given)) : unknown();
     };
-    const bool plainNumber = value.kind == QueryTokenKind::number && !value.ratio;
+    const std::optional<MediaQueryAmount> number = numberOf(value);
+    // CSS rounds a math function's number where it takes an integer.
+    const std::optional<double> integer =
+        number && number->integer ? std::optional(std::round(number->value)) : std::nullopt;
     switch (feature.kind) {
     case FeatureKind::width:
     case FeatureKind::height: {
-        const std::optional<double> length = lengthOf(value);
-        return length ? sizeComparing(feature.kind == FeatureKind::width ? widthAxis : heightAxis,
-                                      comparison, *length)
+        const std::optional<MediaQueryAmount> length = lengthOf(value);
+        return length ? sizeAgainst(feature.kind == FeatureKind::width ? widthAxis : heightAxis,
+                                    comparison, *length)
                       : unknown();
     }
-    case FeatureKind::aspectRatio:
-        if (value.kind != QueryTokenKind::number || value.number < 0 || value.divisor <= 0) {
+    case FeatureKind::aspectRatio: {
+        const double divisor = value.divisor.value_or(1);
+        if (!value.amount || value.amount->type != MediaQueryAmount::Type::number ||
+            value.amount->value < 0 || divisor <= 0) {
             return unknown();
         }
         // litehtml compares ratios in whole hundredths.
         return sizeComparing(
             ratioAxis, comparison,
-            std::round(std::min(value.number / value.divisor * 100, double(largestSize) + 1)));
+            std::round(std::min(value.amount->value / divisor * 100, double(largestSize) + 1)));
+    }
     case FeatureKind::orientation:
-        if (comparison != Comparison::equal || value.kind != QueryTokenKind::ident ||
-            !isOneOfKeywords(value.name, feature.keywords)) {
+        if (comparison != Comparison::equal || !isOneOfKeywords(value.keyword, feature.keywords)) {
             return unknown();
         }
-        return orientedAs(equalsInLowerCase(value.name, "portrait") ? portrait : landscape);
+        return orientedAs(equalsInLowerCase(value.keyword, "portrait") ? portrait : landscape);
     case FeatureKind::resolution:
         return reported(dotsPerPixelOf(value));
     case FeatureKind::integer:
-        return reported(plainNumber && value.integer ? std::optional(value.number) : std::nullopt);
+        return reported(integer);
     case FeatureKind::number:
-        return reported(plainNumber ? std::optional(value.number) : std::nullopt);
-    case FeatureKind::grid:
-        return reported(plainNumber && value.integer && (value.number == 0 || value.number == 1)
-                            ? std::optional(value.number)
-                            : std::nullopt);
+        return reported(number ? std::optional(number->value) : std::nullopt);
+    case FeatureKind::flag:
+        return reported(integer && (*integer == 0 || *integer == 1) ? integer : std::nullopt);
     case FeatureKind::keyword:
-        if (value.kind != QueryTokenKind::ident || !isOneOfKeywords(value.name, feature.keywords)) {
+        if (!isOneOfKeywords(value.keyword, feature.keywords)) {
             return unknown();
         }
-        return known(equalsInLowerCase(value.name, feature.keyword));
+        return known(equalsInLowerCase(value.keyword, feature.keyword));
     }
     return unknown();
 }
@@ -626,19 +469,7 @@ std::optional<Comparison> comparisonOf(QueryTokenKind kind) {
 class QueryReader {
 public:
     explicit QueryReader(std::string_view list)
-        : _tokens(QueryTokenizer(list).tokens()), _closing(_tokens.size(), _tokens.size()) {
-        // Each "(" or function with its ")"; one that nothing closes runs to the end.
-        std::vector<std::size_t> open;
-        for (std::size_t at = 0; at < _tokens.size(); ++at) {
-            if (_tokens[at].kind == QueryTokenKind::open ||
-                _tokens[at].kind == QueryTokenKind::function) {
-                open.push_back(at);
-            } else if (_tokens[at].kind == QueryTokenKind::close && !open.empty()) {
-                _closing[open.back()] = at;
-                open.pop_back();
-            }
-        }
-    }
+        : _read(queryTokensOf(list)), _tokens(_read.tokens), _closing(_read.closing) {}
 
     // Where each query of the list is true, in order; nowhere for a query that breaks the
     // grammar or needs too many boxes. An empty list is true everywhere.
@@ -664,10 +495,7 @@ public:
     }
 
 private:
-    bool opens(std::size_t at) const {
-        return _tokens[at].kind == QueryTokenKind::open ||
-               _tokens[at].kind == QueryTokenKind::function;
-    }
+    bool opens(std::size_t at) const { return _read.opens(at); }
 
     std::optional<Truth> query(std::size_t begin, std::size_t end) const {
         if (begin == end) {
@@ -748,7 +576,7 @@ private:
         const std::size_t innerBegin = at + 1;
         const std::size_t innerEnd = std::min(_closing[at], end);
         at = std::min(innerEnd + 1, end);
-        if (function || depth >= deepestNesting) {
+        if (function || depth >= deepestQueryNesting) {
             return unknown();
         }
         std::size_t inner = innerBegin;
@@ -764,21 +592,21 @@ private:
         if (at >= end) {
             return std::nullopt;
         }
-        const QueryToken &token = _tokens[at];
-        if (token.kind == QueryTokenKind::ident || token.kind == QueryTokenKind::dimension) {
-            ++at;
-            return FeatureValue{token.kind, token.number, 1, false, token.integer, token.name};
+        if (_tokens[at].kind == QueryTokenKind::ident) {
+            return FeatureValue{_tokens[at++].name, std::nullopt, std::nullopt};
         }
-        if (token.kind != QueryTokenKind::number) {
+        FeatureValue read{{}, mediaQueryAmountAt(_read, at, end), std::nullopt};
+        if (!read.amount) {
             return std::nullopt;
         }
-        ++at;
-        FeatureValue read{token.kind, token.number, 1, false, token.integer, {}};
-        if (at + 1 < end && _tokens[at].kind == QueryTokenKind::slash &&
-            _tokens[at + 1].kind == QueryTokenKind::number) {
-            read.divisor = _tokens[at + 1].number;
-            read.ratio = true;
-            at += 2;
+        if (read.amount->type == MediaQueryAmount::Type::number && at < end &&
+            _tokens[at].kind == QueryTokenKind::slash) {
+            std::size_t after = at + 1;
+            const std::optional<MediaQueryAmount> divisor = mediaQueryAmountAt(_read, after, end);
+            if (divisor && divisor->type == MediaQueryAmount::Type::number) {
+                read.divisor = divisor->value;
+                at = after;
+            }
         }
         return read;
     }
@@ -865,8 +693,10 @@ private:
                                                         : unknown();
     }
 
-    std::vector<QueryToken> _tokens;
-    std::vector<std::size_t> _closing;
+    QueryTokens _read;
+    const std::vector<QueryToken> &_tokens;
+    // Each "(" or function's ")"; one that nothing closes runs to the end.
+    const std::vector<std::size_t> &_closing;
 };
 
 // The box as one query litehtml reads.

@@ -22,14 +22,21 @@
 //   color 8    color-index 0    monochrome 0    grid 0    color-gamut srgb
 //   dynamic-range, video-dynamic-range standard   display-mode browser
 //   resolution 96dpi (1dppx), and -webkit-device-pixel-ratio 1 as browsers still read it
+//   -webkit-transform-3d 1, as WebKit's and Blink's browsers report it (Firefox too, for the
+//   pages written for those: Bootstrap 3 tests `(transform-3d), (-webkit-transform-3d)`)
 //   media types: screen and all match; print, speech and the others match nothing
 //
 // The features of the view's size stay litehtml's to test, against the view's size at each
 // layout: width, height and their device- forms (the view is the device here), orientation,
 // aspect-ratio and device-aspect-ratio. Each becomes a range of whole points (the view's size
 // is whole points): `(min-width: 600.5px)` is `(min-width: 601px)` to litehtml, which would
-// read 600. Lengths in px, em and rem (16px, the default font size), pt, pc, in, cm, mm and q;
-// ratios to within a hundredth, as litehtml compares them.
+// read 600. Lengths and numbers as a browser reads them (MediaQueryAmount): in px, em and rem
+// (16px, the default font size), ex and ch (8px), pt, pc, in, cm, mm and q, vw and vh, and
+// calc(), min(), max() and clamp() of them. A length with a part of the view's size is the bound
+// it sets on one side, or on the ratio of the two where it has no other part:
+// `(min-width: calc(50vw + 150px))` is `(min-width: 300px)`, `(min-width: 100vh)` is
+// `(min-aspect-ratio: 1/1)`, and `(min-width: calc(50vh + 10px))` (no bound of one side or of
+// the ratio) is unknown. Ratios to within a hundredth, as litehtml compares them.
 //
 // Read by the grammar of Media Queries level 4: `not`, `only`, `and`, `or`, nested conditions,
 // lists and the range forms. A query that does not follow the grammar matches nothing ("not

@@ -5,6 +5,7 @@
 
 #include "platform/web/AsciiLowerCase.h"
 #include "platform/web/CssColour.h"
+#include "platform/web/CssImportant.h"
 #include "platform/web/CssWhiteSpace.h"
 #include "platform/web/LitehtmlColourReading.h"
 
@@ -419,15 +420,12 @@ std::optional<std::string> borderColourLonghands(const std::vector<std::string_v
 } // namespace
 
 std::optional<std::string> longhandsForLitehtml(std::string_view name, std::string_view value) {
-    value = withoutCssSpaces(value);
-    std::string important;
-    if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos) {
-        if (!equalsInLowerCase(withoutCssSpaces(value.substr(bang + 1)), "important")) {
-            return std::nullopt;
-        }
-        important = " !important";
-        value = withoutCssSpaces(value.substr(0, bang));
+    const std::optional<ImportantValue> parted = importantValueOf(value);
+    if (!parted) {
+        return std::nullopt;
     }
+    value = parted->value;
+    const std::string important = parted->important ? " !important" : "";
     if (inAsciiLowerCase(value).find("var(") != std::string::npos) {
         return std::nullopt;
     }

@@ -101,6 +101,13 @@ TEST(ColourCheckedElementsTest, ColoursLitehtmlCannotReadDrawAsInABrowser) {
          {std::string("border ") + blue, std::string("border ") + blue,
           std::string("border ") + blue, std::string("border ") + blue,
           std::string("text Text ") + blue}},
+        // Comments leave a style attribute as they leave a sheet.
+        {"a style attribute's comments",
+         "<p style=\"/* a */ color: red /* b */; margin: 0\">Text</p>"
+         "<div style=\"border: 2px solid blue /* c */\">Box</div>",
+         {std::string("border ") + blue, std::string("border ") + blue,
+          std::string("border ") + blue, std::string("border ") + blue,
+          std::string("text Text ") + red, std::string("text Box ") + black}},
         {"a list's markers",
          "<body style=\"color: blue\"><ul style=\"color: var(--x)\"><li>Item</li></ul></body>",
          {std::string("marker ") + blue, std::string("text Item ") + blue}},
@@ -207,8 +214,9 @@ TEST(ColourCheckedElementsTest, EachElementIsOfTheClassLitehtmlMakesForItsTag) {
 }
 
 // Pages whose colours litehtml reads draw exactly as with litehtml's own elements: the shipped
-// manual with its sheet, the tests' page, and the elements of litehtml's own classes (a style
-// element's media screen's, which litehtml's own applies whatever the attribute says).
+// manual with its sheet, the tests' page, the elements of litehtml's own classes (a style
+// element's media screen's, which litehtml's own applies whatever the attribute says), and
+// sheets imported with conditions litehtml reads as no media query at all.
 TEST(ColourCheckedElementsTest, PagesOfColoursLitehtmlReadsDrawAsWithItsOwnElements) {
     const std::map<std::string, std::string> manualSheet = {
         {"style.css", testsupport::shippedManual("style.css")}};
@@ -228,6 +236,15 @@ TEST(ColourCheckedElementsTest, PagesOfColoursLitehtmlReadsDrawAsWithItsOwnEleme
          "<table bgcolor=#ccddee><tr><td>a</td><th>b</th></tr></table>"
          "<ul><li>one</li><li style=\"color: #ff0000\">two</li></ul><img src=x.png></body>",
          {}},
+        // A cascade layer and a supports() condition, which browsers read before the media
+        // queries and litehtml among them.
+        {"sheets imported into a layer or under a condition",
+         "<style>@import url(a.css) layer; @import url(b.css) layer(base) screen;\n"
+         "@import url(c.css) supports(display: grid) screen;</style>"
+         "<p class=a>A</p><p class=b>B</p><p class=c>C</p><p>Plain</p>",
+         {{"a.css", "p.a { color: #ff0000 }"},
+          {"b.css", "p.b { color: #00ff00 }"},
+          {"c.css", "p.c { color: #0000ff }"}}},
     };
     for (const auto &c : cases) {
         const std::vector<std::string> own = drawsOf(c.html, false, c.styleSheets);

@@ -128,6 +128,13 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
          "@import url(a.css) print; @import \"b.css\"\t(prefers-color-scheme: light); "
          "@import url(c.css);",
          "@import url(a.css) not all; @import \"b.css\" all; @import url(c.css);"},
+        // A layer and a supports() condition before the media queries (ImportConditions).
+        {"@import's layer and condition",
+         "@import url(a.css) layer; @import url(b.css) layer(base) screen; "
+         "@import url(c.css) supports(display: grid) screen; "
+         "@import url(d.css) supports(not (display: grid));",
+         "@import url(a.css); @import url(b.css) all; @import url(c.css) all; "
+         "@import url(d.css) not all;"},
         {"other at-rules' blocks",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }"},
@@ -136,6 +143,9 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
         {"a rule never closed", "p { color: blakc", "p { color: blakc"},
         {"comments left in", "p { color: blakc } /* a */", "p { color: blakc } /* a */"},
         {"nothing of colour", "p { margin: 0; colour: blakc }", "p { margin: 0; colour: blakc }"},
+        // litehtml reads overflow in one word (OverflowForLitehtml).
+        {"overflow's axes", "nav { overflow-x: visible; overflow-y: auto }",
+         "nav {; overflow: auto }"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(withReadableColours(c.sheet), c.filtered) << c.name;
@@ -156,6 +166,7 @@ TEST(ColourDeclarationFilterTest, AStyleAttributeIsOneListOfDeclarations) {
         {"color: blakc }; margin: 0", "; margin: 0"},
         {"font-family: 'a;b'; color: 'red'", "font-family: 'a;b';"},
         {"margin: 0;color: blakc", "margin: 0;"},
+        {"overflow-y: hidden; margin: 0", "overflow: hidden; margin: 0"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(declarationsWithReadableColours(c.declarations), c.filtered) << c.declarations;

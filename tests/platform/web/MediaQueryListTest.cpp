@@ -90,6 +90,12 @@ TEST(MediaQueryListTest, QueriesMatchWhereADesktopBrowserInItsLightSchemeMatches
         {"(max-resolution: 1x)", always(true)},
         {"(-webkit-min-device-pixel-ratio: 2)", always(false)},
         {"(-webkit-min-device-pixel-ratio: 1)", always(true)},
+        // 3-D transforms, as WebKit's and Blink's browsers report them (Bootstrap 3's query).
+        {"all and (transform-3d), (-webkit-transform-3d)", always(true)},
+        {"(-webkit-transform-3d: 1)", always(true)},
+        {"(-webkit-transform-3d: 0)", always(false)},
+        {"(transform-3d)", always(false)},
+        {"(-webkit-min-transform-3d: 0)", always(false)},
         // Media types: a screen; an unknown type matches nothing.
         {"screen", always(true)},
         {"all", always(true)},
@@ -160,6 +166,35 @@ TEST(MediaQueryListTest, QueriesMatchWhereADesktopBrowserInItsLightSchemeMatches
          at({{399, true}, {400, false}, {600, false}, {601, true}})},
         {"((min-width: 600px) and (hover)) or (print)", at({{599, false}, {600, true}})},
         {"screen and (min-width: 600px) and (prefers-reduced-motion: reduce)", always(false)},
+        // ch and ex at the default font of 16px (half its size, as CSS takes them where no font
+        // tells), vw and vh of the view's size, calc(), min(), max() and clamp().
+        {"(min-width: 75ch)", at({{599, false}, {600, true}})},
+        {"(max-width: 50ex)", at({{400, true}, {401, false}})},
+        {"(min-width: 50vw)", always(true)},
+        {"(max-width: 50dvw)", always(false)},
+        {"(width: 100vw)", always(true)},
+        {"(width < 100vw)", always(false)},
+        {"(min-width: calc(600px + 2em))", at({{631, false}, {632, true}})},
+        {"(min-width: calc((500px + 100px) / 2 * 2))", at({{599, false}, {600, true}})},
+        {"(max-width: calc(100vw - 1px))", always(false)},
+        {"(min-width: calc(100vw - 2 * 1rem))", always(true)},
+        {"(min-width: calc(50vw + 150px))", at({{299, false}, {300, true}})},
+        {"(max-width: calc(600px - 50vw))", at({{400, true}, {401, false}})},
+        {"(calc(400px + 1px) < width)", at({{401, false}, {402, true}})},
+        {"(min-width: calc(calc(300px) * 2))", at({{599, false}, {600, true}})},
+        {"(min-width: max(600px, 40em))", at({{639, false}, {640, true}})},
+        {"(min-width: min(600px, 40em))", at({{599, false}, {600, true}})},
+        {"(min-width: clamp(300px, 50em, 700px))", at({{699, false}, {700, true}})},
+        {"(min-color: calc(4 + 4))", always(true)},
+        {"(min-resolution: calc(1dppx + 96dpi))", always(false)},
+        {"(min-aspect-ratio: calc(8 * 2) / 9)", {{1600, 900, true}, {1500, 900, false}}},
+        // calc() that no browser reads: no space around "+", a product of lengths, a division
+        // by zero, a sum of a length and a number, a percentage.
+        {"(min-width: calc(600px+10px))", always(false)},
+        {"(min-width: calc(600px * 2px))", always(false)},
+        {"(min-width: calc(600px / 0))", always(false)},
+        {"(min-width: calc(600px + 2))", always(false)},
+        {"(min-width: calc(50%))", always(false)},
         {"(min-width: 1000000000px)", always(false)},
         {"(max-width: 1000000000px)", always(true)},
         // Its height, orientation and aspect ratio.
@@ -170,6 +205,10 @@ TEST(MediaQueryListTest, QueriesMatchWhereADesktopBrowserInItsLightSchemeMatches
         {"not (orientation: landscape)", {{320, 480, true}, {1024, 768, false}}},
         {"(min-aspect-ratio: 4/3)", {{1024, 768, true}, {1000, 768, false}}},
         {"(aspect-ratio > 1)", {{1024, 768, true}, {320, 480, false}}},
+        // vh against the height, and against the width a bound on the ratio of the two.
+        {"(min-height: calc(50vh + 100px))", {{800, 199, false}, {800, 200, true}}},
+        {"(min-width: 100vh)", {{800, 600, true}, {600, 600, true}, {600, 800, false}}},
+        {"(max-height: 50vw)", {{800, 400, true}, {800, 420, false}}},
     };
     for (const auto &c : cases) {
         for (const ViewSize &size : c.sizes) {
@@ -203,6 +242,17 @@ TEST(MediaQueryListTest, DeepOrCostlyQueriesMatchNothingWithinTheirBounds) {
     EXPECT_EQ(mediaQueryListForLitehtml(nested(100000)), "not all");
     EXPECT_EQ(mediaQueryListForLitehtml(nested(31)), "all");
     EXPECT_EQ(mediaQueryListForLitehtml(nested(32)), "not all");
+    // calc() in calc(): read to the same depth.
+    const auto nestedCalc = [](int levels) {
+        std::string calc;
+        for (int level = 0; level < levels; ++level) {
+            calc += "calc(";
+        }
+        return "(min-width: " + calc + "600px" + std::string(levels, ')') + ")";
+    };
+    EXPECT_EQ(mediaQueryListForLitehtml(nestedCalc(100000)), "not all");
+    EXPECT_EQ(mediaQueryListForLitehtml(nestedCalc(32)), "all and (min-width: 600px)");
+    EXPECT_EQ(mediaQueryListForLitehtml(nestedCalc(33)), "not all");
     // Pairs of sizes, each either of two: 2^4 boxes within the bound, 2^5 beyond.
     const auto pairs = [](int count) {
         std::string query;

@@ -348,6 +348,58 @@ TEST_F(WebViewTest, AManualsPageShowsInTheLightSchemeWithoutItsPrintersSheet) {
     EXPECT_TRUE(closeTo(frame.pixel(2, 236), pixelOf(0xffffffff))) << "the page";
 }
 
+// A documentation theme's page at a narrow width: its side menu waits left of the page
+// (`left: -310px`, 300 points wide), out of sight until its checkbox opens it, its box clipping
+// what it holds (`overflow-y: auto`). The ends of the menu's long entries reach past the box into
+// the view; a browser shows nothing of them, nor may the view: the page's left margin stays white
+// below the bar, beside the page's own text, wherever the page is scrolled.
+TEST_F(WebViewTest, AClosedSideMenuShowsNothingOverThePage) {
+    window = testsupport::openOffscreenWindow({400, 300});
+    ASSERT_TRUE(window);
+    view->setFrame({{0, 0}, {400, 300}});
+    window->rootView()->addSubview(view);
+    load("/side-menu.html");
+    ASSERT_EQ(delegate.calls.back(), "finish");
+    ASSERT_GT(view->contentHeight(), 400);
+    const auto marksInTheMargin = [](const RgbaImage &frame) {
+        int marked = 0;
+        for (int y = 42; y < 300; ++y) {
+            for (int x = 0; x < 18; ++x) {
+                marked += closeTo(frame.pixel(x, y), pixelOf(0xffffffff)) ? 0 : 1;
+            }
+        }
+        return marked;
+    };
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "closed-side-menu.png"));
+    EXPECT_EQ(marksInTheMargin(frame), 0) << "pixels of the menu in the page's left margin";
+    EXPECT_TRUE(closeTo(frame.pixel(20, 20), pixelOf(0x444444ff))) << "the bar's button";
+    view->scrollWheel(0, 100);
+    ASSERT_EQ(view->contentOffset(), 100);
+    EXPECT_EQ(marksInTheMargin(testsupport::drawnFrame(*window)), 0) << "scrolled by 100 points";
+}
+
+// The root's and the body's overflow is the viewport's in a browser, and clips neither box: a bar
+// fixed at the view's foot shows below a page shorter than the view. Boxes within still clip.
+TEST_F(WebViewTest, TheRootsAndTheBodysOverflowClipNeitherBox) {
+    loadWithStyleSheet("<link rel=stylesheet href=hostile.css><p>A short page</p>"
+                       "<div class=clipping><div class=inside></div></div><div class=bar></div>",
+                       "html { overflow-y: scroll }\n"
+                       "body { margin: 0; overflow-x: hidden }\n"
+                       "div.clipping { width: 100px; height: 20px; overflow-y: auto }\n"
+                       "div.inside { height: 60px; background-color: #00c000 }\n"
+                       "div.bar { position: fixed; left: 0; bottom: 0; width: 100%; height: 20px; "
+                       "background-color: #0000ff }\n");
+    ASSERT_EQ(delegate.calls.back(), "finish");
+    const RgbaImage frame = testsupport::drawnFrame(*window);
+    EXPECT_TRUE(closeTo(frame.pixel(160, 230), pixelOf(0x0000ffff))) << "the bar";
+    // Below the paragraph's line and its margins of 1em.
+    const int clippingTop = 16 + 20 + 16;
+    EXPECT_TRUE(closeTo(frame.pixel(50, clippingTop + 10), pixelOf(0x00c000ff))) << "the box";
+    EXPECT_TRUE(closeTo(frame.pixel(50, clippingTop + 30), pixelOf(0xffffffff)))
+        << "what the box clips";
+}
+
 // litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
 // is the same address as the folder's "file:///.../", so it loads in the view.
 TEST_F(WebViewTest, ALocalPagesLinksIntoItsFolderLoadInTheViewWhateverTheirSpelling) {
