@@ -2,7 +2,9 @@
 // and screenshots of a program run with or without a display. InputScriptPlayer replays it.
 //
 //   # a comment (a line whose first non-blank character is '#'); blank lines are skipped
-//   tap X Y                 a click (the mouse as one touch) at a point of the window, in points
+//   tap X Y                 a click (the mouse as one touch) at a point of the window, in points,
+//                           on the window as its next frame shows it (an alert the line
+//                           before brought up takes it, drawn or not)
 //   drag X1 Y1 X2 Y2 [S]    press at the first point, move to the second over S seconds
 //                           (0.25 unless given), release there
 //   key NAME                enter, backspace, delete, left, right, home, end, copy, cut, paste,

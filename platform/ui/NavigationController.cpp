@@ -151,9 +151,18 @@ void NavigationController::slide(ViewAnimator &animator, const std::shared_ptr<V
     to->setFrame(shifted(forward ? width : -width / 3));
     ViewAnimator::Options options;
     options.duration = transitionDuration;
-    options.didStop = [from, content, finished = std::move(finished)](bool) {
-        from->removeFromSuperview();
-        from->setFrame(content);
+    options.didStop = [weak = weak_from_this(), from, content,
+                       finished = std::move(finished)](bool) {
+        // A slide cut short by a turn back (a pop while the push slides) ends as the new slide
+        // begins, which brings the screen that left back: that one stays where the new slide
+        // takes it.
+        const std::shared_ptr<ViewController> self = weak.lock();
+        ViewController *top =
+            self ? static_cast<NavigationController &>(*self).topViewController() : nullptr;
+        if (top == nullptr || !top->isViewLoaded() || top->view() != from) {
+            from->removeFromSuperview();
+            from->setFrame(content);
+        }
         finished();
     };
     animator.animate(options, [&] {

@@ -1,9 +1,10 @@
 // A stack of controllers of which the top one shows, under a navigation bar (which may be
 // hidden). Pushing and popping switch the shown child in the platform's appearance order and
 // then tell the did-show handler. Animated, they slide the screens on the window's view
-// animator, and the did callbacks come when the slide ends. Orientation questions go to the visible
-// controller (the top one, or what it presents), status-bar questions to the top one; an empty
-// stack allows portrait only.
+// animator, and the did callbacks come when the slide ends; a push or pop while one slides (a
+// tap on the screen coming in) takes the slide over, and a screen it brings back stays.
+// Orientation questions go to the visible controller (the top one, or what it presents),
+// status-bar questions to the top one; an empty stack allows portrait only.
 #pragma once
 
 #include "platform/ui/BarView.h"

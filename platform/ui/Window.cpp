@@ -356,10 +356,17 @@ Window &Window::topmostVisible() {
     return *this;
 }
 
+void Window::layOutShownWindows() {
+    for (Window *window : shownWindows()) {
+        window->_rootView->layoutIfNeeded();
+    }
+}
+
 // --- touches
 
 void Window::handleTouches(Touch::Phase phase, const std::vector<TouchInput> &inputs,
                            double timestamp) {
+    layOutShownWindows();
     if (phase == Touch::Phase::began) {
         topmostVisible().takeTouches(phase, inputs, timestamp);
         return;
@@ -429,6 +436,7 @@ void Window::handleText(std::string_view text) {
 }
 
 void Window::handleWheel(Point location, double deltaX, double deltaY) {
+    layOutShownWindows();
     const std::shared_ptr<View> &root = topmostVisible()._rootView;
     if (View *view = root->hitTest(root->convertPointFrom(location, nullptr))) {
         view->scrollWheel(deltaX, deltaY);
@@ -477,8 +485,8 @@ void Window::renderFrame(double timestamp) {
         if (window->_animator != nullptr) {
             window->_animator->step();
         }
-        window->_rootView->layoutIfNeeded();
     }
+    layOutShownWindows();
     // A callback may remove links, its own included.
     for (DisplayLink *link : std::vector<DisplayLink *>(_displayLinks)) {
         if (std::find(_displayLinks.begin(), _displayLinks.end(), link) != _displayLinks.end()) {
@@ -486,8 +494,8 @@ void Window::renderFrame(double timestamp) {
         }
     }
     // What changed up to here is in this frame; what changes from here on asks for the next.
+    layOutShownWindows();
     for (Window *window : shownWindows()) {
-        window->_rootView->layoutIfNeeded();
         window->_needsDisplay = false;
     }
     if (_surface) {

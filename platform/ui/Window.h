@@ -12,7 +12,9 @@
 // at a fixed rate or stepped by tests.
 //
 // Touches arrive as window points from the input (SdlInput) or from tests. Each touch goes to
-// the view hit when it began, for its whole life, in batches grouped by view.
+// the view hit when it began, for its whole life, in batches grouped by view. What asked for
+// layout is laid out first, as a frame would lay it out: a view shown since the last frame (an
+// alert, a pushed screen) takes a touch that comes before the next one.
 //
 // Windows without a surface of their own (an alert's, the status bar's) show as layers of the
 // application's native window, in the order of their levels (Application keeps the list): the
@@ -190,6 +192,9 @@ private:
     void cancelOwnTouches(double timestamp);
     // The topmost shown window whose root view shows (this one when none does).
     Window &topmostVisible();
+    // Lays out what asked for layout in the windows this one shows, so that input finds the
+    // views where the next frame shows them, also when no frame came since they changed.
+    void layOutShownWindows();
     Window &keyTarget() { return _keyLayer != nullptr ? *_keyLayer : *this; }
     // The orientation the device asks for among those the root controller allows.
     InterfaceOrientation deviceOrientationAllowed() const;

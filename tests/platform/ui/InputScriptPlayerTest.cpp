@@ -3,12 +3,21 @@
 #include "platform/ui/InputScriptPlayer.h"
 
 #include "platform/foundation/NotificationCenterImpl.h"
+#include "platform/foundation/PlistUserDefaults.h"
 #include "platform/gl/OffscreenGLSurface.h"
 #include "platform/image/PngFile.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScreenRegistry.h"
 #include "platform/ui/SdlWindowEvents.h"
+#include "platform/ui/SettingsViewController.h"
 #include "platform/ui/StatusBar.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/ViewAnimator.h"
 #include "platform/ui/Window.h"
+#include "tests/support/OffscreenWindow.h"
 #include "tests/support/RecordingApplicationDelegate.h"
 #include "tests/support/TabsWithDoneButton.h"
 #include "tests/support/TemporaryFolder.h"
@@ -17,6 +26,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +208,182 @@ TEST_F(InputScriptPlayerTest, AScreenshotIsTheNextFrame) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().rfind("line 2: screenshot " + nowhere + ": ", 0), 0u)
         << failed.error();
+}
+
+// A screen whose taps show something new: two tabs, the first a navigation controller around a
+// screen of buttons that show an alert, show an action sheet and push a settings screen, the
+// second a settings screen of its own. The settings' one page has a group with a footer and a
+// switch; what answers goes into the log ("alert OK", "sheet Keep", "changed screenOn").
+class ShowingScreen : public AlertViewDelegate {
+public:
+    explicit ShowingScreen(const std::filesystem::path &folder) {
+        std::ofstream(folder / "Root.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>PreferenceSpecifiers</key><array>"
+               "<dict><key>Type</key><string>PSGroupSpecifier</string>"
+               "<key>Title</key><string>General</string>"
+               "<key>FooterText</key><string>Keeps the display lit.</string></dict>"
+               "<dict><key>Type</key><string>PSToggleSwitchSpecifier</string>"
+               "<key>Title</key><string>Keep screen on</string>"
+               "<key>Key</key><string>screenOn</string>"
+               "<key>DefaultValue</key><false/></dict>"
+               "</array></dict></plist>\n";
+        _bundle = std::make_shared<platform::Bundle>(folder);
+        _defaults = std::make_unique<platform::PlistUserDefaults>(folder / "defaults.plist");
+        _observer = _center.addObserver(
+            SettingsViewController::settingChangedNotification,
+            [this](const Notification &changed) { log.push_back("changed " + changed.object); });
+        auto menu = std::make_shared<ViewController>();
+        int place = 0;
+        for (const auto &entry : std::vector<std::pair<std::string, std::function<void()>>>{
+                 {"Alert", [this] { showAlert(); }},
+                 {"Sheet", [this] { showSheet(); }},
+                 {"Settings", [this] { _navigation->pushViewController(makeSettings(), true); }}}) {
+            auto button = std::make_shared<Button>(Rect{{20, 10 + 50.0 * place++}, {200, 40}});
+            button->setTitle(entry.first);
+            button->addTarget([action = entry.second](Button &) { action(); },
+                              Button::touchUpInside);
+            menu->view()->addSubview(button);
+            buttons.push_back(button);
+        }
+        _navigation = std::make_shared<NavigationController>(menu);
+        tabs->setViewControllers({_navigation, makeSettings()});
+    }
+    ~ShowingScreen() override {
+        if (alert) {
+            alert->dismissWithClickedButtonIndex(0);
+        }
+        if (sheet) {
+            sheet->dismiss();
+        }
+        _center.removeObserver(_observer);
+    }
+    void alertViewDidDismissWithButtonIndex(AlertView &alert, int index) override {
+        log.push_back("alert " + alert.buttonTitleAtIndex(index));
+    }
+    // The settings screen shown: the top of the navigation's stack or the second tab.
+    SettingsViewController &shownSettings() {
+        ViewController *shown = tabs->selectedIndex() == 0 ? _navigation->topViewController()
+                                                           : tabs->selectedViewController();
+        return dynamic_cast<SettingsViewController &>(*shown);
+    }
+
+    std::shared_ptr<TabBarController> tabs = std::make_shared<TabBarController>();
+    std::vector<std::shared_ptr<Button>> buttons;
+    std::shared_ptr<AlertView> alert;
+    std::shared_ptr<ActionSheet> sheet;
+    std::vector<std::string> log;
+
+private:
+    void showAlert() {
+        alert = std::make_shared<AlertView>("Cannot Open Page", "The page could not be read.", this,
+                                            "OK", std::vector<std::string>{});
+        alert->show(*tabs->view()->window());
+    }
+    void showSheet() {
+        sheet = std::make_shared<ActionSheet>("Really?");
+        sheet->addButton("Keep", [this] { log.push_back("sheet Keep"); });
+        sheet->setCancelButton("Cancel", [this] { log.push_back("sheet Cancel"); });
+        sheet->showInWindow(*tabs->view()->window());
+    }
+    std::shared_ptr<SettingsViewController> makeSettings() {
+        return std::make_shared<SettingsViewController>(
+            SettingsViewController::Services{_bundle, _defaults.get(), &_center, &_screens});
+    }
+
+    std::shared_ptr<const platform::Bundle> _bundle;
+    std::unique_ptr<platform::PlistUserDefaults> _defaults;
+    NotificationCenterImpl _center;
+    std::uint64_t _observer = 0;
+    ScreenRegistry _screens;
+    std::shared_ptr<NavigationController> _navigation;
+};
+
+// The first switch in the tree, depth first.
+Switch *firstSwitch(View &view) {
+    if (auto *found = dynamic_cast<Switch *>(&view)) {
+        return found;
+    }
+    for (const std::shared_ptr<View> &subview : view.subviews()) {
+        if (Switch *found = firstSwitch(*subview)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// A script taps what a tap before it showed at once, with no frame drawn in between, and while
+// the push's slide has not moved yet: the tap finds it laid out where the user would see it.
+TEST_F(InputScriptPlayerTest, ATapRightAfterSomethingShowsReachesIt) {
+    using Locate = std::function<Point(ShowingScreen &)>;
+    const auto centreOf = [](const View &view) { return view.frameInWindow().centre(); };
+    const auto button = [centreOf](std::size_t index) {
+        return [centreOf, index](ShowingScreen &screen) {
+            return centreOf(*screen.buttons.at(index));
+        };
+    };
+    const Locate settingsSwitch = [centreOf](ShowingScreen &screen) {
+        Switch *toggle = firstSwitch(*screen.shownSettings().view());
+        return toggle != nullptr ? centreOf(*toggle) : Point{-1, -1};
+    };
+    const struct {
+        const char *what;
+        Locate trigger;
+        Locate target;
+        std::vector<std::string> answer;
+    } cases[] = {
+        {"an alert's button",
+         button(0),
+         [centreOf](ShowingScreen &screen) {
+             return centreOf(*screen.alert->panel()->buttons()[0]);
+         },
+         {"alert OK"}},
+        {"an action sheet's button",
+         button(1),
+         [centreOf](ShowingScreen &screen) {
+             return centreOf(*screen.sheet->panel()->buttons()[0]);
+         },
+         {"sheet Keep"}},
+        {"a pushed settings screen's switch", button(2), settingsSwitch, {"changed screenOn"}},
+        {"a switch of the tab chosen",
+         [this](ShowingScreen &) {
+             return Point{_window->size().width * 3 / 4,
+                          _window->size().height - TabBarController::barHeight / 2};
+         },
+         settingsSwitch,
+         {"changed screenOn"}},
+    };
+    const auto at = [](Point point) {
+        return std::to_string(static_cast<int>(point.x)) + " " +
+               std::to_string(static_cast<int>(point.y));
+    };
+    ViewAnimator animator([this] { return _loop.now(); });
+    _window->setAnimator(&animator);
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        testsupport::TemporaryFolder folder;
+        // Where the user finds the trigger, and then the target: in a window of the same size
+        // laid out after each step.
+        std::string script;
+        {
+            Window twin(_window->size(), 1, nullptr);
+            ShowingScreen screen(folder.path());
+            twin.setRootViewController(screen.tabs);
+            twin.rootView()->layoutIfNeeded();
+            const Point trigger = testCase.trigger(screen);
+            testsupport::tap(twin, trigger);
+            twin.rootView()->layoutIfNeeded();
+            script = "tap " + at(trigger) + "\ntap " + at(testCase.target(screen)) + "\n";
+            twin.setRootViewController(nullptr);
+        }
+        ShowingScreen screen(folder.path());
+        _window->setRootViewController(screen.tabs);
+        _window->renderFrame(0);
+        EXPECT_TRUE(play(script));
+        EXPECT_EQ(screen.log, testCase.answer) << script;
+        _window->setRootViewController(nullptr);
+    }
+    _window->setAnimator(nullptr);
 }
 
 } // namespace

@@ -308,6 +308,44 @@ TEST_F(ViewControllerTest, AnimatedPushAndPopSlideOnTheWindowsAnimator) {
     _window.setRootViewController(nullptr);
 }
 
+// A pop while the push still slides (a tap on the pushed screen as it comes in) or a push of the
+// popped screen while the pop slides brings the screen below back: it stays in the navigation
+// when the slide cut short ends, and shows once the new slide arrives; the other one leaves.
+TEST_F(ViewControllerTest, TurningBackDuringASlideKeepsTheScreenThatComesBack) {
+    double now = 0;
+    ViewAnimator animator([&now] { return now; });
+    _window.setAnimator(&animator);
+    for (const bool pushFirst : {true, false}) {
+        SCOPED_TRACE(pushFirst ? "pop during the push" : "push during the pop");
+        auto a = controller("A");
+        auto b = controller("B");
+        auto navigation = std::make_shared<NavigationController>(a);
+        if (!pushFirst) {
+            navigation->pushViewController(b, false);
+        }
+        _window.setRootViewController(navigation);
+        now = 0;
+        _window.renderFrame(now);
+        ASSERT_TRUE(pushFirst ? navigation->pushViewController(b, true)
+                              : navigation->popViewController(true) != nullptr);
+        now = NavigationController::transitionDuration / 2;
+        _window.renderFrame(now);
+        ASSERT_TRUE(pushFirst ? navigation->popViewController(true) != nullptr
+                              : navigation->pushViewController(b, true));
+        now = 2;
+        _window.renderFrame(now);
+        const std::shared_ptr<ViewController> &back = pushFirst ? a : b;
+        const std::shared_ptr<ViewController> &gone = pushFirst ? b : a;
+        EXPECT_EQ(navigation->topViewController(), back.get());
+        EXPECT_EQ(back->view()->superview(), navigation->view().get());
+        EXPECT_EQ(back->view()->presentedFrame(), (Rect{{0, 44}, {320, 436}}));
+        EXPECT_EQ(gone->view()->superview(), nullptr);
+        EXPECT_TRUE(back->isAppearing());
+        EXPECT_FALSE(gone->isAppearing());
+        _window.setRootViewController(nullptr);
+    }
+}
+
 // Animated on a window with a view animator, a full-screen screen comes up from below and
 // goes back down; the did callbacks and the completion come when it arrives.
 TEST_F(ViewControllerTest, AnAnimatedModalScreenCoversVerticallyThenCompletes) {
