@@ -1,0 +1,132 @@
+// A program the tests run as another user (ChildAsUser.h) runs wherever the checkout lies, in a
+// folder only root may enter as in one anyone may pass, and its user's limit of processes binds
+// it there as anywhere: under `ulimit -u 3` it starts two processes and the next is refused. Where
+// it cannot start, the test says why: the file, and the folder that refused the user, and its
+// mode.
+//
+// Each row lays out a checkout in a temporary folder: two folders above it, then the checkout,
+// holding a script that runs a program from beside itself, as a program of the build starts its
+// helpers and reads its bundles from the build tree.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnusedUser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CheckoutPlace {
+    const char *name;
+    // The two folders above the checkout, the checkout, and the script in it.
+    fs::perms parents;
+    fs::perms checkout;
+    fs::perms script;
+    // Whether the test's bounding set holds the right to pass every folder, as root's does
+    // unless a container took it away.
+    bool rightToPass = true;
+};
+
+// A checkout laid out as the row says: the script in it runs the program beside it.
+class LaidOutCheckout {
+public:
+    explicit LaidOutCheckout(const CheckoutPlace &place) {
+        const fs::path workspace = _folder.path() / "workspace";
+        const fs::path checkout = workspace / "checkout";
+        fs::create_directories(checkout / "bin");
+        fs::copy_file(PROCESS_STARTS_PROGRAM, checkout / "bin" / "process-starts");
+        std::ofstream(script()) << "#!/bin/sh\nexec \"${0%/*}/bin/process-starts\"\n";
+        fs::permissions(script(), place.script);
+        fs::permissions(checkout, place.checkout);
+        fs::permissions(workspace, place.parents);
+        fs::permissions(_folder.path(), place.parents);
+    }
+
+    fs::path top() const { return _folder.path(); }
+    fs::path script() const { return _folder.path() / "workspace" / "checkout" / "run"; }
+
+private:
+    const testsupport::TemporaryFolder _folder;
+};
+
+// How the run ended and what it said, in one text to compare.
+std::string told(const testsupport::ProgramEnd &end) {
+    return "status " + std::to_string(end.status) + "\n" + end.output + end.errors;
+}
+
+std::string runAsTheUser(const LaidOutCheckout &checkout, const testsupport::UnusedUser &user) {
+    return told(testsupport::runProgramToEnd({checkout.script().string()},
+                                             {.user = user.id(), .tasks = 3}));
+}
+
+TEST(ProgramAsAnotherUserTest, RunsWhereverTheCheckoutIsUnderItsLimitOrSaysWhyNot) {
+    if (const auto reason = testsupport::UnusedUser::notRunReason()) {
+        GTEST_SKIP() << *reason;
+    }
+    const testsupport::UnusedUser user;
+    using fs::perms;
+    const perms only = perms::owner_all;
+    const perms group = only | perms::group_read | perms::group_exec;
+    const perms anyone = group | perms::others_read | perms::others_exec;
+    const std::string runs =
+        "status 0\n2 processes started; the next: " + std::string(std::strerror(EAGAIN)) + "\n";
+    const std::string cannotRun = "status 127\ncannot run ";
+    const std::string as = " as user " + std::to_string(user.id()) + ": ";
+    const CheckoutPlace places[] = {
+        {"checkout 0700, parents 0700", only, only, anyone},
+        {"checkout 0750, parents 0700", only, group, anyone},
+        {"checkout 0755, parents 0700", only, anyone, anyone},
+        {"checkout 0755, parents 0755", anyone, anyone, anyone},
+        // Passing folders is no right to run what is not executable.
+        {"script 0644", anyone, anyone,
+         perms::owner_read | perms::owner_write | perms::group_read | perms::others_read},
+        // A container's bounding set may lack the right: where the folders let the user pass,
+        // the program runs as before; where not, the folder is named.
+        {"checkout 0755, parents 0755, no right to pass", anyone, anyone, anyone, false},
+        {"checkout 0755, parents 0700, no right to pass", only, anyone, anyone, false},
+    };
+    for (const CheckoutPlace &place : places) {
+        SCOPED_TRACE(place.name);
+        const LaidOutCheckout checkout(place);
+        const fs::path script = checkout.script();
+        std::string expected = runs;
+        if (place.script != anyone) {
+            expected = cannotRun + script.string() + as + std::strerror(EACCES) + "; the file " +
+                       script.string() + " (mode 0644, owner 0, group 0) is not executable for " +
+                       "the user\n";
+        } else if (!place.rightToPass && place.parents != anyone) {
+            expected = cannotRun + script.string() + as + std::strerror(EACCES) + "; the folder " +
+                       checkout.top().string() +
+                       " (mode 0700, owner 0, group 0) does not let the user pass, and the child "
+                       "could not keep the right to pass every folder (CAP_DAC_READ_SEARCH)\n";
+        }
+        if (place.rightToPass) {
+            EXPECT_EQ(runAsTheUser(checkout, user), expected);
+            continue;
+        }
+        // The test's own process keeps its rights: a child of its own goes without.
+        EXPECT_EXIT(
+            {
+                prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
+                std::fputs(runAsTheUser(checkout, user).c_str(), stderr);
+                std::fflush(stderr);
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), testing::HasSubstr(expected));
+    }
+}
+
+} // namespace
