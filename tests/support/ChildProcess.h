@@ -310,9 +310,9 @@ struct ProgramLimits {
 };
 
 // In a child between fork and exec (async-signal-safe calls only): the limits applied, its
-// standard output and error the descriptors. Whether they all were; passesFolders, whether it
-// may pass every folder (as root, or as the user when it kept that right).
-inline bool applyInChild(const ProgramLimits &limits, int output, int errors, bool &passesFolders) {
+// standard output and error the descriptors. Whether they all were; keptRight, the right to pass
+// every folder that a child which became the user kept (ChildAsUser.h), or -1.
+inline bool applyInChild(const ProgramLimits &limits, int output, int errors, int &keptRight) {
     if (limits.fileSize) {
         signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{*limits.fileSize, *limits.fileSize};
@@ -333,8 +333,8 @@ inline bool applyInChild(const ProgramLimits &limits, int output, int errors, bo
         const rlimit limit{*limits.descriptors, *limits.descriptors};
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    passesFolders = geteuid() == 0;
-    if (limits.user && !becomeUser(*limits.user, passesFolders)) {
+    keptRight = -1;
+    if (limits.user && !becomeUser(*limits.user, keptRight)) {
         return false;
     }
     if (limits.tasks) {
@@ -364,8 +364,8 @@ inline ProgramEnd runChildToEnd(const std::function<void()> &child, const Progra
     }
     const pid_t process = fork();
     if (process == 0) {
-        bool passesFolders = false;
-        if (!applyInChild(limits, output[1], errors[1], passesFolders)) {
+        int keptRight = -1;
+        if (!applyInChild(limits, output[1], errors[1], keptRight)) {
             constexpr char refused[] = "the test's limits could not be applied\n";
             [[maybe_unused]] const ssize_t written = write(errors[1], refused, sizeof refused - 1);
             _exit(126);
@@ -378,7 +378,7 @@ inline ProgramEnd runChildToEnd(const std::function<void()> &child, const Progra
             std::terminate();
         }
         // Only an exec that failed comes back.
-        const StartRefusal refused{errno, passesFolders};
+        const StartRefusal refused{errno, keptRight};
         [[maybe_unused]] const ssize_t written = write(refusal[1], &refused, sizeof refused);
         _exit(127);
     }
