@@ -3,8 +3,9 @@
 // running one as a shell's foreground program that the test reads and signals.
 #pragma once
 
+#include "tests/support/ChildAsUser.h"
+
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -266,6 +267,8 @@ struct ProgramEnd {
     int status = -1;
     std::string errors;
     std::string output;
+    // Why its program could not start (status 127), as the child reported it.
+    std::optional<StartRefusal> refused = std::nullopt;
 };
 
 // Limits a program is run under, as a shell's `ulimit` sets them, the user it runs as, and the
@@ -282,7 +285,8 @@ struct ProgramLimits {
     // Standard streams (0, 1, 2) closed as a shell's `<&-`, `>&-` and `2>&-` close them; what
     // it would have written to them is not kept.
     std::vector<int> closedStreams = {};
-    // The program runs as this user (UnusedUser.h), in no group but the user's own id...
+    // The program runs as this user (UnusedUser.h), in no group but the user's own id, passing
+    // every folder on the way to what it runs (ChildAsUser.h)...
     std::optional<uid_t> user = std::nullopt;
     // ... and may run this many threads and processes of the user's (RLIMIT_NPROC).
     std::optional<rlim_t> tasks = std::nullopt;
@@ -306,8 +310,9 @@ struct ProgramLimits {
 };
 
 // In a child between fork and exec (async-signal-safe calls only): the limits applied, its
-// standard output and error the descriptors. Whether they all were.
-inline bool applyInChild(const ProgramLimits &limits, int output, int errors) {
+// standard output and error the descriptors. Whether they all were; keptRight, the right to pass
+// every folder that a child which became the user kept (ChildAsUser.h), or -1.
+inline bool applyInChild(const ProgramLimits &limits, int output, int errors, int &keptRight) {
     if (limits.fileSize) {
         signal(SIGXFSZ, SIG_DFL);
         const rlimit limit{*limits.fileSize, *limits.fileSize};
@@ -328,8 +333,8 @@ inline bool applyInChild(const ProgramLimits &limits, int output, int errors) {
         const rlimit limit{*limits.descriptors, *limits.descriptors};
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    if (limits.user &&
-        (setgroups(0, nullptr) != 0 || setgid(*limits.user) != 0 || setuid(*limits.user) != 0)) {
+    keptRight = -1;
+    if (limits.user && !becomeUser(*limits.user, keptRight)) {
         return false;
     }
     if (limits.tasks) {
@@ -348,14 +353,19 @@ inline ProgramEnd runChildToEnd(const std::function<void()> &child, const Progra
     // Pipes, not files: the file size limit must not cut what the program says.
     int output[2];
     int errors[2];
+    // What the child says when its exec fails; a successful exec closes it. Read without
+    // waiting: a process the child started may hold it still.
+    int refusal[2];
     ProgramEnd end;
-    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0) {
+    if (pipe2(output, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC) != 0 ||
+        pipe2(refusal, O_CLOEXEC | O_NONBLOCK) != 0) {
         ADD_FAILURE() << "pipe2: " << std::strerror(errno);
         return end;
     }
     const pid_t process = fork();
     if (process == 0) {
-        if (!applyInChild(limits, output[1], errors[1])) {
+        int keptRight = -1;
+        if (!applyInChild(limits, output[1], errors[1], keptRight)) {
             constexpr char refused[] = "the test's limits could not be applied\n";
             [[maybe_unused]] const ssize_t written = write(errors[1], refused, sizeof refused - 1);
             _exit(126);
@@ -367,14 +377,19 @@ inline ProgramEnd runChildToEnd(const std::function<void()> &child, const Progra
         } catch (...) {
             std::terminate();
         }
+        // Only an exec that failed comes back.
+        const StartRefusal refused{errno, keptRight};
+        [[maybe_unused]] const ssize_t written = write(refusal[1], &refused, sizeof refused);
         _exit(127);
     }
     close(output[1]);
     close(errors[1]);
+    close(refusal[1]);
     if (process < 0) {
         ADD_FAILURE() << "fork: " << std::strerror(errno);
         close(output[0]);
         close(errors[0]);
+        close(refusal[0]);
         return end;
     }
     const auto reading = [](int pipe, std::string &into) {
@@ -390,17 +405,43 @@ inline ProgramEnd runChildToEnd(const std::function<void()> &child, const Progra
     end.status = waitForEnd(process, deadline, what);
     outputReader.join();
     errorsReader.join();
+    // The child has ended: its end of the pipe is closed, and what it wrote is there.
+    StartRefusal refused;
+    if (read(refusal[0], &refused, sizeof refused) == sizeof refused) {
+        end.refused = refused;
+    }
     close(output[0]);
     close(errors[0]);
+    close(refusal[0]);
     return end;
 }
 
-// Runs the program as runProgram does, its standard output and error kept, and ends it when it
-// has not ended by the deadline (a program that blocks fails the test rather than hanging it).
+// Runs the program with the environment (NAME=value each), under the limits, its standard output
+// and error kept, and ends it when it has not ended by the deadline (a program that blocks fails
+// the test rather than hanging it). A program that could not start (status 127) has why in its
+// errors: the file, and where the way to it was refused.
+inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments,
+                                  std::vector<std::string> environment, const ProgramLimits &limits,
+                                  std::chrono::seconds deadline) {
+    std::vector<char *> argv = argumentPointers(arguments);
+    std::vector<char *> envp = argumentPointers(environment);
+    ProgramEnd end = runChildToEnd([&] { execve(argv[0], argv.data(), envp.data()); }, limits,
+                                   deadline, argv[0]);
+    if (end.refused) {
+        end.errors += whyNotStarted(arguments[0], limits.user, *end.refused);
+    }
+    return end;
+}
+
+// Runs the program as runProgram does, its standard output and error kept, under the limits and
+// the deadline as above.
 inline ProgramEnd runProgramToEnd(std::vector<std::string> arguments, ProgramLimits limits = {},
                                   std::chrono::seconds deadline = std::chrono::seconds(120)) {
-    std::vector<char *> argv = argumentPointers(arguments);
-    return runChildToEnd([&] { execv(argv[0], argv.data()); }, limits, deadline, argv[0]);
+    std::vector<std::string> environment;
+    for (char **variable = environ; *variable != nullptr; ++variable) {
+        environment.emplace_back(*variable);
+    }
+    return runProgramToEnd(std::move(arguments), std::move(environment), limits, deadline);
 }
 
 // A program started as a shell starts one in the foreground: the signals that end programs at

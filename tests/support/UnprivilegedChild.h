@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,7 +39,7 @@ inline bool isUnprivilegedChild() {
 }
 
 // In the parent: runs this test program again with only the current test, in the child role, as
-// an unprivileged user, and expects it to succeed.
+// an unprivileged user, and expects it to succeed; what the child said shows when it did not.
 inline void runTestAsUnprivilegedUser() {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const ::testing::TestInfo &test = *::testing::UnitTest::GetInstance()->current_test_info();
@@ -50,22 +49,14 @@ inline void runTestAsUnprivilegedUser() {
     for (char **variable = environ; *variable != nullptr; ++variable) {
         environment.emplace_back(*variable);
     }
-    std::vector<char *> argv = argumentPointers(arguments);
-    std::vector<char *> envp = argumentPointers(environment);
-    const bool root = ::getuid() == 0;
-    // Far above the ids of people and of the system's users, and this test's own.
-    const uid_t user = 1'000'000'000 + static_cast<uid_t>(::getpid());
-    const pid_t child = fork();
-    if (child == 0) {
-        // Only calls that are safe between fork and exec.
-        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)) {
-            _exit(126);
-        }
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
+    ProgramLimits limits;
+    if (::getuid() == 0) {
+        // Far above the ids of people and of the system's users, and this test's own.
+        limits.user = 1'000'000'000 + static_cast<uid_t>(::getpid());
     }
-    ASSERT_GT(child, 0) << "fork: " << std::strerror(errno);
-    EXPECT_EQ(waitForEnd(child, std::chrono::seconds(600), "the test as an unprivileged user"), 0);
+    const ProgramEnd end = runProgramToEnd(std::move(arguments), std::move(environment), limits,
+                                           std::chrono::seconds(600));
+    EXPECT_EQ(end.status, 0) << "the test as an unprivileged user:\n" << end.output << end.errors;
 }
 
 // The processes and threads of this process's user (its real user id), as the kernel counts
