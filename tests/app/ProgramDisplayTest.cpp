@@ -342,15 +342,18 @@ private:
     std::vector<std::thread> _keepers;
 };
 
-// One program on a display of its own that goes at the moment given.
+// One program on a display of its own that goes at the moment given. The program reaches the
+// desktop through a display in front of it: the server frees its number as it ends, and another
+// server started on the machine meanwhile may take it; a program not yet connected would run on
+// that server, never to learn that its display went.
 struct StartUpLoss {
     StartUpLoss(const WindowedProgram &program, const StartUpMoment &moment,
                 testsupport::VirtualDesktop &desktop)
-        : moment(moment), desktop(desktop), holder(desktop.display()) {
+        : moment(moment), desktop(desktop), holder(desktop.display()), front(desktop.display()) {
         if (!holder.isOpen()) {
             return;
         }
-        run = std::make_unique<ProgramRun>(program, desktop.display());
+        run = std::make_unique<ProgramRun>(program, front.display());
         if (run->process->pid() <= 0) {
             return; // a failure named already
         }
@@ -376,6 +379,7 @@ struct StartUpLoss {
     const StartUpMoment &moment;
     testsupport::VirtualDesktop &desktop;
     WindowHolder holder;
+    testsupport::DisplayCutAtRequest front;
     std::unique_ptr<ProgramRun> run;
     Clock::duration took{};
     std::thread ending;
@@ -591,8 +595,27 @@ std::string displayWithoutServer() {
     }
 }
 
-TEST(ProgramDisplayTest, EachWindowDrawsOffscreenWhenItsDisplayCannotBeOpened) {
-    const std::string display = displayWithoutServer();
+// Whether a server takes connections on the display.
+bool serves(const std::string &display) {
+    Display *connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return false;
+    }
+    XCloseDisplay(connection);
+    return true;
+}
+
+// The run, which ended, said once that it cannot open its display, and drew offscreen.
+void expectCannotOpenAndDrawnOffscreen(const ProgramRun &run) {
+    const std::string errors = run.errors();
+    EXPECT_EQ(occurrences(errors, cannotOpenSaying(run)), 1u) << errors;
+    EXPECT_EQ(linesSaying(errors, cannotOpenSaying(run), "; drawing offscreen"), 1u) << errors;
+    expectDrawnOffscreen(run);
+}
+
+// Each program started on the display, which cannot be opened, says so once and draws
+// offscreen.
+void expectEachDrawsOffscreenWithout(const std::string &display) {
     std::vector<std::unique_ptr<ProgramRun>> runs;
     for (const WindowedProgram &program : windowedPrograms) {
         runs.push_back(std::make_unique<ProgramRun>(program, display));
@@ -602,14 +625,36 @@ TEST(ProgramDisplayTest, EachWindowDrawsOffscreenWhenItsDisplayCannotBeOpened) {
         if (run->process->pid() > 0) {
             run->status = run->process->waitForEnd(std::chrono::seconds(60));
         }
-        if (!run->status) {
-            continue; // a failure named already
+        if (run->status) {
+            expectCannotOpenAndDrawnOffscreen(*run);
         }
-        const std::string errors = run->errors();
-        EXPECT_EQ(occurrences(errors, cannotOpenSaying(*run)), 1u) << errors;
-        EXPECT_EQ(linesSaying(errors, cannotOpenSaying(*run), "; drawing offscreen"), 1u) << errors;
-        expectDrawnOffscreen(*run);
     }
+}
+
+TEST(ProgramDisplayTest, EachWindowDrawsOffscreenWhenItsDisplayCannotBeOpened) {
+    expectEachDrawsOffscreenWithout(displayWithoutServer());
+}
+
+// The display that goes in the start-up's test stays gone for the programs started on it: the
+// server's number freed as it ended, the next server started on the machine takes it (Xvfb
+// takes the lowest free number), and a program that had not connected yet would run on that
+// server until its deadline, saying nothing.
+TEST(ProgramDisplayTest, EachWindowDrawsOffscreenOnADisplayGoneWhoseNumberAnotherServerTook) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none,
+                                        "1024x768x24",
+                                        testsupport::VirtualDesktop::Environment::namedOnly);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    const testsupport::DisplayCutAtRequest front(desktop.display());
+    desktop.endServer();
+    // Should a server started elsewhere take the number first, that one stands for it.
+    const testsupport::StartedProgram successor(
+        {"Xvfb", desktop.display(), "-noreset", "-nolisten", "tcp"}, true);
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return serves(desktop.display()); }, std::chrono::seconds(120)))
+        << "no server took " << desktop.display();
+    expectEachDrawsOffscreenWithout(front.display());
 }
 
 // The video driver is chosen for every program in the same place, so one program (the quickest
