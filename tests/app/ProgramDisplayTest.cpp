@@ -11,6 +11,7 @@
 #include "platform/image/PngFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DisplayCutAtRequest.h"
+#include "tests/support/DisplayOfTheTests.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -20,13 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -655,6 +661,49 @@ TEST(ProgramDisplayTest, EachWindowDrawsOffscreenOnADisplayGoneWhoseNumberAnothe
         testsupport::waitFor([&] { return serves(desktop.display()); }, std::chrono::seconds(120)))
         << "no server took " << desktop.display();
     expectEachDrawsOffscreenWithout(front.display());
+}
+
+// A server may take a program's first connection and hang up before the program's first words
+// reach it, as a server that ends resets the connections it has not served yet: the program
+// cannot open its display, says so and draws offscreen, never ended by its write into the
+// connection gone (SIGPIPE). The display here takes the connection and reads no more of it; the
+// program writes once it has read its authorisation, from a pipe that the test opens only then.
+// Every program opens its display in the same place, so the quickest to start stands for them.
+TEST(ProgramDisplayTest, AWindowDrawsOffscreenWhenItsDisplayHangsUpBeforeItsFirstWords) {
+    const testsupport::DisplayOfTheTests display;
+    ASSERT_TRUE(display.held()) << "no free display number";
+    const testsupport::TemporaryFolder folder;
+    const fs::path authority = folder.path() / "authority";
+    ASSERT_EQ(mkfifo(authority.c_str(), 0600), 0) << std::strerror(errno);
+    ProgramRun run(windowedProgram("scene-window"), display.display(),
+                   {{"XAUTHORITY", authority.c_str()}});
+    ASSERT_GT(run.process->pid(), 0);
+    pollfd connecting{display.listener(), POLLIN, 0};
+    ASSERT_EQ(poll(&connecting, 1, 60'000), 1) << "the program never connected";
+    const int taken = accept4(display.listener(), nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(taken, 0) << std::strerror(errno);
+    shutdown(taken, SHUT_RD);
+    // An empty authorisation, as soon as the program waits for it.
+    const bool authorised = testsupport::waitFor(
+        [&] {
+            const int writer = open(authority.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                close(writer);
+                return true;
+            }
+            return hasEnded(run.process->pid());
+        },
+        std::chrono::seconds(60));
+    run.status = run.process->waitForEnd(std::chrono::seconds(60));
+    close(taken);
+    EXPECT_TRUE(authorised) << "the program never read its authorisation";
+    if (!run.status) {
+        return; // a failure named already
+    }
+    ASSERT_FALSE(WIFSIGNALED(*run.status))
+        << "ended by " << sigabbrev_np(WTERMSIG(*run.status)) << "\n"
+        << run.errors();
+    expectCannotOpenAndDrawnOffscreen(run);
 }
 
 // The video driver is chosen for every program in the same place, so one program (the quickest
