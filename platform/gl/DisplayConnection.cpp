@@ -280,6 +280,33 @@ std::string whyNotOpened(int error, int cause) {
     }
 }
 
+// XCB connects and then writes its first words to the server, which may hang up in between:
+// a server that ends resets the connections it has not taken yet. That write would raise
+// SIGPIPE and end the program before it knew of any display, saying nothing. The signal is held
+// back on this thread meanwhile: the write fails, XCB says the connection failed (the display
+// cannot be opened), and the signal it raised is taken back.
+xcb_connection_t *connectWithoutBrokenPipe() {
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    sigset_t former;
+    ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &former);
+    sigset_t pendingBefore;
+    ::sigpending(&pendingBefore);
+    errno = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    const int cause = errno;
+    sigset_t pending;
+    ::sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1 && sigismember(&pendingBefore, SIGPIPE) == 0) {
+        const timespec none{0, 0};
+        ::sigtimedwait(&brokenPipe, nullptr, &none);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &former, nullptr);
+    errno = cause;
+    return connection;
+}
+
 Outcome<void> openOnce() {
     const char *display = std::getenv("DISPLAY");
     if (named(display)) {
@@ -292,8 +319,7 @@ Outcome<void> openOnce() {
         catchTheLoss();
         return {};
     }
-    errno = 0;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    xcb_connection_t *connection = connectWithoutBrokenPipe();
     const int cause = errno;
     if (const int error = xcb_connection_has_error(connection); error != 0) {
         xcb_disconnect(connection);

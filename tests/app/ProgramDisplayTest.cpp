@@ -11,6 +11,7 @@
 #include "platform/image/PngFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DisplayCutAtRequest.h"
+#include "tests/support/DisplayOfTheTests.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/SanitizedBuild.h"
 #include "tests/support/ScopedEnvironment.h"
@@ -20,13 +21,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -342,15 +348,18 @@ private:
     std::vector<std::thread> _keepers;
 };
 
-// One program on a display of its own that goes at the moment given.
+// One program on a display of its own that goes at the moment given. The program reaches the
+// desktop through a display in front of it: the server frees its number as it ends, and another
+// server started on the machine meanwhile may take it; a program not yet connected would run on
+// that server, never to learn that its display went.
 struct StartUpLoss {
     StartUpLoss(const WindowedProgram &program, const StartUpMoment &moment,
                 testsupport::VirtualDesktop &desktop)
-        : moment(moment), desktop(desktop), holder(desktop.display()) {
+        : moment(moment), desktop(desktop), holder(desktop.display()), front(desktop.display()) {
         if (!holder.isOpen()) {
             return;
         }
-        run = std::make_unique<ProgramRun>(program, desktop.display());
+        run = std::make_unique<ProgramRun>(program, front.display());
         if (run->process->pid() <= 0) {
             return; // a failure named already
         }
@@ -376,6 +385,7 @@ struct StartUpLoss {
     const StartUpMoment &moment;
     testsupport::VirtualDesktop &desktop;
     WindowHolder holder;
+    testsupport::DisplayCutAtRequest front;
     std::unique_ptr<ProgramRun> run;
     Clock::duration took{};
     std::thread ending;
@@ -591,8 +601,27 @@ std::string displayWithoutServer() {
     }
 }
 
-TEST(ProgramDisplayTest, EachWindowDrawsOffscreenWhenItsDisplayCannotBeOpened) {
-    const std::string display = displayWithoutServer();
+// Whether a server takes connections on the display.
+bool serves(const std::string &display) {
+    Display *connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return false;
+    }
+    XCloseDisplay(connection);
+    return true;
+}
+
+// The run, which ended, said once that it cannot open its display, and drew offscreen.
+void expectCannotOpenAndDrawnOffscreen(const ProgramRun &run) {
+    const std::string errors = run.errors();
+    EXPECT_EQ(occurrences(errors, cannotOpenSaying(run)), 1u) << errors;
+    EXPECT_EQ(linesSaying(errors, cannotOpenSaying(run), "; drawing offscreen"), 1u) << errors;
+    expectDrawnOffscreen(run);
+}
+
+// Each program started on the display, which cannot be opened, says so once and draws
+// offscreen.
+void expectEachDrawsOffscreenWithout(const std::string &display) {
     std::vector<std::unique_ptr<ProgramRun>> runs;
     for (const WindowedProgram &program : windowedPrograms) {
         runs.push_back(std::make_unique<ProgramRun>(program, display));
@@ -602,14 +631,79 @@ TEST(ProgramDisplayTest, EachWindowDrawsOffscreenWhenItsDisplayCannotBeOpened) {
         if (run->process->pid() > 0) {
             run->status = run->process->waitForEnd(std::chrono::seconds(60));
         }
-        if (!run->status) {
-            continue; // a failure named already
+        if (run->status) {
+            expectCannotOpenAndDrawnOffscreen(*run);
         }
-        const std::string errors = run->errors();
-        EXPECT_EQ(occurrences(errors, cannotOpenSaying(*run)), 1u) << errors;
-        EXPECT_EQ(linesSaying(errors, cannotOpenSaying(*run), "; drawing offscreen"), 1u) << errors;
-        expectDrawnOffscreen(*run);
     }
+}
+
+TEST(ProgramDisplayTest, EachWindowDrawsOffscreenWhenItsDisplayCannotBeOpened) {
+    expectEachDrawsOffscreenWithout(displayWithoutServer());
+}
+
+// The display that goes in the start-up's test stays gone for the programs started on it: the
+// server's number freed as it ended, the next server started on the machine takes it (Xvfb
+// takes the lowest free number), and a program that had not connected yet would run on that
+// server until its deadline, saying nothing.
+TEST(ProgramDisplayTest, EachWindowDrawsOffscreenOnADisplayGoneWhoseNumberAnotherServerTook) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none,
+                                        "1024x768x24",
+                                        testsupport::VirtualDesktop::Environment::namedOnly);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    const testsupport::DisplayCutAtRequest front(desktop.display());
+    desktop.endServer();
+    // Should a server started elsewhere take the number first, that one stands for it.
+    const testsupport::StartedProgram successor(
+        {"Xvfb", desktop.display(), "-noreset", "-nolisten", "tcp"}, true);
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return serves(desktop.display()); }, std::chrono::seconds(120)))
+        << "no server took " << desktop.display();
+    expectEachDrawsOffscreenWithout(front.display());
+}
+
+// A server may take a program's first connection and hang up before the program's first words
+// reach it, as a server that ends resets the connections it has not served yet: the program
+// cannot open its display, says so and draws offscreen, never ended by its write into the
+// connection gone (SIGPIPE). The display here takes the connection and reads no more of it; the
+// program writes once it has read its authorisation, from a pipe that the test opens only then.
+// Every program opens its display in the same place, so the quickest to start stands for them.
+TEST(ProgramDisplayTest, AWindowDrawsOffscreenWhenItsDisplayHangsUpBeforeItsFirstWords) {
+    const testsupport::DisplayOfTheTests display;
+    ASSERT_TRUE(display.held()) << "no free display number";
+    const testsupport::TemporaryFolder folder;
+    const fs::path authority = folder.path() / "authority";
+    ASSERT_EQ(mkfifo(authority.c_str(), 0600), 0) << std::strerror(errno);
+    ProgramRun run(windowedProgram("scene-window"), display.display(),
+                   {{"XAUTHORITY", authority.c_str()}});
+    ASSERT_GT(run.process->pid(), 0);
+    pollfd connecting{display.listener(), POLLIN, 0};
+    ASSERT_EQ(poll(&connecting, 1, 60'000), 1) << "the program never connected";
+    const int taken = accept4(display.listener(), nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(taken, 0) << std::strerror(errno);
+    shutdown(taken, SHUT_RD);
+    // An empty authorisation, as soon as the program waits for it.
+    const bool authorised = testsupport::waitFor(
+        [&] {
+            const int writer = open(authority.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                close(writer);
+                return true;
+            }
+            return hasEnded(run.process->pid());
+        },
+        std::chrono::seconds(60));
+    run.status = run.process->waitForEnd(std::chrono::seconds(60));
+    close(taken);
+    EXPECT_TRUE(authorised) << "the program never read its authorisation";
+    if (!run.status) {
+        return; // a failure named already
+    }
+    ASSERT_FALSE(WIFSIGNALED(*run.status))
+        << "ended by " << sigabbrev_np(WTERMSIG(*run.status)) << "\n"
+        << run.errors();
+    expectCannotOpenAndDrawnOffscreen(run);
 }
 
 // The video driver is chosen for every program in the same place, so one program (the quickest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tests/support/ChildAsUser.h"
+#include "tests/support/ProcessState.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -207,17 +208,6 @@ inline int waitForEnd(pid_t child, std::chrono::seconds deadline, const std::str
         return -1;
     }
     return exitCodeOf(status);
-}
-
-// The process's state as its /proc stat gives it ('R' running, 'S' asleep, 'T' stopped, 'Z'
-// ended and not yet waited for, ...), or 0 when there is no such process.
-inline char processState(pid_t process) {
-    std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    // The state follows the name, which is in parentheses and may hold either itself.
-    const std::size_t nameEnd = line.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '\0';
 }
 
 // Whether the signal is in a set of the process's that its status in /proc shows, on the line
@@ -585,7 +575,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (readFor(50)) {
             if (std::chrono::steady_clock::now() >= end) {
-                ADD_FAILURE() << "the program did not end within " << deadline.count() << " s";
+                ADD_FAILURE() << "the program did not end within " << deadline.count() << " s\n"
+                              << whatTheProcessIsDoing(_pid);
                 return std::nullopt;
             }
         }

@@ -9,7 +9,17 @@
 // happens. What the connections pass besides bytes (the descriptors of
 // shared memory) goes along with the bytes it came with; each direction is queued, so that
 // neither side waits on the other.
+//
+// It passes connections on to that server alone, the one that served the display when the
+// object was made. A server frees its number as it ends, and the next server started on the
+// machine may take it at once (Xvfb takes the lowest free number): a client that connects once
+// the server has gone finds its connection closed, as a server's end closes those it had not
+// taken yet, and never reaches a server that took the number since; the display then refuses
+// connections, as a number without a server does. Its own number stays the test's while the
+// object lives, so that a display that went stays gone for the programs started on it.
 #pragma once
+
+#include "tests/support/DisplayOfTheTests.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +35,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <list>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,32 +48,19 @@ public:
     // serverDisplay: ":N", a local X server's display.
     explicit DisplayCutAtRequest(const std::string &serverDisplay)
         : _serverPath("/tmp/.X11-unix/X" + serverDisplay.substr(1)) {
+        if (const int server = connectToServer(); server >= 0) {
+            _server = serverOf(server);
+            close(server);
+        }
+        if (_server <= 0) {
+            ADD_FAILURE() << "no server on " << serverDisplay << " to put a display in front of";
+            return;
+        }
         if (pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
             ADD_FAILURE() << "no pipe for the display's thread: " << std::strerror(errno);
             return;
         }
-        std::ostringstream sockets;
-        sockets << std::ifstream("/proc/net/unix").rdbuf();
-        // A number no server uses: neither its socket (in the file system or abstract, which
-        // clients try first) nor its lock file is there, and its socket can be made.
-        for (int number = 600; number < 1000 && _listener < 0; ++number) {
-            const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock") ||
-                sockets.str().find("@" + path + "\n") != std::string::npos) {
-                continue;
-            }
-            const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            const sockaddr_un address = addressOf(path);
-            if (bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0 &&
-                listen(listener, 16) == 0) {
-                _listener = listener;
-                _path = path;
-                _display = ":" + std::to_string(number);
-            } else {
-                close(listener);
-            }
-        }
-        if (_listener < 0) {
+        if (!_own.held()) {
             ADD_FAILURE() << "no free display number for a display in front of " << serverDisplay;
             return;
         }
@@ -81,10 +75,6 @@ public:
             _thread.join();
         }
         cutAll();
-        if (_listener >= 0) {
-            close(_listener);
-            std::filesystem::remove(_path);
-        }
         for (const int end : _wake) {
             if (end >= 0) {
                 close(end);
@@ -93,7 +83,7 @@ public:
     }
 
     // ":N", for the programs to use as DISPLAY.
-    const std::string &display() const { return _display; }
+    const std::string &display() const { return _own.display(); }
     // From now on the first request with that major opcode breaks every connection.
     void cutAt(std::uint8_t opcode) { arm(opcode, Arming::cut); }
     // From now on the first request with that major opcode, one that names a window in its
@@ -144,16 +134,10 @@ private:
         bool refusalQueued = false;
     };
 
-    static sockaddr_un addressOf(const std::string &path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        return address;
-    }
-
     void relay() {
         while (!_stop) {
-            std::vector<pollfd> watched{{_listener, POLLIN, 0}, {_wake[0], POLLIN, 0}};
+            std::vector<pollfd> watched{{_serverGone ? -1 : _own.listener(), POLLIN, 0},
+                                        {_wake[0], POLLIN, 0}};
             // Nothing tells when a client has read what it was sent: while a refusal waits to
             // be read, the relay looks again every millisecond.
             bool refusalUnread = false;
@@ -195,22 +179,63 @@ private:
     }
 
     void accept() {
-        const int client = ::accept4(_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int client =
+            ::accept4(_own.listener(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             return;
         }
-        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_un address = addressOf(_serverPath);
-        if (connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-            close(server);
-            close(client);
+        const int server = connectToServer();
+        if (server >= 0 && serverOf(server) == _server) {
+            fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
+            Connection connection;
+            connection.client = client;
+            connection.server = server;
+            _connections.push_back(std::move(connection));
             return;
         }
-        fcntl(server, F_SETFL, fcntl(server, F_GETFL) | O_NONBLOCK);
-        Connection connection;
-        connection.client = client;
-        connection.server = server;
-        _connections.push_back(std::move(connection));
+        const bool gone = server >= 0 || errno == ECONNREFUSED || errno == ENOENT;
+        if (server >= 0) {
+            close(server);
+        }
+        if (gone) {
+            goneWithTheServer();
+        }
+        close(client);
+    }
+
+    // The server has gone, or another has its number: the display goes as the server did, its
+    // connections closed first and those it never took after them, and from then on it
+    // refuses connections as a number without a server does.
+    void goneWithTheServer() {
+        cutAll();
+        _serverGone = true;
+        shutdown(_own.listener(), SHUT_RD);
+        for (int waiting = -1;
+             (waiting = ::accept4(_own.listener(), nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            close(waiting);
+        }
+    }
+
+    // A connection to whatever server has the number now, or -1 (errno saying why).
+    int connectToServer() const {
+        const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = unixAddressOf(_serverPath);
+        if (connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            const int error = errno;
+            close(server);
+            errno = error;
+            return -1;
+        }
+        return server;
+    }
+
+    // The process that listens at the other end of the connection.
+    static pid_t serverOf(int connection) {
+        ucred credentials{};
+        socklen_t size = sizeof credentials;
+        return getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0
+                   ? credentials.pid
+                   : -1;
     }
 
     // Reads what came, passes on the client's whole requests (or cuts at the one armed for) and
@@ -457,11 +482,13 @@ private:
     }
 
     std::string _serverPath;
-    std::string _path;
-    std::string _display;
-    int _listener = -1;
+    // The server's process, the only one connections are passed on to.
+    pid_t _server = -1;
+    DisplayOfTheTests _own;
     int _wake[2] = {-1, -1};
     std::list<Connection> _connections;
+    // Once the server has gone the display takes no more connections (the relay's own).
+    bool _serverGone = false;
     std::atomic<bool> _stop{false};
     std::atomic<bool> _armed{false};
     std::atomic<std::uint8_t> _opcode{0};

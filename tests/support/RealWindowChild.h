@@ -10,11 +10,11 @@
 #pragma once
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestAgainInChild.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -54,12 +54,8 @@ inline void runSuiteWithDisplay(const std::string &screen = "640x480x24") {
     }
     std::cout << "running the real-window test " << (display ? "on $DISPLAY" : "under Xvfb")
               << std::endl;
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Only the test that asked: each test of a suite runs its own child.
-    const ::testing::TestInfo &test = *::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter =
-        std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
-    std::vector<std::string> arguments{self, filter};
+    std::vector<std::string> arguments = currentTestAgain();
     if (!display) {
         // An X server resets itself when its last client leaves, and refuses or drops the
         // connections that come meanwhile; between two programs of a test nobody may be

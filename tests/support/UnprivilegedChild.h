@@ -14,6 +14,7 @@
 #pragma once
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/TestAgainInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,7 @@ inline bool isUnprivilegedChild() {
 // In the parent: runs this test program again with only the current test, in the child role, as
 // an unprivileged user, and expects it to succeed; what the child said shows when it did not.
 inline void runTestAsUnprivilegedUser() {
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const ::testing::TestInfo &test = *::testing::UnitTest::GetInstance()->current_test_info();
-    std::vector<std::string> arguments{self, std::string("--gtest_filter=") +
-                                                 test.test_suite_name() + "." + test.name()};
+    std::vector<std::string> arguments = currentTestAgain();
     std::vector<std::string> environment{std::string(unprivilegedChildVariable) + "=1"};
     for (char **variable = environ; *variable != nullptr; ++variable) {
         environment.emplace_back(*variable);

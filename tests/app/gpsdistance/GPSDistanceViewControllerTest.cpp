@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
+#include "tests/support/TestAgainInChild.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,13 @@ protected:
     std::shared_ptr<GPSDistanceViewController> screen;
 };
 
-// The only test that presses the test button: its press counter belongs to the process.
+// The test button's presses are counted for the whole process: the test runs in a process of
+// its own, whose first press is the first, however often it runs.
 TEST_F(GPSDistanceScreenTest, ThreeTestPressesAfterAStartCountTwoDiagonalSteps) {
+    if (!testsupport::isFreshProcessChild()) {
+        testsupport::runTestInAFreshProcess();
+        return;
+    }
     screen->startButtonPressed();
     screen->testButtonPressed(); // the reference at (0, 0)
     EXPECT_EQ(screen->distance(), 0);
