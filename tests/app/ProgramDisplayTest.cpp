@@ -517,75 +517,74 @@ void changeWindowState(const testsupport::VirtualDesktop &desktop, unsigned long
     XCloseDisplay(display);
 }
 
+// Runs each windowed program on a desktop without a window manager, through a relay in front of
+// its display; once the program's window shows, `then(desktop, relay, run, window)` goes on.
+template <typename Then> void forEachWindowBehindARelay(Then then) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    for (const WindowedProgram &program : windowedPrograms) {
+        SCOPED_TRACE(program.what);
+        testsupport::DisplayCutAtRequest relay(desktop.display());
+        ProgramRun run(program, relay.display());
+        const std::optional<unsigned long> window = testsupport::waitForWindowOf(
+            desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
+        if (window) { // else a failure named already
+            then(desktop, relay, run, *window);
+        }
+    }
+}
+
 // A display's windows may go a moment before the display does: the server refuses what a
 // program asks about its window gone (BadWindow) and then hangs up. SDL asks about its window's
 // state when the window manager changes it; the server refuses that and goes: each program ends
 // as on any other loss, in its own words, never in Xlib's for a refused request.
 TEST(ProgramDisplayTest, EachWindowEndsWithStatusOneWhenItsWindowGoesWithItsDisplay) {
-    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
-    if (!desktop.notRunReason().empty()) {
-        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
-    }
-    for (const WindowedProgram &program : windowedPrograms) {
-        SCOPED_TRACE(program.what);
-        testsupport::DisplayCutAtRequest cutting(desktop.display());
-        ProgramRun run(program, cutting.display());
-        const std::optional<unsigned long> window = testsupport::waitForWindowOf(
-            desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
-        if (!window) {
-            continue; // a failure named already
-        }
+    forEachWindowBehindARelay([](const testsupport::VirtualDesktop &desktop,
+                                 testsupport::DisplayCutAtRequest &cutting, ProgramRun &run,
+                                 unsigned long window) {
         cutting.refuseThenCutAt(getProperty);
-        changeWindowState(desktop, *window);
+        changeWindowState(desktop, window);
         run.status = run.process->waitForEnd(std::chrono::seconds(60));
         if (!run.status) {
-            continue; // a failure named already
+            return; // a failure named already
         }
         const std::string errors = run.errors();
         EXPECT_TRUE(cutting.cut()) << "the program never asked about its window";
         if (WIFSIGNALED(*run.status)) {
             ADD_FAILURE() << "ended by " << sigabbrev_np(WTERMSIG(*run.status)) << "\n" << errors;
-            continue;
+            return;
         }
         EXPECT_EQ(WEXITSTATUS(*run.status), 1) << errors;
         EXPECT_EQ(occurrences(errors, lossSaying(run)), 1u) << errors;
         EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
-    }
+    });
 }
 
 // A request refused while the display stays ends nothing: each program carries on, and ends
 // as usual when its window is closed.
 TEST(ProgramDisplayTest, EachWindowCarriesOnAfterARequestTheDisplayRefused) {
-    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
-    if (!desktop.notRunReason().empty()) {
-        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
-    }
-    for (const WindowedProgram &program : windowedPrograms) {
-        SCOPED_TRACE(program.what);
-        testsupport::DisplayCutAtRequest refusing(desktop.display());
-        ProgramRun run(program, refusing.display());
-        const std::optional<unsigned long> window = testsupport::waitForWindowOf(
-            desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
-        if (!window) {
-            continue; // a failure named already
-        }
+    forEachWindowBehindARelay([](const testsupport::VirtualDesktop &desktop,
+                                 testsupport::DisplayCutAtRequest &refusing, ProgramRun &run,
+                                 unsigned long window) {
         refusing.refuseAt(getProperty);
-        changeWindowState(desktop, *window);
+        changeWindowState(desktop, window);
         EXPECT_TRUE(
             testsupport::waitFor([&] { return refusing.refused(); }, std::chrono::seconds(60)))
             << "the program never asked about its window";
         // Taken after the refusal: the server sent the refusal first.
-        ASSERT_TRUE(desktop.reader().askToClose(*window));
+        ASSERT_TRUE(desktop.reader().askToClose(window));
         run.status = run.process->waitForEnd(std::chrono::seconds(60));
         if (!run.status) {
-            continue; // a failure named already
+            return; // a failure named already
         }
         const std::string errors = run.errors();
         ASSERT_TRUE(WIFEXITED(*run.status)) << "ended by signal " << WTERMSIG(*run.status) << "\n"
                                             << errors;
         EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
         EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
-    }
+    });
 }
 
 // A display number that no server has: neither its socket nor its lock file is there.
