@@ -464,11 +464,17 @@ TEST_F(WebViewTest, APageLoadsOnlyResourcesOfItsOwnKindAndLinksLeaveOnlyForTheDe
 // Each page that must show is tried under the view's own limits. One refused for its cost is
 // tried by a view of a short trial deadline: the same trial refuses it the same way, sooner (the
 // instrument's own table, InstrumentHostileManualTest, tries each under the real bound).
+// The view's processor time is a bound for the program as users build it: a sanitizer's runtime
+// takes two and a half to thirteen times a trial's processor time on these pages (the 20,000 words
+// in nested spans: 1.2 s plain, 3.2 s under ThreadSanitizer, past the 3 s bound on a slow machine).
+// There the pages that must show are tried under a bound far beyond that pace; the plain build
+// holds them to the real one.
 TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     using testsupport::Ending;
     // Far inside the costly pages' cost, in every build.
     constexpr double refusalTrialSeconds = 0.5;
-    const std::shared_ptr<WebView> withTheLimits = view;
+    const std::shared_ptr<WebView> withTheLimits =
+        testsupport::sanitizedBuild ? makeView({}, WebPageLimits{.trialSeconds = 60}) : view;
     const std::shared_ptr<WebView> quickToRefuse =
         makeView({}, WebPageLimits{.trialSeconds = refusalTrialSeconds});
     const auto viewFor = [&](Ending ending) {
