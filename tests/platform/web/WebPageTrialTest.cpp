@@ -156,6 +156,9 @@ protected:
             WebPageTrial::Handlers{
                 [this](const std::string &url) {
                     asked.push_back("sheet " + url);
+                    if (!answeringSheets) {
+                        return;
+                    }
                     const auto found = sheets.find(url);
                     trial->answerStyleSheet(url, found != sheets.end() ? &found->second : nullptr);
                 },
@@ -172,6 +175,8 @@ protected:
 
     platform::RunLoop loop;
     std::map<std::string, std::string> sheets;
+    // Cleared, the trial waits for its first sheet for ever: its process stays to be looked at.
+    bool answeringSheets = true;
     std::vector<std::string> asked;
     std::optional<Outcome<WebPageTrialMeasure>> ended;
     std::unique_ptr<WebPageTrial> trial;
@@ -201,16 +206,9 @@ TEST_F(WebPageTrialProcessTest, AsksForWhatLitehtmlNamesAndMeasuresTheFirstFrame
 }
 
 TEST_F(WebPageTrialProcessTest, ATrialThatGoesKillsAndReapsItsProcess) {
-    // Waits for its sheet for ever: nobody answers.
-    sheets.clear();
-    trial = std::make_unique<WebPageTrial>(
-        WebPageTrial::findProgram(),
-        WebPageTrialPage{"file:///m/index.html", "<link rel=stylesheet href=a.css>", 320, 430, 16},
-        WebPageLimits{}, [this](std::function<void()> block) { loop.post(block); },
-        WebPageTrial::Handlers{
-            [this](const std::string &url) { asked.push_back(url); },
-            {},
-            [this](Outcome<WebPageTrialMeasure> outcome) { ended = std::move(outcome); }});
+    answeringSheets = false;
+    start(WebPageTrial::findProgram(),
+          {"file:///m/index.html", "<link rel=stylesheet href=a.css>", 320, 430, 16});
     ASSERT_TRUE(loop.runUntil([this] { return !asked.empty(); }, 60));
     const pid_t process = trial->processId();
     ASSERT_GT(process, 0);
@@ -222,7 +220,9 @@ TEST_F(WebPageTrialProcessTest, ATrialThatGoesKillsAndReapsItsProcess) {
 }
 
 TEST_F(WebPageTrialProcessTest, TheTrialsProcessRunsWithHugePagesForItsHeap) {
-    // Waits for its sheet: its environment can be read meanwhile.
+    // Waits for its sheet: its environment can be read meanwhile. Answered, its process could
+    // end before its environment is read.
+    answeringSheets = false;
     start(WebPageTrial::findProgram(),
           {"file:///m/index.html", "<link rel=stylesheet href=a.css>", 320, 430, 16});
     ASSERT_TRUE(loop.runUntil([this] { return !asked.empty(); }, 60));
