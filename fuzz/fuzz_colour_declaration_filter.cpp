@@ -3,8 +3,8 @@
 // they give litehtml must keep to the promise: the selectors litehtml reads are the same, a
 // colour of a rule (but one with a "{" among its declarations) or of the attribute is either
 // the one it was or one litehtml reads as browsers read it, the text grows in proportion (a
-// shorthand written as longhands, media queries as litehtml's), and a second pass changes
-// nothing.
+// shorthand written as longhands, media queries as litehtml's), litehtml throws on no sheet it
+// is given that it read as written, and a second pass changes nothing.
 #include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/WebDocumentContainer.h"
@@ -91,8 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (text.find("/*") == std::string::npos) {
         const std::shared_ptr<litehtml::css> before = litehtmlRules(text);
         const std::shared_ptr<litehtml::css> after = litehtmlRules(sheet);
-        if ((before == nullptr) != (after == nullptr)) {
-            finding("litehtml reads one of the sheets and throws on the other");
+        // Where litehtml throws on what was written (`@media({`), it may read what it is given
+        // (`@media not all {`), as a browser reads the sheet: the page shows instead of failing.
+        if (before != nullptr && after == nullptr) {
+            finding("litehtml throws on the sheet it is given, not on the one written");
         }
         if (before != nullptr) {
             if (before->selectors().size() != after->selectors().size()) {

@@ -506,6 +506,25 @@ private:
         return std::min(at, end);
     }
 
+    // litehtml pairs the braces of the whole sheet, also a "}" that stands among media queries
+    // where a sheet is broken (it never holds a "{": the first one ends the queries). So what
+    // stands for the queries keeps each "}" of the text it replaces, in a query of its own that
+    // matches nothing: `all, not all}`. `given` empty is no queries: all.
+    static std::string keepingClosingBraces(std::string given, std::string_view replaced) {
+        const auto braces = std::count(replaced.begin(), replaced.end(), '}');
+        if (braces == 0) {
+            return given;
+        }
+        if (given.empty()) {
+            given = "all";
+        }
+        if (given != "not all") {
+            given += ", not all";
+        }
+        given.append(static_cast<std::size_t>(braces), '}');
+        return given;
+    }
+
     // Media queries as a browser reads them, in words litehtml reads alike (MediaQueryList).
     // Given where they differ from what is written; none where they are the same.
     static std::optional<std::string> mediaForLitehtml(std::string_view written) {
@@ -530,7 +549,12 @@ private:
                                              : std::string_view("not all");
         if (const std::optional<std::string> given = mediaForLitehtml(written);
             given || nameEnd != start + media.size()) {
-            replace(start + media.size(), open, " " + given.value_or(std::string(written)) + " ");
+            const std::size_t from = start + media.size();
+            replace(from, open,
+                    " " +
+                        keepingClosingBraces(given.value_or(std::string(written)),
+                                             _text.substr(from, open - from)) +
+                        " ");
         }
     }
 
@@ -562,7 +586,8 @@ private:
         }
         if (const std::string given = importConditionsForLitehtml(written);
             withoutCssSpaces(written) != given) {
-            replace(addressEnd + 1, stop, given.empty() ? given : " " + given);
+            const std::string media = keepingClosingBraces(given, written);
+            replace(addressEnd + 1, stop, media.empty() ? media : " " + media);
         }
     }
 

@@ -135,6 +135,21 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
          "@import url(d.css) supports(not (display: grid));",
          "@import url(a.css); @import url(b.css) all; @import url(c.css) all; "
          "@import url(d.css) not all;"},
+        // A "}" among media queries, where a sheet is broken, still closes what it closed: its
+        // block's "{" here, which the rule before left open.
+        {"a \"}\" among @media's queries",
+         "@media screen { p { c: x{ } @media (x: 1 2) } h1 { color: red } } } "
+         "@media (min-width: 600.5px) { q { color: red } }",
+         "@media all { p { c: x{ } @media not all} { color: red } } } "
+         "@media (min-width: 600.5px) { q { color: red } }"},
+        {"a \"}\" among @media's queries after one that stands",
+         "@media screen { p { c: x{ } @media screen, print } h1 { color: red } } } ",
+         "@media all { p { c: x{ } @media all, not all} { color: red } } } "},
+        {"a \"}\" among @import's media",
+         "@media screen { p { c: x{ y{ } @import url(a.css) print } ; "
+         "@import url(b.css) screen, x } ; } } @media (min-width: 600.5px) { q { color: red } }",
+         "@media all { p { c: x{ y{ } @import url(a.css) not all}; "
+         "@import url(b.css) all, not all}; } } @media (min-width: 600.5px) { q { color: red } }"},
         {"other at-rules' blocks",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }",
          "@supports (color: red) { p { color: blakc } } @font-face { color: blakc }"},
