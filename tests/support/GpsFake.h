@@ -12,6 +12,10 @@
 // before; should another process take it meanwhile (tests elsewhere on the machine bind ports
 // all the time), the daemon says it cannot bind it and serves no device there, and it is
 // started again on another port. What gpsfake and its daemon say is kept for a failure to tell.
+//
+// gpsfake hands the device over as soon as the control socket's file exists, and a daemon not
+// yet listening on it refuses that unseen: so gpsfake starts the daemon through
+// gpsd-listening-first.py, which shows it the socket only once it takes connections.
 #pragma once
 
 #include "tests/support/ChildProcess.h"
@@ -102,13 +106,16 @@ private:
         std::vector<std::string> arguments = {"gpsfake", "-q", "-P", _port, "-c", cycleText, log};
         std::vector<char *> argv = argumentPointers(arguments);
         std::string folderSetting = "TMPDIR=" + _folder->path().string();
+        std::string daemonSetting = "GPSD_HOME=" + daemonHome().string();
         std::vector<char *> environment;
         for (char **variable = environ; *variable != nullptr; ++variable) {
-            if (std::strncmp(*variable, "TMPDIR=", 7) != 0) {
+            if (std::strncmp(*variable, "TMPDIR=", 7) != 0 &&
+                std::strncmp(*variable, "GPSD_HOME=", 10) != 0) {
                 environment.push_back(*variable);
             }
         }
         environment.push_back(folderSetting.data());
+        environment.push_back(daemonSetting.data());
         environment.push_back(nullptr);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -148,6 +155,17 @@ private:
                         "; gpsfake and its daemon said: " + saying.str();
         stop();
         return portTaken ? Start::portTaken : Start::failed;
+    }
+
+    // A folder of the run's own holding gpsd-listening-first.py as "gpsd", where gpsfake looks
+    // first (a folder in GPSD_HOME; the checkout's own path may hold a ":", which parts it).
+    std::filesystem::path daemonHome() const {
+        const std::filesystem::path home = _folder->path() / "gpsd-home";
+        std::filesystem::create_directory(home);
+        std::filesystem::copy_file(VORLUND_SOURCE_DIR "/tests/support/gpsd-listening-first.py",
+                                   home / "gpsd");
+        std::filesystem::permissions(home / "gpsd", std::filesystem::perms::owner_all);
+        return home;
     }
 
     // Asks the group to end, and ends it after five seconds when it has not; then removes what
