@@ -19,9 +19,9 @@
 #include "platform/ui/Window.h"
 #include "platform/web/FileAddress.h"
 #include "platform/web/NormalisedAddress.h"
-#include "platform/web/StyleSheetComments.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebPageTrial.h"
+#include "platform/web/css/StyleSheetComments.h"
 
 #include <benchmark/benchmark.h>
 

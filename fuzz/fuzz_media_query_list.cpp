@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a media query list (an @media block's, a media attribute's) the way the
-// web view hands it to litehtml (MediaQueryList). It may not crash or hang, and what it gives
-// litehtml must keep to the promise: litehtml reads it without throwing, a second reading gives
-// it again, and it grows in proportion (16 queries of litehtml's at most for one written).
-#include "platform/web/MediaQueryList.h"
+// web view hands it to litehtml (MediaQueryListForLitehtml). It may not crash or hang, and what it
+// gives litehtml must keep to the promise: litehtml reads it without throwing, a second reading
+// gives it again, and it grows in proportion (16 queries of litehtml's at most for one written).
+#include "platform/web/css/MediaQueryListForLitehtml.h"
 
 #include <litehtml/litehtml.h>
 

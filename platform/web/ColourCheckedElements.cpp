@@ -1,16 +1,16 @@
 // litehtml's element classes with the style attribute filtered as it is set (its comments taken
-// out as from a sheet, then the colour filter), and the colours judged where litehtml asks an
+// out as from a sheet, then the style rewriter), and the colours judged where litehtml asks an
 // element for a property (get_style_property, which every colour litehtml draws goes through,
 // text and list markers by their parent).
 #include "platform/web/ColourCheckedElements.h"
 
-#include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/LinkElement.h"
-#include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/StyleElement.h"
-#include "platform/web/StyleSheetComments.h"
 #include "platform/web/TableCellElement.h"
 #include "platform/web/ViewportOverflowElement.h"
+#include "platform/web/css/LitehtmlColourReading.h"
+#include "platform/web/css/StyleSheetComments.h"
+#include "platform/web/css/StyleSheetForLitehtml.h"
 
 #include <litehtml/el_anchor.h>
 #include <litehtml/el_body.h>
@@ -68,8 +68,8 @@ public:
     void set_attr(const char *name, const char *value) override {
         if (name != nullptr && value != nullptr && std::string_view(name) == "style") {
             // litehtml takes no comment out of an attribute: a value would hold it, unread.
-            Element::set_attr(
-                name, declarationsWithReadableColours(styleSheetWithoutComments(value)).c_str());
+            Element::set_attr(name,
+                              declarationsForLitehtml(styleSheetWithoutComments(value)).c_str());
         } else {
             Element::set_attr(name, value);
         }

@@ -3,7 +3,7 @@
 //
 // - A style element hands litehtml its sheet (StyleElement), and an element its style attribute
 //   (without its comments, as sheets come: litehtml would leave them in the values), with the
-//   colours made readable to litehtml (ColourDeclarationFilter): spelt for the
+//   colours made readable to litehtml (StyleSheetForLitehtml): spelt for the
 //   container where it reads them, else left out as a browser drops them; linked and imported
 //   sheets the container changes so as they arrive.
 // - A colour that only the element can tell (LitehtmlColourReading) is judged when litehtml

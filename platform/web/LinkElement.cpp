@@ -1,8 +1,8 @@
 // The media attribute is changed as it is set, before litehtml reads the element's attributes.
 #include "platform/web/LinkElement.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/MediaQueryList.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/MediaQueryListForLitehtml.h"
 
 #include <string>
 

@@ -1,5 +1,6 @@
-// A link element whose media attribute litehtml reads as a browser reads it (MediaQueryList):
-// litehtml hands a linked style sheet to the document with the attribute as it stands.
+// A link element whose media attribute litehtml reads as a browser reads it
+// (MediaQueryListForLitehtml): litehtml hands a linked style sheet to the document with the
+// attribute as it stands.
 #pragma once
 
 // litehtml's own headers need its whole interface before them.

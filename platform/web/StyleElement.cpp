@@ -1,10 +1,10 @@
 // The style element's sheet, read when litehtml parses the element's attributes, as its own does.
 #include "platform/web/StyleElement.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/ColourDeclarationFilter.h"
-#include "platform/web/MediaQueryList.h"
-#include "platform/web/StyleSheetComments.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/MediaQueryListForLitehtml.h"
+#include "platform/web/css/StyleSheetComments.h"
+#include "platform/web/css/StyleSheetForLitehtml.h"
 
 namespace platform::web {
 
@@ -24,7 +24,7 @@ void StyleElement::parse_attributes() {
     for (const ptr &child : _children) {
         child->get_text(text);
     }
-    get_document()->add_stylesheet(withReadableColours(styleSheetWithoutComments(text)).c_str(),
+    get_document()->add_stylesheet(styleSheetForLitehtml(styleSheetWithoutComments(text)).c_str(),
                                    nullptr, _media ? _media->c_str() : nullptr);
 }
 

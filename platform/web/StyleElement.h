@@ -1,6 +1,6 @@
 // A style element whose sheet reaches litehtml without its comments (StyleSheetComments) and
-// with its colours made readable to litehtml (ColourDeclarationFilter), under its media
-// attribute read as a browser reads it (MediaQueryList; litehtml's own passes over the
+// with its colours made readable to litehtml (StyleSheetForLitehtml), under its media
+// attribute read as a browser reads it (MediaQueryListForLitehtml; litehtml's own passes over the
 // attribute), read otherwise as litehtml reads one: the text of everything inside, in order, that
 // of elements within it too (in svg a style element may hold elements), whatever its namespace.
 #pragma once

@@ -4,9 +4,9 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/TextMetrics.h"
 #include "platform/web/ColourCheckedElements.h"
-#include "platform/web/ColourDeclarationFilter.h"
-#include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/NormalisedAddress.h"
+#include "platform/web/css/LitehtmlColourReading.h"
+#include "platform/web/css/StyleSheetForLitehtml.h"
 
 #include <litehtml/url.h>
 
@@ -437,7 +437,7 @@ void WebDocumentContainer::import_css(litehtml::tstring &text, const litehtml::t
     if (const auto found = _styleSheets.find(absolute);
         found != _styleSheets.end() && mayImport(absolute, baseurl)) {
         _importing.push_back(sheetKey(absolute));
-        text = withReadableColours(found->second);
+        text = styleSheetForLitehtml(found->second);
     }
     baseurl = absolute;
 }
@@ -483,7 +483,7 @@ litehtml::tstring WebDocumentContainer::resolve_color(const litehtml::tstring &c
 
 void WebDocumentContainer::get_media_features(litehtml::media_features &media) const {
     // The page's media queries reach litehtml with the rest of a desktop's features read
-    // (MediaQueryList); litehtml tests the view's size, which is the device's here.
+    // (MediaQueryListForLitehtml); litehtml tests the view's size, which is the device's here.
     media.type = litehtml::media_type_screen;
     media.width = _clientWidth;
     media.height = _clientHeight;

@@ -5,11 +5,11 @@
 // hook gives at once is read at once); a picture that failed is left out, with no room taken.
 // Table cells span at most maximumSpan columns and rows, as browsers read colspan, and style
 // elements give litehtml their sheets without comments (StyleElement). Media queries are read
-// as a desktop browser in its light scheme reads them (MediaQueryList), and tested again when the
-// view's size changes. A colour litehtml cannot read never paints black: the container reads for it
-// those it asks about, and its sheets and elements spell for it, leave out or judge the others
-// (ColourCheckedElements). The web view and the trial of its pages (WebPageTrialRun) build pages
-// with it alike. One thread at a time.
+// as a desktop browser in its light scheme reads them (MediaQueryListForLitehtml), and tested again
+// when the view's size changes. A colour litehtml cannot read never paints black: the container
+// reads for it those it asks about, and its sheets and elements spell for it, leave out or judge
+// the others (ColourCheckedElements). The web view and the trial of its pages (WebPageTrialRun)
+// build pages with it alike. One thread at a time.
 #pragma once
 
 #include "platform/ui/Canvas.h"
@@ -53,13 +53,14 @@ public:
     void setPageUrl(const std::string &url);
     std::string resolve(const std::string &address) const;
     // The size of the view the page is laid out for, in points. A new size has the page built
-    // last test its media queries again (litehtml tests the view's size alone: MediaQueryList),
-    // so that the layout that follows is the one a browser makes at that size.
+    // last test its media queries again (litehtml tests the view's size alone:
+    // MediaQueryListForLitehtml), so that the layout that follows is the one a browser makes at
+    // that size.
     void setClientSize(int width, int height);
 
     // Whether the address has been answered (with a style sheet, a picture or a failure).
     bool holds(const std::string &url) const;
-    // Held as given; litehtml imports it with its colours made readable (ColourDeclarationFilter).
+    // Held as given; litehtml imports it with its colours made readable (StyleSheetForLitehtml).
     void setStyleSheet(const std::string &url, std::string text);
     // The text of a style sheet held; null when there is none (also when it failed).
     const std::string *styleSheet(const std::string &url) const;

@@ -7,10 +7,10 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Window.h"
 #include "platform/web/FragmentTarget.h"
-#include "platform/web/StyleSheetComments.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebLoadPolicy.h"
 #include "platform/web/WebPageTrialRun.h"
+#include "platform/web/css/StyleSheetComments.h"
 
 #include <algorithm>
 #include <cmath>

@@ -276,8 +276,8 @@ inline std::vector<HostilePage> hostilePages() {
          "<svg><style><g>" + longSelector("div", " ", 5'000) + "</g></style></svg><p>x</p>", "",
          Ending::tooCostly},
         // litehtml throws on a media query it cannot read; the web view gives it the queries a
-        // browser reads (MediaQueryList), but where a sheet's rule has its "}" before its "{",
-        // the rest of the sheet reaches litehtml as it is written.
+        // browser reads (MediaQueryListForLitehtml), but where a sheet's rule has its "}" before
+        // its "{", the rest of the sheet reaches litehtml as it is written.
         {"a media query no browser reads", link + "<p>x</p>", "@media ( { p { color: red } }",
          Ending::shown},
         {"a media query litehtml cannot read after a stray brace", link + "<p>x</p>",

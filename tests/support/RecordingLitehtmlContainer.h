@@ -7,8 +7,8 @@
 #pragma once
 
 #include "platform/web/ColourCheckedElements.h"
-#include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/WebDocumentContainer.h"
+#include "platform/web/css/LitehtmlColourReading.h"
 
 #include <litehtml/litehtml.h>
 

@@ -1,6 +1,6 @@
 #include "platform/web/ColourCheckedElements.h"
 
-#include "platform/web/LitehtmlColourReading.h"
+#include "platform/web/css/LitehtmlColourReading.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/RecordingLitehtmlContainer.h"
 

@@ -1,9 +1,9 @@
 // litehtml's own reading through its colour functions (web_color), the browsers' through
 // CssColour.
-#include "platform/web/LitehtmlColourReading.h"
+#include "platform/web/css/LitehtmlColourReading.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssColour.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/CssColour.h"
 
 #include <litehtml/litehtml.h>
 

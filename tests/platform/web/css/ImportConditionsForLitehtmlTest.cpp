@@ -1,4 +1,4 @@
-#include "platform/web/ImportConditions.h"
+#include "platform/web/css/ImportConditionsForLitehtml.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using platform::web::importConditionsForLitehtml;
 // What follows an @import's address as a browser reads it (CSS Cascade 5, CSS Conditional 5),
 // given as the media queries litehtml is to read: empty where it imports the sheet for every
 // medium, "not all" where it imports nothing.
-TEST(ImportConditionsTest, LayersAndSupportsConditionsComeBeforeTheMediaQueries) {
+TEST(ImportConditionsForLitehtmlTest, LayersAndSupportsConditionsComeBeforeTheMediaQueries) {
     const struct {
         const char *written;
         const char *given;

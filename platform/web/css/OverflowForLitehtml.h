@@ -4,7 +4,7 @@
 // over the page: a side menu held out of sight left of the page (`left: -310px`) with
 // `overflow-y: auto` drew the ends of its long entries over the text. A browser clips both ways
 // once either is not visible (the visible one then computes to auto), and litehtml clips both
-// ways, so the colour filter (ColourDeclarationFilter) gives these declarations thus:
+// ways, so the style rewriter (DeclarationForLitehtml) gives these declarations thus:
 //
 //   overflow-y: auto             ->  overflow: auto
 //   overflow-x: clip !important  ->  overflow: hidden !important

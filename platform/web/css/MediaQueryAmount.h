@@ -20,7 +20,7 @@
 // of these is a bound on one side of the view alone), and math functions nested deeper than 32.
 #pragma once
 
-#include "platform/web/CssQueryTokens.h"
+#include "platform/web/css/CssQueryTokens.h"
 
 #include <cstddef>
 #include <optional>

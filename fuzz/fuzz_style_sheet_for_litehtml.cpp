@@ -1,13 +1,13 @@
 // Reads arbitrary bytes as a style sheet and as a style attribute's declarations, the way the web
-// view hands style to litehtml (ColourDeclarationFilter). Neither may crash or hang, and what
+// view hands style to litehtml (StyleSheetForLitehtml). Neither may crash or hang, and what
 // they give litehtml must keep to the promise: the selectors litehtml reads are the same, a
 // colour of a rule (but one with a "{" among its declarations) or of the attribute is either
 // the one it was or one litehtml reads as browsers read it, the text grows in proportion (a
 // shorthand written as longhands, media queries as litehtml's), litehtml throws on no sheet it
 // is given that it read as written, and a second pass changes nothing.
-#include "platform/web/ColourDeclarationFilter.h"
-#include "platform/web/LitehtmlColourReading.h"
 #include "platform/web/WebDocumentContainer.h"
+#include "platform/web/css/LitehtmlColourReading.h"
+#include "platform/web/css/StyleSheetForLitehtml.h"
 
 #include <litehtml/litehtml.h>
 
@@ -83,9 +83,9 @@ std::string selectorOf(const litehtml::css_selector &selector) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string text(reinterpret_cast<const char *>(data), size);
 
-    const std::string sheet = platform::web::withReadableColours(text);
+    const std::string sheet = platform::web::styleSheetForLitehtml(text);
     expectGrowthWithin(text, sheet);
-    if (platform::web::withReadableColours(sheet) != sheet) {
+    if (platform::web::styleSheetForLitehtml(sheet) != sheet) {
         finding("a second pass over the sheet changed it");
     }
     if (text.find("/*") == std::string::npos) {
@@ -115,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
     }
 
-    const std::string declarations = platform::web::declarationsWithReadableColours(text);
+    const std::string declarations = platform::web::declarationsForLitehtml(text);
     expectGrowthWithin(text, declarations);
-    if (platform::web::declarationsWithReadableColours(declarations) != declarations) {
+    if (platform::web::declarationsForLitehtml(declarations) != declarations) {
         finding("a second pass over the declarations changed them");
     }
     expectColoursKeptOrReadable(text, declarations);

@@ -1,4 +1,4 @@
-#include "platform/web/LitehtmlColourReading.h"
+#include "platform/web/css/LitehtmlColourReading.h"
 
 #include <litehtml/litehtml.h>
 

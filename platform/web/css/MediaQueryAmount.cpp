@@ -2,9 +2,9 @@
 // numbers, dimensions, parenthesised sums and nested math functions, each read to its type as it
 // goes. Every amount is linear in the view's width and height, so sums and products by numbers
 // stay exact.
-#include "platform/web/MediaQueryAmount.h"
+#include "platform/web/css/MediaQueryAmount.h"
 
-#include "platform/web/AsciiLowerCase.h"
+#include "platform/web/css/AsciiLowerCase.h"
 
 #include <algorithm>
 #include <string_view>

@@ -2,11 +2,11 @@
 // condition is read into where it is true and where it is false, each a union of boxes of view
 // sizes (three-valued logic: where it is unknown it is neither), so that `not` swaps the two; a
 // query is true where its true boxes lie, and each box is one query to litehtml.
-#include "platform/web/MediaQueryList.h"
+#include "platform/web/css/MediaQueryListForLitehtml.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssQueryTokens.h"
-#include "platform/web/MediaQueryAmount.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/CssQueryTokens.h"
+#include "platform/web/css/MediaQueryAmount.h"
 
 #include <algorithm>
 #include <array>

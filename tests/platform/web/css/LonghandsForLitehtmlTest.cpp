@@ -1,4 +1,4 @@
-#include "platform/web/ShorthandLonghands.h"
+#include "platform/web/css/LonghandsForLitehtml.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ std::map<std::string, std::string> longhandsOf(const char *name, const char *val
 // Each shorthand read by the grammar of CSS Backgrounds and Borders 3 (the positions, sizes,
 // repeats and boxes of a background; a border's width, style and colour in any order), written
 // as litehtml reads it: the longhands a row names, each with the value litehtml is given.
-TEST(ShorthandLonghandsTest, ShorthandsAreReadByTheirGrammar) {
+TEST(LonghandsForLitehtmlTest, ShorthandsAreReadByTheirGrammar) {
     const struct {
         const char *name;
         const char *value;
@@ -129,7 +129,7 @@ TEST(ShorthandLonghandsTest, ShorthandsAreReadByTheirGrammar) {
 
 // A shorthand sets every longhand it stands for, each once, the initial value where it gives
 // none, as a browser does: litehtml's own shorthands leave some as they were.
-TEST(ShorthandLonghandsTest, EveryLonghandIsSet) {
+TEST(LonghandsForLitehtmlTest, EveryLonghandIsSet) {
     EXPECT_EQ(longhandsForLitehtml("background", "red"),
               "background-color: red; background-image: none; background-repeat: repeat; "
               "background-attachment: scroll; background-position: 0% 0%; background-size: auto; "

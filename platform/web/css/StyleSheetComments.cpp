@@ -1,5 +1,5 @@
 // One pass over the sheet; quotes do not hide a comment from litehtml either.
-#include "platform/web/StyleSheetComments.h"
+#include "platform/web/css/StyleSheetComments.h"
 
 namespace platform::web {
 

@@ -2,7 +2,7 @@
 // reads alike. litehtml 0.6 parts these shorthands at spaces alone (a tab stays inside a word,
 // `border-color` parts rgb(1, 2, 3) at its spaces), takes any word it does not know for a colour
 // (the "/" and cover of a background's size, `thin` after a border's style) and reads no size in
-// `background`. The colour filter (ColourDeclarationFilter) gives such a declaration this way
+// `background`. The style rewriter (DeclarationForLitehtml) gives such a declaration this way
 // rather than leave it out, picture and all:
 //
 //   background: url(a.png) no-repeat top left / cover

@@ -1,10 +1,10 @@
 // The value's words are told against overflow's keywords (CSS Overflow 3: one for both axes, or
 // one for each), and the one that clips is written in litehtml's words.
-#include "platform/web/OverflowForLitehtml.h"
+#include "platform/web/css/OverflowForLitehtml.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssImportant.h"
-#include "platform/web/CssWhiteSpace.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/CssImportant.h"
+#include "platform/web/css/CssWhiteSpace.h"
 
 #include <vector>
 

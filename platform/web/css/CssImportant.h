@@ -2,8 +2,8 @@
 // important in any case, with white space around either.
 #pragma once
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssWhiteSpace.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/CssWhiteSpace.h"
 
 #include <optional>
 #include <string_view>

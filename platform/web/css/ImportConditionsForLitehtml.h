@@ -1,9 +1,10 @@
 // What follows an @import's address, read as a browser reads it (CSS Cascade 5, CSS Conditional
 // 5): a cascade layer (`layer`, `layer(name)`), a `supports()` condition, then media queries,
 // each of them optional, in that order. litehtml 0.6 reads all of it as media queries, and as
-// media queries (MediaQueryList) `layer` and `supports()` match nothing: the sheet was lost. So
-// the colour filter (ColourDeclarationFilter) gives litehtml the media queries it is to read
-// instead, those of MediaQueryList, or "not all" where a browser does not import the sheet:
+// media queries (MediaQueryListForLitehtml) `layer` and `supports()` match nothing: the sheet was
+// lost. So the style rewriter (StyleSheetForLitehtml) gives litehtml the media queries it is to
+// read instead, those of MediaQueryListForLitehtml, or "not all" where a browser does not import
+// the sheet:
 //
 //   url(x.css) layer;                           ->  url(x.css);  (nothing: imported)
 //   url(x.css) layer(base) screen;              ->  url(x.css) all;

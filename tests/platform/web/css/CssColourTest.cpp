@@ -1,4 +1,4 @@
-#include "platform/web/CssColour.h"
+#include "platform/web/css/CssColour.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // Style sheets reach litehtml without their comments: each made one space, one that nothing
 // closes ending the sheet, as browsers read it (litehtml itself would go round for ever over
 // "x/*").
-#include "platform/web/StyleSheetComments.h"
+#include "platform/web/css/StyleSheetComments.h"
 
 #include <gtest/gtest.h>
 

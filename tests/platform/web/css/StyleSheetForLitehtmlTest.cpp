@@ -1,4 +1,4 @@
-#include "platform/web/ColourDeclarationFilter.h"
+#include "platform/web/css/StyleSheetForLitehtml.h"
 
 #include "tests/support/RecordingLitehtmlContainer.h"
 
@@ -12,14 +12,14 @@
 
 namespace {
 
-using platform::web::declarationsWithReadableColours;
-using platform::web::withReadableColours;
+using platform::web::declarationsForLitehtml;
+using platform::web::styleSheetForLitehtml;
 using testsupport::rgba;
 
 // Each sheet and what litehtml is given of it: the declarations changed are those whose colour
 // litehtml was seen to misread (black, mostly), and nothing else changes; what is given is
 // given again as it is.
-TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldMisread) {
+TEST(StyleSheetForLitehtmlTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldMisread) {
     const struct {
         const char *name;
         const char *sheet;
@@ -53,7 +53,7 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
         {"a gradient in background", "div { background: linear-gradient(red, blue); margin: 0 }",
          "div {; margin: 0 }"},
         // Shorthands litehtml parts otherwise than a browser: as the longhands a browser reads
-        // in them (ShorthandLonghands).
+        // in them (LonghandsForLitehtml).
         {"background with a size: litehtml takes \"/\" and cover for colours",
          "div { background: url(a.png) center / cover }",
          "div { background-color: transparent; background-image: url(a.png); "
@@ -112,7 +112,8 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
          "@media all { p {} } p { color: red;}"},
         {"@media in upper case, nested", "@MEDIA screen { @media print { p { color: blakc } } }",
          "@MEDIA screen { @media not all { p {} } }"},
-        // Media queries as a desktop browser in its light scheme reads them (MediaQueryList),
+        // Media queries as a desktop browser in its light scheme reads them
+        // (MediaQueryListForLitehtml),
         // where litehtml reads them otherwise.
         {"@media of a scheme and a width",
          "@media (prefers-color-scheme: dark) { p { color: red } }\n"
@@ -128,7 +129,8 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
          "@import url(a.css) print; @import \"b.css\"\t(prefers-color-scheme: light); "
          "@import url(c.css);",
          "@import url(a.css) not all; @import \"b.css\" all; @import url(c.css);"},
-        // A layer and a supports() condition before the media queries (ImportConditions).
+        // A layer and a supports() condition before the media queries
+        // (ImportConditionsForLitehtml).
         {"@import's layer and condition",
          "@import url(a.css) layer; @import url(b.css) layer(base) screen; "
          "@import url(c.css) supports(display: grid) screen; "
@@ -163,12 +165,12 @@ TEST(ColourDeclarationFilterTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldM
          "nav {; overflow: auto }"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(withReadableColours(c.sheet), c.filtered) << c.name;
-        EXPECT_EQ(withReadableColours(c.filtered), c.filtered) << c.name << ", given again";
+        EXPECT_EQ(styleSheetForLitehtml(c.sheet), c.filtered) << c.name;
+        EXPECT_EQ(styleSheetForLitehtml(c.filtered), c.filtered) << c.name << ", given again";
     }
 }
 
-TEST(ColourDeclarationFilterTest, AStyleAttributeIsOneListOfDeclarations) {
+TEST(StyleSheetForLitehtmlTest, AStyleAttributeIsOneListOfDeclarations) {
     const struct {
         const char *declarations;
         const char *filtered;
@@ -184,7 +186,7 @@ TEST(ColourDeclarationFilterTest, AStyleAttributeIsOneListOfDeclarations) {
         {"overflow-y: hidden; margin: 0", "overflow: hidden; margin: 0"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(declarationsWithReadableColours(c.declarations), c.filtered) << c.declarations;
+        EXPECT_EQ(declarationsForLitehtml(c.declarations), c.filtered) << c.declarations;
     }
 }
 
@@ -247,7 +249,7 @@ std::string litehtmlsReading(const std::string &style) {
 // longhands a shorthand leaves out take their initial values), the picture, its place and size
 // and every other part kept. litehtml holds a size as two lengths (the second auto where one is
 // given) and a position in percentages where keywords give it.
-TEST(ColourDeclarationFilterTest, ShorthandsLitehtmlPartsOtherwiseReachItAsABrowserReadsThem) {
+TEST(StyleSheetForLitehtmlTest, ShorthandsLitehtmlPartsOtherwiseReachItAsABrowserReadsThem) {
     const struct {
         const char *style;
         const char *read;

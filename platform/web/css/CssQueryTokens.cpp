@@ -1,7 +1,7 @@
 // One pass over the text, as CSS Syntax 3 consumes tokens, for those a condition uses.
-#include "platform/web/CssQueryTokens.h"
+#include "platform/web/css/CssQueryTokens.h"
 
-#include "platform/web/CssWhiteSpace.h"
+#include "platform/web/css/CssWhiteSpace.h"
 
 #include <charconv>
 #include <cmath>

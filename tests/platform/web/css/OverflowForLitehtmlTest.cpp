@@ -1,4 +1,4 @@
-#include "platform/web/OverflowForLitehtml.h"
+#include "platform/web/css/OverflowForLitehtml.h"
 
 #include <gtest/gtest.h>
 

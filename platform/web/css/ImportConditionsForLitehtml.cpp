@@ -1,10 +1,10 @@
 // The text's tokens (CssQueryTokens) are read in the order the grammar gives: the layer, the
-// supports() condition by a recursive descent, and the text left to MediaQueryList.
-#include "platform/web/ImportConditions.h"
+// supports() condition by a recursive descent, and the text left to MediaQueryListForLitehtml.
+#include "platform/web/css/ImportConditionsForLitehtml.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssQueryTokens.h"
-#include "platform/web/MediaQueryList.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/CssQueryTokens.h"
+#include "platform/web/css/MediaQueryListForLitehtml.h"
 
 #include <optional>
 

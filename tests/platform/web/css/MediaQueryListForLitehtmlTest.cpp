@@ -1,4 +1,4 @@
-#include "platform/web/MediaQueryList.h"
+#include "platform/web/css/MediaQueryListForLitehtml.h"
 
 #include "platform/web/WebDocumentContainer.h"
 
@@ -40,7 +40,7 @@ struct ViewSize {
 // level 4 (and level 5's preferences): each query at views of a size, a width given alone
 // standing for a view 600 points high. "litehtml:" says what litehtml 0.6 answered by itself
 // where the section's comment does not.
-TEST(MediaQueryListTest, QueriesMatchWhereADesktopBrowserInItsLightSchemeMatchesThem) {
+TEST(MediaQueryListForLitehtmlTest, QueriesMatchWhereADesktopBrowserInItsLightSchemeMatchesThem) {
     const auto at = [](std::initializer_list<std::pair<int, bool>> widths) {
         std::vector<ViewSize> sizes;
         for (const auto &[width, matches] : widths) {
@@ -221,7 +221,7 @@ TEST(MediaQueryListTest, QueriesMatchWhereADesktopBrowserInItsLightSchemeMatches
 
 // Queries litehtml reads alike are given as they are written in its words, and what is given
 // is given again: the web view may read a sheet twice.
-TEST(MediaQueryListTest, WhatIsGivenReadsTheSameAgain) {
+TEST(MediaQueryListForLitehtmlTest, WhatIsGivenReadsTheSameAgain) {
     for (const char *query :
          {"(prefers-color-scheme: dark)", "screen", "(min-width: 600.5px) and (hover)",
           "not ((min-width: 400px) and (max-width: 600px))", "(orientation: portrait)",
@@ -235,7 +235,7 @@ TEST(MediaQueryListTest, WhatIsGivenReadsTheSameAgain) {
 
 // Queries made to cost: nesting deeper than the bound is unknown, and a query that would need
 // more than 16 queries to litehtml matches nothing.
-TEST(MediaQueryListTest, DeepOrCostlyQueriesMatchNothingWithinTheirBounds) {
+TEST(MediaQueryListForLitehtmlTest, DeepOrCostlyQueriesMatchNothingWithinTheirBounds) {
     const auto nested = [](int levels) {
         return std::string(levels, '(') + "(color)" + std::string(levels, ')');
     };

@@ -1,13 +1,13 @@
 // The value is parted into words as CSS parts it (at white space outside parentheses and quotes,
 // a background's "/" a word of its own), each word is told by the grammar of CSS Backgrounds and
 // Borders 3, and the longhands are written from what was told.
-#include "platform/web/ShorthandLonghands.h"
+#include "platform/web/css/LonghandsForLitehtml.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssColour.h"
-#include "platform/web/CssImportant.h"
-#include "platform/web/CssWhiteSpace.h"
-#include "platform/web/LitehtmlColourReading.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/CssColour.h"
+#include "platform/web/css/CssImportant.h"
+#include "platform/web/css/CssWhiteSpace.h"
+#include "platform/web/css/LitehtmlColourReading.h"
 
 #include <algorithm>
 #include <array>

@@ -2,10 +2,10 @@
 // colour, a hexadecimal colour, or one of the functions rgb, rgba, hsl, hsla and hwb with their
 // components. Conversions follow the CSS Color 4 algorithms; channels are rounded half up, as
 // browsers round them.
-#include "platform/web/CssColour.h"
+#include "platform/web/css/CssColour.h"
 
-#include "platform/web/AsciiLowerCase.h"
-#include "platform/web/CssWhiteSpace.h"
+#include "platform/web/css/AsciiLowerCase.h"
+#include "platform/web/css/CssWhiteSpace.h"
 
 #include <algorithm>
 #include <array>

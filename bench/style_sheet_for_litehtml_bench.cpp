@@ -1,4 +1,4 @@
-// What the web view's colours cost (ColourDeclarationFilter, ColourCheckedElements). The filter
+// What the web view's colours cost (StyleSheetForLitehtml, ColourCheckedElements). The filter
 // over a megabyte of ordinary rules, of rules whose every colour litehtml would misread (each
 // declaration read by litehtml's style class, spelt for the container or dropped), of
 // shorthands litehtml parts otherwise (written out as longhands), of @media blocks whose queries
@@ -7,8 +7,8 @@
 // one within another, quotes): each should cost about as much a byte as the ordinary rules, and
 // far less than litehtml's own reading of them, which comes after. Then the shipped manual laid
 // out and drawn with the web view's elements, against litehtml's own.
-#include "platform/web/ColourDeclarationFilter.h"
 #include "platform/web/WebDocumentContainer.h"
+#include "platform/web/css/StyleSheetForLitehtml.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/RecordingLitehtmlContainer.h"
 
@@ -35,7 +35,7 @@ const std::string misread = repeatedTo(
 
 void filter(benchmark::State &state, const std::string &css) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(platform::web::withReadableColours(css));
+        benchmark::DoNotOptimize(platform::web::styleSheetForLitehtml(css));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * css.size()));
 }
