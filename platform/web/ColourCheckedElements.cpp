@@ -5,9 +5,9 @@
 #include "platform/web/ColourCheckedElements.h"
 
 #include "platform/web/LinkElement.h"
+#include "platform/web/OverflowClippingElement.h"
 #include "platform/web/StyleElement.h"
 #include "platform/web/TableCellElement.h"
-#include "platform/web/ViewportOverflowElement.h"
 #include "platform/web/css/LitehtmlColourReading.h"
 #include "platform/web/css/StyleSheetComments.h"
 #include "platform/web/css/StyleSheetForLitehtml.h"
@@ -115,30 +115,31 @@ std::shared_ptr<litehtml::element> makeElement(const std::shared_ptr<litehtml::d
 
 std::shared_ptr<litehtml::element>
 makeTableCell(const std::shared_ptr<litehtml::document> &document, int maximumSpan) {
-    return std::make_shared<ColourChecked<TableCellElement>>(document, maximumSpan);
+    return std::make_shared<ColourChecked<OverflowClippingElement<TableCellElement>>>(document,
+                                                                                      maximumSpan);
 }
 
 // litehtml's classes by tag (document::create_element), or the web view's own for them; every
 // other tag is an html_tag. None: litehtml's own is made.
 constexpr std::pair<std::string_view, ElementMaker> classesByTag[] = {
-    {"a", makeElement<ColourChecked<litehtml::el_anchor>>},
+    {"a", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_anchor>>>},
     {"base", nullptr},
-    {"body", makeElement<ColourChecked<ViewportOverflowElement<litehtml::el_body>>>},
-    {"br", makeElement<ColourChecked<litehtml::el_break>>},
-    {"div", makeElement<ColourChecked<litehtml::el_div>>},
-    {"font", makeElement<ColourChecked<litehtml::el_font>>},
-    {"html", makeElement<ColourChecked<ViewportOverflowElement<litehtml::html_tag>>>},
-    {"img", makeElement<ColourChecked<litehtml::el_image>>},
+    {"body", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_body>>>},
+    {"br", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_break>>>},
+    {"div", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_div>>>},
+    {"font", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_font>>>},
+    {"html", makeElement<ColourChecked<OverflowClippingElement<litehtml::html_tag>>>},
+    {"img", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_image>>>},
     {"li", nullptr},
     {"link", makeElement<LinkElement>},
-    {"p", makeElement<ColourChecked<litehtml::el_para>>},
+    {"p", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_para>>>},
     {"script", nullptr},
     {"style", makeElement<StyleElement>},
-    {"table", makeElement<ColourChecked<litehtml::el_table>>},
+    {"table", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_table>>>},
     {"td", makeTableCell},
     {"th", makeTableCell},
     {"title", nullptr},
-    {"tr", makeElement<ColourChecked<litehtml::el_tr>>},
+    {"tr", makeElement<ColourChecked<OverflowClippingElement<litehtml::el_tr>>>},
 };
 
 } // namespace
@@ -150,7 +151,8 @@ colourCheckedElement(const char *tag, const std::shared_ptr<litehtml::document> 
     const auto found = std::find_if(std::begin(classesByTag), std::end(classesByTag),
                                     [name](const auto &entry) { return entry.first == name; });
     if (found == std::end(classesByTag)) {
-        return makeElement<ColourChecked<litehtml::html_tag>>(document, maximumSpan);
+        return makeElement<ColourChecked<OverflowClippingElement<litehtml::html_tag>>>(document,
+                                                                                       maximumSpan);
     }
     return found->second != nullptr ? found->second(document, maximumSpan) : nullptr;
 }

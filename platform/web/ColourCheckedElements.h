@@ -17,11 +17,12 @@
 //
 // Each element is of the class litehtml would make for its tag, or of the web view's own for
 // it (TableCellElement, StyleElement, LinkElement, which has no colours but a media attribute
-// read as a browser reads it, and ViewportOverflowElement for html and body), with those
-// additions. Not made here, left to litehtml
-// as they are: li (litehtml's list item has no header to build on), title, base and script,
-// and the ::before and ::after litehtml makes itself; a colour of their own that only the
-// element tells reads as litehtml reads it (black, where it cannot).
+// read as a browser reads it), with those additions; and every one that is drawn clips what it
+// holds as a browser clips it (OverflowClippingElement). Not made here, left to litehtml as they
+// are: li (litehtml's list item has no header to build on), title, base and script, and the
+// ::before and ::after litehtml makes itself; a colour of their own that only the element tells
+// reads as litehtml reads it (black, where it cannot), and their overflow clips as litehtml
+// clips it (`overflow` alone, both ways).
 #pragma once
 
 #include <litehtml/litehtml.h>

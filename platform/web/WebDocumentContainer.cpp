@@ -191,10 +191,26 @@ void WebDocumentContainer::beginDrawing(ui::Canvas &canvas, float alpha) {
 }
 
 void WebDocumentContainer::endDrawing() {
-    for (; _clipDepth > 0; --_clipDepth) {
+    for (; !_clips.empty(); _clips.pop_back()) {
         _canvas->popClip();
     }
     _canvas = nullptr;
+}
+
+std::vector<ui::Rect> WebDocumentContainer::liftClips(std::size_t kept) {
+    std::vector<ui::Rect> lifted;
+    for (; _clips.size() > kept; _clips.pop_back()) {
+        _canvas->popClip();
+        lifted.push_back(_clips.back());
+    }
+    return lifted;
+}
+
+void WebDocumentContainer::putClipsBack(std::vector<ui::Rect> lifted) {
+    for (auto clip = lifted.rbegin(); clip != lifted.rend(); ++clip) {
+        _canvas->pushClip(*clip);
+        _clips.push_back(*clip);
+    }
 }
 
 ui::Colour WebDocumentContainer::colour(const litehtml::web_color &colour) const {
@@ -455,13 +471,13 @@ void WebDocumentContainer::set_clip(const litehtml::position &pos,
         rect.size.height = 2 * far;
     }
     _canvas->pushClip(rect);
-    ++_clipDepth;
+    _clips.push_back(rect);
 }
 
 void WebDocumentContainer::del_clip() {
-    if (_clipDepth > 0) {
+    if (!_clips.empty()) {
         _canvas->popClip();
-        --_clipDepth;
+        _clips.pop_back();
     }
 }
 

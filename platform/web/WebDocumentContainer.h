@@ -84,6 +84,12 @@ public:
     // Between these, litehtml's drawing goes onto the canvas, with alpha.
     void beginDrawing(ui::Canvas &canvas, float alpha);
     void endDrawing();
+    // The clips litehtml has set and not yet taken off, innermost last. A box drawn outside some
+    // of them (a fixed box, OverflowClippingElement) takes those after the first `kept` off the
+    // canvas while it draws, and puts them back after.
+    std::size_t clipCount() const { return _clips.size(); }
+    std::vector<ui::Rect> liftClips(std::size_t kept);
+    void putClipsBack(std::vector<ui::Rect> lifted);
 
     // --- litehtml::document_container
     litehtml::uint_ptr create_font(const litehtml::tchar_t *faceName, int size, int weight,
@@ -168,7 +174,7 @@ private:
     std::set<std::string> _failed;
     ui::Canvas *_canvas = nullptr;
     float _alpha = 1;
-    int _clipDepth = 0;
+    std::vector<ui::Rect> _clips;
 };
 
 } // namespace platform::web

@@ -229,8 +229,7 @@ enum class Giving { asItIs, rewritten, leftOut };
 // How litehtml is to be given a declaration: as it is, unless it would misread a colour of it
 // or part a shorthand otherwise than a browser; then spelt for the container where that mends
 // it, or a shorthand as longhands (into `rewritten`), else not at all, as a browser leaves out
-// a declaration it cannot read. An overflow's is given as litehtml reads it alike
-// (OverflowForLitehtml), or not at all.
+// a declaration it cannot read. An overflow's is given as its axes (OverflowForLitehtml).
 Giving givingOf(std::string_view declaration, std::string &rewritten) {
     const ColourWords words = colourWordsOf(declaration);
     const std::size_t valueStart = declaration.find(':') + 1;
@@ -242,7 +241,7 @@ Giving givingOf(std::string_view declaration, std::string &rewritten) {
             return Giving::asItIs;
         }
         rewritten = std::move(*overflow);
-        return rewritten.empty() ? Giving::leftOut : Giving::rewritten;
+        return Giving::rewritten;
     }
     const bool partsAlike =
         words == ColourWords::whole ||

@@ -5,9 +5,8 @@
 // browser (at a tab, at the spaces inside rgb( , , ), a size after "/") is given as the longhands
 // a browser reads in it (LonghandsForLitehtml); a declaration with a colour neither reads goes, as
 // a browser drops a declaration it cannot read and keeps the rest of the rule, and the earlier or
-// inherited value with it, where litehtml would paint black. `overflow-x`, `overflow-y` and
-// `overflow` of two words or of `clip`, which litehtml passes over, are given as the `overflow`
-// it reads alike (OverflowForLitehtml).
+// inherited value with it, where litehtml would paint black. `overflow` and its axes are given
+// as the axes' keywords the web view's elements read (OverflowForLitehtml).
 //
 //   color: #ff000080                       ->  color: \f#ff000080
 //   color: rgb(100%, 0%, 0%)               ->  color: RGB(100%, 0%, 0%)
@@ -17,7 +16,7 @@
 //   background: linear-gradient(red, blue) ->  nothing
 //   color: var(--text)                     ->  as it is: only the element tells (its custom
 //                                              properties); the web view's elements see to it
-//   overflow-y: auto                       ->  overflow: auto
+//   overflow: hidden auto                  ->  overflow-x: hidden; overflow-y: auto
 //
 // A declaration counts with every colour litehtml takes from it, shorthands (background, border,
 // border-top..., border-color) split as litehtml splits them: `border-color: rgb(1, 2, 3)` is

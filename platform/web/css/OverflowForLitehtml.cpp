@@ -1,5 +1,5 @@
-// The value's words are told against overflow's keywords (CSS Overflow 3: one for both axes, or
-// one for each), and the one that clips is written in litehtml's words.
+// The value's words are told against overflow's keywords (one for both axes, or one for each),
+// and written again in lower case.
 #include "platform/web/css/OverflowForLitehtml.h"
 
 #include "platform/web/css/AsciiLowerCase.h"
@@ -11,18 +11,22 @@
 namespace platform::web {
 namespace {
 
-// An axis's keyword in litehtml's words (overlay is auto's old name; clip clips as hidden does,
-// less the scrolling litehtml never does); none where the word is no keyword of an axis.
-std::optional<std::string_view> litehtmlKeywordOf(std::string_view word) {
+// An axis's keyword as it is written for the elements (overlay is auto's old name); none where
+// the word is no keyword of an axis.
+std::optional<std::string_view> axisKeywordOf(std::string_view word) {
     constexpr std::pair<std::string_view, std::string_view> keywords[] = {
-        {"visible", "visible"}, {"hidden", "hidden"}, {"clip", "hidden"},
+        {"visible", "visible"}, {"hidden", "hidden"}, {"clip", "clip"},
         {"scroll", "scroll"},   {"auto", "auto"},     {"overlay", "auto"}};
-    for (const auto &[keyword, litehtmls] : keywords) {
+    for (const auto &[keyword, written] : keywords) {
         if (equalsInLowerCase(word, keyword)) {
-            return litehtmls;
+            return written;
         }
     }
     return std::nullopt;
+}
+
+bool isScrolling(std::string_view keyword) {
+    return keyword == "hidden" || keyword == "scroll" || keyword == "auto";
 }
 
 // The value's words at white space; none beyond two.
@@ -57,24 +61,31 @@ std::optional<std::string> overflowForLitehtml(std::string_view name, std::strin
     if (!words || words->empty() || (oneAxis && words->size() > 1)) {
         return std::nullopt;
     }
-    // The first axis that clips; visible where neither does.
-    std::string_view clipping = "visible";
+    std::vector<std::string_view> keywords;
     for (const std::string_view word : *words) {
-        const std::optional<std::string_view> keyword = litehtmlKeywordOf(word);
+        const std::optional<std::string_view> keyword = axisKeywordOf(word);
         if (!keyword) {
             return std::nullopt;
         }
-        if (clipping == "visible") {
-            clipping = *keyword;
+        keywords.push_back(*keyword);
+    }
+    const std::string important = parted->important ? " !important" : "";
+    if (oneAxis) {
+        std::string given = std::string(name) + ": " + std::string(keywords.front()) + important;
+        if (given == std::string(name) + ": " + std::string(withoutCssSpaces(value))) {
+            return std::nullopt;
         }
+        return given;
     }
-    if (oneAxis && clipping == "visible") {
-        return std::string();
-    }
-    if (!oneAxis && words->size() == 1 && words->front() == clipping) {
-        return std::nullopt;
-    }
-    return "overflow: " + std::string(clipping) + (parted->important ? " !important" : "");
+    return "overflow-x: " + std::string(keywords.front()) + important +
+           "; overflow-y: " + std::string(keywords.back()) + important;
+}
+
+OverflowClip overflowClipOf(std::string_view horizontal, std::string_view vertical) {
+    const std::string_view x = axisKeywordOf(withoutCssSpaces(horizontal)).value_or("visible");
+    const std::string_view y = axisKeywordOf(withoutCssSpaces(vertical)).value_or("visible");
+    return {x != "visible" || isScrolling(y), y != "visible" || isScrolling(x),
+            isScrolling(x) || isScrolling(y)};
 }
 
 } // namespace platform::web

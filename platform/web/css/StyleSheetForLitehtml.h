@@ -1,15 +1,15 @@
 // Style as litehtml is to read it: each declaration as DeclarationForLitehtml gives it (its
 // colours read as a browser reads them, its shorthands as the longhands a browser reads in them,
-// its overflow as litehtml reads it alike), and each @media block's and @import's media queries as
-// a desktop browser reads them (MediaQueryListForLitehtml; an @import's after its layer and
-// supports() condition, ImportConditionsForLitehtml).
+// its overflow as the axes the web view's elements read), and each @media block's and
+// @import's media queries as a desktop browser reads them (MediaQueryListForLitehtml; an
+// @import's after its layer and supports() condition, ImportConditionsForLitehtml).
 //
 //   p { color: red; color: #ff000080 }     ->  p { color: red; color: \f#ff000080 }
 //   p { color: red; color: blakc }         ->  p { color: red;}
 //   div { background: linear-gradient(red, blue); margin: 0 }
 //                                          ->  div {; margin: 0 }
 //   @media (prefers-color-scheme: dark) {  ->  @media not all {
-//   nav { overflow-y: auto }               ->  nav { overflow: auto }
+//   nav { overflow: auto }                 ->  nav { overflow-x: auto; overflow-y: auto }
 //
 // Declarations are found as litehtml finds
 // them: a rule's from its first "{" to the first "}", an @media block's as a sheet of its own,

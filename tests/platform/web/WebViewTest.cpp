@@ -400,6 +400,76 @@ TEST_F(WebViewTest, TheRootsAndTheBodysOverflowClipNeitherBox) {
         << "what the box clips";
 }
 
+// Overflow clips where a browser clips, and only there: each page's red text (class probe) shows,
+// or is clipped away to the last pixel. The first three are the shapes real pages took (a code
+// style that reached every link, Javadoc's content after its bars, Underscore's fixed menu in
+// a closed overlay); the rest are the cascade and the axes of CSS Overflow 3.
+TEST_F(WebViewTest, BoxesClipWhatTheyHoldWhereABrowserClipsIt) {
+    const struct {
+        const char *what;
+        const char *html;
+        bool shows;
+    } cases[] = {
+        {"overflow on a link, which is no block",
+         "<p>Text before <a class=probe href=\"#x\" style=\"overflow-x: auto\">a link</a> and "
+         "after.</p>",
+         true},
+        {"a box that clips after a float of the full width: below the float",
+         "<div style=\"float: left; width: 100%\">Header bar</div>"
+         "<div class=probe style=\"overflow-y: auto\"><h1>Title</h1><p>The page's text.</p></div>",
+         true},
+        {"a fixed box inside a fixed one of no width that clips",
+         "<div style=\"position: fixed; top: 0; left: 0; width: 0; height: 100%; "
+         "overflow-x: hidden\">"
+         "<div class=probe style=\"position: fixed; top: 0; left: 0; width: 200px\">"
+         "Menu entries</div></div>",
+         true},
+        {"an absolutely placed box inside a box that clips but does not place it",
+         "<div style=\"height: 0; overflow: hidden\">"
+         "<div class=probe style=\"position: absolute; top: 60px\">Placed below</div></div>",
+         true},
+        {"an absolutely placed box inside the box that clips and places it",
+         "<div style=\"position: relative; height: 0; overflow: hidden\">"
+         "<div class=probe style=\"position: absolute; top: 60px\">Placed below</div></div>",
+         false},
+        {"an overflow-x that sets back an earlier hidden",
+         "<style>div.a { overflow-x: hidden } div.a.b { overflow-x: visible }</style>"
+         "<div class=\"a b\" style=\"height: 0\"><p class=probe>Below the box</p></div>",
+         true},
+        {"overflow-x: hidden, which clips the visible axis too",
+         "<div style=\"height: 0; overflow-x: hidden\"><p class=probe>Below the box</p></div>",
+         false},
+        {"overflow-x: clip beside a visible axis, which clips one way",
+         "<div style=\"height: 0; overflow-x: clip\"><p class=probe>Below the box</p></div>", true},
+        {"overflow: clip, both ways",
+         "<div style=\"height: 0; overflow: clip\"><p class=probe>Below the box</p></div>", false},
+        {"overflow-x: clip beside overflow-y: auto, which makes it hidden",
+         "<div style=\"height: 0; overflow-x: clip; overflow-y: auto\">"
+         "<p class=probe>Below the box</p></div>",
+         false},
+    };
+    const auto redPixels = [](const RgbaImage &frame) {
+        int red = 0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
+                const RgbaImage::Pixel pixel = frame.pixel(x, y);
+                red += pixel.red > 150 && pixel.green < 90 && pixel.blue < 90 ? 1 : 0;
+            }
+        }
+        return red;
+    };
+    for (const auto &c : cases) {
+        loadWithStyleSheet(std::string("<style>.probe { color: #c00000 }</style>") + c.html, "");
+        ASSERT_EQ(delegate.calls.back(), "finish") << c.what;
+        const int red = redPixels(testsupport::drawnFrame(*window));
+        if (c.shows) {
+            EXPECT_GT(red, 20) << c.what;
+        } else {
+            EXPECT_EQ(red, 0) << c.what;
+        }
+    }
+}
+
 // litehtml resolves "second.html" on a file page to "file:/.../second.html", with one slash: it
 // is the same address as the folder's "file:///.../", so it loads in the view.
 TEST_F(WebViewTest, ALocalPagesLinksIntoItsFolderLoadInTheViewWhateverTheirSpelling) {

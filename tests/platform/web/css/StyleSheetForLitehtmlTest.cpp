@@ -160,9 +160,9 @@ TEST(StyleSheetForLitehtmlTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldMis
         {"a rule never closed", "p { color: blakc", "p { color: blakc"},
         {"comments left in", "p { color: blakc } /* a */", "p { color: blakc } /* a */"},
         {"nothing of colour", "p { margin: 0; colour: blakc }", "p { margin: 0; colour: blakc }"},
-        // litehtml reads overflow in one word (OverflowForLitehtml).
-        {"overflow's axes", "nav { overflow-x: visible; overflow-y: auto }",
-         "nav {; overflow: auto }"},
+        // The elements read the axes of overflow (OverflowForLitehtml).
+        {"overflow's axes", "nav { overflow: HIDDEN; overflow-x: Visible }",
+         "nav { overflow-x: hidden; overflow-y: hidden; overflow-x: visible }"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(styleSheetForLitehtml(c.sheet), c.filtered) << c.name;
@@ -183,7 +183,7 @@ TEST(StyleSheetForLitehtmlTest, AStyleAttributeIsOneListOfDeclarations) {
         {"color: blakc }; margin: 0", "; margin: 0"},
         {"font-family: 'a;b'; color: 'red'", "font-family: 'a;b';"},
         {"margin: 0;color: blakc", "margin: 0;"},
-        {"overflow-y: hidden; margin: 0", "overflow: hidden; margin: 0"},
+        {"overflow: auto; margin: 0", "overflow-x: auto; overflow-y: auto; margin: 0"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(declarationsForLitehtml(c.declarations), c.filtered) << c.declarations;
