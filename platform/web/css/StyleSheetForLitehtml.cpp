@@ -25,7 +25,9 @@ bool isCssNameCharacter(char c) {
 // given it (DeclarationForLitehtml). They are split as litehtml splits them: at
 // each ";", where a quote (either kind) runs to the next quote of its kind, or to the end; so
 // changing one changes none of the others. In a sheet a declaration holding a "{" stays as it is:
-// litehtml counts it in pairing an at-rule's braces.
+// litehtml counts it in pairing an at-rule's braces. What follows it up to the rule's end is a
+// nested rule's to a browser (`:not(.dark) { pre code { overflow-x: auto } }` is the code's),
+// which litehtml would give every element the rule selects: it is left out.
 class DeclarationFilter {
 public:
     explicit DeclarationFilter(std::string_view text) : _text(text) {
@@ -33,6 +35,7 @@ public:
     }
 
     void declarations(std::size_t begin, std::size_t end, bool inSheet) {
+        bool nested = false;
         std::size_t start = begin;
         while (start < end) {
             std::size_t stop = start;
@@ -47,10 +50,14 @@ public:
                 ++stop;
             }
             const std::string_view declaration = _text.substr(start, stop - start);
-            if (const std::optional<std::string> given =
-                    inSheet && declaration.find('{') != std::string_view::npos
-                        ? std::nullopt
-                        : declarationForLitehtml(declaration)) {
+            const bool opensRule = inSheet && declaration.find('{') != std::string_view::npos;
+            nested = nested || opensRule;
+            if (nested && !opensRule) {
+                if (!withoutLitehtmlSpaces(declaration).empty()) {
+                    replace(start, stop, "");
+                }
+            } else if (const std::optional<std::string> given =
+                           opensRule ? std::nullopt : declarationForLitehtml(declaration)) {
                 replace(start, stop, *given);
             }
             start = stop + 1;

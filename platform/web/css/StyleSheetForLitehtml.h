@@ -16,13 +16,15 @@
 // others' not at all (litehtml reads no other block); within them, split at ";" outside quotes.
 // Nothing else is changed: selectors, other at-rules and every other declaration stay byte for
 // byte, and in a sheet a declaration holding a "{" stays whole (litehtml counts it in pairing an
-// at-rule's braces). Where litehtml's reading cannot be followed without reading the text again,
-// the rest stays as it is: after a rule whose "}" comes before its "{" (litehtml then reads the
-// same text as declarations and as selectors), in a sheet with comments left in it (the web
-// view takes them out before litehtml sees a sheet), and after a NUL (litehtml reads up to the
-// first). One pass over the text, with a binary search for each rule's braces; the text grows
-// in proportion, some twentyfold at most for a shorthand of a dozen bytes written out, some
-// fiftyfold for a media query standing for sixteen of litehtml's.
+// at-rule's braces), while those after it in the rule, which a browser reads as a nested rule's,
+// are left out (litehtml would give them to every element the rule selects). Where litehtml's
+// reading cannot be followed without reading the text again, the rest stays as it is: after a rule
+// whose "}" comes before its "{" (litehtml then reads the same text as declarations and as
+// selectors), in a sheet with comments left in it (the web view takes them out before litehtml sees
+// a sheet), and after a NUL (litehtml reads up to the first). One pass over the text, with a binary
+// search for each rule's braces; the text grows in proportion, some twentyfold at most for a
+// shorthand of a dozen bytes written out, some fiftyfold for a media query standing for sixteen of
+// litehtml's.
 #pragma once
 
 #include <string>

@@ -160,6 +160,12 @@ TEST(StyleSheetForLitehtmlTest, SpellsForTheContainerOrDropsWhatLitehtmlWouldMis
         {"a rule never closed", "p { color: blakc", "p { color: blakc"},
         {"comments left in", "p { color: blakc } /* a */", "p { color: blakc } /* a */"},
         {"nothing of colour", "p { margin: 0; colour: blakc }", "p { margin: 0; colour: blakc }"},
+        // A nested rule's declarations are not the rule's own: litehtml gave them to every
+        // element it selects. After its first "}", litehtml reads on as the sheet's rules.
+        {"a nested rule",
+         ":not(.dark) { margin: 0; pre code { display: block; overflow-x: auto; padding: 1em } "
+         "code { padding: 0 } }",
+         ":not(.dark) { margin: 0; pre code { display: block;;} code { padding: 0 } }"},
         // The elements read the axes of overflow (OverflowForLitehtml).
         {"overflow's axes", "nav { overflow: HIDDEN; overflow-x: Visible }",
          "nav { overflow-x: hidden; overflow-y: hidden; overflow-x: visible }"},
