@@ -1,6 +1,8 @@
 // Style sheets as litehtml is to read them: litehtml takes comments out itself, but goes round
 // for ever over some that nothing closes ("x/*"), and leaves others' text in. So the web view
-// hands it every sheet (linked, imported or in a style element) without them.
+// hands it every sheet (linked, imported or in a style element) and style attribute without
+// them. A "/*" inside a string opens no comment, as in a browser (`font-family: 'a/*b'`); it
+// reaches litehtml as "/\*", the same text to CSS, in which litehtml's own reading finds none.
 #pragma once
 
 #include <string>

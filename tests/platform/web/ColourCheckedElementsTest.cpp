@@ -108,6 +108,10 @@ TEST(ColourCheckedElementsTest, ColoursLitehtmlCannotReadDrawAsInABrowser) {
          {std::string("border ") + blue, std::string("border ") + blue,
           std::string("border ") + blue, std::string("border ") + blue,
           std::string("text Text ") + red, std::string("text Box ") + black}},
+        // A string holds no comment: the declarations after it stand.
+        {"a \"/*\" in a style attribute's string",
+         "<div style=\"font-family: 'a/*b'; height: 40px; background-color: red\">Text</div>",
+         {std::string("background ") + red, std::string("text Text ") + black}},
         {"a list's markers",
          "<body style=\"color: blue\"><ul style=\"color: var(--x)\"><li>Item</li></ul></body>",
          {std::string("marker ") + blue, std::string("text Item ") + blue}},
