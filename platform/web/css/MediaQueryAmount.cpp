@@ -64,7 +64,11 @@ public:
         }
         const QueryToken &token = _tokens.tokens[at];
         if (token.kind == QueryTokenKind::function) {
-            return mathFunction(at, end, 0);
+            std::optional<MediaQueryAmount> calculated = mathFunction(at, end, 0);
+            if (calculated) {
+                calculated->calculated = true;
+            }
+            return calculated;
         }
         return plain(at);
     }

@@ -39,6 +39,9 @@ struct MediaQueryAmount {
     // A number written without a point or an exponent, or a math function's number (which CSS
     // rounds where it takes an integer).
     bool integer = false;
+    // The value of a math function: a number there is never a length, not even 0
+    // (`(min-width: calc(0))` is no query a browser reads), where a 0 written alone is.
+    bool calculated = false;
 };
 
 // The amount of the tokens from `at` (a number, a dimension, a math function), before `end`;

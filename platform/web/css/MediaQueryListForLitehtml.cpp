@@ -325,7 +325,8 @@ std::optional<MediaQueryAmount> lengthOf(const FeatureValue &value) {
     if (!value.amount || value.divisor) {
         return std::nullopt;
     }
-    if (value.amount->type == MediaQueryAmount::Type::number && value.amount->value == 0) {
+    if (value.amount->type == MediaQueryAmount::Type::number && value.amount->value == 0 &&
+        !value.amount->calculated) {
         return MediaQueryAmount{MediaQueryAmount::Type::length};
     }
     return value.amount->type == MediaQueryAmount::Type::length ? value.amount : std::nullopt;

@@ -195,6 +195,14 @@ TEST(MediaQueryListForLitehtmlTest, QueriesMatchWhereADesktopBrowserInItsLightSc
         {"(min-width: calc(600px / 0))", always(false)},
         {"(min-width: calc(600px + 2))", always(false)},
         {"(min-width: calc(50%))", always(false)},
+        // A 0 written alone is a length; a math function's 0 is a number, which no length is.
+        {"(min-width: 0)", always(true)},
+        {"(max-width: 0)", always(false)},
+        {"(min-width: calc(0))", always(false)},
+        {"not all and (min-width: calc(0))", always(false)},
+        {"(min-width: max(0))", always(false)},
+        {"(max-width: min(0, 0))", always(false)},
+        {"(min-width: calc(0px))", always(true)},
         {"(min-width: 1000000000px)", always(false)},
         {"(max-width: 1000000000px)", always(true)},
         // Its height, orientation and aspect ratio.
