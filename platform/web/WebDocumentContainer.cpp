@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace platform::web {
@@ -92,6 +93,7 @@ WebDocumentContainer::WebDocumentContainer(Hooks hooks) : _hooks(std::move(hooks
 void WebDocumentContainer::setPageUrl(const std::string &url) {
     _pageUrl = url;
     _baseUrl.clear();
+    _baseUrlAhead.clear();
 }
 
 std::string WebDocumentContainer::resolve(const std::string &address) const {
@@ -487,10 +489,53 @@ void WebDocumentContainer::get_client_rect(litehtml::position &client) const {
 
 std::shared_ptr<litehtml::element>
 WebDocumentContainer::create_element(const litehtml::tchar_t *tag_name,
-                                     const litehtml::string_map &,
+                                     const litehtml::string_map &attributes,
                                      const std::shared_ptr<litehtml::document> &doc) {
     _document = doc;
+    expectResourceOf(tag_name, attributes);
     return colourCheckedElement(tag_name, doc, maximumSpan);
+}
+
+void WebDocumentContainer::expectResourceOf(const char *tag,
+                                            const litehtml::string_map &attributes) {
+    if (tag == nullptr) {
+        return;
+    }
+    const auto attribute = [&attributes](const char *name) -> const std::string * {
+        const auto found = attributes.find(name);
+        return found != attributes.end() ? &found->second : nullptr;
+    };
+    // As litehtml reads the elements later, in the same order: a base element's address
+    // (set_base_url) resolves the addresses after it; a link is a style sheet's only by
+    // rel="stylesheet" as written.
+    const auto absolute = [this](const std::string &address) {
+        return litehtml::resolve(litehtml::url(_baseUrlAhead.empty() ? _pageUrl : _baseUrlAhead),
+                                 litehtml::url(address))
+            .string();
+    };
+    const auto expect = [this](const std::function<void(const std::string &)> &hook,
+                               const std::string &url) {
+        if (hook && !holds(url)) {
+            hook(url);
+        }
+    };
+    if (std::strcmp(tag, "base") == 0) {
+        const std::string *href = attribute("href");
+        _baseUrlAhead =
+            href && !href->empty()
+                ? litehtml::resolve(litehtml::url(_pageUrl), litehtml::url(*href)).string()
+                : std::string();
+    } else if (std::strcmp(tag, "link") == 0) {
+        const std::string *rel = attribute("rel");
+        const std::string *href = attribute("href");
+        if (rel && *rel == "stylesheet" && href && !href->empty()) {
+            expect(_hooks.expectStyleSheet, absolute(*href));
+        }
+    } else if (std::strcmp(tag, "img") == 0) {
+        if (const std::string *src = attribute("src"); src && !src->empty()) {
+            expect(_hooks.expectImage, absolute(*src));
+        }
+    }
 }
 
 litehtml::tstring WebDocumentContainer::resolve_color(const litehtml::tstring &colour) const {

@@ -36,6 +36,11 @@ public:
         std::function<void(const std::string &url)> wantImage;
         // A link was clicked: its absolute address.
         std::function<void(const std::string &url)> followLink;
+        // The page links a style sheet or shows a picture (an img element's) not held yet, at
+        // the absolute address: seen as the page is read, before litehtml asks for any, so that
+        // all of them can be on their way while litehtml waits for the first sheet.
+        std::function<void(const std::string &url)> expectStyleSheet;
+        std::function<void(const std::string &url)> expectImage;
     };
 
     // The style every page starts from: block elements, headings, lists, tables, links.
@@ -152,11 +157,16 @@ private:
     // Whether the sheet at the absolute address, imported from the sheet at the base (empty for
     // the page's own links and style), may be read now.
     bool mayImport(const std::string &absolute, const std::string &base);
+    // A link element's style sheet, an img element's picture, or a base element's address, as
+    // the element is made.
+    void expectResourceOf(const char *tag, const litehtml::string_map &attributes);
     ui::Colour colour(const litehtml::web_color &colour) const;
 
     Hooks _hooks;
     std::string _pageUrl;
     std::string _baseUrl;
+    // The base element's address as the elements are made, before litehtml reads them.
+    std::string _baseUrlAhead;
     // The page built last, known by its elements, which the container makes.
     std::weak_ptr<litehtml::document> _document;
     int _clientWidth = 0;

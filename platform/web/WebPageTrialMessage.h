@@ -3,9 +3,10 @@
 // number of its fields, a byte each, then the fields, each its length (eight bytes, least
 // significant first) and its bytes; numbers are fields of decimal text. The view sends the page
 // first; the trial says it has taken it (from then on, what ends the trial is the page's doing),
-// asks for the style sheets and pictures litehtml names as it builds the page and waits for the
-// answers it needs before it goes on; at its end it says what it measured or why it could not lay
-// the page out.
+// asks for the style sheets the page links and the pictures its img elements show as it reads
+// the page, and for the others as litehtml names them, and waits for the answers it needs before
+// it goes on;
+// at its end it says what it measured or why it could not lay the page out.
 //
 //   kind              from       fields
 //   page              the view   address, HTML, width, height, processor seconds, bytes of memory

@@ -30,7 +30,9 @@ Outcome<WebPageTrialFrame> runWebPageTrial(const WebPageTrialPage &page,
             }
         },
         [&questions](const std::string &url) { questions.wantImage(url); },
-        {}});
+        {},
+        [&questions](const std::string &url) { questions.expectStyleSheet(url); },
+        [&questions](const std::string &url) { questions.wantImage(url); }});
     building = &container;
     container.setPageUrl(page.url);
     container.setClientSize(page.width, page.height);

@@ -28,6 +28,9 @@ struct WebPageTrialPage {
 class WebPageTrialQuestions {
 public:
     virtual ~WebPageTrialQuestions() = default;
+    // The style sheet at the absolute address will be wanted (the page links it): asked at
+    // once, so that it is on its way while the trial waits for another.
+    virtual void expectStyleSheet(const std::string &url) = 0;
     // The text of the style sheet at the absolute address; none when it failed.
     virtual std::optional<std::string> styleSheet(const std::string &url) = 0;
     // The picture at the absolute address is wanted: asked at once, answered by the next

@@ -56,7 +56,9 @@ WebView::WebView(const ui::Rect &frame, Services services)
     _page = std::make_unique<Page>(WebDocumentContainer::Hooks{
         [this](const std::string &url) { wantResource(url, ResourceKind::styleSheet); },
         [this](const std::string &url) { wantResource(url, ResourceKind::image); },
-        [this](const std::string &url) { _clickedLink = url; }});
+        [this](const std::string &url) { _clickedLink = url; },
+        {},
+        {}});
 }
 
 WebView::~WebView() = default;
@@ -135,7 +137,7 @@ void WebView::startLoad(const std::string &url) {
     _requestUrl = url;
     // The fragment is this view's to find in the page, and no fetcher's to send.
     fetch(
-        url.substr(0, url.find('#')),
+        url.substr(0, url.find('#')), WebFetchPurpose::page,
         forThisView([](WebView &view, const WebResource *resource, const WebFetchFailure *failure) {
             if (resource) {
                 view.pageArrived(*resource);
@@ -159,7 +161,8 @@ void WebView::startLoad(const std::string &url) {
     }
 }
 
-void WebView::fetch(const std::string &url, WebResourceFetcher::Completion completion,
+void WebView::fetch(const std::string &url, WebFetchPurpose purpose,
+                    WebResourceFetcher::Completion completion,
                     WebResourceFetcher::Prepare prepare) {
     // A local address is read beneath the scope's folder; one outside it reaches libcurl, which
     // refuses every scheme but http and https.
@@ -168,7 +171,7 @@ void WebView::fetch(const std::string &url, WebResourceFetcher::Completion compl
         _fetcher.fetchFile(_scope->path, address->path.substr(_scope->path.size()), url,
                            std::move(completion), std::move(prepare));
     } else {
-        _fetcher.fetch(url, std::move(completion), std::move(prepare));
+        _fetcher.fetch(url, purpose, std::move(completion), std::move(prepare));
     }
 }
 
@@ -367,8 +370,9 @@ void WebView::wantResource(const std::string &url, ResourceKind kind) {
     if (kind == ResourceKind::styleSheet) {
         ++_pendingStyleSheets;
     }
-    fetch(url, forThisView([url, kind](WebView &view, const WebResource *resource,
-                                       const WebFetchFailure *failure) {
+    fetch(url, WebFetchPurpose::resource,
+          forThisView([url, kind](WebView &view, const WebResource *resource,
+                                  const WebFetchFailure *failure) {
               if (failure) {
                   view.logNotLoaded(url, kind, failure->message);
               }

@@ -3,7 +3,10 @@
 // scrolled by the wheel and by dragging. A tap on a link under the folder of the address last
 // given to loadRequest (compared in one normalised form) loads it in the view, at the place its
 // fragment names once laid out (FragmentTarget); an http, https or mailto link elsewhere goes to
-// the desktop, any other is not followed and the delegate hears why. A style sheet or picture
+// the desktop, any other is not followed and the delegate hears why. A page's style sheets and
+// pictures are fetched side by side (its trial names those the page links and shows as it reads
+// the page, before it waits for the first), and one whose server has not begun to answer within
+// WebFetchLimits' few seconds is given up: the page shows without it. A style sheet or picture
 // the page does not get is named in the log with why, once a load. A page loads resources
 // only of its own kind (WebLoadPolicy). Before a page is shown, its first build, layout and frame
 // run as a trial in a process of their own under a bound of processor time and of memory
@@ -116,8 +119,8 @@ private:
     void navigate(const std::string &url, WebNavigationType type, bool keepsScope = false);
     void startLoad(const std::string &url);
     // A page or a resource: files beneath the scope's folder, the network through libcurl.
-    void fetch(const std::string &url, WebResourceFetcher::Completion completion,
-               WebResourceFetcher::Prepare prepare = {});
+    void fetch(const std::string &url, WebFetchPurpose purpose,
+               WebResourceFetcher::Completion completion, WebResourceFetcher::Prepare prepare = {});
     // Ends a running load as cancelled; true when there was one.
     bool abandonLoad();
     void pageArrived(const WebResource &resource);

@@ -15,11 +15,26 @@ Modes:
          GET /auth       401 with WWW-Authenticate
          GET /stall      reads the request and never answers
          GET /large/N    N bytes, byte i being i % 251
+         GET /loop       302 to itself, for ever
+         GET /to-file    302 to file:///etc/passwd
+         GET /cut-headers      a status line and part of the headers, then the connection closed
+         GET /cut-status       part of a status line, then the connection closed
+         GET /cut-body         headers announcing 100 bytes, 10 of them, then the connection closed
+         GET /large-header     a header line of a mebibyte
+         GET /many-headers     200 header lines of 1,000 bytes each
+         GET /announced-2GB    headers announcing a body of 2 GB, and the body's first bytes
+         GET /endless          a chunked body that never ends, as fast as it is read
+         GET /gzip-bomb        a gzip body of some 64 KiB that decodes to 64 MiB
+         GET /encoded/NAME     a page (HTML with a green body) in the Content-Encoding NAME:
+                               gzip, deflate, br, identity, or x-unknown (the page as it is)
   files  serves the files under --root as http.server does, and appends "GET <path> <status>"
          to --log for every request, once it is answered. A query "?delay=SECONDS" waits that
          long before answering. --hold PATH (the path as requested, query and all): the first
          request of it is read, logged as "GET <path> held", and never answered, so that a test
          knows its client waits for it; later ones are answered.
+  silent accepts every connection and reads what comes, but never answers; appends "open N" to
+         --log as it accepts one and "closed N" once the client has closed one, N the connections
+         open then
   echo   sends back every byte it receives until the client ends
   sink   reads slowly through a small receive buffer; at the client's end it answers with the
          SHA-256 (hexadecimal) of what it read. --close-after BYTES: closes the connection with
@@ -29,6 +44,7 @@ Modes:
 
 import argparse
 import functools
+import gzip
 import hashlib
 import http.server
 import os
@@ -39,10 +55,44 @@ import struct
 import sys
 import threading
 import time
+import zlib
 
 PARTS = [b"first part of the body|", b"second part|", b"third and last part"]
 FINAL_BODY = b"the final body"
 PATTERN_BLOCK = bytes(i % 251 for i in range(251 * 4096))
+GREEN_PAGE = b'<html><body style="background-color:#00c000"><p>Decoded</p></body></html>'
+
+
+def brotli_stored(data):
+    """data as a brotli stream of one uncompressed meta-block (the standard library has no
+    brotli): window bits 16 (a 0 bit), a meta-block that is not the last, its length in four
+    nibbles, "uncompressed", the bytes, then an empty last meta-block."""
+    assert 0 < len(data) <= 1 << 16
+    header = ((len(data) - 1) << 4) | (1 << 20)
+    return header.to_bytes(3, "little") + data + bytes([0b11])
+
+
+def encoded(name, data):
+    if name == "gzip":
+        return gzip.compress(data)
+    if name == "deflate":
+        return zlib.compress(data)
+    if name == "br":
+        return brotli_stored(data)
+    return data
+
+
+_bomb = None
+
+
+def gzip_bomb():
+    """64 MiB of zeros, gzip-compressed once and kept (some 64 KiB)."""
+    global _bomb
+    if _bomb is None:
+        compressor = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+        zeros = bytes(1 << 20)
+        _bomb = b"".join(compressor.compress(zeros) for _ in range(64)) + compressor.flush()
+    return _bomb
 
 
 class HttpHandler(http.server.BaseHTTPRequestHandler):
@@ -59,6 +109,12 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
+
+    def raw(self, data):
+        """Sends the bytes as they are and closes the connection."""
+        self.wfile.write(data)
+        self.wfile.flush()
+        self.close_connection = True
 
     def do_GET(self):
         if self.path == "/parts":
@@ -82,6 +138,45 @@ class HttpHandler(http.server.BaseHTTPRequestHandler):
             self.answer(401, b"who are you", [("WWW-Authenticate", 'Basic realm="tests"')])
         elif self.path == "/stall":
             time.sleep(3600)
+        elif self.path == "/loop":
+            self.answer(302, b"", [("Location", "/loop")])
+        elif self.path == "/to-file":
+            self.answer(302, b"", [("Location", "file:///etc/passwd")])
+        elif self.path == "/cut-headers":
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nX-Cut: hal")
+        elif self.path == "/cut-status":
+            self.raw(b"HTTP/1.1 20")
+        elif self.path == "/cut-body":
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<p>cut</p>")
+        elif self.path == "/large-header":
+            self.raw(b"HTTP/1.1 200 OK\r\nX-Large: " + b"a" * (1 << 20) +
+                     b"\r\nContent-Length: 2\r\n\r\nok")
+        elif self.path == "/many-headers":
+            lines = b"".join(b"X-Line-%d: %s\r\n" % (i, b"a" * 985) for i in range(200))
+            self.raw(b"HTTP/1.1 200 OK\r\n" + lines + b"Content-Length: 2\r\n\r\nok")
+        elif self.path == "/announced-2GB":
+            self.raw(b"HTTP/1.1 200 OK\r\nContent-Length: 2000000000\r\n\r\n" + PARTS[0])
+        elif self.path == "/endless":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            chunk = b"%x\r\n%s\r\n" % (len(PATTERN_BLOCK), PATTERN_BLOCK)
+            try:
+                while True:
+                    self.wfile.write(chunk)
+            except OSError:
+                pass
+        elif self.path == "/gzip-bomb":
+            self.answer(200, gzip_bomb(), [("Content-Encoding", "gzip")])
+        elif self.path.startswith("/encoded/"):
+            name = self.path[len("/encoded/"):]
+            body = encoded(name, GREEN_PAGE)
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Encoding", name)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
         elif self.path.startswith("/large/"):
             size = int(self.path[len("/large/"):])
             self.send_response(200)
@@ -123,6 +218,27 @@ class FilesHandler(http.server.SimpleHTTPRequestHandler):
             log.write("%s %s %s\n" % (self.command, self.path, code))
 
 
+class SilentHandler(socketserver.BaseRequestHandler):
+    log_file = None
+    open_count = 0
+    lock = threading.Lock()
+
+    def note(self, change, word):
+        with self.lock:
+            SilentHandler.open_count += change
+            with open(self.log_file, "a") as log:
+                log.write("%s %d\n" % (word, SilentHandler.open_count))
+
+    def handle(self):
+        self.note(1, "open")
+        try:
+            while self.request.recv(65536):
+                pass
+        except OSError:
+            pass
+        self.note(-1, "closed")
+
+
 class EchoHandler(socketserver.BaseRequestHandler):
     def handle(self):
         while True:
@@ -155,7 +271,9 @@ class SinkHandler(socketserver.BaseRequestHandler):
 
 def make_server(mode, tls_context, close_after, root, log, held):
     handler = {"http": HttpHandler, "files": FilesHandler, "echo": EchoHandler,
-               "sink": SinkHandler}[mode]
+               "sink": SinkHandler, "silent": SilentHandler}[mode]
+    if mode == "silent":
+        SilentHandler.log_file = log
     if mode == "sink":
         handler.close_after = close_after
     if mode == "files":
@@ -168,6 +286,8 @@ def make_server(mode, tls_context, close_after, root, log, held):
     class Server(base):
         daemon_threads = True
         allow_reuse_address = True
+        # A client that opens its connections side by side finds them all accepted at once.
+        request_queue_size = 128
 
         def server_bind(self):
             if mode == "sink":
@@ -192,7 +312,7 @@ def make_server(mode, tls_context, close_after, root, log, held):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("mode", choices=["http", "files", "echo", "sink"])
+    parser.add_argument("mode", choices=["http", "files", "echo", "sink", "silent"])
     parser.add_argument("--tls", nargs=2, metavar=("CERTIFICATE", "KEY"))
     parser.add_argument("--lifetime", type=float, default=120)
     parser.add_argument("--close-after", type=int)

@@ -104,8 +104,14 @@ public:
         }
     }
 
+    void expectStyleSheet(const std::string &url) override {
+        if (_styleSheetsAsked.insert(url).second) {
+            send({WebPageTrialMessage::Kind::wantStyleSheet, {url}});
+        }
+    }
+
     std::optional<std::string> styleSheet(const std::string &url) override {
-        send({WebPageTrialMessage::Kind::wantStyleSheet, {url}});
+        expectStyleSheet(url);
         for (;;) {
             if (const auto found = _styleSheets.find(url); found != _styleSheets.end()) {
                 return found->second;
@@ -145,6 +151,7 @@ private:
     }
 
     platform::web::WebPageTrialMessageReader _reader;
+    std::set<std::string> _styleSheetsAsked;
     std::map<std::string, std::optional<std::string>> _styleSheets;
     std::set<std::string> _imagesAsked;
     std::map<std::string, std::optional<platform::ui::Size>> _images;
@@ -153,6 +160,7 @@ private:
 // Asks nothing: the warm-up page names no style sheet or picture.
 class NoQuestions final : public platform::web::WebPageTrialQuestions {
 public:
+    void expectStyleSheet(const std::string &) override {}
     std::optional<std::string> styleSheet(const std::string &) override { return std::nullopt; }
     void wantImage(const std::string &) override {}
     std::map<std::string, std::optional<platform::ui::Size>> imageSizes() override { return {}; }

@@ -193,8 +193,9 @@ TEST_F(WebPageTrialProcessTest, AsksForWhatLitehtmlNamesAndMeasuresTheFirstFrame
            "<link rel=stylesheet href=a.css><div></div><div></div><img src=p.png>", 320, 430, 16});
     ASSERT_TRUE(waitForEnd());
     ASSERT_TRUE(*ended) << ended->error();
-    EXPECT_EQ(asked, (std::vector<std::string>{"sheet file:/m/a.css", "sheet file:/m/b.css",
-                                               "picture file:/m/p.png"}));
+    // The page's own sheet and picture as the page is read, the sheet's import as it is read.
+    EXPECT_EQ(asked, (std::vector<std::string>{"sheet file:/m/a.css", "picture file:/m/p.png",
+                                               "sheet file:/m/b.css"}));
     EXPECT_EQ(ended->value().frame.height, 200 + 200 + 300);
     EXPECT_EQ(ended->value().frame.draws, 3u);
     EXPECT_GT(ended->value().seconds, 0);
@@ -203,6 +204,34 @@ TEST_F(WebPageTrialProcessTest, AsksForWhatLitehtmlNamesAndMeasuresTheFirstFrame
     const pid_t process = trial->processId();
     trial.reset();
     EXPECT_TRUE(loop.runUntil([process] { return reaped(process); }, 10));
+}
+
+// Every sheet the page links and every picture its img elements show is asked for before the
+// first sheet is answered, each once, resolved as litehtml resolves it (against the base
+// element's address from that element on): a slow server holds them all up together, not one
+// after another. A link of another rel or without an address asks for nothing.
+TEST_F(WebPageTrialProcessTest, AsksForThePagesLinkedSheetsAndPicturesBeforeTheFirstAnswer) {
+    answeringSheets = false;
+    start(WebPageTrial::findProgram(),
+          {"file:///m/index.html",
+           "<html><head><link rel=stylesheet href=a.css><link rel=icon href=i.png>"
+           "<link rel=stylesheet href=\"\"><link rel=stylesheet href=a.css>"
+           "<base href=\"http://example.org/other/\"><link rel=stylesheet href=b.css>"
+           "</head><body><img src=p.png><p><img src=\"/q.png\"></p></body></html>",
+           320, 430, 16});
+    const std::vector<std::string> expected{
+        "sheet file:/m/a.css", "sheet http://example.org/other/b.css",
+        "picture http://example.org/other/p.png", "picture http://example.org/q.png"};
+    ASSERT_TRUE(loop.runUntil([&] { return asked.size() >= expected.size(); }, 60))
+        << testing::PrintToString(asked);
+    EXPECT_EQ(asked, expected);
+    answeringSheets = true;
+    for (const char *sheet : {"file:/m/a.css", "http://example.org/other/b.css"}) {
+        trial->answerStyleSheet(sheet, nullptr);
+    }
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_TRUE(*ended) << ended->error();
+    EXPECT_EQ(asked, expected) << "nothing asked twice";
 }
 
 TEST_F(WebPageTrialProcessTest, ATrialThatGoesKillsAndReapsItsProcess) {

@@ -3,17 +3,21 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "platform/web/FileAddress.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/HostilePages.h"
 #include "tests/support/LocalTestServer.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/support/LoopbackPorts.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/PageTrialProcesses.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/RepeatedText.h"
 #include "tests/support/SanitizedBuild.h"
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/UnprivilegedChild.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -184,9 +188,13 @@ TEST_F(WebViewTest, DrawsThePageWithItsStyleSheetAndPictureAndLeavesAFailedPictu
     load("/index.html");
     EXPECT_EQ(delegate.calls,
               (std::vector<std::string>{"should index.html other", "start", "finish"}));
-    EXPECT_EQ(requests(),
-              (std::vector<std::string>{"GET /index.html 200", "GET /style.css 200",
-                                        "GET /picture.png 200", "GET /missing.png 404"}));
+    // The page, then its sheet and pictures, which are fetched side by side.
+    const std::vector<std::string> answered = requests();
+    ASSERT_EQ(answered.size(), 4u) << testing::PrintToString(answered);
+    EXPECT_EQ(answered.front(), "GET /index.html 200");
+    EXPECT_THAT(answered,
+                testing::UnorderedElementsAre("GET /index.html 200", "GET /style.css 200",
+                                              "GET /picture.png 200", "GET /missing.png 404"));
 
     const RgbaImage frame = testsupport::drawnFrame(*window);
     EXPECT_TRUE(testsupport::matchesReference(frame, referenceFolder, "web-page.png"));
@@ -205,10 +213,10 @@ TEST_F(WebViewTest, KeepsStyleSheetsAndPicturesButFetchesEveryPageAgain) {
     load("/second.html");
     view->reload();
     waitForLoad(*view);
-    EXPECT_EQ(requests(),
-              (std::vector<std::string>{"GET /index.html 200", "GET /style.css 200",
-                                        "GET /picture.png 200", "GET /missing.png 404",
-                                        "GET /second.html 200", "GET /second.html 200"}));
+    EXPECT_THAT(requests(),
+                testing::UnorderedElementsAre("GET /index.html 200", "GET /style.css 200",
+                                              "GET /picture.png 200", "GET /missing.png 404",
+                                              "GET /second.html 200", "GET /second.html 200"));
 }
 
 TEST_F(WebViewTest, LinksInTheFolderLoadInTheViewOthersGoToTheBrowser) {
@@ -292,6 +300,130 @@ TEST_F(WebViewTest, LimitsOfRedirectsAndSizeFail) {
         waitForLoad(*limited);
         EXPECT_EQ(delegate.calls.back(), "fail " + std::to_string(c.code));
     }
+}
+
+// A page whose sheets and pictures partly lie on a server that accepts connections and never
+// answers: they are all asked for side by side, those of the silent server are given up once it
+// has not begun to answer within 5 s, and the page shows with the rest, as it shows without them,
+// each missing one named in the log with why.
+TEST_F(WebViewTest, ASilentServersSheetsAndPicturesAreGivenUpTogetherAndThePageShows) {
+    const std::filesystem::path silentLog = folder.path() / "silent.log";
+    const testsupport::LocalTestServer silent({"silent", "--log", silentLog.string()});
+    std::vector<std::string> missing;
+    std::string sheets;
+    std::string pictures;
+    for (int each = 1; each <= 4; ++each) {
+        missing.push_back(silent.url("/sheet-" + std::to_string(each) + ".css"));
+        sheets += "<link rel=\"stylesheet\" href=\"" + missing.back() + "\">";
+        missing.push_back(silent.url("/picture-" + std::to_string(each) + ".png"));
+        pictures += "<img src=\"" + missing.back() + "\">";
+    }
+    std::string page = testsupport::contentsOf(pages / "index.html");
+    page.insert(page.find("<link"), sheets);
+    page.insert(page.find("</body>"), pictures);
+    writePage("silent.html", page);
+    const testsupport::LogRecorder log;
+    load("/silent.html");
+
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
+                                              "web-page.png"));
+    for (const std::string &url : missing) {
+        EXPECT_THAT(log.lines(),
+                    testing::Contains(server->url("/silent.html") + ": the " +
+                                      (url.ends_with(".css") ? "style sheet " : "picture ") + url +
+                                      " is not loaded: The server did not begin to answer "
+                                      "within 5 s."));
+    }
+    // Side by side: six connections open before any was given up (six to a server at most, as
+    // browsers keep to), the last two once their turn came.
+    const std::vector<std::string> connections = testsupport::loggedRequests(silentLog);
+    ASSERT_GE(connections.size(), 6u);
+    EXPECT_EQ(
+        std::vector(connections.begin(), connections.begin() + 6),
+        (std::vector<std::string>{"open 1", "open 2", "open 3", "open 4", "open 5", "open 6"}));
+    EXPECT_EQ(std::ranges::count_if(
+                  connections, [](const std::string &line) { return line.starts_with("open"); }),
+              8);
+}
+
+// What a server does wrong fails the page saying what happened, in the tab's alert (the view's
+// failure) and in the log, with the limit or the proxy where there is one; a page in an encoding
+// the server was not asked for, but libcurl decodes, shows.
+TEST_F(WebViewTest, ServerFaultsFailThePageSayingWhatHappened) {
+    const testsupport::LocalTestServer faults({"http"});
+    const testsupport::RefusingPort deadProxy;
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(deadProxy.port());
+    const struct {
+        const char *path;
+        // The failure's code and words; none when the page shows.
+        int code;
+        std::string words;
+        const char *httpProxy = nullptr;
+    } cases[] = {
+        {"/encoded/gzip", 0, ""},
+        {"/encoded/deflate", 0, ""},
+        {"/encoded/br", 0, ""},
+        {"/encoded/identity", 0, ""},
+        {"/encoded/x-unknown", 61,
+         "The answer is encoded as \"x-unknown\", which cannot be decoded."},
+        {"/cut-headers", 18, "The server closed the connection in the middle of its headers."},
+        {"/cut-status", 52, "The server closed the connection without answering."},
+        {"/cut-body", 18, "The server closed the connection before the end of its answer."},
+        // libcurl says it is out of memory for a header line of a mebibyte.
+        {"/large-header", 56, "The server's headers are larger than 102400 bytes."},
+        {"/many-headers", 56, "The server's headers are larger than 102400 bytes."},
+        {"/announced-2GB", 63, "The answer is larger than 8388608 bytes."},
+        {"/endless", 63, "The answer is larger than 8388608 bytes."},
+        {"/gzip-bomb", 63, "The answer is larger than 8388608 bytes."},
+        {"/loop", 47, "The server sent the page on more than 5 times."},
+        {"/to-file", 1,
+         "The server sent the page on to file:///etc/passwd, which is not an http or https "
+         "address."},
+        // libcurl's own words say it already.
+        {"/missing", 22, "The requested URL returned error: 404"},
+        // Credentials in the proxy's address are not shown.
+        {"/encoded/gzip", 7,
+         "The proxy " + proxy + " (from http_proxy) cannot be reached: Connection refused.",
+         "http://someone:secret@127.0.0.1:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.httpProxy ? " through a proxy" : ""));
+        const std::string proxyAddress =
+            c.httpProxy ? c.httpProxy + std::to_string(deadProxy.port()) : std::string();
+        const testsupport::ScopedEnvironment environment{
+            {"http_proxy", c.httpProxy ? proxyAddress.c_str() : nullptr},
+            {"all_proxy", nullptr},
+            {"ALL_PROXY", nullptr},
+            {"no_proxy", nullptr},
+            {"NO_PROXY", nullptr}};
+        const testsupport::LogRecorder log;
+        delegate.calls.clear();
+        delegate.failures.clear();
+        const std::string url = faults.url(c.path);
+        view->loadRequest(url);
+        waitForLoad(*view);
+        if (c.words.empty()) {
+            EXPECT_EQ(delegate.calls.back(), "finish");
+            EXPECT_TRUE(
+                closeTo(testsupport::drawnFrame(*window).pixel(160, 200), pixelOf(0x00c000ff)))
+                << "the page decoded";
+            continue;
+        }
+        EXPECT_EQ(delegate.calls.back(), "fail " + std::to_string(c.code));
+        EXPECT_EQ(delegate.failures, std::vector<std::string>{c.words});
+        EXPECT_THAT(log.lines(), testing::Contains("cannot load " + url + ": " + c.words));
+    }
+}
+
+// A page that redirects shows from where it was sent, which is its address then.
+TEST_F(WebViewTest, ARedirectedPageShowsFromItsNewAddress) {
+    const testsupport::LocalTestServer redirecting({"http"});
+    view->loadRequest(redirecting.url("/redirect"));
+    waitForLoad(*view);
+    EXPECT_EQ(delegate.calls.back(), "finish");
+    EXPECT_EQ(view->pageUrl(), redirecting.url("/final"));
+    EXPECT_EQ(view->requestUrl(), redirecting.url("/redirect"));
 }
 
 TEST_F(WebViewTest, LoadsLocalFiles) {
