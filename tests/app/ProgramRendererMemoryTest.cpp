@@ -86,13 +86,8 @@ protected:
     }
 
     const testsupport::TemporaryFolder folder;
-    const testsupport::ScopedEnvironment environment{
-        {"XDG_CONFIG_HOME", (folder.path() / "config").c_str()},
-        {"XDG_STATE_HOME", (folder.path() / "state").c_str()},
-        {"XDG_DATA_HOME", (folder.path() / "data").c_str()},
-        {"XDG_CACHE_HOME", (folder.path() / "cache").c_str()},
-        {"DISPLAY", nullptr},
-        {"WAYLAND_DISPLAY", nullptr}};
+    const testsupport::ScopedEnvironment environment =
+        apptest::programFoldersWithoutDisplay(folder.path());
 
 private:
     std::unique_ptr<testsupport::VirtualDesktop> _desktop;
