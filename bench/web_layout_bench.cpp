@@ -9,7 +9,8 @@
 // trial's program starts with it. Beside them the relayout of the largest page at another width
 // (a resize, a turn), which the view does alone, and the drawing of one frame into draw lists of
 // a page of tiny words, 9,000 of them (the most a hostile page of the tests shows) and 50,000
-// (the most things a frame may draw).
+// (the most things a frame may draw). waiting_MB is what the trial's process holds resident while
+// it waits for its page, beside the program, as long as the manual is open.
 #include "platform/foundation/ProcessUsage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/OffscreenGLSurface.h"
@@ -250,6 +251,8 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page, bool sh
     }
     double seconds = 0;
     double megabytes = 0;
+    // What the process waiting for its page holds meanwhile, beside the program's own.
+    double waitingMegabytes = 0;
     for (auto _ : state) {
         // None: the trial starts the program with the page.
         std::unique_ptr<platform::web::WebPageTrialProcess> process;
@@ -268,6 +271,10 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page, bool sh
             process = std::move(started).value();
             while (!waitsForItsPage(process->processId())) {
             }
+            if (const std::optional<platform::ProcessUsage> waiting =
+                    platform::processUsage(process->processId())) {
+                waitingMegabytes = static_cast<double>(waiting->peakResidentBytes) / 1e6;
+            }
             state.ResumeTiming();
         }
         const std::optional<platform::Outcome<platform::web::WebPageTrialMeasure>> ended =
@@ -284,6 +291,9 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page, bool sh
     }
     state.counters["trial_cpu_s"] = seconds;
     state.counters["trial_peak_MB"] = megabytes;
+    if (!first) {
+        state.counters["waiting_MB"] = waitingMegabytes;
+    }
 }
 
 void BM_ManualBuildAndLayout(benchmark::State &state) {

@@ -75,6 +75,10 @@ function(vorlund_layer target folder)
         add_dependencies(${target} ${layer_DEPENDS})
     endif()
     set_property(GLOBAL APPEND PROPERTY VORLUND_LAYERS "${folder}=${target}")
+    # For the check of README's table of layers (tests/ReadmeLayoutTest.py): the layer's folder
+    # and what it links.
+    string(JOIN "," links ${layer_LINKS} ${layer_PRIVATE_LINKS})
+    set_property(GLOBAL APPEND PROPERTY VORLUND_LAYER_TABLE "${target} ${folder} ${links}")
 endfunction()
 
 # vorlund_layer_of(<folder> <variable>)

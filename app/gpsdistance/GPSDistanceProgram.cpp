@@ -60,7 +60,7 @@ std::vector<platform::ProgramOption> optionTable(Options &options) {
         {"--headless", false, flag(options.headless)},
         {"--source", true,
          [&](std::string_view v) {
-             return platform::store(options.source, platform::motion::sensorSourceValue(v));
+             return platform::store(options.source, platform::motion::locationSourceValue(v));
          }},
         {"--seconds", true,
          [&](std::string_view v) {

@@ -17,7 +17,7 @@ public:
     }
     void startNotifier() override {
         if (auto started = _monitor.start(); !started) {
-            platform::systemLog(platform::LogLevel::warning, "no Wi-Fi notifications: %s",
+            platform::systemLog(platform::LogLevel::warning, "no network notifications: %s",
                                 started.error().c_str());
         }
     }

@@ -1,6 +1,7 @@
-// The watch on the local Wi-Fi link that the reporting hooks follow: whether the machine
-// reaches its network over Wi-Fi now, and handlers run on the monitor's own thread, one at a
-// time, at start and at every change. SystemWifiMonitor is the machine's; tests give their own.
+// The watch on the local link that the reporting hooks follow ("Wi-Fi" as a phone means it: the
+// network reachable, and not over the cellular interface): whether the machine reaches its
+// network so now, and handlers run on the monitor's own thread, one at a time, at start and at
+// every change. SystemWifiMonitor is the machine's; tests give their own.
 #pragma once
 
 #include <functional>
@@ -20,5 +21,5 @@ public:
     virtual void startNotifier() = 0;
 };
 
-// The machine's wireless interfaces, through the platform's reachability monitor.
+// The machine's interfaces, wired and wireless, through the platform's reachability monitor.
 std::unique_ptr<WifiMonitor> makeSystemWifiMonitor();

@@ -208,6 +208,11 @@ void AnalyticsClient::setDispatchInterval(std::chrono::duration<double> interval
     _queueChanged.notify_all();
 }
 
+std::chrono::duration<double> AnalyticsClient::dispatchInterval() {
+    std::lock_guard lock(_queueMutex);
+    return _interval;
+}
+
 void AnalyticsClient::setTrackUncaughtExceptions(bool track) {
     if (track) {
         AnalyticsClient *expected = nullptr;

@@ -43,6 +43,7 @@ public:
 
     // How long hits wait in the buffer; 0 or less writes each at once.
     void setDispatchInterval(std::chrono::duration<double> interval);
+    std::chrono::duration<double> dispatchInterval();
     // On: an uncaught exception is recorded on the default tracker (written at once) and then
     // handed to the terminate handler that was installed before. Off: that handler is back.
     void setTrackUncaughtExceptions(bool track);

@@ -2,6 +2,7 @@
 // connection to the display has hung up.
 #include "platform/gl/DisplayStartUp.h"
 
+#include "platform/foundation/OutOfMemory.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/gl/DisplayConnection.h"
 
@@ -33,9 +34,12 @@ void passOn(int signal, const siginfo_t *info) {
 // Async-signal-safe: the crash may have come inside malloc or the C streams, holding their
 // locks. A crash on SDL's connection may come a moment before the program's own connection
 // hangs up, and waits for it (DisplayConnection::hangUpWait); a crash that has nothing to do
-// with the display is held up as long, once.
+// with the display is held up as long, once. One that came of running out of memory (the
+// renderer's driver given no memory as it makes its context) goes on at once: after the wait,
+// the allocation that failed would be too long ago to tell it (OutOfMemory.h).
 void onCrash(int signal, siginfo_t *info, void *) {
     if (startingUp.load() && RunLoop::isMainThread() &&
+        signalOfMemory(*info) == SignalOfMemory::none &&
         DisplayConnection::hungUpWithin(DisplayConnection::hangUpWait)) {
         DisplayConnection::endNowInACrash();
     }

@@ -7,9 +7,9 @@
 // later (DisplayConnection): said once, status 1.
 //
 // A crash (SIGSEGV, SIGBUS) of the main thread within that time, while a connection to the
-// display has hung up, is the loss met inside a library. Any other crash, and every crash
-// outside that time or on another thread, goes to the handler installed before, as it would
-// have without this.
+// display has hung up, is the loss met inside a library. Any other crash (one that came of
+// running out of memory among them, at once), and every crash outside that time or on another
+// thread, goes to the handler installed before, as it would have without this.
 #pragma once
 
 namespace platform {

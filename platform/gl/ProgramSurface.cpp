@@ -7,13 +7,31 @@
 #include "platform/gl/HeadlessGLContext.h"
 #include "platform/gl/NativeGLSurface.h"
 #include "platform/gl/OffscreenGLSurface.h"
+#include "platform/gl/RendererDriverMemory.h"
 #include "platform/image/PngFile.h"
 #include "platform/log/SystemLog.h"
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace platform {
+namespace {
+
+// Says, as running out of memory is said (OutOfMemory.h), that the renderer's driver found no
+// room to load, when that is why there is no context: whether it did. Offscreen, the same
+// driver would find no more room.
+bool saidRendererWithoutMemory(const char *program) {
+    const std::optional<std::string> why = rendererDriverWithoutMemory();
+    if (why) {
+        std::fprintf(stderr, "%s: out of memory: the renderer's driver cannot be loaded (%s)\n",
+                     program, why->c_str());
+    }
+    return why.has_value();
+}
+
+} // namespace
 
 std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char *title, int width,
                                                 int height, bool &headless, SurfaceSize minimum) {
@@ -39,7 +57,8 @@ std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char 
         }
         // The display lost, or a signal come, while the window was being made: the program
         // ends rather than draw offscreen.
-        if (!DisplayConnection::stillThere() || EndingSignals::told()) {
+        if (!DisplayConnection::stillThere() || EndingSignals::told() ||
+            saidRendererWithoutMemory(program)) {
             return nullptr;
         }
         std::fprintf(stderr, "%s: no window (%s); rendering offscreen\n", program,
@@ -48,7 +67,10 @@ std::unique_ptr<GLSurface> ProgramSurface::open(const char *program, const char 
     }
     auto offscreen = OffscreenGLSurface::open(width, height);
     if (!offscreen) {
-        std::fprintf(stderr, "%s: no OpenGL ES context: %s\n", program, offscreen.error().c_str());
+        if (!saidRendererWithoutMemory(program)) {
+            std::fprintf(stderr, "%s: no OpenGL ES context: %s\n", program,
+                         offscreen.error().c_str());
+        }
         return nullptr;
     }
     return std::move(offscreen).value();

@@ -23,9 +23,11 @@ struct ProgramSurface {
     // A native window unless `headless`, which becomes true when no display is named, when the
     // display cannot be opened (said once, on stderr and in the log: "instrument: cannot open
     // the display :77: Connection refused; drawing offscreen") or when no window can be opened
-    // (said on stderr); null when not even an offscreen surface can be had, when the size has
-    // more pixels than mostPixels (said on stderr), or when the program was told to end (its
-    // display lost, a signal) while its window was being made. A native window cannot be made
+    // (said on stderr); null when not even an offscreen surface can be had (said on stderr: as
+    // running out of memory, "instrument: out of memory: the renderer's driver cannot be loaded
+    // (...)", where the renderer's driver found no room to load), when the size has more pixels
+    // than mostPixels (said on stderr), or when the program was told to end (its display lost, a
+    // signal) while its window was being made. A native window cannot be made
     // smaller than `minimum` from the moment it shows.
     static std::unique_ptr<GLSurface> open(const char *program, const char *title, int width,
                                            int height, bool &headless, SurfaceSize minimum = {});

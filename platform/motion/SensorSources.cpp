@@ -29,8 +29,12 @@ struct SourceName {
 
 const std::string replayPrefix = "replay:";
 const std::string gpsdName = "gpsd";
+// The forms a name may take, as a refusal lists them: every source's, and those that give
+// locations.
+const std::string everySource = "auto, iio, simulated, replay:<file> or gpsd[:<host>[:<port>]]";
+const std::string locationSources = "auto, simulated, replay:<file> or gpsd[:<host>[:<port>]]";
 
-Outcome<SourceName> sourceName(std::string_view text) {
+Outcome<SourceName> sourceName(std::string_view text, const std::string &forms = everySource) {
     SourceName name;
     if (text == "auto" || text == "iio" || text == "simulated") {
         name.kind = text == "auto"  ? SourceName::Kind::automatic
@@ -70,8 +74,7 @@ Outcome<SourceName> sourceName(std::string_view text) {
         }
         return name;
     }
-    return Failure{"needs auto, iio, simulated, replay:<file> or gpsd[:<host>[:<port>]], not \"" +
-                   std::string(text) + "\""};
+    return Failure{"needs " + forms + ", not \"" + std::string(text) + "\""};
 }
 
 } // namespace
@@ -79,6 +82,17 @@ Outcome<SourceName> sourceName(std::string_view text) {
 Outcome<std::string> sensorSourceValue(std::string_view name) {
     if (const Outcome<SourceName> read = sourceName(name); !read) {
         return Failure{read.error()};
+    }
+    return std::string(name);
+}
+
+Outcome<std::string> locationSourceValue(std::string_view name) {
+    const Outcome<SourceName> read = sourceName(name, locationSources);
+    if (!read) {
+        return Failure{read.error()};
+    }
+    if (read.value().kind == SourceName::Kind::iio) {
+        return Failure{"needs " + locationSources + ", not \"" + std::string(name) + "\""};
     }
     return std::string(name);
 }

@@ -41,6 +41,11 @@ Outcome<SensorSources> openSensorSources(const std::string &name);
 //   "gpsd:localhost:0"  needs a port from 1 to 65535 in gpsd:<host>:<port>, not "0"
 //   "replay:"           needs a file after replay:
 Outcome<std::string> sensorSourceValue(std::string_view name);
+// The same for a program that shows locations alone (the GPS distance screen): every form but
+// "iio", whose sensors give none.
+//
+//   "iio"               needs auto, simulated, replay:<file> or gpsd[:<host>[:<port>]], not "iio"
+Outcome<std::string> locationSourceValue(std::string_view name);
 
 // For a program that records what its source gives (--record): what is wrong with recording to
 // `recordTo` while the source named `name` plays, checked before anything is opened for writing.

@@ -8,14 +8,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <map>
 #include <memory>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <set>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -24,10 +25,16 @@
 namespace platform {
 namespace {
 
-bool isWireless(const std::filesystem::path &interfaceFolder) {
-    std::error_code code;
-    return std::filesystem::exists(interfaceFolder / "wireless", code) ||
-           std::filesystem::exists(interfaceFolder / "phy80211", code);
+// The kernel's mark of a mobile-broadband modem's interface, which the WWAN subsystem and the USB
+// modem drivers set alike.
+bool isCellular(const std::filesystem::path &interfaceFolder) {
+    std::ifstream uevent(interfaceFolder / "uevent");
+    for (std::string line; std::getline(uevent, line);) {
+        if (line == "DEVTYPE=wwan") {
+            return true;
+        }
+    }
+    return false;
 }
 
 // An address a peer on the network could answer: IPv4, or IPv6 other than link-local (which an
@@ -56,27 +63,25 @@ WifiReachability::~WifiReachability() {
 }
 
 bool WifiReachability::isReachableViaWifi() const {
-    std::set<std::string> wireless;
-    std::error_code code;
-    for (const auto &entry :
-         std::filesystem::directory_iterator(_sysfsRoot / "class" / "net", code)) {
-        if (isWireless(entry.path())) {
-            wireless.insert(entry.path().filename().string());
-        }
-    }
-    if (wireless.empty()) {
-        return false;
-    }
     ifaddrs *interfaces = nullptr;
     if (getifaddrs(&interfaces) != 0) {
         systemLog(LogLevel::warning, "cannot list network interfaces: %s", std::strerror(errno));
         return false;
     }
+    // An interface is listed once for each of its addresses: its sysfs entry is read once.
+    std::map<std::string, bool> cellular;
     bool reachable = false;
     for (const ifaddrs *entry = interfaces; entry && !reachable; entry = entry->ifa_next) {
-        reachable = entry->ifa_name && wireless.count(entry->ifa_name) != 0 &&
-                    (entry->ifa_flags & IFF_UP) != 0 && (entry->ifa_flags & IFF_RUNNING) != 0 &&
-                    isUsableAddress(entry->ifa_addr);
+        if (!entry->ifa_name || (entry->ifa_flags & IFF_LOOPBACK) != 0 ||
+            (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_RUNNING) == 0 ||
+            !isUsableAddress(entry->ifa_addr)) {
+            continue;
+        }
+        const auto [known, added] = cellular.try_emplace(entry->ifa_name, false);
+        if (added) {
+            known->second = isCellular(_sysfsRoot / "class" / "net" / entry->ifa_name);
+        }
+        reachable = !known->second;
     }
     freeifaddrs(interfaces);
     return reachable;
@@ -100,7 +105,7 @@ Outcome<void> WifiReachability::start() {
         stop();
         return Failure{"cannot listen for network changes: " + error};
     }
-    Outcome<std::thread> thread = startThread("the Wi-Fi watch's thread", [this] { run(); });
+    Outcome<std::thread> thread = startThread("the network watch's thread", [this] { run(); });
     if (!thread) {
         stop();
         return Failure{thread.error()};

@@ -1,8 +1,11 @@
-// Whether this machine can reach its local network over Wi-Fi, and word when that changes.
-// Reachable means: an interface that sysfs marks wireless ("wireless" or "phy80211" in its
-// folder) is up, has a carrier and has an address (IPv4, or IPv6 beyond link-local). Changes are
-// heard on an rtnetlink socket; the handlers run on the monitor's own thread, its serial queue:
-// once for the state at start, then once per change, one at a time.
+// Whether this machine reaches its network other than over the cellular interface, as a phone's
+// "reachable via Wi-Fi" means, and word when that changes. Reachable means: an interface that is
+// neither the loopback nor a mobile-broadband (WWAN) modem, wired or wireless alike, is up, has a
+// carrier and has an address (IPv4, or IPv6 beyond link-local). The kernel marks a modem's
+// interface as such in sysfs ("DEVTYPE=wwan" in /sys/class/net/<name>/uevent); an interface sysfs
+// does not list counts as no modem. Changes are heard on an rtnetlink socket; the handlers run on
+// the monitor's own thread, its serial queue: once for the state at start, then once per change,
+// one at a time.
 #pragma once
 
 #include "platform/Outcome.h"
@@ -17,8 +20,8 @@ class WifiReachability {
 public:
     using Handler = std::function<void(WifiReachability &)>;
 
-    // sysfsRoot is where the interfaces are listed ("/sys": /sys/class/net/<name>/...); tests
-    // give a folder of their own to mark an interface wireless.
+    // sysfsRoot is where the interfaces are described ("/sys": /sys/class/net/<name>/uevent);
+    // tests give a folder of their own to mark an interface a modem.
     explicit WifiReachability(std::filesystem::path sysfsRoot = "/sys");
     // Stops the notifications; a handler running now finishes first.
     ~WifiReachability();

@@ -5,7 +5,7 @@
 // binds no process of root's: each program runs as a user that nothing else runs as.
 //
 // The lowest limits, measured on 8 processors with the renderer on the program's thread: at
-// which each runs, and at which it runs whole (the instrument's usage records and Wi-Fi watch,
+// which each runs, and at which it runs whole (the instrument's usage records and network watch,
 // and Mesa's shader cache in each of its screens, take a thread each):
 //
 //   program                     offscreen        in a window

@@ -96,7 +96,7 @@ void printUsage(std::FILE *stream) {
         "                     the magnetometer's 0 (absolute) or 1 (relative), the\n"
         "                     acceleration instrument's 2 (absolute) or 3 (relative)\n"
         "  --sub-mode N       and in this sub-mode (stored the same way): the magnetometer's\n"
-        "                     0 to 2 (field strength, north, declination), the acceleration\n"
+        "                     0 to 2 (field strength, north, inclination), the acceleration\n"
         "                     instrument's 0 to 3 (magnitude, rotation about z, y, x)\n"
         "  --frames T1,T2,..  write frames at these clock times in seconds (headless default:\n"
         "                     1; with a display: none, times counted from the loop's start)\n"
@@ -208,7 +208,7 @@ platform::Outcome<void> modesOfTheInstrument(const Options &options) {
         options.magnetometer ? VisualizerState::declination : VisualizerState::rotationAboutX;
     if (options.subMode > lastSubMode) {
         return refused("--sub-mode",
-                       options.magnetometer ? "0 (field strength), 1 (north) or 2 (declination)"
+                       options.magnetometer ? "0 (field strength), 1 (north) or 2 (inclination)"
                                             : "0 (magnitude), 1, 2 or 3 (rotation about z, y or x)",
                        options.subMode);
     }

@@ -72,5 +72,31 @@ TEST_F(InstrumentProgramFilesTest, TwoProgramsStartedTogetherEachCountTheirLaunc
         << "the launch counter";
 }
 
+// No product ships a model, so no program opens an object store: a run through every tab of
+// either product leaves no store in the documents folder or anywhere else.
+TEST_F(InstrumentProgramFilesTest, ARunThroughEveryTabOfEitherProductWritesNoObjectStore) {
+    std::string script;
+    for (int tab = 0; tab < 3; ++tab) {
+        script += "tap " + std::to_string(tab * tabWidth + tabWidth / 2) + " " +
+                  std::to_string(tabBarTop + 20) + "\nwait 0.3\n";
+    }
+    script += "wait 10 until loaded\n";
+    for (const char *product : {"magnetometer", "acceleration"}) {
+        SCOPED_TRACE(product);
+        ASSERT_EQ(
+            testsupport::runProgram({INSTRUMENT_PROGRAM, "--headless", "--bundle",
+                                     std::string(VORLUND_BUNDLES_DIR) + "/" + product, "--source",
+                                     "simulated", "--script", scriptFile("tabs", script)}),
+            0);
+    }
+    std::vector<std::string> stores;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+        if (entry.path().extension() == ".sqlite") {
+            stores.push_back(entry.path().string());
+        }
+    }
+    EXPECT_EQ(stores, std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace delegatetest

@@ -368,23 +368,37 @@ TEST_F(InstrumentProgramRefusalsTest, WithoutABundleTheFolderLookedInIsNamed) {
     EXPECT_FALSE(std::filesystem::exists(out / "frame.png"));
 }
 
+// The bound is on the pixels in all, not on each side: a window far wider than 4096 pixels with
+// fewer pixels in all is drawn.
 TEST_F(InstrumentProgramRefusalsTest, AWindowOfMorePixelsThanAPictureMayHaveIsRefused) {
-    const std::pair<const char *, const char *> cases[] = {
-        {"4096x4096", "4"}, // 16384 x 16384 pixels: a side the renderer still takes
-        {"4096x2048", "2"}, // one pixel row beyond the bound would do; this is twice it
+    const struct {
+        const char *size;
+        const char *scale;
+        std::optional<std::pair<int, int>> written; // the picture's pixels; none: refused
+    } cases[] = {
+        {"4096x4096", "4", std::nullopt}, // 16384 x 16384 pixels: a side the renderer still takes
+        {"4096x2048", "2",
+         std::nullopt}, // one pixel row beyond the bound would do; this is twice it
+        {"3000x400", "2", std::pair{6000, 800}},
     };
-    for (const auto &[size, scale] : cases) {
-        SCOPED_TRACE(std::string(size) + " at scale " + scale);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.size) + " at scale " + c.scale);
         const testsupport::ProgramEnd end = testsupport::runProgramToEnd(
             {INSTRUMENT_PROGRAM, "--headless", "--bundle", magnetometerBundle, "--source",
-             "simulated", "--frames", "1", "--size", size, "--scale", scale, "--output",
+             "simulated", "--frames", "1", "--size", c.size, "--scale", c.scale, "--output",
              (out / "frame.png").string()});
-        EXPECT_EQ(end.status, 1) << end.errors;
-        EXPECT_NE(end.errors.find("larger than the 16777216 pixels (4096x4096) a picture may "
-                                  "have"),
-                  std::string::npos)
-            << end.errors;
-        EXPECT_FALSE(std::filesystem::exists(out / "frame.png"));
+        if (!c.written) {
+            EXPECT_EQ(end.status, 1) << end.errors;
+            EXPECT_NE(end.errors.find("larger than the 16777216 pixels (4096x4096) a picture may "
+                                      "have"),
+                      std::string::npos)
+                << end.errors;
+            EXPECT_FALSE(std::filesystem::exists(out / "frame.png"));
+            continue;
+        }
+        EXPECT_EQ(end.status, 0) << end.errors;
+        const platform::RgbaImage frame = picture(out / "frame.png");
+        EXPECT_EQ(std::pair(frame.width(), frame.height()), *c.written);
     }
 }
 

@@ -291,5 +291,20 @@ TEST_F(InstrumentProgramTest, AHandOffThatAnswersLateShowsItRunsAndAnswersOnce) 
     }
 }
 
+// What the log says reaches standard error too when that is a terminal, as for someone who runs
+// the program there, and only then: a script or a menu that keeps standard error in a file has
+// the log in the system's.
+TEST_F(InstrumentProgramTest, TheLogReachesStandardErrorWhenItIsATerminal) {
+    const std::vector<std::string> arguments =
+        headlessArguments("wait 0.2\n", {"--source", "simulated", "--output", shot("frame.png")});
+    std::string onTheTerminal;
+    ASSERT_EQ(testsupport::runMeasured(arguments, 60, &onTheTerminal).status, 0) << onTheTerminal;
+    EXPECT_NE(onTheTerminal.find("Starting Analytics (UA-LOCAL-ZELVORA)"), std::string::npos)
+        << onTheTerminal;
+    const testsupport::ProgramEnd inAPipe = testsupport::runProgramToEnd(arguments);
+    EXPECT_EQ(inAPipe.status, 0);
+    EXPECT_EQ(inAPipe.errors, "");
+}
+
 } // namespace
 } // namespace delegatetest

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace delegatetest {
@@ -15,27 +16,39 @@ namespace {
 
 class SensorSourceOptionTest : public testing::Test, protected InstrumentRunFixture {};
 
+// A message's "FORMS" stands for the forms the program lists: the GPS distance screen, which
+// shows locations alone, offers no "iio", whose sensors give none, and refuses it.
 TEST_F(SensorSourceOptionTest, AWrongSourceIsRefusedWithTheUsageByEveryProgram) {
     const std::string magnetometer = std::string(VORLUND_BUNDLES_DIR) + "/magnetometer";
+    const std::string everySource = "auto, iio, simulated, replay:<file> or gpsd[:<host>[:<port>]]";
     const struct {
         const char *program;
         std::vector<std::string> arguments; // before --source
         const char *usage;
+        std::string forms;
+        std::vector<const char *> alsoRefused;
     } programs[] = {
         {"instrument",
          {INSTRUMENT_PROGRAM, "--headless", "--bundle", magnetometer},
-         "usage: instrument [options]"},
+         "usage: instrument [options]",
+         everySource,
+         {}},
         {"instrument --gps-distance",
          {INSTRUMENT_PROGRAM, "--gps-distance", "--headless"},
-         "usage: instrument --gps-distance"},
-        {"sensor-monitor", {SENSOR_MONITOR_PROGRAM, "--count", "1"}, "usage: sensor-monitor"},
+         "usage: instrument --gps-distance",
+         "auto, simulated, replay:<file> or gpsd[:<host>[:<port>]]",
+         {"iio"}},
+        {"sensor-monitor",
+         {SENSOR_MONITOR_PROGRAM, "--count", "1"},
+         "usage: sensor-monitor",
+         everySource,
+         {}},
     };
     const struct {
-        const char *source;
-        const char *message;
+        std::string source;
+        std::string message;
     } sources[] = {
-        {"bogus", "--source needs auto, iio, simulated, replay:<file> or gpsd[:<host>[:<port>]], "
-                  "not \"bogus\""},
+        {"bogus", "--source needs FORMS, not \"bogus\""},
         {"gpsd:localhost:0", "--source needs a port from 1 to 65535 in gpsd:<host>:<port>, not "
                              "\"0\""},
         {"gpsd:127.0.0.1:99999", "--source needs a port from 1 to 65535 in gpsd:<host>:<port>, "
@@ -44,20 +57,29 @@ TEST_F(SensorSourceOptionTest, AWrongSourceIsRefusedWithTheUsageByEveryProgram) 
                             "\"\""},
         {"gpsd::2947", "--source needs a host in gpsd:<host>[:<port>], not \"gpsd::2947\""},
         {"replay:", "--source needs a file after replay:"},
-        {"Simulated", "--source needs auto, iio, simulated, replay:<file> or "
-                      "gpsd[:<host>[:<port>]], not \"Simulated\""},
+        {"Simulated", "--source needs FORMS, not \"Simulated\""},
     };
     const testsupport::RunsRefusedAtStart refused;
     for (const auto &program : programs) {
+        std::vector<std::pair<std::string, std::string>> refusals;
         for (const auto &source : sources) {
-            SCOPED_TRACE(std::string(program.program) + " --source " + source.source);
+            refusals.emplace_back(source.source, source.message);
+        }
+        for (const char *name : program.alsoRefused) {
+            refusals.emplace_back(name, "--source needs FORMS, not \"" + std::string(name) + "\"");
+        }
+        for (auto [source, message] : refusals) {
+            SCOPED_TRACE(std::string(program.program) + " --source " + source);
+            if (const std::size_t forms = message.find("FORMS"); forms != std::string::npos) {
+                message.replace(forms, 5, program.forms);
+            }
             std::vector<std::string> arguments = program.arguments;
-            arguments.insert(arguments.end(), {"--source", source.source});
+            arguments.insert(arguments.end(), {"--source", source});
             const testsupport::ProgramEnd end = testsupport::runProgramToEnd(arguments);
             EXPECT_EQ(end.status, 2) << end.errors;
             const std::string name =
                 std::string(program.program).substr(0, std::string(program.program).find(' '));
-            EXPECT_EQ(end.errors.rfind(name + ": " + source.message + "\n", 0), 0u) << end.errors;
+            EXPECT_EQ(end.errors.rfind(name + ": " + message + "\n", 0), 0u) << end.errors;
             EXPECT_NE(end.errors.find(program.usage), std::string::npos) << end.errors;
         }
     }

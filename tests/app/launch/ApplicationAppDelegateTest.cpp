@@ -4,6 +4,7 @@
 #include "app/launch/ApplicationAppDelegate.h"
 
 #include "app/launch/ShellSettings.h"
+#include "platform/analytics/AnalyticsClient.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/device/SystemVersion.h"
 #include "platform/foundation/NotificationCenterImpl.h"
@@ -195,8 +196,9 @@ TEST(ApplicationAppDelegateTest, WithoutATrackingIdentifierNothingIsReported) {
     EXPECT_TRUE(run.logStartingWith("Starting").empty());
 }
 
-// Crash reporting follows the Wi-Fi watch: started only once the machine was seen on Wi-Fi,
-// opted out off it, opted in again on it.
+// Crash reporting and the usage records' dispatch interval follow the Wi-Fi watch: reporting
+// started only once the machine was seen on Wi-Fi, opted out off it, opted in again on it; hits
+// held 20 seconds on it, written at once off it.
 TEST(ApplicationAppDelegateTest, CrashReportingStartsOnWifiAndFollowsIt) {
     LaunchFolders folders;
     auto settings = withAnalytics;
@@ -207,6 +209,8 @@ TEST(ApplicationAppDelegateTest, CrashReportingStartsOnWifiAndFollowsIt) {
             child.record(std::string(when) + ".started", child.delegate.crittercismStarted());
             child.record(std::string(when) + ".enabled", platform::CrashReporter::isEnabled());
             child.record(std::string(when) + ".optedOut", platform::CrashReporter::isOptedOut());
+            child.record(std::string(when) + ".dispatchSeconds",
+                         platform::AnalyticsClient::shared().dispatchInterval().count());
         };
         child.delegate.applicationDidFinishLaunching(child.application);
         state("offAtLaunch");
@@ -221,10 +225,13 @@ TEST(ApplicationAppDelegateTest, CrashReportingStartsOnWifiAndFollowsIt) {
     EXPECT_THAT(run.results, testing::IsSupersetOf(Results{
                                  {"offAtLaunch.started", "0"},
                                  {"offAtLaunch.enabled", "0"},
+                                 {"offAtLaunch.dispatchSeconds", "0"},
                                  {"on.started", "1"},
                                  {"on.enabled", "1"},
                                  {"on.optedOut", "0"},
+                                 {"on.dispatchSeconds", "20"},
                                  {"off.optedOut", "1"},
+                                 {"off.dispatchSeconds", "0"},
                                  {"onAgain.optedOut", "0"},
                              }));
     EXPECT_EQ(run.logStartingWith("Starting crash reporting (crash-local)").size(), 2u);

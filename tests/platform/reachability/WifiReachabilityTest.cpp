@@ -1,5 +1,6 @@
 #include "platform/reachability/WifiReachability.h"
 
+#include "tests/support/LinksInANamespace.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/UnusedUser.h"
 
@@ -9,14 +10,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
-#include <sched.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char **environ;
 
 using platform::WifiReachability;
 
@@ -58,101 +55,126 @@ private:
     std::vector<std::string> _entries;
 };
 
-int runIp(std::vector<const char *> arguments) {
-    arguments.insert(arguments.begin(), "ip");
-    arguments.push_back(nullptr);
-    pid_t child = -1;
-    if (posix_spawnp(&child, "ip", nullptr, nullptr, const_cast<char *const *>(arguments.data()),
-                     environ) != 0) {
-        return -1;
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs in a child process inside a network namespace of its own: a veth pair whose one end a
-// temporary sysfs tree marks wireless goes up with an address and down again. Writes what the
-// handlers saw, one entry a line, to the result file; exits with skipStatus when the namespace
-// or the interfaces cannot be made (not root, no iproute2).
-[[noreturn]] void linkUpAndDownInANamespace(const std::filesystem::path &sysfs,
-                                            const std::filesystem::path &result) {
-    if (unshare(CLONE_NEWNET) != 0 ||
-        runIp({"link", "add", "wlan-test", "type", "veth", "peer", "name", "wlan-peer"}) != 0) {
-        _exit(skipStatus);
-    }
-    std::filesystem::create_directories(sysfs / "class/net/wlan-test/wireless");
-    std::filesystem::create_directories(sysfs / "class/net/wlan-peer");
-    std::filesystem::create_directories(sysfs / "class/net/lo");
-
-    HandlerLog log;
-    std::vector<std::string> seen;
-    {
-        WifiReachability monitor(sysfs);
-        log.attach(monitor);
-        const bool before = monitor.isReachableViaWifi();
-        if (!monitor.start()) {
-            _exit(2);
-        }
-        log.waitFor(1); // the state at start
-        runIp({"link", "set", "wlan-peer", "up"});
-        runIp({"address", "add", "192.0.2.1/24", "dev", "wlan-test"});
-        runIp({"link", "set", "wlan-test", "up"});
-        log.waitFor(2);
-        const bool during = monitor.isReachableViaWifi();
-        runIp({"link", "set", "wlan-test", "down"});
-        seen = log.waitFor(3);
-        seen.insert(seen.begin(), std::string("looked before: ") + (before ? "yes" : "no") +
-                                      ", when up: " + (during ? "yes" : "no"));
-    }
-    std::ofstream file(result);
-    for (const std::string &entry : seen) {
-        file << entry << "\n";
-    }
-    file.close();
-    _exit(0);
-}
-
-TEST(WifiReachabilityTest, AWirelessLinkGoingUpAndDownIsReportedInOrder) {
+// Runs the body in a child process, which makes the links in a network namespace of its own and
+// their descriptions in a stand-in sysfs tree in the folder; the body's lines, written to the
+// result file, come back. Skips the test where the namespace cannot be made (not root, no
+// iproute2).
+std::vector<std::string> inANamespaceWith(
+    const std::vector<testsupport::TestLink> &links,
+    const std::function<std::vector<std::string>(const std::filesystem::path &)> &body) {
     testsupport::TemporaryFolder folder;
+    const std::filesystem::path sysfs = folder.path() / "sys";
+    const std::filesystem::path result = folder.path() / "result";
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
-        linkUpAndDownInANamespace(folder.path() / "sys", folder.path() / "result");
+        if (!testsupport::makeLinksInANamespace(links, sysfs)) {
+            _exit(skipStatus);
+        }
+        const std::vector<std::string> lines = body(sysfs);
+        std::ofstream file(result);
+        for (const std::string &line : lines) {
+            file << line << "\n";
+        }
+        file.close();
+        _exit(file ? 0 : 2);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    if (WEXITSTATUS(status) == skipStatus) {
-        GTEST_SKIP() << "needs root and iproute2 to make a network namespace";
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child did not end well: " << status;
+        return {};
     }
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream result(folder.path() / "result");
+    if (WEXITSTATUS(status) == skipStatus) {
+        return {"skip"};
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream file(result);
     std::vector<std::string> lines;
-    for (std::string line; std::getline(result, line);) {
+    for (std::string line; std::getline(file, line);) {
         lines.push_back(line);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"looked before: no, when up: yes", "unreachable",
-                                               "reachable", "unreachable"}));
+    return lines;
 }
 
-TEST(WifiReachabilityTest, WithoutAWirelessInterfaceItIsUnreachable) {
-    testsupport::TemporaryFolder sysfs;
-    // A wired interface that is up with an address: the loopback, listed but not wireless.
-    std::filesystem::create_directories(sysfs.path() / "class/net/lo");
-    HandlerLog log; // outlives the monitor, whose thread writes to it
-    WifiReachability monitor(sysfs.path());
-    EXPECT_FALSE(monitor.isReachableViaWifi());
-    log.attach(monitor);
-    ASSERT_TRUE(monitor.start());
-    EXPECT_EQ(log.waitFor(1), std::vector<std::string>{"unreachable"});
+constexpr const char *skipReason = "needs root and iproute2 to make a network namespace";
+
+using testsupport::LinkKind;
+using testsupport::TestLink;
+
+// What counts is a link that is not the cellular one: wired and wireless alike, up with a
+// carrier and an address a peer could answer; a mobile-broadband modem never does.
+TEST(WifiReachabilityTest, ALinkOtherThanAModemThatIsUpWithAnAddressIsReachable) {
+    const struct {
+        const char *what;
+        std::vector<TestLink> links;
+        bool reachable;
+    } cases[] = {
+        {"nothing but the loopback", {}, false},
+        {"a wired link", {{"eth1", LinkKind::wired, true, true, "192.0.2.1/24"}}, true},
+        {"a wireless link", {{"wlan1", LinkKind::wireless, true, true, "192.0.2.1/24"}}, true},
+        {"a modem", {{"wwan1", LinkKind::modem, true, true, "192.0.2.1/24"}}, false},
+        {"a modem and a wired link",
+         {{"wwan1", LinkKind::modem, true, true, "192.0.2.1/24"},
+          {"eth1", LinkKind::wired, true, true, "198.51.100.1/24"}},
+         true},
+        {"a wired link with a global IPv6 address",
+         {{"eth1", LinkKind::wired, true, true, "2001:db8::1/64"}},
+         true},
+        {"a wired link with only its link-local address",
+         {{"eth1", LinkKind::wired, true, true, ""}},
+         false},
+        {"a wired link without its carrier",
+         {{"eth1", LinkKind::wired, true, false, "192.0.2.1/24"}},
+         false},
+        {"a wired link that is down",
+         {{"eth1", LinkKind::wired, false, true, "192.0.2.1/24"}},
+         false},
+    };
+    for (const auto &links : cases) {
+        SCOPED_TRACE(links.what);
+        const std::vector<std::string> seen =
+            inANamespaceWith(links.links, [](const std::filesystem::path &sysfs) {
+                return std::vector<std::string>{
+                    WifiReachability(sysfs).isReachableViaWifi() ? "reachable" : "unreachable"};
+            });
+        if (seen == std::vector<std::string>{"skip"}) {
+            GTEST_SKIP() << skipReason;
+        }
+        EXPECT_EQ(seen, std::vector<std::string>{links.reachable ? "reachable" : "unreachable"});
+    }
 }
 
-TEST(WifiReachabilityTest, TheLoopbackMarkedWirelessCountsWhenUpWithAnAddress) {
-    testsupport::TemporaryFolder sysfs;
-    std::filesystem::create_directories(sysfs.path() / "class/net/lo/phy80211");
-    EXPECT_TRUE(WifiReachability(sysfs.path()).isReachableViaWifi())
-        << "the loopback is up, running and has 127.0.0.1";
+// A wired link that comes up and goes down again, with a modem up all along: the handlers hear
+// each change, in order, one at a time.
+TEST(WifiReachabilityTest, ALinkGoingUpAndDownIsReportedInOrder) {
+    const std::vector<std::string> seen = inANamespaceWith(
+        {{"wwan1", LinkKind::modem, true, true, "192.0.2.1/24"},
+         {"eth1", LinkKind::wired, false, true, "198.51.100.1/24"}},
+        [](const std::filesystem::path &sysfs) {
+            HandlerLog log;
+            std::vector<std::string> entries;
+            WifiReachability monitor(sysfs);
+            log.attach(monitor);
+            const bool before = monitor.isReachableViaWifi();
+            if (!monitor.start()) {
+                return std::vector<std::string>{"did not start"};
+            }
+            log.waitFor(1); // the state at start
+            testsupport::runIp({"link", "set", "eth1", "up"});
+            log.waitFor(2);
+            const bool during = monitor.isReachableViaWifi();
+            testsupport::runIp({"link", "set", "eth1", "down"});
+            entries = log.waitFor(3);
+            monitor.stop();
+            entries.insert(entries.begin(), std::string("looked before: ") +
+                                                (before ? "yes" : "no") +
+                                                ", when up: " + (during ? "yes" : "no"));
+            return entries;
+        });
+    if (seen == std::vector<std::string>{"skip"}) {
+        GTEST_SKIP() << skipReason;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"looked before: no, when up: yes", "unreachable",
+                                              "reachable", "unreachable"}));
 }
 
 // A monitor whose thread the system refuses (`ulimit -u`) fails to start, saying why, and the
@@ -173,7 +195,7 @@ TEST(WifiReachabilityTest, AThreadTheSystemRefusesFailsTheStart) {
     });
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.errors,
-              "cannot start the Wi-Fi watch's thread: Resource temporarily unavailable\n");
+              "cannot start the network watch's thread: Resource temporarily unavailable\n");
 }
 
 } // namespace

@@ -306,7 +306,7 @@ TEST(InstrumentFrameTest, AModeTheInstrumentLacksIsRefusedNamingItsModes) {
         {{"--app", "magnetometer", "--mode", "6"},
          "--mode needs 0 (absolute) or 1 (relative) for the magnetometer instrument, not \"6\""},
         {{"--app", "magnetometer", "--sub-mode", "3"},
-         "--sub-mode needs 0 (field strength), 1 (north) or 2 (declination) for the "
+         "--sub-mode needs 0 (field strength), 1 (north) or 2 (inclination) for the "
          "magnetometer instrument, not \"3\""},
     };
     const testsupport::RunsRefusedAtStart refused;
