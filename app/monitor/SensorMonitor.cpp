@@ -64,7 +64,8 @@ void printUsage(std::FILE *stream) {
         "                            daemon (by default localhost:2947) with motion as auto\n"
         "  --record <file>           also write every sample of the source to the file\n"
         "  --sensors <list>          comma-separated: accelerometer, magnetic-field, gyrometer,\n"
-        "                            location (default: accelerometer,magnetic-field)\n"
+        "                            location (default: accelerometer,magnetic-field, and\n"
+        "                            location too from gpsd)\n"
         "  --count <n>               stop after n readings, n from 1 (default: run until\n"
         "                            interrupted);\n"
         "                            a recording that ends first ends the run with a line that\n"
@@ -160,11 +161,24 @@ const SensorChoice sensorChoices[] = {
 struct Options {
     bool help = false;
     std::string sources = "auto";
-    std::string sensors = "accelerometer,magnetic-field";
+    // Not given: the default of the source (defaultSensors).
+    std::optional<std::string> sensors;
     std::string recordTo;
     long count = 0;
     std::vector<std::pair<MUniqueId, MValue>> settings;
 };
+
+// The sensors shown when none are named: the motion sensors, and the location of a source that
+// is chosen for it.
+std::string defaultSensors(const std::string &sources) {
+    const std::string motion = "accelerometer,magnetic-field";
+    return platform::motion::isLocationSource(sources) ? motion + ",location" : motion;
+}
+
+// Says a line of the program on standard error.
+void say(const std::string &line) {
+    std::fprintf(stderr, "sensor-monitor: %s\n", line.c_str());
+}
 
 // "--sensors" takes names of sensorChoices only: a misspelt one would silently print nothing.
 platform::Outcome<std::string> sensorListValue(std::string_view text) {
@@ -261,13 +275,20 @@ int main(int argc, char **argv) {
         return *end;
     }
     const std::string &sources = options.sources;
-    const std::string &sensors = options.sensors;
+    const std::string sensors = options.sensors.value_or(defaultSensors(sources));
     const std::string &recordTo = options.recordTo;
     const long count = options.count;
     const std::vector<std::pair<MUniqueId, MValue>> &settings = options.settings;
-    auto opened = platform::motion::openSensorSources(sources);
+    // What the sources say beside their readings (a sensor they leave out, values they cannot
+    // read, lines of a daemon they skip) is said here too when the log does not reach the user.
+    auto opened = platform::motion::openSensorSources(sources, [](const std::string &notice) {
+        platform::logNotice(notice);
+        if (!platform::systemLogReachesStandardError()) {
+            say(notice);
+        }
+    });
     if (!opened) {
-        std::fprintf(stderr, "sensor-monitor: %s\n", opened.error().c_str());
+        say(opened.error());
         return 1;
     }
     // Taken out, so that the driver alone owns the sources (below).
@@ -275,15 +296,12 @@ int main(int argc, char **argv) {
     std::shared_ptr<platform::location::LocationSource> location =
         std::move(opened.value().location);
     if (!opened.value().warning.empty()) {
-        std::fprintf(stderr, "sensor-monitor: %s\n", opened.value().warning.c_str());
+        say(opened.value().warning);
     }
     if (location && !platform::systemLogReachesStandardError()) {
         // Why no location comes (a daemon out of reach), said once by the source, which the log
         // does not show here.
-        location = std::make_shared<platform::location::LocationFailureRelay>(
-            location, [](const std::string &failure) {
-                std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
-            });
+        location = std::make_shared<platform::location::LocationFailureRelay>(location, say);
     }
     // A recording ends: the run ends with it, whether or not --count readings came. Held only
     // until it is told so: the driver alone owns the sources.
@@ -295,18 +313,18 @@ int main(int argc, char **argv) {
     const auto recordingFailed = std::make_shared<std::atomic<bool>>(false);
     if (const auto &recording = opened.value().recording) {
         recording->whenStreamsFail([replayFailed](const std::string &failure) {
-            std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
+            say(failure);
             *replayFailed = true;
         });
     }
     if (!recordTo.empty()) {
         auto writer = platform::motion::SensorRecordingWriter::create(recordTo);
         if (!writer) {
-            std::fprintf(stderr, "sensor-monitor: %s\n", writer.error().c_str());
+            say(writer.error());
             return 1;
         }
         writer.value()->whenFailed([recordingFailed](const std::string &failure) {
-            std::fprintf(stderr, "sensor-monitor: %s\n", failure.c_str());
+            say(failure);
             *recordingFailed = true;
             platform::RunLoop::postToMain([] {});
         });

@@ -2,8 +2,8 @@
 #include "platform/location/GpsdLocationSource.h"
 
 #include "platform/foundation/ThreadStart.h"
+#include "platform/location/GpsdReportLines.h"
 #include "platform/location/ImpossibleLocation.h"
-#include "platform/log/SystemLog.h"
 
 #include <gps.h>
 
@@ -19,15 +19,17 @@
 #include <pthread.h>
 #include <string_view>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace platform::location {
 namespace {
 
 constexpr auto retryDelay = std::chrono::seconds(1);
-// One report of the daemon is one JSON line; longer ones (sky views) are cut, which does not
-// matter for telling their class.
-constexpr int reportSize = 4096;
+// What one read takes from the socket: a few reports of the daemon.
+constexpr std::size_t receiveSize = 16384;
 constexpr std::string_view positionReport = "{\"class\":\"TPV\"";
 
 double orInvalid(double value) {
@@ -60,8 +62,8 @@ struct GpsdLocationSource::Connection {
     }
 };
 
-GpsdLocationSource::GpsdLocationSource(std::string host, std::string port)
-    : _host(std::move(host)), _port(std::move(port)),
+GpsdLocationSource::GpsdLocationSource(std::string host, std::string port, SourceNotices notices)
+    : _host(std::move(host)), _port(std::move(port)), _notices(std::move(notices)),
       _wakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // Without the wake a stop still takes effect, at the daemon's next report.
     assert(_wakeFd >= 0);
@@ -167,40 +169,56 @@ bool GpsdLocationSource::waitForData(int socket) {
 
 void GpsdLocationSource::watch(Connection &connection,
                                const std::shared_ptr<const Handlers> &handlers) {
-    char report[reportSize];
-    bool impossibleFixLogged = false;
-    while (currentHandlers() == handlers) {
-        // Reports the library has buffered already do not show on the socket.
-        if (!gps_waiting(&connection.data, 0) && !waitForData(connection.data.gps_fd)) {
-            continue;
+    const std::string daemon = "gpsd at " + _host + ":" + _port;
+    bool impossibleFixSaid = false;
+    bool skipSaid = false;
+    const auto say = [this](bool &said, const std::string &notice) {
+        if (!std::exchange(said, true) && _notices) {
+            _notices(notice);
         }
-        const int read = gps_read(&connection.data, report, reportSize);
-        if (read < 0) {
-            // A connection that ends after the stop (the daemon hung up meanwhile) is no news
-            // to anyone.
-            if (handlers->onError && currentHandlers() == handlers) {
-                handlers->onError("lost the connection to gpsd at " + _host + ":" + _port);
-            }
+    };
+    const GpsdReportLines::SkipHandler onSkip = [&] {
+        say(skipSaid, daemon + " sent a line longer than " +
+                          std::to_string(GpsdReportLines::longestReport) +
+                          " bytes, which no report is; such lines are skipped");
+    };
+    const GpsdReportLines::LineHandler onLine = [&](char *line) {
+        // Only a position report carries a fix; the library keeps the last one in every other.
+        const bool isPosition = std::string_view(line).starts_with(positionReport);
+        LocationSample location;
+        if (gps_unpack(line, &connection.data) != 0 || !isPosition ||
+            !locationOfFix(connection.data, location)) {
             return;
         }
-        // Only a position report carries a fix; the library keeps the last one in every other.
-        LocationSample location;
-        if (read <= 0 || !std::string_view(report).starts_with(positionReport) ||
-            !locationOfFix(connection.data, location)) {
-            continue;
-        }
         if (const char *impossibility = impossibilityOfFix(connection.data)) {
-            if (!impossibleFixLogged) {
-                systemLog(LogLevel::warning,
-                          "gpsd at %s:%s reports a fix with %s; such fixes are dropped",
-                          _host.c_str(), _port.c_str(), impossibility);
-                impossibleFixLogged = true;
-            }
-            continue;
+            say(impossibleFixSaid,
+                daemon + " reports a fix with " + impossibility + "; such fixes are dropped");
+            return;
         }
         if (currentHandlers() == handlers) {
             handlers->onLocation(location);
         }
+    };
+    // The lines are cut here rather than by libgps, which fails for good at a line too long.
+    GpsdReportLines lines;
+    std::vector<char> received(receiveSize);
+    while (currentHandlers() == handlers) {
+        if (!waitForData(connection.data.gps_fd)) {
+            continue;
+        }
+        const ssize_t count = recv(connection.data.gps_fd, received.data(), received.size(), 0);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (count <= 0) {
+            // A connection that ends after the stop (the daemon hung up meanwhile) is no news
+            // to anyone.
+            if (handlers->onError && currentHandlers() == handlers) {
+                handlers->onError("lost the connection to " + daemon);
+            }
+            return;
+        }
+        lines.take(std::string_view(received.data(), std::size_t(count)), onLine, onSkip);
     }
 }
 

@@ -13,7 +13,9 @@
 //
 // A fix no place on the earth can have (a negative error estimate, an infinite value, or a
 // location ImpossibleLocation.h refuses) comes from a daemon that lies or a receiver that fails:
-// it is dropped, and the first of a connection is logged in one line.
+// it is dropped, and the first of a connection is said in one line. A line of the daemon
+// longer than any report is skipped up to its end (GpsdReportLines.h), the first of a
+// connection said too; the connection goes on, and the reports after it arrive.
 //
 // One thread of the source talks to the daemon. It connects at a start, and when the daemon
 // cannot be reached or the connection breaks it reports the failure through the error handler
@@ -24,6 +26,7 @@
 #pragma once
 
 #include "platform/location/LocationSource.h"
+#include "platform/log/SourceNotices.h"
 
 #include <condition_variable>
 #include <memory>
@@ -37,9 +40,11 @@ namespace platform::location {
 
 class GpsdLocationSource : public LocationSource {
 public:
-    // The daemon at host and port (gpsd's own defaults: "localhost", "2947"). The program ends
-    // when the system refuses the source's thread (ThreadStart.h).
-    explicit GpsdLocationSource(std::string host = "localhost", std::string port = "2947");
+    // The daemon at host and port (gpsd's own defaults: "localhost", "2947"); what is dropped or
+    // skipped is said through the notices. The program ends when the system refuses the
+    // source's thread (ThreadStart.h).
+    explicit GpsdLocationSource(std::string host = "localhost", std::string port = "2947",
+                                SourceNotices notices = logNotice);
     ~GpsdLocationSource() override;
     GpsdLocationSource(const GpsdLocationSource &) = delete;
     GpsdLocationSource &operator=(const GpsdLocationSource &) = delete;
@@ -73,6 +78,7 @@ private:
 
     const std::string _host;
     const std::string _port;
+    const SourceNotices _notices;
     // Written by a stop or by the destructor, so that a thread waiting on the socket wakes.
     int _wakeFd = -1;
 

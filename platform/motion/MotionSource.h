@@ -20,6 +20,11 @@ struct Vector3 {
     bool operator==(const Vector3 &) const = default;
 };
 
+// The largest value of an axis that any sensor can give, in the units below: a billion g,
+// microtesla or radians a second are beyond any sensor by far. A source that meets more drops
+// the sample; the sensor device drops such readings of any source.
+constexpr double largestAxisValue = 1e9;
+
 // Times are seconds since the system booted (CLOCK_BOOTTIME), as the samples were taken.
 struct AccelerometerSample {
     Vector3 acceleration; // in g, device axes

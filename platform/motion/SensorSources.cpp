@@ -97,6 +97,11 @@ Outcome<std::string> locationSourceValue(std::string_view name) {
     return std::string(name);
 }
 
+bool isLocationSource(std::string_view name) {
+    const Outcome<SourceName> read = sourceName(name);
+    return read && read.value().kind == SourceName::Kind::gpsd;
+}
+
 Outcome<void> recordingSparesTheReplay(std::string_view name, const std::string &recordTo) {
     const Outcome<SourceName> read = sourceName(name);
     if (!read || read.value().kind != SourceName::Kind::replay) {
@@ -111,7 +116,7 @@ Outcome<void> recordingSparesTheReplay(std::string_view name, const std::string 
                    std::string(name) + "\" plays: recording onto it would destroy it"};
 }
 
-Outcome<SensorSources> openSensorSources(const std::string &name) {
+Outcome<SensorSources> openSensorSources(const std::string &name, const SourceNotices &notices) {
     const Outcome<SourceName> read = sourceName(name);
     if (!read) {
         return Failure{"the sensor source " + read.error()};
@@ -120,13 +125,14 @@ Outcome<SensorSources> openSensorSources(const std::string &name) {
     switch (source.kind) {
     case SourceName::Kind::gpsd: {
         // Motion as "auto" finds it, location from the daemon.
-        SensorSources sources = openSensorSources("auto").value();
-        sources.location = std::make_shared<location::GpsdLocationSource>(source.host, source.port);
+        SensorSources sources = openSensorSources("auto", notices).value();
+        sources.location =
+            std::make_shared<location::GpsdLocationSource>(source.host, source.port, notices);
         return sources;
     }
     case SourceName::Kind::automatic:
     case SourceName::Kind::iio: {
-        auto iio = IioMotionSource::open();
+        auto iio = IioMotionSource::open(notices);
         if (iio) {
             return SensorSources{iio.value(), nullptr, {}, {}};
         }

@@ -4,6 +4,7 @@
 
 #include "platform/Outcome.h"
 #include "platform/location/LocationSource.h"
+#include "platform/log/SourceNotices.h"
 #include "platform/motion/MotionSource.h"
 
 #include <memory>
@@ -29,8 +30,10 @@ struct SensorSources {
 // "auto" (the IIO sensors when there are any, else the simulated device), "iio", "simulated",
 // "replay:<file>", or "gpsd[:<host>[:<port>]]" (motion as "auto" finds it, location from the GPS
 // daemon, by default at localhost:2947, the port a number from 1 to 65535); or why the named
-// source cannot be had. "auto" always succeeds.
-Outcome<SensorSources> openSensorSources(const std::string &name);
+// source cannot be had. "auto" always succeeds. What the IIO sensors and the GPS daemon's
+// source say beside their readings goes to the notices (SourceNotices.h).
+Outcome<SensorSources> openSensorSources(const std::string &name,
+                                         const SourceNotices &notices = logNotice);
 
 // The reader of a program's --source option (platform/foundation/ProgramOptions.h): the name
 // when it has one of the forms above, whether or not that source can be had when it is opened;
@@ -46,6 +49,10 @@ Outcome<std::string> sensorSourceValue(std::string_view name);
 //
 //   "iio"               needs auto, simulated, replay:<file> or gpsd[:<host>[:<port>]], not "iio"
 Outcome<std::string> locationSourceValue(std::string_view name);
+
+// Whether the named source (of a form sensorSourceValue takes) is chosen for its locations, the
+// GPS daemon's, so that a program shows them without being asked.
+bool isLocationSource(std::string_view name);
 
 // For a program that records what its source gives (--record): what is wrong with recording to
 // `recordTo` while the source named `name` plays, checked before anything is opened for writing.

@@ -1,14 +1,18 @@
 // The sensor-monitor program over short recordings: a recording that runs out ends the run with
 // a line that says how many readings there were, readings no sensor can give are dropped, the
 // printed times read as the times they are, and sensors replay with their recorded time
-// relation. Its own recordings keep what was recorded however the run ends.
+// relation. Its own recordings keep what was recorded however the run ends. Its live sources
+// say what they cannot read, and show what they can: IIO sensors that umockdev describes, and
+// GPS daemons that cannot be reached or send lines longer than any report.
 #include "tests/support/ChildProcess.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/FakeGpsDaemon.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/LoopbackPorts.h"
 #include "tests/support/RunsRefusedAtStart.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/TextOccurrences.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +22,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -50,12 +56,16 @@ protected:
     }
 
     // Runs the program in UTC with its own settings folder, started in the folder `in` when
-    // given; a run that does not end within a minute is killed (status 137).
-    MonitorRun run(const std::vector<std::string> &arguments,
-                   const std::filesystem::path &in = {}) {
+    // given, through the launcher when given (umockdev-run and its options); a run that does not
+    // end within a minute is killed (status 137).
+    MonitorRun run(const std::vector<std::string> &arguments, const std::filesystem::path &in = {},
+                   const std::vector<std::string> &launcher = {}) {
         std::string command = "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) +
-                              " TZ=UTC timeout -s KILL 60 " +
-                              testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM);
+                              " TZ=UTC timeout -s KILL 60 ";
+        for (const std::string &part : launcher) {
+            command += testsupport::shellQuoted(part) + " ";
+        }
+        command += testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM);
         if (!in.empty()) {
             command = "cd " + testsupport::shellQuoted(in) + " && " + command;
         }
@@ -81,13 +91,17 @@ protected:
     }
 
     // Starts the program as a shell would, reading its lines, in UTC with its own settings
-    // folder; its standard error goes to the file "err". outputCapacity: as ForegroundProgram's.
+    // folder and temporary folder; its standard error goes to the file "err". outputCapacity:
+    // as ForegroundProgram's; launcher: as run's.
     std::unique_ptr<testsupport::ForegroundProgram>
     start(const std::vector<std::string> &arguments,
-          std::optional<int> outputCapacity = std::nullopt) {
+          std::optional<int> outputCapacity = std::nullopt,
+          const std::vector<std::string> &launcher = {}) {
         const testsupport::ScopedEnvironment environment{{"XDG_CONFIG_HOME", folder.path().c_str()},
+                                                         {"TMPDIR", folder.path().c_str()},
                                                          {"TZ", "UTC"}};
-        std::vector<std::string> command = {SENSOR_MONITOR_PROGRAM};
+        std::vector<std::string> command = launcher;
+        command.push_back(SENSOR_MONITOR_PROGRAM);
         command.insert(command.end(), arguments.begin(), arguments.end());
         return std::make_unique<testsupport::ForegroundProgram>(command, folder.path() / "err",
                                                                 outputCapacity);
@@ -614,25 +628,230 @@ TEST_F(SensorMonitorTest, TheSimulatedCourseReadsFrom0UpTo360) {
 }
 
 // A GPS daemon that cannot be reached (a port bound but never listening refuses every try) is
-// named once on standard error with its address: once it has said so, the source tries again
-// every second of the next three, quietly.
+// named once on standard error with its address, whether the location is asked for or shown
+// unasked, as a GPS daemon's source shows it: once it has said so, the source tries again every
+// second of the next three, quietly.
 TEST_F(SensorMonitorTest, AnUnreachableDaemonIsNamedOnceOnStandardError) {
     testsupport::BoundLoopbackSocket refusing;
     const std::string daemon = "127.0.0.1:" + std::to_string(refusing.port());
     const std::filesystem::path errors = folder.path() / "errors";
-    const std::string command = "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) + " " +
-                                testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM) +
-                                " --source gpsd:" + daemon + " --sensors location >/dev/null 2>" +
-                                testsupport::shellQuoted(errors) +
-                                " & monitor=$!; for i in $(seq 1200); do grep -q 'cannot reach' " +
-                                testsupport::shellQuoted(errors) +
-                                " && break; sleep 0.05; done; sleep 3; kill -KILL $monitor";
-    testsupport::commandOutput(command);
-    std::ostringstream messages;
-    messages << std::ifstream(errors).rdbuf();
-    const std::string said = "sensor-monitor: cannot reach gpsd at " + daemon + ": ";
-    EXPECT_EQ(messages.str().rfind(said, 0), 0u) << messages.str();
-    EXPECT_EQ(messages.str().find(said, 1), std::string::npos) << messages.str();
+    for (const std::string sensors : {" --sensors location", ""}) {
+        SCOPED_TRACE(sensors);
+        const std::string command =
+            "XDG_CONFIG_HOME=" + testsupport::shellQuoted(folder.path()) + " " +
+            testsupport::shellQuoted(SENSOR_MONITOR_PROGRAM) + " --source gpsd:" + daemon +
+            sensors + " >/dev/null 2>" + testsupport::shellQuoted(errors) +
+            " & monitor=$!; for i in $(seq 1200); do grep -q 'cannot reach' " +
+            testsupport::shellQuoted(errors) +
+            " && break; sleep 0.05; done; sleep 3; kill -KILL $monitor";
+        testsupport::commandOutput(command);
+        std::ostringstream messages;
+        messages << std::ifstream(errors).rdbuf();
+        const std::string said = "sensor-monitor: cannot reach gpsd at " + daemon + ": ";
+        EXPECT_EQ(messages.str().rfind(said, 0), 0u) << messages.str();
+        EXPECT_EQ(messages.str().find(said, 1), std::string::npos) << messages.str();
+    }
+}
+
+// Lines of a GPS daemon longer than any report (a megabyte of one, a nesting 200,000 deep) are
+// skipped, said once, and the fix after them shows, among the readings shown unasked; nothing
+// says the connection was lost, which it was not.
+TEST_F(SensorMonitorTest, ADaemonsLinesTooLongAreSkippedAndItsFixesShown) {
+    testsupport::FakeGpsDaemon daemon({
+        R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14})",
+        R"({"class":"TPV","device":")" + std::string(1 << 20, 'a') + R"("})",
+        std::string(200'000, '[') + std::string(200'000, ']'),
+        R"({"class":"TPV","device":"/dev/fake","mode":2,"lat":-33.5,"lon":151.25})",
+    });
+    const auto live = start({"--source", "gpsd:127.0.0.1:" + daemon.port()});
+    const bool shown =
+        live->waitUntil([&] { return live->output().find("Location ") != std::string::npos; },
+                        std::chrono::seconds(60));
+    const std::string messages = contentsOf(folder.path() / "err");
+    EXPECT_TRUE(shown) << messages;
+    EXPECT_NE(live->output().find("longitude=151.25 latitude=-33.5 "), std::string::npos);
+    EXPECT_EQ(messages, "sensor-monitor: gpsd at 127.0.0.1:" + daemon.port() +
+                            " sent a line longer than 20479 bytes, which no report is; such "
+                            "lines are skipped\n");
+}
+
+// A umockdev description of phone.umockdev's accelerometer and magnetometer, with the
+// attributes named replaced.
+std::string describedDevices(const std::vector<std::pair<std::string, std::string>> &replaced) {
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+        devices = {
+            {"/devices/platform/accelerometer/iio:device0",
+             {{"name", "accel_3d"},
+              {"in_accel_x_raw", "100"},
+              {"in_accel_y_raw", "-200"},
+              {"in_accel_z_raw", "981"},
+              {"in_accel_scale", "0.01"}}},
+            {"/devices/platform/magnetometer/iio:device1",
+             {{"name", "magn_3d"},
+              {"in_magn_x_raw", "300"},
+              {"in_magn_y_raw", "-100"},
+              {"in_magn_z_raw", "-440"},
+              {"in_magn_x_offset", "10"},
+              {"in_magn_scale", "0.001"}}},
+        };
+    std::string text;
+    for (const auto &[path, attributes] : devices) {
+        text += "P: " + path + "\nE: SUBSYSTEM=iio\n";
+        for (auto [name, value] : attributes) {
+            for (const auto &[replacedName, replacement] : replaced) {
+                value = name == replacedName ? replacement : value;
+            }
+            text += "A: " + name + "=" + value + "\\n\n";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// What the magnetometer of describedDevices reads (tests/platform/motion/iio/ has the hand
+// computation), as the program prints it.
+const std::string describedField = "MagneticField x=31 y=-10 z=-44 ";
+
+// IIO sensors whose files hold what cannot be read: the sensor is left out, said once in the
+// program's words with its reason, and the other one's readings show; never a reading made with
+// a scale of 1, or with what could not be read taken as 0. With no sensor left, the run ends.
+TEST_F(SensorMonitorTest, IioSensorsThatCannotBeReadAreSaidAndLeftOut) {
+    const std::string accelerometer =
+        "sensor-monitor: the IIO accelerometer iio:device0 (accel_3d) is not used: ";
+    const struct {
+        std::vector<std::pair<std::string, std::string>> replaced;
+        std::string messages;
+        int status;
+    } cases[] = {
+        {{{"in_accel_scale", "abc"}}, accelerometer + "its scale \"abc\" is not a number\n", 0},
+        {{{"in_accel_scale", "1e-320"}},
+         accelerometer + "its scale \"1e-320\" is out of range\n",
+         0},
+        {{{"in_accel_x_raw", "nan"}, {"in_accel_y_raw", "nan"}, {"in_accel_z_raw", "nan"}},
+         accelerometer + "it gives readings no sensor can have (x \"nan\", y \"nan\", z \"nan\")\n",
+         0},
+        {{{"in_accel_x_raw", "inf"}},
+         accelerometer +
+             "it gives readings no sensor can have (x \"inf\", y \"-200\", z \"981\")\n",
+         0},
+        {{{"in_accel_z_raw", "1e308"}},
+         accelerometer +
+             "it gives readings no sensor can have (x \"100\", y \"-200\", z \"1e308\")\n",
+         0},
+        {{{"in_accel_y_raw", "text"}}, accelerometer + "its y value \"text\" is not a number\n", 0},
+        // Nothing left to read: the run ends, rather than waiting for readings that never come.
+        {{{"in_accel_scale", "abc"}, {"in_magn_x_raw", "nan"}},
+         accelerometer + "its scale \"abc\" is not a number\n" +
+             "sensor-monitor: the IIO magnetometer iio:device1 (magn_3d) is not used: it gives "
+             "readings no sensor can have (x \"nan\", y \"-100\", z \"-440\")\n"
+             "sensor-monitor: no IIO accelerometer, magnetometer or gyroscope that can be read\n",
+         1},
+    };
+    const std::filesystem::path description = folder.path() / "devices.umockdev";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.messages);
+        std::ofstream(description) << describedDevices(c.replaced);
+        const MonitorRun result =
+            run({"--source", "iio", "--magnetometer-smoothing", "1", "--count", "4"}, {},
+                {UMOCKDEV_RUN_PROGRAM, "--device", description.string(), "--"});
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.messages, c.messages);
+        EXPECT_EQ(result.readings.size(), c.status == 0 ? 4u : 0u);
+        for (const std::string &line : result.readings) {
+            EXPECT_EQ(line.rfind(describedField, 0), 0u) << line;
+        }
+    }
+}
+
+// Replaces the file whole (renamed into place), so that no reader sees it half written.
+void replaceWhole(const std::filesystem::path &file, const std::string &text) {
+    const std::filesystem::path replacement = file.string() + ".new";
+    std::ofstream(replacement) << text;
+    std::filesystem::rename(replacement, file);
+}
+
+// The process that the launcher (umockdev-run) started, or 0 while there is none.
+pid_t launchedProcess(pid_t launcher) {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(launcher) + "/task";
+    for (const auto &task : std::filesystem::directory_iterator(tasks, error)) {
+        pid_t child = 0;
+        if (std::ifstream(task.path() / "children") >> child) {
+            return child;
+        }
+    }
+    return 0;
+}
+
+// The value of a variable in the environment of a running process; empty when it has none.
+std::string environmentOf(pid_t process, const std::string &name) {
+    std::ifstream environment("/proc/" + std::to_string(process) + "/environ");
+    for (std::string entry; std::getline(environment, entry, '\0');) {
+        if (entry.starts_with(name + "=")) {
+            return entry.substr(name.size() + 1);
+        }
+    }
+    return {};
+}
+
+// A value file of an IIO sensor that goes away or fills with text while the program runs gives
+// no readings until it reads again, said once; the readings before and after are the sensor's
+// own, none made from a 0 in place of what could not be read.
+TEST_F(SensorMonitorTest, AnIioValueThatStopsBeingReadableIsSaidOnceNeverShownAs0) {
+    const std::filesystem::path description = folder.path() / "devices.umockdev";
+    std::ofstream(description) << describedDevices({});
+    const std::string stopped = "sensor-monitor: the IIO magnetometer iio:device1 (magn_3d) gives "
+                                "no readings until its values read again: its x value ";
+    const struct {
+        const char *what;
+        std::function<void(const std::filesystem::path &)> spoil;
+        std::string message;
+    } cases[] = {
+        {"gone", [](const std::filesystem::path &file) { std::filesystem::remove(file); },
+         stopped + "cannot be read: No such file or directory\n"},
+        {"text", [](const std::filesystem::path &file) { replaceWhole(file, "text\n"); },
+         stopped + "\"text\" is not a number\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto live = start(
+            {"--source", "iio", "--sensors", "magnetic-field", "--magnetometer-smoothing", "1"},
+            std::nullopt, {UMOCKDEV_RUN_PROGRAM, "--device", description.string(), "--"});
+        // The program, umockdev-run's child: ended first, whatever ends the test, so that
+        // umockdev-run ends after it.
+        struct EndedFirst {
+            pid_t process = 0;
+            ~EndedFirst() {
+                if (process > 0) {
+                    kill(process, SIGTERM);
+                }
+            }
+        } monitor;
+        const auto errors = [&] { return contentsOf(folder.path() / "err"); };
+        ASSERT_TRUE(live->waitUntil([&] { return linesOf(*live) >= 3; }, std::chrono::seconds(60)))
+            << errors();
+        monitor.process = launchedProcess(live->pid());
+        ASSERT_GT(monitor.process, 0);
+        const std::filesystem::path raw =
+            std::filesystem::path(environmentOf(monitor.process, "UMOCKDEV_DIR")) /
+            "sys/devices/platform/magnetometer/iio:device1/in_magn_x_raw";
+        ASSERT_TRUE(std::filesystem::exists(raw)) << raw;
+        c.spoil(raw);
+        EXPECT_TRUE(
+            live->waitUntil([&] { return errors() == c.message; }, std::chrono::seconds(60)))
+            << errors();
+        replaceWhole(raw, "300\n");
+        const std::size_t before = linesOf(*live);
+        EXPECT_TRUE(live->waitUntil([&] { return linesOf(*live) >= before + 3; },
+                                    std::chrono::seconds(60)));
+        kill(std::exchange(monitor.process, 0), SIGTERM);
+        EXPECT_TRUE(live->waitForEnd(std::chrono::seconds(30)));
+        EXPECT_EQ(errors(), c.message);
+        std::istringstream lines(live->output());
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_EQ(line.rfind(describedField, 0), 0u) << line;
+        }
+    }
 }
 
 } // namespace

@@ -305,6 +305,43 @@ TEST(GpsdLocationSourceTest, ImpossibleFixesOfADaemonAreDroppedWithOneLogLine) {
                                        "fixes are dropped"});
 }
 
+// Lines longer than any report (a megabyte of one, a nesting 200,000 deep) are skipped up to
+// their ends on the same connection, said once: the fixes after them arrive, and nothing says
+// the connection was lost.
+TEST(GpsdLocationSourceTest, LinesTooLongAreSkippedAndTheFixesAfterThemArrive) {
+    const std::string fix =
+        R"({"class":"TPV","device":"/dev/fake","mode":3,"lat":47.5,"lon":8.25,"altMSL":408.2,)"
+        R"("eph":4.0,"epv":9.0,"speed":1.5,"track":271.5})";
+    testsupport::FakeGpsDaemon daemon({
+        R"({"class":"VERSION","release":"3.22","rev":"3.22","proto_major":3,"proto_minor":14})",
+        R"({"class":"TPV","device":")" + std::string(1 << 20, 'a') + R"("})",
+        fix,
+        std::string(200'000, '[') + std::string(200'000, ']'),
+        R"({"class":"TPV","device":"/dev/fake","mode":2,"lat":-33.5,"lon":151.25})",
+    });
+    Collector collector;
+    std::vector<std::string> notices;
+    std::mutex noticesMutex;
+    GpsdLocationSource source(testsupport::FakeGpsDaemon::host, daemon.port(),
+                              [&](const std::string &notice) {
+                                  std::lock_guard lock(noticesMutex);
+                                  notices.push_back(notice);
+                              });
+    source.startUpdatingLocation(collector.locationHandler(), collector.errorHandler());
+    ASSERT_TRUE(collector.waitFor([](const Locations &locations, const Errors &errors) {
+        return locations.size() >= 2 || !errors.empty();
+    })) << "locations: "
+        << collector.locations().size();
+    source.stopUpdatingLocation();
+    EXPECT_EQ(collector.locations(), (Locations{{47.5, 8.25, 4, 408.2, 9, 1.5, 271.5},
+                                                {-33.5, 151.25, -1, std::nullopt, -1, -1, -1}}));
+    EXPECT_EQ(collector.errors(), Errors{});
+    std::lock_guard lock(noticesMutex);
+    EXPECT_EQ(notices, std::vector<std::string>{"gpsd at 127.0.0.1:" + daemon.port() +
+                                                " sent a line longer than 20479 bytes, which no "
+                                                "report is; such lines are skipped"});
+}
+
 // The source's locations come from its thread alone: one the system refuses (`ulimit -u`) ends
 // the program in one line, status 1, never by an abort.
 TEST(GpsdLocationSourceTest, AThreadTheSystemRefusesEndsTheProgramInOneLine) {

@@ -11,6 +11,7 @@
 #include "vorlund/framework/sensor/Location.h"
 #include "vorlund/framework/sensor/MagneticField.h"
 #include "vorlund/framework/sensor/SensorDevice.h"
+#include "vorlund/framework/sensor/SensorDeviceSensorInputMetaData.h"
 #include "vorlund/framework/sensor/SensorPreferences.h"
 #include "vorlund/metaobject/MetaObjectStore.h"
 
@@ -23,6 +24,10 @@
 
 namespace vorlund::sensor {
 namespace {
+
+// A source drops (and says) the readings beyond its limit that the sensor device would drop.
+static_assert(double(SensorDeviceSensorInputMetaData::largestReading) ==
+              platform::motion::largestAxisValue);
 
 constexpr int64_t microsecondsPerSecond = 1000000;
 
