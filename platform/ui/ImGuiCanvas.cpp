@@ -167,6 +167,7 @@ void ImGuiCanvas::drawText(Point origin, std::string_view text, float size, Font
     if (!isNear(origin) || !(size > 0) || !(size < farthest)) {
         return;
     }
+    _renderer.noteText(text, weight);
     _list.AddText(_renderer.font(weight), size, corner(origin.x, origin.y),
                   premultiplied(colour, alpha), text.data(), text.data() + text.size());
 }
@@ -190,6 +191,7 @@ void ImGuiCanvas::popClip() {
 }
 
 Size ImGuiCanvas::measureText(std::string_view text, float size, FontWeight weight) const {
+    _renderer.noteText(text, weight);
     const ImVec2 extent = _renderer.font(weight)->CalcTextSizeA(size, FLT_MAX, 0, text.data(),
                                                                 text.data() + text.size());
     return {extent.x, extent.y};

@@ -1,5 +1,7 @@
 // Text metrics from a font atlas of our own that never becomes a texture: ImGui's atlas needs
-// no context to load faces and measure with them.
+// no context to load faces and measure with them. It grows with the text measured, as the
+// windows' atlases grow with the text they draw, so that text of any script the face has is
+// measured as it is drawn; its pixels are dropped after each build, so the whole face fits.
 #include "platform/ui/TextMetrics.h"
 
 #include "platform/ui/InterfaceFace.h"
@@ -21,22 +23,36 @@ struct Faces {
 
     Faces() {
         for (FontWeight weight : {FontWeight::regular, FontWeight::bold}) {
-            faces.emplace_back(atlas, weight, atlasSize, ImFontConfig());
+            faces.emplace_back(atlas, weight, atlasSize, ImFontConfig(), GlyphPages::pageCount);
         }
+        build();
+    }
+
+    void build() {
         atlas.Build();
+        atlas.ClearTexData(); // the glyphs' metrics stay
+    }
+
+    ImFont &face(FontWeight weight, std::string_view text) {
+        InterfaceFace &face = faces[weight == FontWeight::bold ? 1 : 0];
+        if (face.noteText(text)) {
+            face.admitWanted(atlas);
+            build();
+        }
+        return *face.font();
     }
 };
 
-ImFont &face(FontWeight weight) {
+ImFont &face(FontWeight weight, std::string_view text = {}) {
     static Faces built; // on first use, kept for the process
-    return *built.faces[weight == FontWeight::bold ? 1 : 0].font();
+    return built.face(weight, text);
 }
 
 } // namespace
 
 Size measureText(std::string_view text, float size, FontWeight weight) {
     const ImVec2 extent =
-        face(weight).CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+        face(weight, text).CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
     return {extent.x, extent.y};
 }
 
