@@ -17,6 +17,13 @@ namespace {
 
 constexpr float atlasSize = 17;
 
+// Whether text of that width fits the room. The room often comes from a share of a bar times
+// the bar's width, which lands a rounding step short of the width it was made from (a title's
+// place at 700 points wide): a text within a thousandth of a point of the room fits.
+bool fitsWithin(double textWidth, double room) {
+    return textWidth <= room + 1e-3;
+}
+
 struct Faces {
     ImFontAtlas atlas;
     std::vector<InterfaceFace> faces;
@@ -57,7 +64,7 @@ Size measureText(std::string_view text, float size, FontWeight weight) {
 }
 
 std::string truncatedText(std::string_view text, float size, FontWeight weight, double width) {
-    if (measureText(text, size, weight).width <= width) {
+    if (fitsWithin(measureText(text, size, weight).width, width)) {
         return std::string(text);
     }
     // The ends of whole UTF-8 characters, the longest start that fits found by halving.
@@ -78,7 +85,7 @@ std::string truncatedText(std::string_view text, float size, FontWeight weight, 
     std::size_t low = 1, high = ends.size();
     while (low <= high && high > 0) {
         const std::size_t middle = (low + high) / 2;
-        if (measureText(shortened(ends[middle - 1]), size, weight).width <= width) {
+        if (fitsWithin(measureText(shortened(ends[middle - 1]), size, weight).width, width)) {
             fits = middle;
             low = middle + 1;
         } else {
@@ -88,14 +95,14 @@ std::string truncatedText(std::string_view text, float size, FontWeight weight, 
     if (fits > 0) {
         return shortened(ends[fits - 1]);
     }
-    return measureText(ellipsis, size, weight).width <= width ? std::string(ellipsis)
-                                                              : std::string();
+    return fitsWithin(measureText(ellipsis, size, weight).width, width) ? std::string(ellipsis)
+                                                                        : std::string();
 }
 
 FittedText fittedText(std::string_view text, float size, float minimumSize, FontWeight weight,
                       double width) {
     for (float tried = size; tried >= minimumSize; tried -= 0.5f) {
-        if (measureText(text, tried, weight).width <= width) {
+        if (fitsWithin(measureText(text, tried, weight).width, width)) {
             return {std::string(text), tried};
         }
     }
