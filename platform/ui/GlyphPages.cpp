@@ -22,7 +22,8 @@ GlyphPages::GlyphPages(const ImWchar *base, std::vector<bool> faceHas, std::size
 }
 
 bool GlyphPages::holds(unsigned int character) const {
-    return character < 0x10000 && (_base[character] || _shown[character / pageSize] != never);
+    return character < 0x10000 && (_base[character] || (character != replacementCharacter &&
+                                                        _shown[character / pageSize] != never));
 }
 
 bool GlyphPages::note(std::string_view text) {
@@ -32,11 +33,9 @@ bool GlyphPages::note(std::string_view text) {
         unsigned int c = 0;
         const int length = ImTextCharFromUtf8(&c, at, end);
         at += length > 0 ? length : 1;
-        if (c > 0xFFFF) {
-            c = 0xFFFD; // as the toolkit draws it
-        }
         // Control characters draw nothing (the missing-glyph box is kept under one).
-        if (_base[c] || c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+        if (c > 0xFFFF || c == replacementCharacter || _base[c] || c < 0x20 ||
+            (c >= 0x7F && c < 0xA0)) {
             continue;
         }
         const unsigned int page = c / pageSize;
@@ -94,9 +93,15 @@ std::vector<unsigned int> GlyphPages::heldPages() const {
 void GlyphPages::makeRanges() {
     _ranges = _baseRanges;
     for (const unsigned int first : heldPages()) {
-        // Past the control characters, which never ask for their page's.
+        // Past the control characters, which never ask for their page's, and around the
+        // replacement character.
+        const unsigned int last = first + pageSize - 1;
         _ranges.push_back(static_cast<ImWchar>(std::max(first, 0x20u)));
-        _ranges.push_back(static_cast<ImWchar>(first + pageSize - 1));
+        if (first <= replacementCharacter && replacementCharacter <= last) {
+            _ranges.push_back(static_cast<ImWchar>(replacementCharacter - 1));
+            _ranges.push_back(static_cast<ImWchar>(replacementCharacter + 1));
+        }
+        _ranges.push_back(static_cast<ImWchar>(last));
     }
     _ranges.push_back(0);
 }

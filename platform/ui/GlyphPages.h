@@ -13,7 +13,8 @@
 // final: a character the face has no glyph for asks for nothing.
 //
 // The toolkit's characters are 16 bits wide: it reads one beyond (an emoji), as it reads a byte
-// that is not UTF-8, as U+FFFD, and so does this; they show as the replacement character.
+// that is not UTF-8, as U+FFFD, the replacement character. The atlas never holds that one, so
+// that what the face cannot show shows as the face's missing-glyph box, whatever the reason.
 #pragma once
 
 #include <imgui.h>
@@ -56,6 +57,7 @@ public:
 
 private:
     static constexpr std::uint64_t never = 0;
+    static constexpr unsigned int replacementCharacter = 0xFFFD;
     void makeRanges();
 
     std::vector<bool> _base = std::vector<bool>(0x10000);

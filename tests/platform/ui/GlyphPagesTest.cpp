@@ -69,16 +69,18 @@ TEST(GlyphPagesTest, WhatTheBaseHoldsOrTheFaceLacksAsksForNothing) {
     EXPECT_FALSE(pages.wantsPages());
 }
 
-// The toolkit reads a character beyond 16 bits, and a byte that is no UTF-8, as U+FFFD: it
-// shows as the replacement character, whose page is asked for.
-TEST(GlyphPagesTest, ACharacterTheToolkitCannotHoldShowsAsTheReplacementCharacter) {
-    for (const std::string text : {"\U0001F600", "\xff"}) {
-        GlyphPages pages(latin, faceOfManyScripts(), 8);
-        EXPECT_TRUE(pages.note(text));
-        pages.admitWanted();
-        EXPECT_THAT(pages.heldPages(), ElementsAre(0xFF80));
-        EXPECT_TRUE(pages.holds(0xFFFD));
+// The toolkit reads a character beyond 16 bits, and a byte that is no UTF-8, as U+FFFD: that
+// one never comes into the atlas, so that they show as the face's box, even where its page does.
+TEST(GlyphPagesTest, TheReplacementCharacterStaysOutOfItsPage) {
+    GlyphPages pages(latin, faceOfManyScripts(), 8);
+    for (const std::string text : {"\U0001F600", "\xff", "\ufffd"}) {
+        EXPECT_FALSE(pages.note(text));
     }
+    EXPECT_TRUE(pages.note("\uffe0")); // a full-width cent sign
+    pages.admitWanted();
+    EXPECT_THAT(rangesOf(pages),
+                ElementsAre(0x20, 0x7E, 0xA0, 0xFF, 0xFF80, 0xFFFC, 0xFFFE, 0xFFFF));
+    EXPECT_FALSE(pages.holds(0xFFFD));
 }
 
 // The least recently shown page gives way to a new one; a page the current frame shows never
