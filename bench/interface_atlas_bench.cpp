@@ -142,9 +142,8 @@ void BM_PeerAtlasOfTheWholeFace(benchmark::State &state) {
 void BM_FrameThatBringsAScript(benchmark::State &state) {
     ImGuiRenderer renderer(static_cast<double>(state.range(0)),
                            ImGuiRenderer::Output::drawDataOnly);
-    const unsigned int scripts[] = {0x0380, 0x0400, 0x0580, 0x0600, 0x0680, 0x0700, 0x0780,
-                                    0x0900, 0x1E00, 0x1E80, 0x1F00, 0x1F80, 0x2200, 0x2280,
-                                    0x2500, 0x2700};
+    const unsigned int scripts[] = {0x0380, 0x0400, 0x0580, 0x0600, 0x0680, 0x0700, 0x0780, 0x0900,
+                                    0x1E00, 0x1E80, 0x1F00, 0x1F80, 0x2200, 0x2280, 0x2500, 0x2700};
     std::size_t next = 0;
     for (auto _ : state) {
         const std::string text = pageText(scripts[next++ % std::size(scripts)]);
