@@ -85,18 +85,6 @@ protected:
         return platform::readStringDictionaryFile(userTranslations("Localizable"), 1 << 20).texts;
     }
 
-    // Script lines from the instrument to the translation editor of the main table.
-    static std::string openTranslationEditor() {
-        return "wait 0.5\n"
-               "tap 40 42\n"
-               "wait 0.8\n"
-               "drag 160 400 160 150 0.3\n"
-               "wait 0.8\n"
-               "tap 160 440\n"
-               "wait 0.8\n"
-               "tap 160 124\n"
-               "wait 0.8\n";
-    }
     // Script lines to the translation editor, a picture of it (the sign that it is on screen),
     // then waits for two clicks from outside: the first goes into the first field, the second
     // ends the typing and the script goes back.

@@ -76,18 +76,8 @@ protected:
     // The manual's tab, then the editor; in a window, each waits for a click from outside.
     std::string script(bool awaitClicks) const {
         const std::string await = awaitClicks ? "wait 600 until tap\n" : "";
-        return "wait 0.5\n" + screenshotLine("manual.png") + await +
-               "tap 53 456\n"
-               "wait 0.8\n"
-               "tap 40 42\n"
-               "wait 0.8\n"
-               "drag 160 400 160 150 0.3\n"
-               "wait 0.8\n"
-               "tap 160 440\n"
-               "wait 0.8\n"
-               "tap 160 124\n"
-               "wait 0.8\n" +
-               screenshotLine("editor.png") + await;
+        return "wait 0.5\n" + screenshotLine("manual.png") + await + "tap 53 456\n" +
+               openTranslationEditor() + screenshotLine("editor.png") + await;
     }
 
     // Whether the character lies beyond the Latin ranges the faces start with.
