@@ -4,6 +4,7 @@
 #include "platform/ui/Label.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace platform::ui {
 
@@ -44,19 +45,52 @@ ChoicePanel::ChoicePanel(Layout layout, std::string title, std::string message,
         button->setBackgroundColour(panelColour);
         button->setTitle(_choices[i].title);
         button->setTitleColour(_choices[i].role == Role::destructive ? destructive : tint);
-        button->addTarget(
-            [this, index = static_cast<int>(i)](Button &) {
-                // The owner may take the panel away while it chooses.
-                const std::shared_ptr<View> keep = shared_from_this();
-                const std::function<void(int)> choose = _onChoose;
-                if (choose) {
-                    choose(index);
-                }
-            },
-            Button::touchUpInside);
+        button->addTarget([this, index = static_cast<int>(i)](Button &) { choose(index); },
+                          Button::touchUpInside);
         _panel->addSubview(button);
         _buttons.push_back(std::move(button));
     }
+}
+
+void ChoicePanel::choose(int index) {
+    // The owner may take the panel away while it chooses.
+    const std::shared_ptr<View> keep = shared_from_this();
+    const std::function<void(int)> choose = _onChoose;
+    if (choose) {
+        choose(index);
+    }
+}
+
+std::optional<int> ChoicePanel::choiceForKey(Key key) const {
+    if (_layout != Layout::alert || _choices.empty()) {
+        return std::nullopt;
+    }
+    const auto cancel = std::find_if(_choices.begin(), _choices.end(),
+                                     [](const Choice &c) { return c.role == Role::cancel; });
+    const auto other = std::find_if(_choices.begin(), _choices.end(),
+                                    [](const Choice &c) { return c.role != Role::cancel; });
+    const auto index = [this](auto choice) {
+        return static_cast<int>(std::distance(_choices.begin(), choice));
+    };
+    switch (key) {
+    case Key::enter:
+        return index(other != _choices.end() ? other : cancel);
+    case Key::escape:
+        if (cancel != _choices.end()) {
+            return index(cancel);
+        }
+        return _choices.size() == 1 ? std::optional<int>(0) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool ChoicePanel::answerKey(Key key) {
+    const std::optional<int> choice = choiceForKey(key);
+    if (choice) {
+        choose(*choice);
+    }
+    return choice.has_value();
 }
 
 void ChoicePanel::showIn(View &root) {

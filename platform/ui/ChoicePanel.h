@@ -1,6 +1,8 @@
 // What alerts and action sheets show: the window dimmed, and over it a panel of a title, a
 // message and buttons, centred (an alert) or along the bottom (a sheet). A tap on a button
-// chooses it by its index; the owner takes the panel away.
+// chooses it by its index; the owner takes the panel away. An alert also takes a desktop
+// dialog's keys: Return chooses its default button (the first that is not the cancel button,
+// else the cancel button), Escape its cancel button (or its only button).
 #pragma once
 
 #include "platform/ui/View.h"
@@ -36,11 +38,16 @@ public:
     void showIn(View &root);
     // The panel's buttons by choice index (to find where they are).
     const std::vector<std::shared_ptr<Button>> &buttons() const { return _buttons; }
+    bool answerKey(Key key) override;
 
 protected:
     void layoutSubviews() override;
 
 private:
+    void choose(int index);
+    // The choice a key answers the alert with; none for a key it does not take, or an alert
+    // without such a button.
+    std::optional<int> choiceForKey(Key key) const;
     // The order the buttons stand in: for an alert of two, cancel on the left; else the
     // destructive ones first and cancel last.
     std::vector<std::size_t> shownOrder() const;

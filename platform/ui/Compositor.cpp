@@ -112,12 +112,21 @@ void Compositor::composite(Window &window, GLSurface &surface) {
     if (!_renderer) {
         _renderer = std::make_unique<ImGuiRenderer>(window.scale());
     }
-    ImDrawList &list = _renderer->beginFrame(window.size());
-    ImGuiCanvas canvas(list, *_renderer);
-    // The application's windows that share this one's surface, in the order of their levels.
-    for (Window *shown : window.shownWindows()) {
-        drawTree(*shown->rootView(),
-                 DrawState{list, canvas, 1, {0, 0}, {}, list._ClipRectStack.back()});
+    // A frame whose text brought characters the font atlas lacked is drawn again with the atlas
+    // built anew: what shows has every character the face has. Once is enough, as the atlas
+    // then holds those characters, or holds all it may.
+    for (int pass = 0;; ++pass) {
+        ImDrawList &list = _renderer->beginFrame(window.size());
+        ImGuiCanvas canvas(list, *_renderer);
+        // The application's windows that share this one's surface, in the order of their levels.
+        for (Window *shown : window.shownWindows()) {
+            drawTree(*shown->rootView(),
+                     DrawState{list, canvas, 1, {0, 0}, {}, list._ClipRectStack.back()});
+        }
+        if (pass > 0 || !_renderer->wantsCharacters()) {
+            break;
+        }
+        _renderer->discardFrame();
     }
     _renderer->endFrame(surface.pixelHeight());
 }

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <string_view>
+
+#include <imgui_internal.h>
 
 namespace platform::ui {
 namespace {
@@ -32,6 +35,50 @@ ImTextureID textureId(unsigned int texture) {
 bool isFinite(const Rect &rect) {
     return std::isfinite(rect.origin.x) && std::isfinite(rect.origin.y) &&
            std::isfinite(rect.size.width) && std::isfinite(rect.size.height);
+}
+
+// The part of one line of text that reaches into the clip's columns, and where it starts: the
+// toolkit reserves the vertices of every character of a line before it leaves out those outside
+// the clip, which for a pasted megabyte is some 160 MB a frame. Shorter lines go whole, and so
+// does text of several lines. The pen moves from the whole pixel left of the origin, as the
+// toolkit moves it, but counts in doubles: the toolkit's floats lose whole pixels a step as
+// they pass millions of points, where a field scrolled to a long line's end draws.
+struct VisiblePart {
+    std::string_view text;
+    double left;
+};
+VisiblePart visiblePart(std::string_view text, double left, float size, const ImFont &font,
+                        double clipLeft, double clipRight) {
+    constexpr std::size_t shortLine = 4096; // bytes
+    if (text.size() <= shortLine || text.find('\n') != std::string_view::npos) {
+        return {text, left};
+    }
+    const double scale = size / font.FontSize;
+    // A glyph may reach beyond its advance by a fraction of the size, either way.
+    const double reach = size;
+    const char *const end = text.data() + text.size();
+    const char *first = nullptr;
+    double firstLeft = left;
+    double x = std::floor(left);
+    const char *at = text.data();
+    while (at < end && x <= clipRight + reach) {
+        unsigned int c = 0;
+        const int length = ImTextCharFromUtf8(&c, at, end);
+        if (length <= 0) {
+            break;
+        }
+        const double advance = c == '\r' ? 0 : font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+        if (first == nullptr && x + advance + reach >= clipLeft) {
+            first = at;
+            firstLeft = x;
+        }
+        x += advance;
+        at += length;
+    }
+    if (first == nullptr) {
+        return {};
+    }
+    return {std::string_view(first, static_cast<std::size_t>(at - first)), firstLeft};
 }
 
 bool isNear(Point point) {
@@ -167,8 +214,15 @@ void ImGuiCanvas::drawText(Point origin, std::string_view text, float size, Font
     if (!isNear(origin) || !(size > 0) || !(size < farthest)) {
         return;
     }
-    _list.AddText(_renderer.font(weight), size, corner(origin.x, origin.y),
-                  premultiplied(colour, alpha), text.data(), text.data() + text.size());
+    _renderer.noteText(text, weight);
+    ImFont *font = _renderer.font(weight);
+    const VisiblePart part = visiblePart(text, origin.x, size, *font, _list.GetClipRectMin().x,
+                                         _list.GetClipRectMax().x);
+    if (part.text.empty()) {
+        return;
+    }
+    _list.AddText(font, size, corner(part.left, origin.y), premultiplied(colour, alpha),
+                  part.text.data(), part.text.data() + part.text.size());
 }
 
 void ImGuiCanvas::pushClip(const Rect &rect) {
@@ -190,6 +244,7 @@ void ImGuiCanvas::popClip() {
 }
 
 Size ImGuiCanvas::measureText(std::string_view text, float size, FontWeight weight) const {
+    _renderer.noteText(text, weight);
     const ImVec2 extent = _renderer.font(weight)->CalcTextSizeA(size, FLT_MAX, 0, text.data(),
                                                                 text.data() + text.size());
     return {extent.x, extent.y};

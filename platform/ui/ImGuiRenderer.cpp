@@ -8,6 +8,7 @@
 #include "platform/gl/LinearTexture.h"
 
 #include <GLES/gl.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -222,6 +223,16 @@ GLuint uploadTexture(const std::uint8_t *pixels, int width, int height, bool rep
 
 void ImGuiRenderer::createFontTexture() {
     ImGuiIO &io = ImGui::GetIO();
+    if (_fontTexture != 0) {
+        glDeleteTextures(1, &_fontTexture);
+        _fontTexture = 0;
+    }
+    for (InterfaceFace &face : _faces) {
+        if (face.wantsCharacters()) {
+            face.admitWanted(*io.Fonts);
+        }
+    }
+    io.Fonts->ClearTexData();
     unsigned char *coverage = nullptr;
     int width = 0;
     int height = 0;
@@ -230,16 +241,32 @@ void ImGuiRenderer::createFontTexture() {
         face.drawMissingGlyph(*io.Fonts, coverage, width);
     }
     _fontAtlasReady = true;
-    if (_output == Output::drawDataOnly) {
-        return;
+    if (_output == Output::openGL) {
+        // White at the glyph's coverage, premultiplied: every channel is the coverage.
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+            std::memset(&pixels[i * 4], coverage[i], 4);
+        }
+        _fontTexture = uploadTexture(pixels.data(), width, height);
+        io.Fonts->SetTexID(
+            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_fontTexture)));
     }
-    // White at the glyph's coverage, premultiplied: every channel is the coverage.
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
-        std::memset(&pixels[i * 4], coverage[i], 4);
-    }
-    _fontTexture = uploadTexture(pixels.data(), width, height);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(_fontTexture)));
+    // The texture holds the pixels now; the glyphs' places stay.
+    io.Fonts->ClearTexData();
+}
+
+void ImGuiRenderer::noteText(std::string_view text, FontWeight weight) {
+    _faces[weight == FontWeight::bold ? 1 : 0].noteText(text);
+}
+
+bool ImGuiRenderer::wantsCharacters() const {
+    return std::any_of(_faces.begin(), _faces.end(),
+                       [](const InterfaceFace &face) { return face.wantsCharacters(); });
+}
+
+Size ImGuiRenderer::fontAtlasSize() const {
+    const ImFontAtlas &atlas = *_context->IO.Fonts;
+    return {static_cast<double>(atlas.TexWidth), static_cast<double>(atlas.TexHeight)};
 }
 
 unsigned int ImGuiRenderer::imageTexture(const Image &image, bool repeated) {
@@ -286,8 +313,11 @@ void ImGuiRenderer::releaseTextures() {
 
 ImDrawList &ImGuiRenderer::beginFrame(Size size) {
     ImGui::SetCurrentContext(_context);
-    if (!_fontAtlasReady) {
+    if (!_fontAtlasReady || wantsCharacters()) {
         createFontTexture();
+    }
+    for (InterfaceFace &face : _faces) {
+        face.nextFrame();
     }
     dropTexturesOfGoneImages();
     ImGuiIO &io = ImGui::GetIO();
@@ -312,6 +342,12 @@ void ImGuiRenderer::endFrame(int framebufferHeight) {
     if (_output == Output::openGL) {
         render(*ImGui::GetDrawData(), static_cast<float>(_scale), framebufferHeight);
     }
+}
+
+void ImGuiRenderer::discardFrame() {
+    assert(ImGui::GetCurrentContext() == _context);
+    ImGui::End();
+    ImGui::EndFrame();
 }
 
 const ImDrawData &ImGuiRenderer::drawData() const {

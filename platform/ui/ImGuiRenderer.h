@@ -7,8 +7,11 @@
 //
 // One renderer per native window, with its own ImGui context (one frame at a time, in the
 // window's OpenGL context) and its fonts: the interface's face (InterfaceFace.h), regular and
-// bold, rasterised for the window's scale. The renderer honours each command's vertex offset,
-// and tells ImGui so: a frame may have any number of vertices. Main thread only.
+// bold, rasterised for the window's scale. The font atlas grows with the text the frames show:
+// a frame whose text brought characters the atlas lacks (noteText) is drawn again, its atlas
+// built anew first, rather than shown (wantsCharacters, discardFrame). The renderer honours each
+// command's vertex offset, and tells ImGui so: a frame may have any number of vertices. Main thread
+// only.
 //
 // A renderer for draw data only makes the frames' draw lists and no texture, and draws
 // nothing: it needs no OpenGL context (for checking what a frame would hand to OpenGL).
@@ -21,6 +24,7 @@
 #include <imgui.h>
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -47,6 +51,16 @@ public:
     ImDrawList &beginFrame(Size size);
     // Ends the frame and draws it into the bound framebuffer, framebufferHeight pixels high.
     void endFrame(int framebufferHeight);
+    // Ends the frame without drawing it: a frame to be drawn again once the atlas has what its
+    // text needs (the next beginFrame builds it so).
+    void discardFrame();
+    // Notes text the frame draws or measures in the face of that weight.
+    void noteText(std::string_view text, FontWeight weight);
+    // Whether text noted since the frame began brought characters the atlas lacks.
+    bool wantsCharacters() const;
+    // What the font atlas takes: its size in pixels, one byte of coverage each (the texture made
+    // of it takes four a pixel).
+    Size fontAtlasSize() const;
     // The draw data of the frame ended last.
     const ImDrawData &drawData() const;
 
@@ -75,6 +89,8 @@ public:
     static void endOpaqueImages(const ImDrawList *list, const ImDrawCmd *command);
 
 private:
+    // Builds the atlas (again, with the characters the faces were brought) and makes its
+    // texture.
     void createFontTexture();
     void dropTexturesOfGoneImages();
 

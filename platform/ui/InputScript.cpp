@@ -39,6 +39,7 @@ constexpr std::pair<std::string_view, Key> keyNames[] = {
     {"cut", Key::cut},
     {"paste", Key::paste},
     {"select-all", Key::selectAll},
+    {"escape", Key::escape},
 };
 
 constexpr std::pair<std::string_view, DeviceOrientation> orientationNames[] = {

@@ -8,7 +8,7 @@
 //   drag X1 Y1 X2 Y2 [S]    press at the first point, move to the second over S seconds
 //                           (0.25 unless given), release there
 //   key NAME                enter, backspace, delete, left, right, home, end, copy, cut, paste,
-//                           select-all
+//                           select-all, escape
 //   text WORDS              the rest of the line, as the input method composes it (UTF-8)
 //   wait S                  lets the program run for S seconds
 //   wait S until tap        lets it run until a tap that did not come from the script (a user's,

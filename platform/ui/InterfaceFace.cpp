@@ -42,29 +42,36 @@ struct FaceRelease {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 
-// Glyph 0 of the face: what a font shows for a character it has no glyph for.
-std::optional<MissingGlyph> rasteriseMissingGlyph(const char *file, float pixels) {
-    FT_Library rawLibrary = nullptr;
-    if (FT_Init_FreeType(&rawLibrary) != 0) {
-        return std::nullopt;
+// What the toolkit's atlas takes from the face file through FreeType: glyph 0, what a font
+// shows for a character it has no glyph for, and which characters the face has glyphs for.
+struct FaceFile {
+    std::optional<MissingGlyph> box;
+    std::vector<bool> characters = std::vector<bool>(0x10000);
+};
+
+// Every 16-bit code point of the face's Unicode character map.
+void readCharacters(FT_Face face, std::vector<bool> &characters) {
+    FT_UInt glyph = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph != 0;
+         c = FT_Get_Next_Char(face, c, &glyph)) {
+        if (c < characters.size()) {
+            characters[c] = true;
+        }
     }
-    const std::unique_ptr<FT_LibraryRec_, LibraryRelease> library(rawLibrary);
-    FT_Face rawFace = nullptr;
-    if (FT_New_Face(library.get(), file, 0, &rawFace) != 0) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<FT_FaceRec_, FaceRelease> face(rawFace);
+}
+
+std::optional<MissingGlyph> rasteriseMissingGlyph(FT_Face face, float pixels) {
     // The toolkit scales the span from the horizontal header's ascender to its descender to
     // pixels (stb_truetype's scale for a pixel height), and puts the baseline that scaled
     // ascender, plus one and rounded down, below the line's top.
     const double span = static_cast<double>(face->ascender) - face->descender;
-    if (!FT_IS_SCALABLE(face.get()) || span <= 0) {
+    if (!FT_IS_SCALABLE(face) || span <= 0) {
         return std::nullopt;
     }
     const double scale = pixels / span;
     const auto emSize = static_cast<FT_F26Dot6>(std::lround(scale * face->units_per_EM * 64));
-    if (FT_Set_Char_Size(face.get(), 0, emSize, 72, 72) != 0 ||
-        FT_Load_Glyph(face.get(), 0, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) {
+    if (FT_Set_Char_Size(face, 0, emSize, 72, 72) != 0 ||
+        FT_Load_Glyph(face, 0, FT_LOAD_RENDER | FT_LOAD_NO_HINTING) != 0) {
         return std::nullopt;
     }
     const FT_GlyphSlot slot = face->glyph;
@@ -86,6 +93,23 @@ std::optional<MissingGlyph> rasteriseMissingGlyph(const char *file, float pixels
                     static_cast<std::size_t>(glyph.width));
     }
     return glyph;
+}
+
+FaceFile readFaceFile(const char *file, float pixels) {
+    FaceFile read;
+    FT_Library rawLibrary = nullptr;
+    if (FT_Init_FreeType(&rawLibrary) != 0) {
+        return read;
+    }
+    const std::unique_ptr<FT_LibraryRec_, LibraryRelease> library(rawLibrary);
+    FT_Face rawFace = nullptr;
+    if (FT_New_Face(library.get(), file, 0, &rawFace) != 0) {
+        return read;
+    }
+    const std::unique_ptr<FT_FaceRec_, FaceRelease> face(rawFace);
+    readCharacters(face.get(), read.characters);
+    read.box = rasteriseMissingGlyph(face.get(), pixels);
+    return read;
 }
 
 // True the first time a file is asked about in this process.
@@ -119,11 +143,11 @@ const ImWchar *glyphRanges() {
 }
 
 InterfaceFace::InterfaceFace(ImFontAtlas &atlas, FontWeight weight, float pixels,
-                             const ImFontConfig &config)
-    : InterfaceFace(atlas, fontFile(weight), pixels, config) {}
+                             const ImFontConfig &config, std::size_t pageLimit)
+    : InterfaceFace(atlas, fontFile(weight), pixels, config, pageLimit) {}
 
 InterfaceFace::InterfaceFace(ImFontAtlas &atlas, const char *file, float pixels,
-                             const ImFontConfig &config) {
+                             const ImFontConfig &config, std::size_t pageLimit) {
     // The toolkit's loader of font files ends the process when it cannot open one; its loader of
     // files into memory answers null instead. The atlas takes the bytes over.
     std::size_t size = 0;
@@ -151,11 +175,14 @@ InterfaceFace::InterfaceFace(ImFontAtlas &atlas, const char *file, float pixels,
         _font = atlas.AddFontDefault(&fallback);
         return;
     }
+    FaceFile read = readFaceFile(file, pixels);
+    _pages = GlyphPages(glyphRanges(), std::move(read.characters), pageLimit);
     ImFontConfig faceConfig = config;
     faceConfig.FontDataOwnedByAtlas = true;
+    // The ranges stay with the face's pages, where the atlas finds them at every build.
     _font = atlas.AddFontFromMemoryTTF(bytes, static_cast<int>(size), pixels, &faceConfig,
-                                       glyphRanges());
-    std::optional<MissingGlyph> box = rasteriseMissingGlyph(file, pixels);
+                                       _pages.ranges());
+    std::optional<MissingGlyph> &box = read.box;
     if (!box) {
         systemLog(LogLevel::warning, "no missing-glyph box in %s", file);
         return;
@@ -167,6 +194,15 @@ InterfaceFace::InterfaceFace(ImFontAtlas &atlas, const char *file, float pixels,
         _font, missingGlyphCharacter, _boxWidth, _boxHeight, box->advance,
         ImVec2(static_cast<float>(box->left), box->ascent - static_cast<float>(box->top)));
     _font->FallbackChar = missingGlyphCharacter;
+}
+
+void InterfaceFace::admitWanted(ImFontAtlas &atlas) {
+    _pages.admitWanted();
+    for (ImFontConfig &config : atlas.ConfigData) {
+        if (config.DstFont == _font) {
+            config.GlyphRanges = _pages.ranges();
+        }
+    }
 }
 
 void InterfaceFace::drawMissingGlyph(ImFontAtlas &atlas, unsigned char *coverage,

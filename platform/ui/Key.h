@@ -16,6 +16,8 @@ enum class Key {
     cut,
     paste,
     selectAll,
+    // Answers a dialog with its cancel button, as Return answers it with its default one.
+    escape,
 };
 
 } // namespace platform::ui

@@ -19,6 +19,7 @@ constexpr std::pair<SDL_Keycode, Key> plainKeys[] = {
     {SDLK_BACKSPACE, Key::backspace}, {SDLK_DELETE, Key::deleteForward},
     {SDLK_LEFT, Key::left},           {SDLK_RIGHT, Key::right},
     {SDLK_HOME, Key::home},           {SDLK_END, Key::end},
+    {SDLK_ESCAPE, Key::escape},
 };
 constexpr std::pair<SDL_Keycode, Key> commandKeys[] = {
     {SDLK_c, Key::copy}, {SDLK_x, Key::cut}, {SDLK_v, Key::paste}, {SDLK_a, Key::selectAll}};

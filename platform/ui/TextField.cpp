@@ -177,6 +177,8 @@ void TextField::keyDown(Key key) {
     case Key::paste:
         insertText(clipboardText());
         break;
+    case Key::escape:
+        break; // a field has nothing to cancel
     }
 }
 

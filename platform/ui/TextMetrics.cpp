@@ -1,5 +1,7 @@
 // Text metrics from a font atlas of our own that never becomes a texture: ImGui's atlas needs
-// no context to load faces and measure with them.
+// no context to load faces and measure with them. It grows with the text measured, as the
+// windows' atlases grow with the text they draw, so that text of any script the face has is
+// measured as it is drawn; its pixels are dropped after each build, so the whole face fits.
 #include "platform/ui/TextMetrics.h"
 
 #include "platform/ui/InterfaceFace.h"
@@ -15,33 +17,54 @@ namespace {
 
 constexpr float atlasSize = 17;
 
+// Whether text of that width fits the room. The room often comes from a share of a bar times
+// the bar's width, which lands a rounding step short of the width it was made from (a title's
+// place at 700 points wide): a text within a thousandth of a point of the room fits.
+bool fitsWithin(double textWidth, double room) {
+    return textWidth <= room + 1e-3;
+}
+
 struct Faces {
     ImFontAtlas atlas;
     std::vector<InterfaceFace> faces;
 
     Faces() {
         for (FontWeight weight : {FontWeight::regular, FontWeight::bold}) {
-            faces.emplace_back(atlas, weight, atlasSize, ImFontConfig());
+            faces.emplace_back(atlas, weight, atlasSize, ImFontConfig(), GlyphPages::pageCount);
         }
+        build();
+    }
+
+    void build() {
         atlas.Build();
+        atlas.ClearTexData(); // the glyphs' metrics stay
+    }
+
+    ImFont &face(FontWeight weight, std::string_view text) {
+        InterfaceFace &face = faces[weight == FontWeight::bold ? 1 : 0];
+        if (face.noteText(text)) {
+            face.admitWanted(atlas);
+            build();
+        }
+        return *face.font();
     }
 };
 
-ImFont &face(FontWeight weight) {
+ImFont &face(FontWeight weight, std::string_view text = {}) {
     static Faces built; // on first use, kept for the process
-    return *built.faces[weight == FontWeight::bold ? 1 : 0].font();
+    return built.face(weight, text);
 }
 
 } // namespace
 
 Size measureText(std::string_view text, float size, FontWeight weight) {
     const ImVec2 extent =
-        face(weight).CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
+        face(weight, text).CalcTextSizeA(size, FLT_MAX, 0, text.data(), text.data() + text.size());
     return {extent.x, extent.y};
 }
 
 std::string truncatedText(std::string_view text, float size, FontWeight weight, double width) {
-    if (measureText(text, size, weight).width <= width) {
+    if (fitsWithin(measureText(text, size, weight).width, width)) {
         return std::string(text);
     }
     // The ends of whole UTF-8 characters, the longest start that fits found by halving.
@@ -62,7 +85,7 @@ std::string truncatedText(std::string_view text, float size, FontWeight weight, 
     std::size_t low = 1, high = ends.size();
     while (low <= high && high > 0) {
         const std::size_t middle = (low + high) / 2;
-        if (measureText(shortened(ends[middle - 1]), size, weight).width <= width) {
+        if (fitsWithin(measureText(shortened(ends[middle - 1]), size, weight).width, width)) {
             fits = middle;
             low = middle + 1;
         } else {
@@ -72,14 +95,14 @@ std::string truncatedText(std::string_view text, float size, FontWeight weight, 
     if (fits > 0) {
         return shortened(ends[fits - 1]);
     }
-    return measureText(ellipsis, size, weight).width <= width ? std::string(ellipsis)
-                                                              : std::string();
+    return fitsWithin(measureText(ellipsis, size, weight).width, width) ? std::string(ellipsis)
+                                                                        : std::string();
 }
 
 FittedText fittedText(std::string_view text, float size, float minimumSize, FontWeight weight,
                       double width) {
     for (float tried = size; tried >= minimumSize; tried -= 0.5f) {
-        if (measureText(text, tried, weight).width <= width) {
+        if (fitsWithin(measureText(text, tried, weight).width, width)) {
             return {std::string(text), tried};
         }
     }

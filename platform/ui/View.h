@@ -145,6 +145,13 @@ public:
     // Keys and composed text, while first responder.
     virtual void keyDown(Key key) { (void)key; }
     virtual void insertText(std::string_view text) { (void)text; }
+    // A view that stands over the whole window (an alert, a subview of the window's root view)
+    // answers the keys it is answered with (Return, Escape) before the first responder hears
+    // them, as a desktop's dialog takes them from the field behind it. True when it took the key.
+    virtual bool answerKey(Key key) {
+        (void)key;
+        return false;
+    }
 
     // --- drawing
     // Draws the view's own content (not its subviews) at its place in the window; alpha is the

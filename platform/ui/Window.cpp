@@ -424,6 +424,21 @@ void Window::setFirstResponder(View *view) {
 }
 
 void Window::handleKey(Key key) {
+    const std::vector<Window *> shown = shownWindows();
+    for (auto window = shown.rbegin(); window != shown.rend(); ++window) {
+        const std::shared_ptr<View> &root = (*window)->_rootView;
+        if (root->isHidden()) {
+            continue;
+        }
+        // A copy: the view that answers may leave.
+        const std::vector<std::shared_ptr<View>> front(root->subviews().rbegin(),
+                                                       root->subviews().rend());
+        for (const std::shared_ptr<View> &view : front) {
+            if (!view->isHidden() && view->answerKey(key)) {
+                return;
+            }
+        }
+    }
     if (View *responder = keyTarget()._firstResponder) {
         responder->keyDown(key);
     }

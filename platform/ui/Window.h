@@ -156,6 +156,8 @@ public:
     void setOnTextInput(std::function<void(bool taking)> handler) {
         _onTextInput = std::move(handler);
     }
+    // A key goes first to the views over the whole of the shown windows, the frontmost first
+    // (View::answerKey), then to the first responder.
     void handleKey(Key key);
     void handleText(std::string_view text);
 

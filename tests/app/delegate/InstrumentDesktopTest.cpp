@@ -1,10 +1,12 @@
 // The instrument program on a desktop, each test on an X server of its own: minimised and
 // restored by a window manager (openbox) after a change of the user's translations, mapped and
 // unmapped on a bare X server, clicked into and typed at (long texts, characters beyond
-// Latin-1), and run twice at once over the same user folders. The X server's own picture of the
-// window, its focus, the usage records' pages and the files the runs leave are what is checked.
+// Latin-1), pasted into from another program's clipboard, and run twice at once over the same user
+// folders. The X server's own picture of the window, its focus, the usage records' pages and the
+// files the runs leave are what is checked.
 #include "tests/app/delegate/InstrumentProgramFixture.h"
 #include "tests/support/VirtualDesktop.h"
+#include "tests/support/XClipboardOwner.h"
 #include "tests/support/XKeyboardKeys.h"
 
 #include "platform/foundation/StringDictionaryFile.h"
@@ -83,18 +85,6 @@ protected:
         return platform::readStringDictionaryFile(userTranslations("Localizable"), 1 << 20).texts;
     }
 
-    // Script lines from the instrument to the translation editor of the main table.
-    static std::string openTranslationEditor() {
-        return "wait 0.5\n"
-               "tap 40 42\n"
-               "wait 0.8\n"
-               "drag 160 400 160 150 0.3\n"
-               "wait 0.8\n"
-               "tap 160 440\n"
-               "wait 0.8\n"
-               "tap 160 124\n"
-               "wait 0.8\n";
-    }
     // Script lines to the translation editor, a picture of it (the sign that it is on screen),
     // then waits for two clicks from outside: the first goes into the first field, the second
     // ends the typing and the script goes back.
@@ -358,6 +348,41 @@ TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) 
     EXPECT_EQ(program.waitForEnd(deadline), 0);
     EXPECT_THAT(translations(), testing::Contains(testing::Pair("Acceleration", "€")))
         << "the € arrived";
+}
+
+// Another program holds a text of 2 MB, more than a clipboard program sends at once; the user
+// pastes it over a translation with Ctrl+V and leaves the editor. The whole text is the
+// translation then, as the file the editor stores says.
+TEST_F(InstrumentDesktopTest, APasteOfTwoMegabytesReplacesTheText) {
+    VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << desktop.notRunReason();
+    }
+    std::string pasted = "Beschleunigung";
+    while (pasted.size() < 2'000'000) {
+        pasted += " und Beschleunigung";
+    }
+    const testsupport::XClipboardOwner clipboard(pasted);
+    ASSERT_TRUE(clipboard.owning());
+    StartedProgram program(arguments(scriptFile("paste", editorAwaitingTwoClicks())));
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(waitForFile("editor.png"));
+    const unsigned long window = desktop.windowOf(program.pid(), windowTitle);
+    ASSERT_NE(window, 0u);
+
+    desktop.xdotool("mousemove --window " + std::to_string(window) + " 160 124 click 1");
+    ASSERT_TRUE(waitFor([&] { return desktop.reader().focusedWindow() == window; }, deadline));
+    desktop.xdotool("key ctrl+a ctrl+v");
+    EXPECT_TRUE(waitFor([&] { return clipboard.given() == 1; }, deadline))
+        << "the program took the whole text";
+    desktop.xdotool(neutralClick(window));
+    EXPECT_EQ(program.waitForEnd(deadline), 0);
+    const platform::StringDictionary stored =
+        platform::readStringDictionaryFile(userTranslations("Localizable"), 8 << 20).texts;
+    const auto acceleration = stored.find("Acceleration");
+    ASSERT_NE(acceleration, stored.end());
+    EXPECT_EQ(acceleration->second.size(), pasted.size());
+    EXPECT_TRUE(acceleration->second == pasted) << "the translation is the pasted text";
 }
 
 // Both programs read the user's translations before either stores; each then edits a key of

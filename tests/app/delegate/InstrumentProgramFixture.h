@@ -85,6 +85,18 @@ protected:
                ("user_en_" + table + ".plist");
     }
 
+    // Script lines from the instrument to the translation editor of the main table.
+    static std::string openTranslationEditor() {
+        return "wait 0.5\n"
+               "tap 40 42\n"
+               "wait 0.8\n"
+               "drag 160 400 160 150 0.3\n"
+               "wait 0.8\n"
+               "tap 160 440\n"
+               "wait 0.8\n"
+               "tap 160 124\n"
+               "wait 0.8\n";
+    }
     // Script lines that, from the settings screen, open the translation editor of the main
     // table and take the last seven letters off the translation of "Acceleration": "Accel".
     static std::string shortenAccelerationTranslation() {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "tests/support/OffscreenWindow.h"
 #include "tests/support/ReferenceImage.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,58 @@ TEST_F(ChoiceTest, AnAlertTellsItsDelegateTheTappedButtonsIndex) {
                                                           "dismissed " + std::to_string(tapped)}));
         EXPECT_TRUE(alive.expired());
         EXPECT_EQ(_window->rootView()->subviews().size(), 0u);
+    }
+}
+
+// A desktop's dialog keys answer an alert before the field being edited behind it hears them:
+// Return with its default button (the first other than cancel, else cancel), Escape with its
+// cancel button (or its only one). A key an alert has no answer for goes on to the field.
+TEST_F(ChoiceTest, ReturnAndEscapeAnswerAnAlertBeforeTheFieldBehindIt) {
+    class Field : public TextField {
+    public:
+        void keyDown(Key key) override { keys.push_back(key); }
+        std::vector<Key> keys;
+    };
+    const struct {
+        const char *alert;
+        std::optional<std::string> cancel;
+        std::vector<std::string> others;
+        Key key;
+        int answer; // the button's index; -1: the alert stays, the field hears the key
+    } cases[] = {
+        {"cancel and one other", "Cancel", {"OK"}, Key::enter, 1},
+        {"cancel and one other", "Cancel", {"OK"}, Key::escape, 0},
+        {"cancel and two others", "Cancel", {"One", "Two"}, Key::enter, 1},
+        {"cancel alone", "OK", {}, Key::enter, 0},
+        {"cancel alone", "OK", {}, Key::escape, 0},
+        {"one button, not cancel", std::nullopt, {"OK"}, Key::escape, 0},
+        {"two buttons, neither cancel", std::nullopt, {"One", "Two"}, Key::enter, 0},
+        {"two buttons, neither cancel", std::nullopt, {"One", "Two"}, Key::escape, -1},
+        {"cancel and one other", "Cancel", {"OK"}, Key::left, -1},
+    };
+    auto field = std::make_shared<Field>();
+    field->setFrame({{10, 10}, {200, 30}});
+    _window->rootView()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.alert) + ", key " + std::to_string(static_cast<int>(c.key)));
+        RecordingAlertDelegate delegate;
+        field->keys.clear();
+        auto alert = std::make_shared<AlertView>("Title", "Message", &delegate, c.cancel, c.others);
+        alert->show(*_window);
+        _window->handleKey(c.key);
+        if (c.answer < 0) {
+            EXPECT_TRUE(alert->isVisible());
+            EXPECT_EQ(field->keys, std::vector<Key>{c.key});
+            alert->dismissWithClickedButtonIndex(0);
+            continue;
+        }
+        EXPECT_EQ(delegate.log,
+                  (std::vector<std::string>{"clicked " + std::to_string(c.answer),
+                                            "dismissed " + std::to_string(c.answer)}));
+        EXPECT_FALSE(alert->isVisible());
+        EXPECT_TRUE(field->keys.empty()) << "the field behind the alert heard the key";
+        EXPECT_TRUE(field->isFirstResponder()) << "and is still edited";
     }
 }
 

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace platform::ui;
@@ -146,6 +148,48 @@ TEST(ImGuiCanvasTest, AFrameMayHaveAnyNumberOfVertices) {
         }
     }
     EXPECT_GT(offsets, 0u);
+}
+
+// A line of a million characters (a pasted text in a field), its start or its end in the
+// window: the characters in view are drawn, and the draw list never holds vertices for the
+// others (the toolkit reserves them for a whole line before it leaves out what the clip hides).
+TEST(ImGuiCanvasTest, AVeryLongLineTakesTheVerticesOfWhatShows) {
+    const std::string line(1'000'000, 'x');
+    ImGuiRenderer renderer(1, ImGuiRenderer::Output::drawDataOnly);
+    renderer.beginFrame({320, 240}); // the atlas built
+    renderer.endFrame(0);
+    const double advance = renderer.font(FontWeight::regular)->GetCharAdvance('x');
+    const struct {
+        const char *shown;
+        double left;
+    } cases[] = {
+        {"its start", 10},
+        {"its end", 310 - advance * static_cast<double>(line.size())},
+        {"its middle", -advance * static_cast<double>(line.size()) / 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown);
+        ImDrawList &list = renderer.beginFrame({320, 240});
+        ImGuiCanvas canvas(list, renderer);
+        canvas.drawText({c.left, 100}, line, ImGuiRenderer::fontSize, FontWeight::regular,
+                        {0, 0, 0, 1}, 1);
+        EXPECT_LT(list.VtxBuffer.Capacity, 10'000) << "vertices held for the whole line";
+        renderer.endFrame(0);
+        ASSERT_EQ(renderer.drawData().CmdListsCount, 1) << "nothing drawn";
+        const ImDrawList &drawn = *renderer.drawData().CmdLists[0];
+        float leftmost = 320, rightmost = 0;
+        for (const ImDrawVert &vertex : drawn.VtxBuffer) {
+            leftmost = std::min(leftmost, vertex.pos.x);
+            rightmost = std::max(rightmost, vertex.pos.x);
+        }
+        // Four corners a glyph, one glyph an advance, from where the line or the window starts
+        // to where the line or the window ends.
+        const double from = std::max(c.left, 0.0);
+        const double to = std::min(c.left + advance * static_cast<double>(line.size()), 320.0);
+        EXPECT_NEAR(drawn.VtxBuffer.Size / 4.0, (to - from) / advance, 3);
+        EXPECT_LT(leftmost, from + advance);
+        EXPECT_GT(rightmost, to - advance);
+    }
 }
 
 } // namespace
