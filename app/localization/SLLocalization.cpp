@@ -387,8 +387,10 @@ void SLLocalization::saveBeforeEnd() {
             saveUserFile(file, waiting.save, std::max(left.count(), 0.0));
         if (saved) {
             reportFor(file).succeeded();
-        } else {
+        } else if (platform::SaveLock::heldByAnother(saved.failure())) {
             reportFor(file).lost(saved.failure());
+        } else {
+            reportFor(file).failed(saved.failure());
         }
     }
     _waitingSaves.clear();

@@ -592,7 +592,8 @@ bool PlistUserDefaults::save(double lockWait, bool atEnd) {
     const Outcome<void> saved = saveMerged(_file, changes, merged, lockWait);
     std::lock_guard lock(_mutex);
     if (!saved) {
-        if (atEnd) {
+        // A save that waits for a lock was promised for when it is free: the end breaks that.
+        if (atEnd && SaveLock::heldByAnother(saved.failure())) {
             _values->report.lost(saved.failure());
         } else {
             _values->report.failed(saved.failure());

@@ -65,8 +65,8 @@ public:
     // the lock.
     bool synchronize() override;
     // The last save of a program that ends (also the destructor's): as synchronize, but waits
-    // for the lock a moment (SaveLock::waitAtEnd), and a save that cannot be made then is said
-    // as lost.
+    // for the lock a moment (SaveLock::waitAtEnd), and a save whose lock is still held then is
+    // said as lost.
     bool saveBeforeEnd();
 
     // Runs a batch's save: at the end of the main run loop's current turn when delay is 0, else

@@ -23,7 +23,7 @@ public:
     SaveTrouble failed(const Failure &failure);
     // A save landed: says so when a trouble was said.
     void succeeded();
-    // The program ends without the save: says so, whatever was said before.
+    // The program ends while the save still waits for a lock: says that its changes are lost.
     void lost(const Failure &failure);
 
     SaveTrouble trouble() const { return _trouble; }
