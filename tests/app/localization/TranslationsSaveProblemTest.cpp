@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -60,7 +62,11 @@ TEST(TranslationsSaveProblemTest, NamesTheCauseAndThePlaceToMend) {
         row.prepare(data);
         const TranslationsSaveProblem problem = TranslationsSaveProblem::of(
             platform::Failure{"cannot write", row.errorNumber}, data / "Documents/user_en_T.plist");
-        EXPECT_EQ(problem.textKey, row.textKey);
+        // By their words: one literal may lie at two addresses, one for each file that names it.
+        const auto words = [](const char *key) {
+            return key ? std::optional<std::string>(key) : std::nullopt;
+        };
+        EXPECT_EQ(words(problem.textKey), words(row.textKey));
         EXPECT_EQ(problem.place, row.place);
     }
 }
