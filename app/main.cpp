@@ -247,6 +247,13 @@ platform::Outcome<void> playScript(const platform::ui::InputScript &script,
     return played;
 }
 
+// Ends the process once the user's translations and settings are saved: a save that waits for
+// a lock another process holds gets its last moment here.
+[[noreturn]] void endWithEverythingSaved(int status) {
+    SLLocalization::shared().saveBeforeEnd();
+    ApplicationAppDelegate::endProcessWithStatus(status);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -492,10 +499,10 @@ int main(int argc, char **argv) {
             unreadableDocumentProblem(*platform::Bundle::main(), document.file(), document.reason())
                 .c_str());
         // Nothing of the frame it broke off is used again; what is worth keeping is written.
-        ApplicationAppDelegate::endProcessWithStatus(1);
+        endWithEverythingSaved(1);
     }
     application.terminate();
     // The devices, their threads and the windows live until the process ends: it ends here, with
     // everything worth keeping written.
-    ApplicationAppDelegate::endProcessWithStatus(status);
+    endWithEverythingSaved(status);
 }

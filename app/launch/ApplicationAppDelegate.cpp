@@ -203,7 +203,7 @@ void ApplicationAppDelegate::endProcessWithStatus(int status) {
     if (bundleSetting(BundleNames::Setting::trackingId)) {
         platform::AnalyticsClient::shared().flush();
     }
-    platform::PlistUserDefaults::standard().synchronize();
+    platform::PlistUserDefaults::standard().saveBeforeEnd();
     platform::EndingSignals::endAsTold();
     std::fflush(nullptr);
     std::_Exit(status);

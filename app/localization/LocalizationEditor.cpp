@@ -43,12 +43,14 @@ LocalizationEditor::Field LocalizationEditor::field(std::size_t index) const {
 
 void LocalizationEditor::setUserLocalizationValue(const std::string &text, const std::string &key) {
     _userDictionary.insert_or_assign(key, text);
+    _edits.insert_or_assign(key, text);
     _unstored = true;
     _center.post({SLLocalization::enableColdStartNotification, {}, {}});
 }
 
 void LocalizationEditor::removeUserLocalizationValueForKey(const std::string &key) {
     _userDictionary.erase(key);
+    _edits.insert_or_assign(key, std::nullopt);
     _unstored = true;
     _center.post({SLLocalization::enableColdStartNotification, {}, {}});
 }
@@ -79,8 +81,22 @@ std::optional<std::size_t> LocalizationEditor::fieldAfterReturn(std::size_t inde
     return next < _keys.size() ? std::optional<std::size_t>(next) : std::nullopt;
 }
 
-bool LocalizationEditor::store() {
-    const bool stored = _localization.setUserLocalization(_userDictionary, _section);
+platform::Outcome<void> LocalizationEditor::store() {
+    LocalizationTable table =
+        _localization.userLocalizationForSection(_section).value_or(LocalizationTable());
+    for (const auto &[key, text] : _edits) {
+        if (text) {
+            table.insert_or_assign(key, *text);
+        } else {
+            table.erase(key);
+        }
+    }
+    platform::Outcome<void> stored = _localization.setUserLocalization(table, _section);
+    // Whatever the outcome, the user table now holds the edits (a failed store keeps them for
+    // the run): the next store starts from it.
+    _edits.clear();
+    _userDictionary =
+        _localization.userLocalizationForSection(_section).value_or(LocalizationTable());
     _unstored = _unstored && !stored;
     return stored;
 }

@@ -1,12 +1,19 @@
 // What the table editor of one localisation section shows and does, apart from its views: one
 // text field per key of the section's default table, the user's working copy of texts, and the
 // rules for keystrokes, the end of editing, the return key and leaving the screen.
+//
+// The working copy is the section's user table with the edits made since the last store laid
+// over it. A store puts those edits over the user table as it is then, which may hold what
+// another window of the program saved since the editor opened (its user file is merged on every
+// save): the editor never stores a key it did not edit, so another window's texts stay.
 #pragma once
 
 #include "app/localization/SLLocalization.h"
+#include "platform/Outcome.h"
 #include "platform/ui/Colour.h"
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +65,9 @@ public:
     std::optional<std::size_t> fieldAfterReturn(std::size_t index) const;
 
     // Stores the working copy as the section's user table, changed or not: the screen does this
-    // whenever it has disappeared. False when the user file could not be written.
-    bool store();
+    // whenever it has disappeared. The working copy then takes in what the store merged in. The
+    // failure of a user file that could not be written, with its errno.
+    platform::Outcome<void> store();
     // Whether the working copy changed since it was last stored.
     bool hasUnstoredChanges() const { return _unstored; }
 
@@ -71,5 +79,8 @@ private:
     std::string _section;
     std::vector<std::string> _keys;
     LocalizationTable _userDictionary;
+    // The keys edited since the last store: the new text, or nothing for a key given back its
+    // default.
+    std::map<std::string, std::optional<std::string>, std::less<>> _edits;
     bool _unstored = false;
 };

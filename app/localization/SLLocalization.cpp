@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PreferredLanguages.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SaveLock.h"
 #include "platform/foundation/StringDictionaryFile.h"
 #include "platform/foundation/StringDictionaryMerge.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <mutex>
 #include <system_error>
 
@@ -269,47 +271,147 @@ SLLocalization::userLocalizationPathForSection(std::string_view section) const {
     return _documentsFolder / name;
 }
 
-bool SLLocalization::setUserLocalization(const LocalizationTable &table, std::string_view section) {
+platform::Outcome<void> SLLocalization::setUserLocalization(const LocalizationTable &table,
+                                                            std::string_view section) {
     const std::filesystem::path file = userLocalizationPathForSection(section);
-    const auto read = _fileContents.find(file);
-    LocalizationTable merged;
-    std::string error;
-    const bool written = platform::saveMergedStringDictionary(
-        file, read != _fileContents.end() ? read->second : LocalizationTable{}, table,
-        maximumUserFileSize, merged, error);
-    if (written) {
-        _fileContents.insert_or_assign(file, merged);
-    } else {
-        platform::systemLog(platform::LogLevel::warning, "user localization %s not written: %s",
-                            file.c_str(), error.c_str());
-        merged = table;
+    const platform::Outcome<FileSave> saved = saveOrWait(file, table, section);
+    // A save that waits or failed leaves the given table in use for this run.
+    const FileSave &stored = saved ? saved.value() : FileSave(table);
+    setUserTable(section, stored);
+    postChange(&*stored);
+    if (!saved) {
+        return saved.failure();
     }
-    {
-        std::unique_lock lock(_userTablesMutex);
-        _userTables[bundlePathForSection(section)].insert_or_assign(tableNameForSection(section),
-                                                                    merged);
-    }
-    postChange(&merged);
-    return written;
+    return {};
 }
 
 void SLLocalization::removeUserLocalizationForSection(std::string_view section) {
-    {
-        std::unique_lock lock(_userTablesMutex);
-        if (const auto bundleTables = _userTables.find(bundlePathForSection(section));
-            bundleTables != _userTables.end()) {
-            bundleTables->second.erase(tableNameForSection(section));
-        }
-    }
+    setUserTable(section, std::nullopt);
     const std::filesystem::path file = userLocalizationPathForSection(section);
     if (std::error_code ignored; std::filesystem::exists(file, ignored)) {
-        platform::SaveLock saveLock(file);
-        std::string notLocked;
-        saveLock.lock(notLocked);
-        std::filesystem::remove(file, ignored);
+        // A removal that fails is not said: the user asked for nothing to be kept.
+        saveOrWait(file, std::nullopt, section);
+    } else {
+        _waitingSaves.erase(file);
     }
     _fileContents.erase(file);
     postChange(nullptr);
+}
+
+platform::Outcome<SLLocalization::FileSave>
+SLLocalization::saveUserFile(const std::filesystem::path &file, const FileSave &save,
+                             double lockWait) {
+    if (!save) {
+        platform::SaveLock saveLock(file);
+        if (platform::Outcome<void> locked = saveLock.lock(lockWait);
+            !locked && platform::SaveLock::heldByAnother(locked.failure())) {
+            return locked.failure();
+        }
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+        return FileSave();
+    }
+    const auto read = _fileContents.find(file);
+    platform::Outcome<LocalizationTable> merged = platform::saveMergedStringDictionary(
+        file, read != _fileContents.end() ? read->second : LocalizationTable{}, *save,
+        maximumUserFileSize, lockWait);
+    if (!merged) {
+        return merged.failure();
+    }
+    _fileContents.insert_or_assign(file, merged.value());
+    return FileSave(std::move(merged).value());
+}
+
+platform::Outcome<SLLocalization::FileSave>
+SLLocalization::saveOrWait(const std::filesystem::path &file, FileSave save,
+                           std::string_view section) {
+    // The newest table of a file takes the place of one that waits.
+    _waitingSaves.erase(file);
+    platform::Outcome<FileSave> saved = saveUserFile(file, save, 0);
+    platform::SaveTroubleReport &report = reportFor(file);
+    if (saved) {
+        report.succeeded();
+        return saved;
+    }
+    if (report.failed(saved.failure()) != platform::SaveTrouble::lockHeld) {
+        return saved;
+    }
+    _waitingSaves.insert_or_assign(file, WaitingSave{std::move(save), std::string(section)});
+    scheduleRetry();
+    return FileSave(_waitingSaves.at(file).save);
+}
+
+void SLLocalization::scheduleRetry() {
+    if (_retryScheduled || _waitingSaves.empty()) {
+        return;
+    }
+    const SaveScheduler scheduler = _scheduler ? _scheduler : &platform::RunLoop::callOnMain;
+    _retryScheduled =
+        scheduler(platform::SaveLock::retryDelay, [self = std::weak_ptr<SLLocalization *>(_self)] {
+            if (const std::shared_ptr<SLLocalization *> living = self.lock()) {
+                (*living)->retryWaitingSaves();
+            }
+        });
+}
+
+void SLLocalization::retryWaitingSaves() {
+    _retryScheduled = false;
+    for (auto waiting = _waitingSaves.begin(); waiting != _waitingSaves.end();) {
+        const platform::Outcome<FileSave> saved =
+            saveUserFile(waiting->first, waiting->second.save, 0);
+        platform::SaveTroubleReport &report = reportFor(waiting->first);
+        if (!saved && report.failed(saved.failure()) == platform::SaveTrouble::lockHeld) {
+            ++waiting;
+            continue;
+        }
+        if (saved) {
+            report.succeeded();
+            if (saved.value()) {
+                // What other processes saved meanwhile joins this run's texts.
+                setUserTable(waiting->second.section, saved.value());
+                postChange(&*saved.value());
+            }
+        }
+        waiting = _waitingSaves.erase(waiting);
+    }
+    scheduleRetry();
+}
+
+void SLLocalization::saveBeforeEnd() {
+    // One moment for all of them: the program's wind-down has its own bound.
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::duration<double>(platform::SaveLock::waitAtEnd);
+    for (const auto &[file, waiting] : _waitingSaves) {
+        const std::chrono::duration<double> left = end - std::chrono::steady_clock::now();
+        const platform::Outcome<FileSave> saved =
+            saveUserFile(file, waiting.save, std::max(left.count(), 0.0));
+        if (saved) {
+            reportFor(file).succeeded();
+        } else if (platform::SaveLock::heldByAnother(saved.failure())) {
+            reportFor(file).lost(saved.failure());
+        } else {
+            reportFor(file).failed(saved.failure());
+        }
+    }
+    _waitingSaves.clear();
+}
+
+void SLLocalization::setUserTable(std::string_view section, const FileSave &table) {
+    std::unique_lock lock(_userTablesMutex);
+    if (table) {
+        _userTables[bundlePathForSection(section)].insert_or_assign(tableNameForSection(section),
+                                                                    *table);
+    } else if (const auto bundleTables = _userTables.find(bundlePathForSection(section));
+               bundleTables != _userTables.end()) {
+        bundleTables->second.erase(tableNameForSection(section));
+    }
+}
+
+platform::SaveTroubleReport &SLLocalization::reportFor(const std::filesystem::path &file) {
+    return _reports
+        .try_emplace(file, "user localization " + file.string(),
+                     "leaving the translations editor tries again")
+        .first->second;
 }
 
 void SLLocalization::postChange(const LocalizationTable *stored) {

@@ -2,6 +2,7 @@
 #include "app/localization/SLLocalizationViewController.h"
 
 #include "app/localization/SLLocalizationTableViewCell.h"
+#include "app/localization/TranslationsSaveProblem.h"
 #include "app/resources/BundleNames.h"
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/ApplicationState.h"
@@ -114,16 +115,26 @@ void SLLocalizationViewController::stopObservingApplicationMoves() {
 }
 
 void SLLocalizationViewController::storeWorkingCopy(Window *window) {
-    if (_editor->store() || !window) {
+    const platform::Outcome<void> stored = _editor->store();
+    if (stored || !window) {
         return;
     }
     if (_storeFailedAlert && _storeFailedAlert->isVisible()) {
         return; // one alert says it for every failed store until it is dismissed
     }
-    _storeFailedAlert =
-        std::make_shared<AlertView>(text(BundleNames::Text::translationsNotSaved),
-                                    text(BundleNames::Text::translationsNotSavedMessage), nullptr,
-                                    text(BundleNames::Text::ok), std::vector<std::string>{});
+    const TranslationsSaveProblem problem = TranslationsSaveProblem::of(
+        stored.failure(), _localization.userLocalizationPathForSection(_editor->section()));
+    std::string cause = stored.error();
+    if (problem.textKey) {
+        cause = text(problem.textKey);
+        if (const std::size_t name = cause.find("%@"); name != std::string::npos) {
+            cause.replace(name, 2, problem.place);
+        }
+    }
+    _storeFailedAlert = std::make_shared<AlertView>(
+        text(BundleNames::Text::translationsNotSaved),
+        cause + "\n" + text(BundleNames::Text::translationsNotSavedMessage), nullptr,
+        text(BundleNames::Text::ok), std::vector<std::string>{});
     _storeFailedAlert->show(*window);
 }
 

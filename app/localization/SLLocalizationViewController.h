@@ -5,7 +5,9 @@
 // the last. The working copy is stored each time the screen has disappeared, and, while it is
 // shown, when the application resigns active, goes to the background or terminates with
 // changes not yet stored: an edit turns the cold start on, and the process ends when the window
-// is closed, after the terminate step. A store that fails is told to the user in an alert.
+// is closed, after the terminate step. A store that fails is told to the user in an alert that
+// names the cause (TranslationsSaveProblem.h); one that waits for another process's lock is no
+// failure (SLLocalization.h).
 #pragma once
 
 #include "app/localization/LocalizationEditor.h"

@@ -138,11 +138,18 @@ struct BundleNames {
         static constexpr const char *sendLocalization = "Send Your Localization";
         static constexpr const char *deleteLocalization = "Delete Your Localization";
         static constexpr const char *confirmDeleteLocalization = "Delete User Localization";
-        // The translation editor, when the user's texts could not be written.
+        // The translation editor, when the user's texts could not be written: the cause (one of
+        // the four below, whose "%@" takes the name of the file or folder, or the system's own
+        // words), then what to do.
         static constexpr const char *translationsNotSaved = "Translations not saved";
         static constexpr const char *translationsNotSavedMessage =
-            "Your translations could not be written. Check that the disk has space left, then "
-            "leave the editor to save them again.";
+            "Mend that, then leave the editor to save your translations again.";
+        static constexpr const char *translationsDiskFull = "The disk is full.";
+        static constexpr const char *translationsFolderReadOnly = "The folder \"%@\" is read-only.";
+        static constexpr const char *translationsFolderIsAFile =
+            "There is a file \"%@\" where a folder should be.";
+        static constexpr const char *translationsFileIsAFolder =
+            "There is a folder where the file \"%@\" should be.";
 
         static constexpr const char *all[] = {
             magnetometerTab,
@@ -171,6 +178,10 @@ struct BundleNames {
             confirmDeleteLocalization,
             translationsNotSaved,
             translationsNotSavedMessage,
+            translationsDiskFull,
+            translationsFolderReadOnly,
+            translationsFolderIsAFile,
+            translationsFileIsAFolder,
         };
     };
 

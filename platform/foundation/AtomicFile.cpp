@@ -27,6 +27,12 @@ std::string describeErrno(const char *what, const std::filesystem::path &path) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
 }
 
+// The failure of the system call that just failed, with its errno.
+Failure errnoFailure(const char *what, const std::filesystem::path &path) {
+    const int cause = errno;
+    return Failure{std::string(what) + " " + path.string() + ": " + std::strerror(cause), cause};
+}
+
 bool writeAll(int descriptor, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t written = ::write(descriptor, contents.data(), contents.size());
@@ -55,14 +61,13 @@ std::filesystem::path temporaryPathFor(const std::filesystem::path &file) {
     return file.parent_path() / name;
 }
 
-bool syncFolder(const std::filesystem::path &folder, std::string &error) {
+Outcome<void> syncFolder(const std::filesystem::path &folder) {
     FileDescriptor descriptor(
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!descriptor.valid() || ::fsync(descriptor.get()) != 0) {
-        error = describeErrno("cannot flush folder", folder);
-        return false;
+        return errnoFailure("cannot flush folder", folder);
     }
-    return true;
+    return {};
 }
 
 std::string utcTimeStamp() {
@@ -116,9 +121,9 @@ std::filesystem::path finalLinkTarget(const std::filesystem::path &path) {
     return current;
 }
 
-bool createPrivateFolder(const std::filesystem::path &folder, std::string &error) {
+Outcome<void> createPrivateFolder(const std::filesystem::path &folder) {
     if (folder.empty()) {
-        return true;
+        return {};
     }
     // From the top down, so that every folder made here gets the private mode (an existing
     // folder keeps its own).
@@ -128,17 +133,17 @@ bool createPrivateFolder(const std::filesystem::path &folder, std::string &error
         if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) {
             struct stat status;
             if (::stat(partial.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-                error = "cannot create the folder " + folder.string() + ": " + partial.string() +
-                        " is not a folder";
-                return false;
+                return Failure{"cannot create the folder " + folder.string() + ": " +
+                                   partial.string() + " is not a folder",
+                               ENOTDIR};
             }
             continue;
         }
         const int refused = errno;
         if (refused == ENOTDIR) {
-            error = "cannot create the folder " + folder.string() + ": something on the way to " +
-                    partial.string() + " is not a folder";
-            return false;
+            return Failure{"cannot create the folder " + folder.string() +
+                               ": something on the way to " + partial.string() + " is not a folder",
+                           ENOTDIR};
         }
         // An existing folder that cannot be written to (EACCES, EROFS) is fine when it exists.
         struct stat status;
@@ -146,30 +151,42 @@ bool createPrivateFolder(const std::filesystem::path &folder, std::string &error
             continue;
         }
         // Why mkdir refused, not why the look after it found nothing.
-        error = "cannot create the folder " + partial.string() + ": " + std::strerror(refused);
-        return false;
+        return Failure{"cannot create the folder " + partial.string() + ": " +
+                           std::strerror(refused),
+                       refused};
     }
-    return true;
+    return {};
+}
+
+bool createPrivateFolder(const std::filesystem::path &folder, std::string &error) {
+    const Outcome<void> created = createPrivateFolder(folder);
+    if (!created) {
+        error = created.error();
+    }
+    return created.succeeded();
+}
+
+Outcome<void> replaceFileAtomically(const std::filesystem::path &file, std::string_view contents) {
+    if (Outcome<void> folder = createPrivateFolder(file.parent_path()); !folder) {
+        return folder;
+    }
+    Outcome<FileReplacement> replacement = FileReplacement::begin(file);
+    if (!replacement) {
+        return replacement.failure();
+    }
+    if (Outcome<void> written = replacement.value().write(contents); !written) {
+        return written;
+    }
+    return replacement.value().commit();
 }
 
 bool replaceFileAtomically(const std::filesystem::path &file, std::string_view contents,
                            std::string &error) {
-    if (!createPrivateFolder(file.parent_path(), error)) {
-        return false;
+    const Outcome<void> replaced = replaceFileAtomically(file, contents);
+    if (!replaced) {
+        error = replaced.error();
     }
-    Outcome<FileReplacement> replacement = FileReplacement::begin(file);
-    if (!replacement) {
-        error = replacement.error();
-        return false;
-    }
-    Outcome<void> done = replacement.value().write(contents);
-    if (done) {
-        done = replacement.value().commit();
-    }
-    if (!done) {
-        error = done.error();
-    }
-    return done.succeeded();
+    return replaced.succeeded();
 }
 
 Outcome<FileReplacement> FileReplacement::begin(const std::filesystem::path &file, mode_t mode) {
@@ -177,7 +194,7 @@ Outcome<FileReplacement> FileReplacement::begin(const std::filesystem::path &fil
     FileDescriptor descriptor(
         ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!descriptor.valid()) {
-        return Failure{describeErrno("cannot create", temporary)};
+        return errnoFailure("cannot create", temporary);
     }
     return FileReplacement(file, std::move(temporary), std::move(descriptor));
 }
@@ -205,7 +222,7 @@ void FileReplacement::discard() {
 Outcome<void> FileReplacement::write(std::string_view bytes) {
     assert(_descriptor.valid());
     if (!writeAll(_descriptor.get(), bytes)) {
-        return Failure{describeErrno("cannot write", _temporary)};
+        return errnoFailure("cannot write", _temporary);
     }
     return {};
 }
@@ -215,22 +232,18 @@ Outcome<void> FileReplacement::commit() {
     // The contents must be on disk before the rename makes them the file: otherwise a power
     // failure could leave the new name pointing at an empty file.
     if (::fsync(_descriptor.get()) != 0 || !_descriptor.close()) {
-        Failure failure{describeErrno("cannot write", _temporary)};
+        Failure failure = errnoFailure("cannot write", _temporary);
         discard();
         return failure;
     }
     if (::rename(_temporary.c_str(), _file.c_str()) != 0) {
-        Failure failure{describeErrno("cannot replace", _file)};
+        Failure failure = errnoFailure("cannot replace", _file);
         discard();
         return failure;
     }
     _temporary.clear();
     // The rename is durable only once the folder entry is.
-    std::string error;
-    if (!syncFolder(_file.parent_path(), error)) {
-        return Failure{error};
-    }
-    return {};
+    return syncFolder(_file.parent_path());
 }
 
 namespace {

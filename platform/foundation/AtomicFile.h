@@ -2,6 +2,8 @@
 // files that cannot be used, so that nothing a user saved is ever deleted by the program.
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,8 +14,11 @@ namespace platform {
 // Replaces the file's contents: a temporary file in the same folder is written and flushed to
 // disk, renamed over the file, and the folder is flushed, so readers and a restart after a crash
 // see either the old or the new file, never a mix. Creates the folder (mode 0700) when missing;
-// new files get mode 0600. On failure returns false with a description in error; the old file
-// is untouched.
+// new files get mode 0600. On failure the old file is untouched; the failure keeps the errno of
+// the call that failed (ENOSPC for a full disk, EACCES or EROFS for a folder that cannot be
+// written to, ENOTDIR where a file stands on the way to the folder).
+Outcome<void> replaceFileAtomically(const std::filesystem::path &file, std::string_view contents);
+// The same, with the failure's description in error.
 bool replaceFileAtomically(const std::filesystem::path &file, std::string_view contents,
                            std::string &error);
 
@@ -24,8 +29,10 @@ bool replaceFileAtomically(const std::filesystem::path &file, std::string_view c
 std::filesystem::path finalLinkTarget(const std::filesystem::path &path);
 
 // Creates the folder and any missing folder above it with mode 0700 (folders of user files are
-// private). False with a description in error when that fails; when something on the way is
-// not a folder, the description says which.
+// private). When something on the way is not a folder, the failure says which, with ENOTDIR;
+// otherwise it keeps mkdir's errno.
+Outcome<void> createPrivateFolder(const std::filesystem::path &folder);
+// The same, false with the failure's description in error.
 bool createPrivateFolder(const std::filesystem::path &folder, std::string &error);
 
 // Removes temporary files that replaceFileAtomically (or a FileReplacement) left beside the file

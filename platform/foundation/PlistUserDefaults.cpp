@@ -7,6 +7,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SaveLock.h"
+#include "platform/foundation/SaveTroubleReport.h"
 #include "platform/foundation/XdgDirectories.h"
 #include "platform/log/SystemLog.h"
 
@@ -187,6 +188,9 @@ Changes copyOf(const Changes &changes) {
 } // namespace
 
 struct PlistUserDefaults::Values {
+    explicit Values(const std::filesystem::path &file)
+        : report("user defaults " + file.string(), "trying again later") {}
+
     PropertyList root{plist_new_dict()};
     // Counts changes.
     uint64_t generation = 0;
@@ -198,15 +202,17 @@ struct PlistUserDefaults::Values {
     PlistUserDefaults::SaveScheduler scheduler = &RunLoop::callOnMain;
     // A batch save is asked for and has not run yet.
     bool saveScheduled = false;
-    // Saves fail since the last one that succeeded (logged once), and a retry is asked for.
-    bool failing = false;
+    // Why saves fail since the last one that succeeded (said once while it lasts), and whether a
+    // retry is asked for.
+    SaveTroubleReport report;
     bool retryPending = false;
     double retryDelay = PlistUserDefaults::firstRetryDelay;
 
     // Notes a change; true when a batch save must be asked for. Under the mutex.
     bool noteChange() {
         ++generation;
-        if (savingRefused || saveScheduled || (failing && retryPending)) {
+        if (savingRefused || saveScheduled ||
+            (report.trouble() != SaveTrouble::none && retryPending)) {
             return false;
         }
         saveScheduled = true;
@@ -216,16 +222,17 @@ struct PlistUserDefaults::Values {
 
 namespace {
 
-// Under the save lock: the file's dictionary as it is now, with the changes over it, written
-// back atomically. A file that cannot be used now is kept aside as at start.
-bool saveMerged(const std::filesystem::path &file, const Changes &changes, PropertyList &merged,
-                std::string &error) {
-    if (!createPrivateFolder(file.parent_path(), error)) {
-        return false;
+// Under the save lock (waited for at most lockWait seconds): the file's dictionary as it is now,
+// with the changes over it, written back atomically. A file that cannot be used now is kept aside
+// as at start.
+Outcome<void> saveMerged(const std::filesystem::path &file, const Changes &changes,
+                         PropertyList &merged, double lockWait) {
+    if (Outcome<void> folder = createPrivateFolder(file.parent_path()); !folder) {
+        return folder;
     }
     SaveLock saveLock(file);
-    if (!saveLock.lock(error)) {
-        return false;
+    if (Outcome<void> locked = saveLock.lock(lockWait); !locked) {
+        return locked;
     }
     const std::filesystem::path target = finalLinkTarget(file);
     PropertyListReading reading = readPropertyListDictionary(target);
@@ -242,16 +249,16 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
         // over it, whatever it holds.
         if (std::error_code unknown;
             std::filesystem::is_directory(std::filesystem::symlink_status(target, unknown))) {
-            error = "cannot write " + target.string() + ": " + std::strerror(EISDIR);
-            return false;
+            return Failure{"cannot write " + target.string() + ": " + std::strerror(EISDIR),
+                           EISDIR};
         }
         // Perhaps for a moment only (no descriptor left): a later save tries again.
-        error = "cannot read " + target.string() + " (" + reading.problem + ")";
-        return false;
+        return Failure{"cannot read " + target.string() + " (" + reading.problem + ")"};
     case Outcome::damaged: {
+        std::string error;
         const auto keptAs = moveAside(target, error);
         if (!keptAs) {
-            return false;
+            return Failure{error};
         }
         // Damaged since this run read it: what it held is lost to this run too.
         systemLogAndStandardError(LogLevel::error,
@@ -263,13 +270,13 @@ bool saveMerged(const std::filesystem::path &file, const Changes &changes, Prope
     }
     }
     applyChanges(merged.get(), changes);
-    return replaceFileAtomically(target, propertyListXml(merged.get()), error);
+    return replaceFileAtomically(target, propertyListXml(merged.get()));
 }
 
 } // namespace
 
 PlistUserDefaults::PlistUserDefaults(std::filesystem::path file)
-    : _file(std::move(file)), _values(std::make_unique<Values>()),
+    : _file(std::move(file)), _values(std::make_unique<Values>(_file)),
       _lifetime(std::make_shared<Lifetime>()) {
     _lifetime->store = this;
     load();
@@ -280,7 +287,7 @@ PlistUserDefaults::~PlistUserDefaults() {
         std::lock_guard lock(_lifetime->mutex);
         _lifetime->store = nullptr;
     }
-    synchronize();
+    saveBeforeEnd();
 }
 
 void PlistUserDefaults::setSaveScheduler(SaveScheduler scheduler) {
@@ -327,12 +334,16 @@ void PlistUserDefaults::saveBatch(bool retry) {
     double delay = 0;
     {
         std::lock_guard lock(_mutex);
-        if (_values->retryPending) {
+        if (_values->retryPending || _values->savingRefused) {
             return;
         }
         _values->retryPending = true;
-        delay = _values->retryDelay;
-        _values->retryDelay = std::min(2 * delay, longestRetryDelay);
+        if (_values->report.trouble() == SaveTrouble::lockHeld) {
+            delay = SaveLock::retryDelay;
+        } else {
+            delay = _values->retryDelay;
+            _values->retryDelay = std::min(2 * delay, longestRetryDelay);
+        }
     }
     scheduleSave(delay);
 }
@@ -554,6 +565,14 @@ bool PlistUserDefaults::removeObject(std::string_view key) {
 }
 
 bool PlistUserDefaults::synchronize() {
+    return save(0, false);
+}
+
+bool PlistUserDefaults::saveBeforeEnd() {
+    return save(SaveLock::waitAtEnd, true);
+}
+
+bool PlistUserDefaults::save(double lockWait, bool atEnd) {
     std::lock_guard saving(_saveMutex);
     Changes changes;
     uint64_t generation = 0;
@@ -570,23 +589,18 @@ bool PlistUserDefaults::synchronize() {
         generation = _values->generation;
     }
     PropertyList merged;
-    std::string error;
-    if (!saveMerged(_file, changes, merged, error)) {
-        // Once for a run of failures (a full disk fails every retry the same way), wherever
-        // stderr goes: the user's changes live only in this process until a save succeeds.
-        std::lock_guard lock(_mutex);
-        if (!std::exchange(_values->failing, true)) {
-            systemLogAndStandardError(LogLevel::error,
-                                      "user defaults %s not saved: %s; trying again later",
-                                      _file.c_str(), error.c_str());
+    const Outcome<void> saved = saveMerged(_file, changes, merged, lockWait);
+    std::lock_guard lock(_mutex);
+    if (!saved) {
+        // A save that waits for a lock was promised for when it is free: the end breaks that.
+        if (atEnd && SaveLock::heldByAnother(saved.failure())) {
+            _values->report.lost(saved.failure());
+        } else {
+            _values->report.failed(saved.failure());
         }
         return false;
     }
-    std::lock_guard lock(_mutex);
-    if (std::exchange(_values->failing, false)) {
-        // Where the failure was told.
-        systemLogAndStandardError(LogLevel::info, "user defaults %s saved again", _file.c_str());
-    }
+    _values->report.succeeded();
     _values->retryDelay = firstRetryDelay;
     // Changes made while this save ran stay pending and on top of what the file now holds; of
     // the updates of a key, only those not in the save.

@@ -14,7 +14,9 @@
 // once, with what failed and its cause (a folder put in the file's place fails the write, a FIFO
 // the read that the merge needs), in the log and on stderr (whatever it is: the user's changes are
 // kept only in memory meanwhile), and a failed batch save is tried again after a growing pause, not
-// at every change, until one succeeds, which is said too.
+// at every change, until one succeeds, which is said too. A save lock that another process holds
+// (SaveLock.h) is never waited for while the program runs: the save is tried again every
+// SaveLock::retryDelay seconds, said once, and lands soon after the lock is let go.
 #pragma once
 
 #include "platform/foundation/UserDefaults.h"
@@ -59,8 +61,13 @@ public:
 
     // Under an exclusive lock on "<file>.lock" beside the file: reads the file again, puts this
     // process's changes over it, replaces it atomically; the values in memory become the merged
-    // ones (with changes made meanwhile still on top).
+    // ones (with changes made meanwhile still on top). False at once when another process holds
+    // the lock.
     bool synchronize() override;
+    // The last save of a program that ends (also the destructor's): as synchronize, but waits
+    // for the lock a moment (SaveLock::waitAtEnd), and a save whose lock is still held then is
+    // said as lost.
+    bool saveBeforeEnd();
 
     // Runs a batch's save: at the end of the main run loop's current turn when delay is 0, else
     // delay seconds later (a retry). False when nothing will run it; the store then saves at
@@ -81,6 +88,8 @@ private:
     };
 
     void load();
+    // A save under the lock, waited for at most lockWait seconds; atEnd: a failure is the last.
+    bool save(double lockWait, bool atEnd);
     // Asks the scheduler for a batch save; saves at once when it cannot.
     void scheduleSave(double delay);
     // A batch's save (or a retry's), and a retry after a longer pause when it fails.

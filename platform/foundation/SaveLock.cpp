@@ -3,28 +3,54 @@
 #include "platform/foundation/SaveLock.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <thread>
 
 namespace platform {
 
 SaveLock::SaveLock(const std::filesystem::path &file)
-    : _descriptor(::open((file.string() + ".lock").c_str(),
-                         O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {}
+    : _lockFile(lockFileOf(file)),
+      _descriptor(
+          ::open(_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)),
+      _openError(_descriptor.valid() ? 0 : errno) {}
 
-bool SaveLock::lock(std::string &error) {
+std::filesystem::path SaveLock::lockFileOf(const std::filesystem::path &file) {
+    return file.string() + ".lock";
+}
+
+bool SaveLock::heldByAnother(const Failure &failure) {
+    return failure.errorNumber == EWOULDBLOCK;
+}
+
+Outcome<void> SaveLock::lock(double wait) {
     if (!_descriptor.valid()) {
-        error = std::string("cannot open the lock file: ") + std::strerror(errno);
-        return false;
+        return Failure{"cannot open the lock file " + _lockFile.string() + ": " +
+                           std::strerror(_openError),
+                       _openError};
     }
-    while (::flock(_descriptor.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            error = std::string("cannot lock the lock file: ") + std::strerror(errno);
-            return false;
+    // flock(2) has no timeout: a wait is a few tries, each without blocking.
+    constexpr auto pause = std::chrono::milliseconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait);
+    while (::flock(_descriptor.get(), LOCK_EX | LOCK_NB) != 0) {
+        const int refused = errno;
+        if (refused == EINTR) {
+            continue;
         }
+        if (refused != EWOULDBLOCK) {
+            return Failure{"cannot lock the lock file " + _lockFile.string() + ": " +
+                               std::strerror(refused),
+                           refused};
+        }
+        if (std::chrono::steady_clock::now() + pause > end) {
+            return Failure{"another process holds its lock " + _lockFile.string(), EWOULDBLOCK};
+        }
+        std::this_thread::sleep_for(pause);
     }
-    return true;
+    return {};
 }
 
 } // namespace platform

@@ -7,7 +7,10 @@
 #include "platform/foundation/StringDictionaryFile.h"
 #include "platform/log/SystemLog.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -41,34 +44,42 @@ StringDictionary mergedStringDictionary(const StringDictionary &base, const Stri
     return merged;
 }
 
-bool saveMergedStringDictionary(const std::filesystem::path &file, const StringDictionary &base,
-                                const StringDictionary &ours, std::uintmax_t maximumSize,
-                                StringDictionary &merged, std::string &error) {
-    if (!createPrivateFolder(file.parent_path(), error)) {
-        return false;
+Outcome<StringDictionary> saveMergedStringDictionary(const std::filesystem::path &file,
+                                                     const StringDictionary &base,
+                                                     const StringDictionary &ours,
+                                                     std::uintmax_t maximumSize, double lockWait) {
+    if (Outcome<void> folder = createPrivateFolder(file.parent_path()); !folder) {
+        return folder.failure();
     }
     SaveLock saveLock(file);
-    if (!saveLock.lock(error)) {
-        return false;
+    if (Outcome<void> locked = saveLock.lock(lockWait); !locked) {
+        return locked.failure();
+    }
+    // The user's own folder, whatever it holds: the save cannot go past it.
+    if (std::error_code unknown;
+        std::filesystem::is_directory(std::filesystem::symlink_status(file, unknown))) {
+        return Failure{"cannot write " + file.string() + ": " + std::strerror(EISDIR), EISDIR};
     }
     StringDictionaryReading reading = readStringDictionaryFile(file, maximumSize);
-    using Outcome = PropertyListReading::Outcome;
-    if (reading.outcome == Outcome::unreadable || reading.outcome == Outcome::damaged) {
+    using Read = PropertyListReading::Outcome;
+    if (reading.outcome == Read::unreadable || reading.outcome == Read::damaged) {
+        std::string error;
         const auto keptAs = moveAside(file, error);
         if (!keptAs) {
-            return false;
+            return Failure{error};
         }
-        systemLog(LogLevel::error, "%s cannot be used (%s); kept as %s", file.c_str(),
-                  reading.problem.c_str(), keptAs->c_str());
+        // Only this line tells the user where their file went, wherever stderr goes.
+        systemLogAndStandardError(LogLevel::error, "%s cannot be used (%s); kept as %s",
+                                  file.c_str(), reading.problem.c_str(), keptAs->c_str());
         // Nothing is known of other processes' changes: this process's texts stay whole.
         reading.texts = base;
     }
-    StringDictionary result = mergedStringDictionary(base, ours, reading.texts);
-    if (!replaceFileAtomically(file, stringDictionaryXml(result), error)) {
-        return false;
+    StringDictionary merged = mergedStringDictionary(base, ours, reading.texts);
+    if (Outcome<void> replaced = replaceFileAtomically(file, stringDictionaryXml(merged));
+        !replaced) {
+        return replaced.failure();
     }
-    merged = std::move(result);
-    return true;
+    return merged;
 }
 
 } // namespace platform

@@ -6,6 +6,8 @@
 // changes of one key, the one saved later wins.
 #pragma once
 
+#include "platform/Outcome.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -20,13 +22,17 @@ using StringDictionary = std::map<std::string, std::string, std::less<>>;
 StringDictionary mergedStringDictionary(const StringDictionary &base, const StringDictionary &ours,
                                         const StringDictionary &theirs);
 
-// Under the file's save lock: reads what the file holds now, merges ours over it and replaces the
-// file atomically. A file above maximumSize bytes, or one that cannot be read, is kept aside as
-// the user defaults keep theirs and logged; ours is then written whole. merged becomes what the
-// file then holds. False with error set when the folder, the lock or the write fails; the file is
-// then untouched.
-bool saveMergedStringDictionary(const std::filesystem::path &file, const StringDictionary &base,
-                                const StringDictionary &ours, std::uintmax_t maximumSize,
-                                StringDictionary &merged, std::string &error);
+// Under the file's save lock (waited for at most lockWait seconds, SaveLock.h): reads what the
+// file holds now, merges ours over it and replaces the file atomically; gives what the file then
+// holds. A file above maximumSize bytes, or one that cannot be read, is kept aside as the user
+// defaults keep theirs, which is said in the log and on stderr; ours is then written whole. A
+// folder in the file's place is no file to keep aside: the save fails with EISDIR and leaves it.
+// A failure keeps its errno (replaceFileAtomically; EWOULDBLOCK for a lock another process
+// holds); the file is then untouched.
+Outcome<StringDictionary> saveMergedStringDictionary(const std::filesystem::path &file,
+                                                     const StringDictionary &base,
+                                                     const StringDictionary &ours,
+                                                     std::uintmax_t maximumSize,
+                                                     double lockWait = 0);
 
 } // namespace platform

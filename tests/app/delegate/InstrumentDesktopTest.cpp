@@ -433,5 +433,73 @@ TEST_F(InstrumentDesktopTest, TwoWindowsKeepEachOthersTranslations) {
                                        testing::Pair("AccelerationMode", "Acceleration (g)-2")}));
 }
 
+// Both windows with the translation editor open: the first types into one key's field, then the
+// second, taking the focus, into another's; then each leaves its editor in turn, the click that
+// lets it leave giving it the focus back. Every move of the focus makes the window that loses it
+// store its edits, so a window stores once its editor already holds what the other stored: the
+// file keeps both keys, whichever leaves first.
+TEST_F(InstrumentDesktopTest, TwoOpenEditorsKeepEachOthersEditsWhicheverLeavesFirst) {
+    struct Window {
+        const char *name;
+        int fieldTop; // the key's field in the editor
+        const char *typed;
+    };
+    const Window windows[] = {{"first", 124, "-1"}, {"second", 324, "-2"}};
+    const struct {
+        const char *what;
+        const char *tag; // of the pictures
+        int leavesFirst; // which window
+    } orders[] = {{"the first leaves first", "a", 0}, {"the second leaves first", "b", 1}};
+    for (const auto &order : orders) {
+        SCOPED_TRACE(order.what);
+        VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
+        if (!desktop.notRunReason().empty()) {
+            GTEST_SKIP() << desktop.notRunReason();
+        }
+        std::filesystem::remove_all(folder.path() / "data");
+        const auto shotOf = [&](const Window &window, const char *step) {
+            return std::string(window.name) + "-" + order.tag + "-" + step + ".png";
+        };
+        // Each step waits for a click from outside; a picture says that the step before is done.
+        std::vector<std::unique_ptr<StartedProgram>> programs;
+        std::vector<unsigned long> shown;
+        for (const Window &window : windows) {
+            const std::string script =
+                openTranslationEditor() + screenshotLine(shotOf(window, "editor")) +
+                "wait 600 until tap\ntap 160 " + std::to_string(window.fieldTop) +
+                "\nkey end\ntext " + window.typed + "\n" + screenshotLine(shotOf(window, "typed")) +
+                "wait 600 until tap\ntap 30 42\nwait 0.8\n" +
+                screenshotLine(shotOf(window, "left")) + "wait 600 until tap\n";
+            programs.push_back(
+                std::make_unique<StartedProgram>(arguments(scriptFile(window.name, script))));
+            ASSERT_TRUE(programs.back()->started());
+            // One after the other up to the editor: a window that shows up takes the focus on a
+            // bare X server, and a focus lost in the middle of a tap cancels it.
+            ASSERT_TRUE(waitForFile(shotOf(window, "editor")));
+            shown.push_back(desktop.windowOf(programs.back()->pid(), windowTitle));
+            ASSERT_NE(shown.back(), 0u);
+            // Side by side, so that each click reaches its own window.
+            desktop.xdotool("windowmove --sync " + std::to_string(shown.back()) + " " +
+                            std::to_string((shown.size() - 1) * 400) + " 0");
+        }
+        const auto step = [&](int index, const char *done) {
+            desktop.xdotool(neutralClick(shown[index]));
+            ASSERT_TRUE(waitForFile(shotOf(windows[index], done))) << windows[index].name;
+        };
+        step(0, "typed");
+        step(1, "typed");
+        const int first = order.leavesFirst;
+        step(first, "left");
+        step(1 - first, "left");
+        for (std::size_t index = 0; index < programs.size(); ++index) {
+            desktop.xdotool(neutralClick(shown[index]));
+            EXPECT_EQ(programs[index]->waitForEnd(deadline), 0) << windows[index].name;
+        }
+        EXPECT_THAT(translations(), testing::IsSupersetOf(
+                                        {testing::Pair("Acceleration", "Acceleration-1"),
+                                         testing::Pair("AccelerationMode", "Acceleration (g)-2")}));
+    }
+}
+
 } // namespace
 } // namespace delegatetest

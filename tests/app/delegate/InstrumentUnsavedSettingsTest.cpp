@@ -14,10 +14,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -174,7 +176,7 @@ TEST_F(InstrumentUnsavedSettingsTest, ASettingThatCannotBeSavedIsSaidOnceWithIts
 
 // The settings file replaced by a folder while the program runs, after it read the file and
 // before its next save: the line says which write failed, and why. The program's first save (of
-// its launch) waits for the save lock, which the test holds until the folder is in place.
+// its launch) finds the save lock held by the test, which lets it go once the folder is in place.
 TEST_F(InstrumentUnsavedSettingsTest, AFileReplacedByAFolderIsSaidAsTheWriteThatFailed) {
     const fs::path file = folder.path() / settingsFile;
     fs::create_directories(file.parent_path());
@@ -183,39 +185,35 @@ TEST_F(InstrumentUnsavedSettingsTest, AFileReplacedByAFolderIsSaidAsTheWriteThat
     const int held = open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    struct stat lock;
-    ASSERT_EQ(fstat(held, &lock), 0);
 
     const fs::path errors = folder.path() / "errors";
-    testsupport::ForegroundProgram program(command(folder.path(), "wait 0.5\n"), errors);
-    // The kernel's list of locks shows the program's request for the lock file, waiting.
-    const auto waitsForTheLock = [&] {
-        const std::string waiter = " " + std::to_string(program.pid()) + " ";
-        const std::string inode = ":" + std::to_string(lock.st_ino) + " ";
-        std::ifstream locks("/proc/locks");
-        for (std::string line; std::getline(locks, line);) {
-            if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos &&
-                line.find(inode) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
+    testsupport::ForegroundProgram program(command(folder.path(), "wait 600\n"), errors);
+    const auto said = [&](const std::string &words) {
+        const std::vector<std::string> lines = settingsLines(contentsOf(errors));
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string &line) {
+            return line.find(words) != std::string::npos;
+        });
     };
-    const bool waits = program.waitUntil(waitsForTheLock, std::chrono::seconds(120));
+    const bool waits =
+        program.waitUntil([&] { return said("not saved yet"); }, std::chrono::seconds(120));
     if (waits) {
         fs::remove(file);
         fs::create_directory(file);
     }
     close(held);
     ASSERT_TRUE(waits) << contentsOf(errors);
+    const std::string failedWrite = "not saved: cannot write " + file.string() + ": Is a directory";
+    EXPECT_TRUE(program.waitUntil([&] { return said(failedWrite); }, std::chrono::seconds(120)))
+        << contentsOf(errors);
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     const std::optional<int> status = program.waitForEnd(std::chrono::seconds(120));
     ASSERT_TRUE(status);
-    EXPECT_EQ(testsupport::exitCodeOf(*status), 0) << contentsOf(errors);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << contentsOf(errors);
     const std::vector<std::string> lines = settingsLines(contentsOf(errors));
-    ASSERT_EQ(lines.size(), 1u) << contentsOf(errors);
-    EXPECT_NE(lines[0].find("not saved: cannot write " + file.string() + ": Is a directory"),
-              std::string::npos)
+    ASSERT_EQ(lines.size(), 2u) << contentsOf(errors);
+    EXPECT_NE(lines[0].find("not saved yet: another process holds its lock"), std::string::npos)
         << lines[0];
+    EXPECT_NE(lines[1].find(failedWrite), std::string::npos) << lines[1];
     EXPECT_TRUE(fs::is_directory(file)) << "the folder is left as it is";
 }
 

@@ -3,6 +3,7 @@
 // CFBundleDisplayName besides.
 #include "app/localization/LocalizationEditor.h"
 
+#include "platform/foundation/StringDictionaryFile.h"
 #include "tests/app/localization/LocalizationFixture.h"
 
 #include <gmock/gmock.h>
@@ -103,6 +104,45 @@ TEST_F(LocalizationEditorTest, LeavingStoresTheWorkingCopyEvenWithoutChanges) {
     EXPECT_EQ(localization->localizedString(*mainBundle, "beta", "", "Strings"), "Neue Beta");
     LocalizationEditor again(*localization, center, "./Strings");
     EXPECT_EQ(again.getUserLocalizationValueForKey("beta"), "Neue Beta");
+}
+
+// Two windows of the program (two processes) over one user folder, each with the editor open
+// and a key of its own typed, and one key typed in both. Each window stores when it loses the
+// focus to the other and again when its editor is left, in any order: the file keeps both
+// windows' own keys, and of the key both typed, the text stored first after the typing by the
+// window that stored it later.
+TEST_F(LocalizationEditorTest, EditorsOfTwoProcessesKeepEachOthersKeysInAnyOrderOfStores) {
+    const struct {
+        const char *what;
+        const char *stores; // the windows, in the order they store
+        const char *shared; // the shared key's text at the end
+    } cases[] = {
+        {"each leaves once", "AB", "from B"},
+        {"each loses the focus, then each leaves", "ABAB", "from B"},
+        {"B stores first", "BABA", "from A"},
+        {"B leaves after its store on losing the focus", "ABB", "from B"},
+        {"A stores twice after B", "BAA", "from A"},
+    };
+    const std::filesystem::path file = documents / "user_de_Strings.plist";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(documents);
+        localizationtest::writeDictionary(file, {{"Alpha:x", "kept"}});
+        const auto first = load();
+        const auto second = load();
+        LocalizationEditor a(*first, center, "./Strings");
+        LocalizationEditor b(*second, center, "./Strings");
+        ASSERT_TRUE(a.textDidChange(0, "from A")); // beta
+        ASSERT_TRUE(b.textDidChange(2, "from B")); // Gamma
+        ASSERT_TRUE(a.textDidChange(3, "from A")); // Alpha:x
+        ASSERT_TRUE(b.textDidChange(3, "from B"));
+        for (const char *window = c.stores; *window; ++window) {
+            EXPECT_TRUE((*window == 'A' ? a : b).store());
+        }
+        EXPECT_THAT(platform::readStringDictionaryFile(file, 1 << 20).texts,
+                    ElementsAre(Pair("Alpha:x", c.shared), Pair("Gamma", "from B"),
+                                Pair("beta", "from A")));
+    }
 }
 
 } // namespace

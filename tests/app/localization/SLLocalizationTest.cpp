@@ -7,20 +7,26 @@
 #include "platform/bundle/Bundle.h"
 #include "platform/foundation/NotificationCenterImpl.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/SaveLock.h"
 #include "platform/foundation/StringDictionaryFile.h"
 #include "platform/log/SystemLog.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/Watchdog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <set>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using platform::Bundle;
 using testing::ElementsAre;
@@ -200,6 +206,76 @@ TEST_F(SLLocalizationTest, AStoreKeepsWhatAnotherProcessStoredMeanwhile) {
     EXPECT_THAT(*second->userLocalizationForSection("./Strings"), expected);
     EXPECT_EQ(second->localizedString(*mainBundle, "beta", "", "Strings"), "Eins");
     EXPECT_THAT(posted.at(2).userInfo, expected);
+}
+
+// Another process holds the user file's save lock (a user's `flock FILE.lock sleep 300`): the
+// store is no failure and its texts are in use at once, but the file waits. The store is tried
+// again on the main loop until the lock is free, said once, and then merged with what the lock's
+// holder saved meanwhile. A program that ends while the lock is still held says the texts are
+// lost.
+TEST_F(SLLocalizationTest, AStoreWhoseLockIsHeldElsewhereLandsOnceItIsFree) {
+    const std::filesystem::path file = documents / "user_de_Strings.plist";
+    const std::filesystem::path lockFile = file.string() + ".lock";
+    std::filesystem::create_directories(documents);
+    // A lock on a descriptor of its own, as another process's.
+    const auto holdLock = [&] {
+        const int held = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_EQ(flock(held, LOCK_EX), 0);
+        return held;
+    };
+    const auto localization = load();
+    std::vector<std::pair<double, std::function<void()>>> retries;
+    localization->setSaveScheduler([&](double delay, std::function<void()> retry) {
+        retries.emplace_back(delay, std::move(retry));
+        return true;
+    });
+    const auto runRetry = [&] {
+        ASSERT_EQ(retries.size(), 1u);
+        EXPECT_EQ(retries[0].first, platform::SaveLock::retryDelay);
+        const std::function<void()> retry = std::move(retries[0].second);
+        retries.clear();
+        retry();
+    };
+    std::vector<std::string> lines;
+    platform::setLogObserver(
+        [&](platform::LogLevel, const std::string &line) { lines.push_back(line); });
+
+    int held = holdLock();
+    {
+        const testsupport::Watchdog watchdog(std::chrono::seconds(60), "a store under a held lock");
+        EXPECT_TRUE(localization->setUserLocalization({{"beta", "Eins"}}, "./Strings"));
+        runRetry();
+        runRetry();
+    }
+    EXPECT_EQ(localization->localizedString(*mainBundle, "beta", "", "Strings"), "Eins");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("not saved yet: another process holds its lock " + lockFile.string()),
+              std::string::npos)
+        << lines[0];
+
+    // The holder saves a text of its own, then lets go.
+    writeDictionary(file, {{"Gamma", "Sein Gamma"}});
+    close(held);
+    runRetry();
+    EXPECT_TRUE(retries.empty());
+    EXPECT_THAT(platform::readStringDictionaryFile(file, 1 << 20).texts,
+                ElementsAre(Pair("Gamma", "Sein Gamma"), Pair("beta", "Eins")));
+    EXPECT_EQ(localization->localizedString(*mainBundle, "Gamma", "", "Strings"), "Sein Gamma");
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[1].find("saved again"), std::string::npos) << lines[1];
+
+    held = holdLock();
+    EXPECT_TRUE(localization->setUserLocalization({{"beta", "Zwei"}}, "./Strings"));
+    localization->saveBeforeEnd();
+    close(held);
+    platform::setLogObserver({});
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[3].find("not saved before the program ended: another process holds its lock"),
+              std::string::npos)
+        << lines[3];
+    EXPECT_THAT(platform::readStringDictionaryFile(file, 1 << 20).texts,
+                testing::Contains(Pair("beta", "Eins")));
 }
 
 TEST_F(SLLocalizationTest, OnlyUserFilesOfTheLanguageAtLoadAreRead) {

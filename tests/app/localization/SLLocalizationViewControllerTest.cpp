@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ChoicePanel.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "tests/app/localization/LocalizationFixture.h"
@@ -42,6 +43,19 @@ protected:
             editor->tableView().cellForRowAtIndexPath(IndexPath{key, 0}));
         EXPECT_TRUE(cell) << "no cell on screen for key " << key;
         return cell->textField();
+    }
+
+    // The texts of the labels in the view and its subviews.
+    static std::vector<std::string> textsIn(const View &view) {
+        std::vector<std::string> texts;
+        if (const auto *label = dynamic_cast<const Label *>(&view)) {
+            texts.push_back(label->text());
+        }
+        for (const auto &subview : view.subviews()) {
+            const std::vector<std::string> below = textsIn(*subview);
+            texts.insert(texts.end(), below.begin(), below.end());
+        }
+        return texts;
     }
 
     // Leaving the screen as the back button does.
@@ -121,6 +135,11 @@ TEST_F(SLLocalizationViewControllerTest, LeavingTheForegroundStoresTheEditsOrSay
         center.post({c.move, {}, {}});
         if (c.documentsBlocked) {
             ASSERT_EQ(alerts().size(), 1u) << "one alert for the two failed stores";
+            EXPECT_THAT(textsIn(*alerts().front()),
+                        testing::Contains("There is a file \"Documents\" where a folder should "
+                                          "be.\nMend that, then leave the editor to save your "
+                                          "translations again."))
+                << "the cause, by the name of what is in the way";
             ASSERT_EQ(alerts().front()->buttons().size(), 1u) << "OK";
             window.rootView()->layoutIfNeeded();
             const Point ok = alerts().front()->buttons().front()->frameInWindow().centre();

@@ -1,10 +1,12 @@
 #include "platform/foundation/PlistUserDefaults.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/foundation/SaveLock.h"
 #include "platform/log/SystemLog.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +19,12 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +81,20 @@ void exhaustDescriptors() {
     close(lowestFree);
     const rlimit limit{rlim_t(lowestFree), rlim_t(lowestFree)};
     setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// A save of a process that saves while others do: the lock is held whenever another's save
+// runs, and a save never waits for it (the program tries again on its run loop, as the tests of
+// the batch saves show); here the process tries until its save lands, for at most a minute.
+bool saveWhenTheLockIsFree(PlistUserDefaults &defaults) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!defaults.synchronize()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // Runs each body in a process of its own. A body prepares, then calls its release, which waits
@@ -456,7 +474,7 @@ TEST_F(PlistUserDefaultsTest, TwoProcessesSavingTogetherKeepEachOthersKeys) {
             }
             for (int index = 0; index < writes; ++index) {
                 defaults.setInteger(prefix + std::to_string(index), index);
-                if (!defaults.synchronize()) {
+                if (!saveWhenTheLockIsFree(defaults)) {
                     return 2;
                 }
             }
@@ -734,6 +752,67 @@ TEST_F(PlistUserDefaultsTest, AFailedSaveIsToldOnceAndTriedAgainAfterGrowingPaus
     EXPECT_EQ(reread.integerForKey("b"), 2);
 }
 
+// Another process holds the save lock (a user's `flock FILE.lock sleep 300`): a save never
+// waits for it, but is tried again every SaveLock::retryDelay seconds, said once, and lands as
+// soon as the lock is free. A program that ends while the lock is still held says its changes
+// are lost.
+TEST_F(PlistUserDefaultsTest, ASaveLockHeldElsewhereDelaysTheSaveUntilItIsFree) {
+    // A lock on a descriptor of its own, as another process's.
+    const auto holdLock = [&] {
+        const int held = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_EQ(flock(held, LOCK_EX), 0);
+        return held;
+    };
+    std::vector<std::string> lines;
+    platform::setLogObserver(
+        [&](platform::LogLevel, const std::string &line) { lines.push_back(line); });
+    {
+        PlistUserDefaults earlier(file);
+        earlier.setInteger("earlier", 1);
+        ASSERT_TRUE(earlier.synchronize());
+    }
+    PlistUserDefaults defaults(file);
+    ManualTurns turns(defaults);
+    int held = holdLock();
+    {
+        const testsupport::Watchdog watchdog(std::chrono::seconds(60), "a save under a held lock");
+        defaults.setInteger("a", 1);
+        EXPECT_EQ(turns.end(), 1);
+        for (int retry = 0; retry < 4; ++retry) {
+            ASSERT_EQ(turns.asked(), std::vector<double>{platform::SaveLock::retryDelay});
+            EXPECT_EQ(turns.end(platform::SaveLock::retryDelay), 1);
+        }
+    }
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[0].find("not saved yet: another process holds its lock " + lockFile.string()),
+              std::string::npos)
+        << lines[0];
+    EXPECT_EQ(defaults.integerForKey("a"), 1) << "the session has the change meanwhile";
+    EXPECT_FALSE(PlistUserDefaults(file).hasObject("a"));
+
+    close(held);
+    EXPECT_EQ(turns.end(platform::SaveLock::retryDelay), 1);
+    EXPECT_TRUE(turns.asked().empty());
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[1].find("saved again"), std::string::npos) << lines[1];
+    {
+        const PlistUserDefaults saved(file);
+        EXPECT_EQ(saved.integerForKey("a"), 1);
+        EXPECT_EQ(saved.integerForKey("earlier"), 1);
+    }
+
+    held = holdLock();
+    defaults.setInteger("b", 2);
+    EXPECT_FALSE(defaults.saveBeforeEnd());
+    close(held);
+    platform::setLogObserver({});
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_NE(lines[2].find("not saved before the program ended: another process holds its lock"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_FALSE(PlistUserDefaults(file).hasObject("b"));
+}
+
 // A folder put in the file's place while the program runs stops the save at its write: that is
 // what the line says, with the system's reason, and the next save after the folder has gone
 // succeeds.
@@ -774,7 +853,7 @@ TEST_F(PlistUserDefaultsTest, CountersOfTwoProcessesLoseNoIncrement) {
             return 3;
         }
         defaults.updateInteger("launches", [](int64_t count) { return count + 1; });
-        return defaults.synchronize() ? 0 : 2;
+        return saveWhenTheLockIsFree(defaults) ? 0 : 2;
     };
     for (int round = 0; round < rounds; ++round) {
         runInProcessesReleasedTogether({launch, launch});

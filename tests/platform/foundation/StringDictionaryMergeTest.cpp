@@ -68,11 +68,13 @@ protected:
     }
     bool save(const StringDictionary &base, const StringDictionary &ours,
               StringDictionary &merged) {
-        std::string error;
-        const bool saved =
-            platform::saveMergedStringDictionary(file, base, ours, 1 << 20, merged, error);
-        EXPECT_TRUE(saved) << error;
-        return saved;
+        const platform::Outcome<StringDictionary> saved =
+            platform::saveMergedStringDictionary(file, base, ours, 1 << 20);
+        EXPECT_TRUE(saved) << (saved ? "" : saved.error());
+        if (saved) {
+            merged = saved.value();
+        }
+        return saved.succeeded();
     }
 
     testsupport::TemporaryFolder folder;
