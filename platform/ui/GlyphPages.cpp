@@ -18,6 +18,8 @@ GlyphPages::GlyphPages(const ImWchar *base, std::vector<bool> faceHas, std::size
         _baseRanges.push_back(range[0]);
         _baseRanges.push_back(range[1]);
     }
+    _baseHoldsAscii =
+        std::all_of(_base.begin() + 0x20, _base.begin() + 0x7F, [](bool held) { return held; });
     makeRanges();
 }
 
@@ -27,6 +29,12 @@ bool GlyphPages::holds(unsigned int character) const {
 }
 
 bool GlyphPages::note(std::string_view text) {
+    // Text of ASCII alone, what most text measured is, brings nothing where the base holds it.
+    if (_baseHoldsAscii && std::all_of(text.begin(), text.end(), [](char byte) {
+            return static_cast<unsigned char>(byte) < 0x80;
+        })) {
+        return false;
+    }
     bool asked = false;
     const char *end = text.data() + text.size();
     for (const char *at = text.data(); at < end;) {

@@ -62,6 +62,7 @@ private:
 
     std::vector<bool> _base = std::vector<bool>(0x10000);
     std::vector<bool> _faceHas = std::vector<bool>(0x10000);
+    bool _baseHoldsAscii = false;
     std::size_t _pageLimit = 0;
     std::uint64_t _frame = 1;
     // For each page: the last frame that showed it while held; never when not held.

@@ -40,26 +40,27 @@ bool isFinite(const Rect &rect) {
 // The part of one line of text that reaches into the clip's columns, and where it starts: the
 // toolkit reserves the vertices of every character of a line before it leaves out those outside
 // the clip, which for a pasted megabyte is some 160 MB a frame. Shorter lines go whole, and so
-// does text of several lines. The pen moves from the whole pixel left of the origin, as the
-// toolkit moves it, but counts in doubles: the toolkit's floats lose whole pixels a step as
-// they pass millions of points, where a field scrolled to a long line's end draws.
+// does text of several lines. The pen moves as the toolkit's moves, in floats from the whole
+// pixel left of the origin, so that the part lies where the whole line's characters would
+// (within the pixel the toolkit rounds the part's start down by), and where the toolkit's
+// measure of the line, which a field scrolls by, puts them.
 struct VisiblePart {
     std::string_view text;
-    double left;
+    float left;
 };
-VisiblePart visiblePart(std::string_view text, double left, float size, const ImFont &font,
-                        double clipLeft, double clipRight) {
+VisiblePart visiblePart(std::string_view text, float left, float size, const ImFont &font,
+                        float clipLeft, float clipRight) {
     constexpr std::size_t shortLine = 4096; // bytes
     if (text.size() <= shortLine || text.find('\n') != std::string_view::npos) {
         return {text, left};
     }
-    const double scale = size / font.FontSize;
+    const float scale = size / font.FontSize;
     // A glyph may reach beyond its advance by a fraction of the size, either way.
-    const double reach = size;
+    const float reach = size;
     const char *const end = text.data() + text.size();
     const char *first = nullptr;
-    double firstLeft = left;
-    double x = std::floor(left);
+    float firstLeft = left;
+    float x = std::floor(left);
     const char *at = text.data();
     while (at < end && x <= clipRight + reach) {
         unsigned int c = 0;
@@ -67,7 +68,8 @@ VisiblePart visiblePart(std::string_view text, double left, float size, const Im
         if (length <= 0) {
             break;
         }
-        const double advance = c == '\r' ? 0 : font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+        const float advance =
+            c == '\r' ? 0.0f : font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;
         if (first == nullptr && x + advance + reach >= clipLeft) {
             first = at;
             firstLeft = x;
@@ -221,8 +223,9 @@ void ImGuiCanvas::drawText(Point origin, std::string_view text, float size, Font
     if (part.text.empty()) {
         return;
     }
-    _list.AddText(font, size, corner(part.left, origin.y), premultiplied(colour, alpha),
-                  part.text.data(), part.text.data() + part.text.size());
+    _list.AddText(font, size, ImVec2(part.left, static_cast<float>(origin.y)),
+                  premultiplied(colour, alpha), part.text.data(),
+                  part.text.data() + part.text.size());
 }
 
 void ImGuiCanvas::pushClip(const Rect &rect) {

@@ -350,9 +350,10 @@ TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) 
         << "the € arrived";
 }
 
-// Another program holds a text of 2 MB, more than a clipboard program sends at once; the user
-// pastes it over a translation with Ctrl+V and leaves the editor. The whole text is the
-// translation then, as the file the editor stores says.
+// Another program holds a text of 2 MB (German, Russian and ticks), more than a clipboard
+// program sends at once; the user pastes it over a translation with Ctrl+V and leaves the
+// editor. The field shows the text's end, and the whole text is the translation then, as the
+// file the editor stores says.
 TEST_F(InstrumentDesktopTest, APasteOfTwoMegabytesReplacesTheText) {
     VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
     if (!desktop.notRunReason().empty()) {
@@ -360,7 +361,7 @@ TEST_F(InstrumentDesktopTest, APasteOfTwoMegabytesReplacesTheText) {
     }
     std::string pasted = "Beschleunigung";
     while (pasted.size() < 2'000'000) {
-        pasted += " und Beschleunigung";
+        pasted += " und Ускорение ✓";
     }
     const testsupport::XClipboardOwner clipboard(pasted);
     ASSERT_TRUE(clipboard.owning());
@@ -375,6 +376,14 @@ TEST_F(InstrumentDesktopTest, APasteOfTwoMegabytesReplacesTheText) {
     desktop.xdotool("key ctrl+a ctrl+v");
     EXPECT_TRUE(waitFor([&] { return clipboard.given() == 1; }, deadline))
         << "the program took the whole text";
+    // The field scrolled to the text's end, which shows before the cursor.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const RgbaImage seen = desktop.reader().pixels(window).value_or(RgbaImage());
+            return seen.width() == 320 && count(seen, 100, 110, 300, 140, isTextInk) > 50;
+        },
+        deadline))
+        << "the pasted text shows";
     desktop.xdotool(neutralClick(window));
     EXPECT_EQ(program.waitForEnd(deadline), 0);
     const platform::StringDictionary stored =

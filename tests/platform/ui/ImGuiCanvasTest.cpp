@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -150,45 +151,65 @@ TEST(ImGuiCanvasTest, AFrameMayHaveAnyNumberOfVertices) {
     EXPECT_GT(offsets, 0u);
 }
 
-// A line of a million characters (a pasted text in a field), its start or its end in the
-// window: the characters in view are drawn, and the draw list never holds vertices for the
-// others (the toolkit reserves them for a whole line before it leaves out what the clip hides).
+// A line of 200,000 characters (a pasted text in a field), its start, middle or end in the
+// window: the draw list never holds vertices for the characters out of view (the toolkit
+// reserves them for a whole line before it leaves out what the clip hides), and those in view
+// are drawn where the toolkit draws them from the whole line, give or take the pixel the
+// toolkit rounds a line's start down by.
 TEST(ImGuiCanvasTest, AVeryLongLineTakesTheVerticesOfWhatShows) {
-    const std::string line(1'000'000, 'x');
-    ImGuiRenderer renderer(1, ImGuiRenderer::Output::drawDataOnly);
-    renderer.beginFrame({320, 240}); // the atlas built
-    renderer.endFrame(0);
-    const double advance = renderer.font(FontWeight::regular)->GetCharAdvance('x');
-    const struct {
-        const char *shown;
-        double left;
-    } cases[] = {
-        {"its start", 10},
-        {"its end", 310 - advance * static_cast<double>(line.size())},
-        {"its middle", -advance * static_cast<double>(line.size()) / 2},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.shown);
+    const std::string line(200'000, 'x');
+    // One renderer draws the line cut, the other hands it whole to the toolkit: a draw list
+    // keeps the room it once took.
+    ImGuiRenderer cutting(1, ImGuiRenderer::Output::drawDataOnly);
+    ImGuiRenderer whole(1, ImGuiRenderer::Output::drawDataOnly);
+    for (ImGuiRenderer *renderer : {&cutting, &whole}) {
+        renderer->beginFrame({320, 240}); // the atlas built
+        renderer->endFrame(0);
+    }
+    ImFont *font = whole.font(FontWeight::regular);
+    const double width = font->CalcTextSizeA(ImGuiRenderer::fontSize, FLT_MAX, 0, line.data(),
+                                             line.data() + line.size())
+                             .x;
+    // The glyphs' quads, left to right, as the draw list of a frame holds them.
+    const auto quadsOf = [&](ImGuiRenderer &renderer, const std::function<void(ImDrawList &)> &draw,
+                             int *capacity) {
         ImDrawList &list = renderer.beginFrame({320, 240});
-        ImGuiCanvas canvas(list, renderer);
-        canvas.drawText({c.left, 100}, line, ImGuiRenderer::fontSize, FontWeight::regular,
-                        {0, 0, 0, 1}, 1);
-        EXPECT_LT(list.VtxBuffer.Capacity, 10'000) << "vertices held for the whole line";
+        draw(list);
+        *capacity = list.VtxBuffer.Capacity;
         renderer.endFrame(0);
-        ASSERT_EQ(renderer.drawData().CmdListsCount, 1) << "nothing drawn";
-        const ImDrawList &drawn = *renderer.drawData().CmdLists[0];
-        float leftmost = 320, rightmost = 0;
-        for (const ImDrawVert &vertex : drawn.VtxBuffer) {
-            leftmost = std::min(leftmost, vertex.pos.x);
-            rightmost = std::max(rightmost, vertex.pos.x);
+        std::vector<float> lefts;
+        if (renderer.drawData().CmdListsCount == 1) {
+            const ImDrawList &drawn = *renderer.drawData().CmdLists[0];
+            for (int vertex = 0; vertex < drawn.VtxBuffer.Size; vertex += 4) {
+                lefts.push_back(drawn.VtxBuffer[vertex].pos.x);
+            }
         }
-        // Four corners a glyph, one glyph an advance, from where the line or the window starts
-        // to where the line or the window ends.
-        const double from = std::max(c.left, 0.0);
-        const double to = std::min(c.left + advance * static_cast<double>(line.size()), 320.0);
-        EXPECT_NEAR(drawn.VtxBuffer.Size / 4.0, (to - from) / advance, 3);
-        EXPECT_LT(leftmost, from + advance);
-        EXPECT_GT(rightmost, to - advance);
+        return lefts;
+    };
+    for (const double left : {10.0, std::floor(310 - width), std::floor(160 - width / 2)}) {
+        SCOPED_TRACE(left);
+        int cutCapacity = 0, wholeCapacity = 0;
+        const std::vector<float> cut = quadsOf(
+            cutting,
+            [&](ImDrawList &list) {
+                ImGuiCanvas(list, cutting)
+                    .drawText({left, 100}, line, ImGuiRenderer::fontSize, FontWeight::regular,
+                              {0, 0, 0, 1}, 1);
+            },
+            &cutCapacity);
+        const std::vector<float> uncut = quadsOf(
+            whole,
+            [&](ImDrawList &list) {
+                list.AddText(font, ImGuiRenderer::fontSize, ImVec2(static_cast<float>(left), 100),
+                             IM_COL32_BLACK, line.data(), line.data() + line.size());
+            },
+            &wholeCapacity);
+        EXPECT_LT(cutCapacity, 10'000) << "vertices held for the whole line";
+        ASSERT_GT(uncut.size(), 10u) << "the line shows";
+        ASSERT_EQ(cut.size(), uncut.size());
+        for (std::size_t quad = 0; quad < cut.size(); ++quad) {
+            EXPECT_NEAR(cut[quad], uncut[quad], 1) << "glyph " << quad;
+        }
     }
 }
 
