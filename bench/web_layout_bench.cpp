@@ -99,6 +99,8 @@ public:
                               _container.setFailed(url);
                           }
                       },
+                      {},
+                      {},
                       {}}),
           _html(contents(page)) {
         _container.setPageUrl(platform::web::fileAddress(page));
