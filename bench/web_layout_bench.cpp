@@ -100,6 +100,8 @@ public:
                               _container.setFailed(url);
                           }
                       },
+                      {},
+                      {},
                       {}}),
           _html(contents(page)) {
         _container.setPageUrl(platform::web::fileAddress(page));

@@ -67,8 +67,9 @@ public:
 
     // One turn: fetches of an earlier generation dropped, waiting ones started where there is
     // room, libcurl's work done and its ended transfers delivered, resources whose server has
-    // not begun to answer in time given up; then a wait for the network, the next deadline or a
-    // wake-up.
+    // not begun to answer in time given up, and the fetches that left room or a redirect behind
+    // started; then a wait for the network, the next deadline or a wake-up (libcurl ends it at
+    // once for a transfer just started).
     void turn(std::uint64_t generation) {
         dropCancelled(generation);
         startWaiting();
@@ -76,6 +77,7 @@ public:
         curl_multi_perform(_multi, &active);
         finishEnded();
         giveUpSilent();
+        startWaiting();
         curl_multi_poll(_multi, nullptr, 0, waitMilliseconds(), nullptr);
     }
 

@@ -53,8 +53,6 @@ private:
     char _errorBuffer[CURL_ERROR_SIZE] = {};
     WebTransferFacts _facts;
     std::size_t _headerBytes = 0;
-    // Whether the last response's status asks for a redirect, and where.
-    bool _redirecting = false;
     std::string _body;
 };
 
