@@ -281,10 +281,11 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
         return;
     }
     const WebPageTrialMeasure &measure = outcome.value();
-    systemLog(LogLevel::info, "%s passed its trial: %.2f s, %llu MB, %llu things drawn",
+    systemLog(LogLevel::info,
+              "%s passed its trial: %.2f s, %llu MB, %llu things drawn; the page's bound %.2f s",
               _pageUrl.c_str(), measure.seconds,
               static_cast<unsigned long long>(measure.peakResidentBytes / 1'000'000),
-              static_cast<unsigned long long>(measure.frame.draws));
+              static_cast<unsigned long long>(measure.frame.draws), measure.boundSeconds);
     // The page passed: it replaces the one shown, at the place the address names once laid out.
     _contentOffset = 0;
     _placeToShow = fragmentOf(_requestUrl);

@@ -530,9 +530,9 @@ TEST_F(WebViewTest, APageLoadsOnlyResourcesOfItsOwnKindAndLinksLeaveOnlyForTheDe
 // instrument's own table, InstrumentHostileManualTest, tries each under the real bound).
 // The view's processor time is a bound for the program as users build it: a sanitizer's runtime
 // takes two and a half to thirteen times a trial's processor time on these pages (the 20,000 words
-// in nested spans: 1.2 s plain, 3.2 s under ThreadSanitizer, past the 3 s bound on a slow machine).
-// There the pages that must show are tried under a bound far beyond that pace; the plain build
-// holds them to the real one.
+// in nested spans: 1.2 s plain, 3.2 s under ThreadSanitizer on a slow machine), and slows the
+// reference page the bound is counted in by a factor of its own. There the pages that must show
+// are tried under a bound far beyond that pace; the plain build holds them to the real one.
 TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     using testsupport::Ending;
     // Far inside the costly pages' cost, in every build.
