@@ -6,7 +6,9 @@
 // style sheets). A page's time to show, as the user meets it, is its file read, its build and
 // layout and the window's next frame drawn with it (ShownWithoutTrial); with the trial before
 // them (TimeToShow) it may at most double. FirstTimeToShow is the view's first page, whose
-// trial's program starts with it. Beside them the relayout of the largest page at another width
+// trial's program starts with it (and warms up and lays the reference page out four times, to
+// measure the machine's pace, before it takes the page: ReferencePageBuildAndLayout is one of
+// those). Beside them the relayout of the largest page at another width
 // (a resize, a turn), which the view does alone, and the drawing of one frame into draw lists of
 // a page of tiny words, 9,000 of them (the most a hostile page of the tests shows) and 50,000
 // (the most things a frame may draw). waiting_MB is what the trial's process holds resident while
@@ -20,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/FileAddress.h"
 #include "platform/web/NormalisedAddress.h"
+#include "platform/web/ReferencePage.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebPageTrial.h"
 #include "platform/web/css/StyleSheetComments.h"
@@ -301,6 +304,15 @@ void tryPage(benchmark::State &state, const std::filesystem::path &page, bool sh
 void BM_ManualBuildAndLayout(benchmark::State &state) {
     buildAndLayOut(state, manualPage);
 }
+// The page the trial measures the machine's pace with, four times in each process before its
+// page comes (the first not counted).
+void BM_ReferencePageBuildAndLayout(benchmark::State &state) {
+    const std::filesystem::path page =
+        std::filesystem::temp_directory_path() / "web_layout_bench_reference.html";
+    std::ofstream(page) << platform::web::referencePage();
+    buildAndLayOut(state, page);
+    std::filesystem::remove(page);
+}
 void BM_ManualTrial(benchmark::State &state) {
     tryPage(state, manualPage);
 }
@@ -360,6 +372,7 @@ void BM_FrameOfTinyWords(benchmark::State &state) {
 }
 
 BENCHMARK(BM_ManualBuildAndLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferencePageBuildAndLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManualTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ManualShownWithoutTrial)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ManualTimeToShow)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace platform::web {
 
@@ -24,8 +25,19 @@ struct WebPageLimits {
     std::size_t maximumImportDepth = 16;
     // The pixels of the pictures one page may decode; pictures beyond are left out.
     std::uint64_t maximumPicturePixels = 16'000'000;
-    // The trial's processor time for the page's build, layout and first frame, in seconds.
-    double trialSeconds = 3;
+    // The trial's processor time for the page's build, layout and first frame, in layouts of the
+    // reference page (ReferencePage) as the trial's process measures them while it waits for its
+    // page. What litehtml takes for a page differs between machines several times over (a slower
+    // processor, cores shared with other work), and a bound in seconds that stops the costly
+    // pages on one refuses ordinary pages on another; counted in the machine's own pace, a page
+    // costs about the same anywhere. On a machine of eight busy cores (two of them alone, each
+    // shared with a loop), Node's fs.html (661 KB, the costliest ordinary page the tests know)
+    // took 51 to 125 of these layouts, and the cheapest of the tests' costly pages that fits the
+    // trial's memory (HostilePages: 4,000 selectors sharing 64 KB of declarations) 335 to 406.
+    double trialReferenceLayouts = 200;
+    // A bound in seconds of processor time instead, when set (a test that wants a costly page
+    // refused at once, or tried with time to spare).
+    std::optional<double> trialSeconds = std::nullopt;
     // The memory the trial may take beyond what its program held when the page came, in bytes
     // (not counted under the sanitizers, whose runtime reserves terabytes of address space).
     std::uint64_t trialBytes = 300'000'000;

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -48,8 +49,10 @@ std::string inSeconds(double seconds) {
     return text;
 }
 
-std::string tookTooLong(const WebPageLimits &limits) {
-    return notShown("it took more than " + inSeconds(limits.trialSeconds) + " to lay out");
+std::string tookTooLong(double boundSeconds) {
+    // A bound measured on the machine has more digits than say anything.
+    return notShown("it took more than " + inSeconds(std::round(boundSeconds * 10) / 10) +
+                    " to lay out");
 }
 
 // How a process ended, as its wait status tells it.
@@ -123,8 +126,8 @@ Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
     if (WIFSIGNALED(end.status)) {
         const int signal = WTERMSIG(end.status);
         // The kernel kills the trial once its processor time is up.
-        if ((signal == SIGKILL || signal == SIGXCPU) && end.seconds >= limits.trialSeconds) {
-            return Failure{tookTooLong(limits)};
+        if ((signal == SIGKILL || signal == SIGXCPU) && end.seconds >= end.boundSeconds) {
+            return Failure{tookTooLong(end.boundSeconds)};
         }
         if (isFault(signal)) {
             return Failure{
@@ -153,7 +156,7 @@ Outcome<WebPageTrialMeasure> outcomeOfTrial(const WebPageTrialEnd &end,
         return Failure{notShown("it would draw more than " +
                                 std::to_string(limits.maximumDrawsPerFrame) + " things a frame")};
     }
-    return WebPageTrialMeasure{frame, end.seconds, end.peakResidentBytes};
+    return WebPageTrialMeasure{frame, end.seconds, end.peakResidentBytes, end.boundSeconds};
 }
 
 std::filesystem::path WebPageTrial::findProgram() {
@@ -222,7 +225,11 @@ struct WebPageTrial::Conversation : std::enable_shared_from_this<Conversation> {
     bool take(const WebPageTrialMessage &message, WebPageTrialEnd &end) {
         using Kind = WebPageTrialMessage::Kind;
         if (!end.tookPage) {
-            end.tookPage = message.kind == Kind::tookPage && message.fields.empty();
+            if (message.kind != Kind::tookPage || message.fields.size() != 1) {
+                return false;
+            }
+            end.boundSeconds = std::strtod(message.fields[0].c_str(), nullptr);
+            end.tookPage = end.boundSeconds > 0;
             return end.tookPage;
         }
         switch (message.kind) {
@@ -460,13 +467,12 @@ WebPageTrial::WebPageTrial(const std::filesystem::path &program,
         conversation.postEnd(Failure{cannotStart(started.error())});
         return;
     }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.17g", limits.trialSeconds);
     conversation.page =
-        WebPageTrialMessage{WebPageTrialMessage::Kind::page,
-                            {page.url, page.html, std::to_string(page.width),
-                             std::to_string(page.height), std::to_string(page.maximumImportDepth),
-                             seconds, std::to_string(limits.trialBytes)}}
+        WebPageTrialMessage{
+            WebPageTrialMessage::Kind::page,
+            {page.url, page.html, std::to_string(page.width), std::to_string(page.height),
+             std::to_string(page.maximumImportDepth), numberField(limits.trialSeconds.value_or(0)),
+             numberField(limits.trialReferenceLayouts), std::to_string(limits.trialBytes)}}
             .encoded();
     conversation.outgoing = conversation.page;
     conversation.process = started.value()->processId();
@@ -527,11 +533,8 @@ void WebPageTrial::answerStyleSheet(const std::string &url, const std::string *t
 void WebPageTrial::answerImage(const std::string &url, std::optional<ui::Size> size) {
     WebPageTrialMessage message{WebPageTrialMessage::Kind::image, {url}};
     if (size) {
-        char width[32];
-        char height[32];
-        std::snprintf(width, sizeof width, "%.17g", size->width);
-        std::snprintf(height, sizeof height, "%.17g", size->height);
-        message.fields.insert(message.fields.end(), {width, height});
+        message.fields.insert(message.fields.end(),
+                              {numberField(size->width), numberField(size->height)});
     }
     send(static_cast<char>(WebPageTrialMessage::Kind::wantImage) + url, message.encoded());
 }

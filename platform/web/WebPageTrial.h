@@ -4,12 +4,14 @@
 // pictures' sizes through pipes (WebPageTrialMessage): what the page costs litehtml is measured
 // there, where a page that loops, takes all the memory or crashes litehtml costs the program
 // nothing. The trial runs under hard limits (WebPageLimits): the kernel kills it once it has
-// taken trialSeconds of processor time (counted from its page's coming), and it may take
-// trialBytes of memory beyond what it held when the page came (past that its allocations fail
-// and it ends at once); a frame that would draw more than maximumDrawsPerFrame things is
-// refused as well. Processor time, not the clock, is the measure, so that a busy machine
-// refuses no page; the clock only stops a trial that has taken no processor time for
-// trialStandstillSeconds while it waited for no answer (stopped, say).
+// taken its processor time (counted from its page's coming: trialReferenceLayouts layouts of
+// the reference page, as the process measured them while it waited, or trialSeconds), and it
+// may take trialBytes of memory beyond what it held when the page came (past that its
+// allocations fail and it ends at once); a frame that would draw more than
+// maximumDrawsPerFrame things is refused as well. Processor time, not the clock, is the
+// measure, and it is counted in the machine's own pace, so that neither a busy machine nor a
+// slow one refuses an ordinary page; the clock only stops a trial that has taken no processor
+// time for trialStandstillSeconds while it waited for no answer (stopped, say).
 //
 // The trial takes the page in the process started ahead of it, or in one started at once. The
 // process says when it has the page: what ends it before (a kill as it waited, a death as the page
@@ -51,18 +53,21 @@
 
 namespace platform::web {
 
-// What a trial that laid the page out measured: its frame, and the trial's processor time and
-// most resident memory (its program's own included).
+// What a trial that laid the page out measured: its frame, the trial's processor time and most
+// resident memory (its program's own included), and the processor time it could have taken.
 struct WebPageTrialMeasure {
     WebPageTrialFrame frame;
     double seconds = 0;
     std::uint64_t peakResidentBytes = 0;
+    double boundSeconds = 0;
 };
 
 // How a trial's process ended, as its reaper saw it.
 struct WebPageTrialEnd {
     // Whether it said it had taken the page: until then, nothing that ends it is the page's doing.
     bool tookPage = false;
+    // The processor time it said, as it took the page, that it may take.
+    double boundSeconds = 0;
     // What it said last: the frame it drew or what litehtml threw; none when it said neither.
     std::optional<Outcome<WebPageTrialFrame>> said;
     // Its wait status, its processor time and its most resident memory.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace platform::web {
 namespace {
@@ -20,6 +21,12 @@ constexpr WebPageTrialMessage::Kind kinds[] = {
 };
 
 } // namespace
+
+std::string numberField(double number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", number);
+    return text;
+}
 
 std::string WebPageTrialMessage::encoded() const {
     std::string bytes;

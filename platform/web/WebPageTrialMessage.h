@@ -9,11 +9,12 @@
 // at its end it says what it measured or why it could not lay the page out.
 //
 //   kind              from       fields
-//   page              the view   address, HTML, width, height, processor seconds, bytes of memory
-//                                (0: none counted), things a frame may draw
+//   page              the view   address, HTML, width, height, how deep sheets may import,
+//                                processor seconds (0: counted in reference layouts), reference
+//                                layouts, bytes of memory (0: none counted)
 //   styleSheet        the view   address, the sheet's text; no text field when it failed
 //   image             the view   address, width, height in points; no size when it failed
-//   tookPage          the trial  none
+//   tookPage          the trial  the processor seconds it may take for the page
 //   wantStyleSheet    the trial  address (absolute)
 //   wantImage         the trial  address (absolute)
 //   laidOut           the trial  things the first frame drew, the page's height
@@ -46,6 +47,9 @@ struct WebPageTrialMessage {
     // The message as it goes over the pipe.
     std::string encoded() const;
 };
+
+// A number as a field: decimal text that reads back as the same number.
+std::string numberField(double number);
 
 // Takes the bytes of a pipe as they come and gives back the whole messages among them.
 class WebPageTrialMessageReader {

@@ -142,8 +142,7 @@ void WebView::startLoad(const std::string &url) {
             if (resource) {
                 view.pageArrived(*resource);
             } else if (failure->code == WebError::pageNotShown) {
-                view._pageUrl = view._requestUrl;
-                view.pageFailed(failure->message, false);
+                view.refuseLoad(view._requestUrl, failure->message);
             } else {
                 view.loadFailed(*failure);
             }
@@ -281,18 +280,20 @@ void WebView::trialEnded(Outcome<WebPageTrialMeasure> outcome) {
     // Once the window has drawn what this trial ended in, the process for the next page.
     _nextTrialAfterDrawing = true;
     if (!outcome) {
-        pageFailed(outcome.error(), false);
+        refuseLoad(_pageUrl, outcome.error());
         return;
     }
     const WebPageTrialMeasure &measure = outcome.value();
-    systemLog(LogLevel::info, "%s passed its trial: %.2f s, %llu MB, %llu things drawn",
+    systemLog(LogLevel::info,
+              "%s passed its trial: %.2f s, %llu MB, %llu things drawn; the page's bound %.2f s",
               _pageUrl.c_str(), measure.seconds,
               static_cast<unsigned long long>(measure.peakResidentBytes / 1'000'000),
-              static_cast<unsigned long long>(measure.frame.draws));
+              static_cast<unsigned long long>(measure.frame.draws), measure.boundSeconds);
     // The page passed: it replaces the one shown, at the place the address names once laid out.
     _contentOffset = 0;
     _placeToShow = fragmentOf(_requestUrl);
     _shownRequestUrl = _requestUrl;
+    _shownPageUrl = _pageUrl;
     _page->container.setPageUrl(_pageUrl);
     buildDocument();
     finishIfComplete();
@@ -309,12 +310,27 @@ void WebView::loadFailed(const WebFetchFailure &failure) {
     }
 }
 
+void WebView::refuseLoad(const std::string &address, const std::string &why) {
+    endLoadNotShown();
+    // The page shown is the view's page again: its links, its places and its reload.
+    if (showsPage()) {
+        _pageUrl = _shownPageUrl;
+    }
+    reportNotShown(address, why, false);
+}
+
 void WebView::pageFailed(const std::string &why, bool reportLater) {
-    _trial.reset();
+    endLoadNotShown();
     _page->document.reset();
     _shownRequestUrl.clear();
     _laidOutWidth = -1;
     _needsLayout = false;
+    setNeedsDisplay();
+    reportNotShown(_pageUrl, why, reportLater);
+}
+
+void WebView::endLoadNotShown() {
+    _trial.reset();
     _placeToShow.reset();
     if (_loading) {
         _fetcher.cancelAll();
@@ -322,8 +338,10 @@ void WebView::pageFailed(const std::string &why, bool reportLater) {
         _pendingStyleSheets = 0;
         _loading = false;
     }
-    systemLog(LogLevel::warning, "cannot show %s: %s", _pageUrl.c_str(), why.c_str());
-    setNeedsDisplay();
+}
+
+void WebView::reportNotShown(const std::string &address, const std::string &why, bool reportLater) {
+    systemLog(LogLevel::warning, "cannot show %s: %s", address.c_str(), why.c_str());
     const WebError error{WebError::pageNotShown, why};
     if (!reportLater) {
         if (_delegate) {
@@ -397,9 +415,15 @@ void WebView::resourceArrived(const std::string &url, ResourceKind kind,
             container.setFailed(url);
         } else if (resource->body.size() > maximum) {
             container.setFailed(url);
-            pageFailed("The page cannot be shown: one of its style sheets is larger than " +
-                           std::to_string(maximum) + " bytes.",
-                       false);
+            const std::string why =
+                "The page cannot be shown: one of its style sheets is larger than " +
+                std::to_string(maximum) + " bytes.";
+            // Asked for by the page's trial, or by the page that passed it and shows now.
+            if (_trial) {
+                refuseLoad(_pageUrl, why);
+            } else {
+                pageFailed(why, false);
+            }
             return;
         } else {
             container.setStyleSheet(url, styleSheetWithoutComments(resource->body));

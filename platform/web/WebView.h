@@ -25,8 +25,9 @@
 // replaced by another one or stopped fails with WebError::cancelled, and its trial ends at once;
 // so does a load of a view that leaves its window (its tab left), which begins again once the
 // view is in a window again, so that a view shown again shows its page. The page shown stays
-// until a new one has passed its trial; a load that fails before (its page cannot be read)
-// leaves it as it was. Main thread only.
+// until a new one has passed its trial; a load that fails before (its page cannot be read, is
+// larger than the page's bytes, or is refused by its trial) leaves it as it was, its links and
+// its reload its own. Main thread only.
 #pragma once
 
 #include "platform/ui/View.h"
@@ -78,7 +79,8 @@ public:
     bool isLoading() const { return _loading; }
     // Whether a page is shown: one passed its trial, and none has failed since.
     bool showsPage() const;
-    // The address of the current or last load as asked for; the page's own after redirects.
+    // The address of the current or last load as asked for; the page's own after redirects,
+    // or, once a load whose page did not show has ended, the page's shown (when one is).
     const std::string &requestUrl() const { return _requestUrl; }
     const std::string &pageUrl() const { return _pageUrl; }
 
@@ -133,9 +135,16 @@ private:
     void trialEnded(Outcome<WebPageTrialMeasure> outcome);
     // Tells the trial, when it asked, what the container holds of the resource.
     void answerTrial(const std::string &url, ResourceKind kind);
-    // The page cannot be shown: it is dropped and the delegate told, at once or, while the
-    // window draws or lays out, from the run loop.
+    // The page being loaded (at the address) cannot be shown: the load ends, the page shown
+    // stays as it was, and the delegate is told.
+    void refuseLoad(const std::string &address, const std::string &why);
+    // The page shown cannot be shown any more (litehtml threw on it): it is dropped and the
+    // delegate told, at once or, while the window draws or lays out, from the run loop.
     void pageFailed(const std::string &why, bool reportLater);
+    // Ends the load that is running, its trial and its fetches, with nothing shown of it.
+    void endLoadNotShown();
+    // Says in the log and to the delegate that the page at the address cannot be shown.
+    void reportNotShown(const std::string &address, const std::string &why, bool reportLater);
     // Runs a step of litehtml's; whatever it throws ends the page (pageFailed). False then.
     bool survives(const std::function<void()> &step, bool reportLater);
     // Fetches the resource unless it is on its way or the page may not load it (then it has
@@ -162,8 +171,9 @@ private:
     WebViewDelegate *_delegate = nullptr;
     std::string _requestUrl;
     std::string _pageUrl;
-    // The address of the page shown, as asked for: what reload loads.
+    // The address of the page shown, as asked for (what reload loads), and its own.
     std::string _shownRequestUrl;
+    std::string _shownPageUrl;
     // The page's HTML as it arrived, what its trial tried.
     std::string _html;
     std::unique_ptr<WebPageTrial> _trial;

@@ -3,7 +3,8 @@
 // builds, lays out and draws it once (runWebPageTrial), asking for the style sheets and pictures
 // litehtml names, and says what it measured. What every page needs (the text faces, litehtml's
 // default style, a small page's work done once: warmUp) it does before the page comes, as the
-// web view starts it ahead of its page; from then on its processor time and memory are
+// web view starts it ahead of its page, and it measures the machine's pace then too (the
+// reference page's layouts: referenceSeconds); from then on its processor time and memory are
 // bounded as the page message says: at the time a timer on its processor clock kills it (its
 // processor-time limit a second later, in case), past the memory its allocations fail and it
 // ends with WebPageTrial::outOfMemoryStatus. litehtml runs on a thread whose stack is a mebibyte
@@ -17,6 +18,7 @@
 #include "platform/log/SystemLog.h"
 #include "platform/ui/FontWeight.h"
 #include "platform/ui/TextMetrics.h"
+#include "platform/web/ReferencePage.h"
 #include "platform/web/WebDocumentContainer.h"
 #include "platform/web/WebPageTrial.h"
 #include "platform/web/WebPageTrialMessage.h"
@@ -32,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -193,6 +196,34 @@ void warmUp() {
     platform::web::runWebPageTrial({"file:///warm-up.html", page, 320, 480, 1}, none);
 }
 
+double processorSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The processor time one build, layout and frame of the reference page takes here, now. The
+// first layout of it is not counted: it grows the heap and measures text at sizes the warm-up
+// did not, work the page then finds done, and takes two to four times as long as those after
+// it. Of the three after it, the middle one: a burst of other work on the core that holds one of
+// them back moves nothing.
+double referenceSeconds() {
+    const std::string page = platform::web::referencePage();
+    const auto layOut = [&page] {
+        NoQuestions none;
+        const double start = processorSeconds();
+        platform::web::runWebPageTrial({"file:///reference.html", page, 320, 480, 1}, none);
+        return processorSeconds() - start;
+    };
+    layOut();
+    std::array<double, 3> layouts{};
+    for (double &seconds : layouts) {
+        seconds = layOut();
+    }
+    std::sort(layouts.begin(), layouts.end());
+    return layouts[1];
+}
+
 // The bytes of address space the process holds (the first field of /proc/self/statm, in pages).
 std::uint64_t addressSpaceBytes() {
     char text[128] = {};
@@ -204,12 +235,6 @@ std::uint64_t addressSpaceBytes() {
     ::close(file);
     const std::uint64_t pages = count > 0 ? std::strtoull(text, nullptr, 10) : 0;
     return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
-double processorSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // From now on the process may take the seconds of processor time more, and the bytes of memory
@@ -235,24 +260,30 @@ void bound(double seconds, std::uint64_t bytes, std::uint64_t held) {
     ::setrlimit(RLIMIT_CPU, &processor);
 }
 
-// The trial's thread: warms up, waits for the page, then builds, lays out and draws it under
-// the bounds the page message sets, and says what it found.
+// The trial's thread: warms up and measures the machine's pace, waits for the page, then builds,
+// lays out and draws it under the bounds the page message sets, and says what it found.
 void *runTrial(void *) {
     warmUp();
+    const double reference = referenceSeconds();
     // Read while the process waits: reading it takes a good part of a small page's trial.
     const std::uint64_t held = addressSpaceBytes();
     StandardStreams streams;
     const WebPageTrialMessage message = streams.receive();
-    if (message.kind != WebPageTrialMessage::Kind::page || message.fields.size() != 7) {
+    if (message.kind != WebPageTrialMessage::Kind::page || message.fields.size() != 8) {
         callerGone();
     }
     const auto &fields = message.fields;
     const platform::web::WebPageTrialPage page{
         fields[0], fields[1], std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()),
         static_cast<std::size_t>(std::strtoull(fields[4].c_str(), nullptr, 10))};
-    bound(std::strtod(fields[5].c_str(), nullptr), std::strtoull(fields[6].c_str(), nullptr, 10),
-          held);
-    streams.send({WebPageTrialMessage::Kind::tookPage, {}});
+    const double fixedSeconds = std::strtod(fields[5].c_str(), nullptr);
+    const double seconds =
+        fixedSeconds > 0 ? fixedSeconds : std::strtod(fields[6].c_str(), nullptr) * reference;
+    if (!(seconds > 0)) {
+        callerGone();
+    }
+    bound(seconds, std::strtoull(fields[7].c_str(), nullptr, 10), held);
+    streams.send({WebPageTrialMessage::Kind::tookPage, {platform::web::numberField(seconds)}});
     const platform::Outcome<platform::web::WebPageTrialFrame> frame =
         platform::web::runWebPageTrial(page, streams);
     if (frame) {

@@ -51,6 +51,12 @@ std::string lines(const std::string &element, const std::string &text) {
     return made;
 }
 
+// The style sheets Node's pages link, beside them as the pages name them.
+InstrumentManualRunFixture::Files nodeStyleSheets() {
+    return {{"assets/style.css", contentsOf(pages / "node/assets/style.css")},
+            {"assets/hljs.css", contentsOf(pages / "node/assets/hljs.css")}};
+}
+
 struct OrdinaryPage {
     const char *name;
     std::string html;
@@ -89,9 +95,7 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
     InstrumentManualRunFixture::Files rustSheetsAndNoscript = rustSheets;
     rustSheetsAndNoscript.emplace_back("noscript1.63.0.css",
                                        contentsOf(pages / "rust/noscript1.63.0.css"));
-    const InstrumentManualRunFixture::Files nodeSheets{
-        {"assets/style.css", contentsOf(pages / "node/assets/style.css")},
-        {"assets/hljs.css", contentsOf(pages / "node/assets/hljs.css")}};
+    const InstrumentManualRunFixture::Files nodeSheets = nodeStyleSheets();
     const auto link = [](const char *sheet) {
         return std::string("<link rel=\"stylesheet\" href=\"") + sheet + "\">";
     };
@@ -147,9 +151,10 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
             EXPECT_LT(run.maximumResidentKiB, limitKiB);
         }
         const RgbaImage shown = picture(frame());
-        // The sanitizers' runtimes make the program several times slower, and the trial's 3 s of
-        // processor time hold there too: a page may be refused for its time under them. That
-        // every page shows is the plain build's to check.
+        // The sanitizers' runtimes make the program several times slower, a page and the
+        // reference page the trial's bound is counted in each by a factor of its own: a page may
+        // be refused for its time under them. That every page shows is the plain build's to
+        // check.
         if (testsupport::sanitizedBuild && showsAlert(shown)) {
             std::cout << "refused at the sanitizers' pace: " << page.name << "\n";
             continue;
@@ -157,6 +162,32 @@ TEST_F(InstrumentOrdinaryManualTest, EachPageShowsWithNoAlert) {
         EXPECT_FALSE(showsAlert(shown)) << loggedLines;
         EXPECT_TRUE(page.shows(shown)) << page.probe;
     }
+}
+
+// The largest ordinary page of the tests on a machine several times slower than this one: the
+// page trial's program run under valgrind's tool that only translates and runs the code, which
+// takes three to six times the processor time for litehtml's work (the page's and the
+// reference page's alike). The page shows, as it shows here: its trial's bound follows the
+// machine's pace.
+TEST_F(InstrumentOrdinaryManualTest, TheLargestPageShowsOnAMachineSeveralTimesSlower) {
+    if (testsupport::sanitizedBuild) {
+        GTEST_SKIP() << "valgrind runs no program the sanitizers built";
+    }
+    const std::string valgrind = testsupport::findOnPath("valgrind");
+    if (!std::filesystem::exists(valgrind)) {
+        GTEST_SKIP() << "NOT RUN: no valgrind (Debian's valgrind)";
+    }
+    const std::filesystem::path trial =
+        std::filesystem::path(INSTRUMENT_PROGRAM).parent_path() / "web-page-trial";
+    const std::filesystem::path program = programBeside(
+        "#!/bin/sh\nexec " + valgrind + " -q --tool=none " + trial.string() + " \"$@\"\n");
+    const testsupport::MeasuredRun run =
+        showManual(contentsOf(pages / "node/fs.html"), nodeStyleSheets(), program);
+    ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
+    const RgbaImage shown = picture(frame());
+    EXPECT_FALSE(showsAlert(shown)) << loggedLines;
+    EXPECT_GT(inPage(shown, ink), 500) << "text";
+    EXPECT_EQ(loggedLinesWith("index.html passed its trial"), 1) << loggedLines;
 }
 
 } // namespace

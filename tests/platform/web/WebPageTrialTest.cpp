@@ -5,8 +5,10 @@
 #include "platform/web/WebPageTrial.h"
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/web/ReferencePage.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileContents.h"
+#include "tests/support/RepeatedText.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/UnprivilegedChild.h"
 
@@ -49,59 +51,66 @@ TEST(WebPageTrialTest, EachEndOfTheTrialSaysWhatThePagePassed) {
         std::string refusal;
     } cases[] = {
         {"laid out, as many things drawn as a frame may have",
-         {true, Outcome<WebPageTrialFrame>(drawn), exited(0), 1.5, 80'000'000},
+         {true, 3, Outcome<WebPageTrialFrame>(drawn), exited(0), 1.5, 80'000'000},
          ""},
         {"one thing more",
-         {true, Outcome<WebPageTrialFrame>(tooMuch), exited(0), 1.5, 80'000'000},
+         {true, 3, Outcome<WebPageTrialFrame>(tooMuch), exited(0), 1.5, 80'000'000},
          notShown + "it would draw more than 50000 things a frame."},
         {"killed by its processor-time bound",
-         {true, std::nullopt, killedBy(SIGKILL), 3.01, 0},
+         {true, 3, std::nullopt, killedBy(SIGKILL), 3.01, 0},
          notShown + "it took more than 3 s to lay out."},
         {"past its processor-time limit",
-         {true, std::nullopt, killedBy(SIGXCPU), 4.0, 0},
+         {true, 3, std::nullopt, killedBy(SIGXCPU), 4.0, 0},
          notShown + "it took more than 3 s to lay out."},
+        // A bound the trial measured on the machine, said to a tenth of a second.
+        {"killed by a bound in the machine's pace",
+         {true, 4.2371, std::nullopt, killedBy(SIGKILL), 4.25, 0},
+         notShown + "it took more than 4.2 s to lay out."},
+        {"killed by a user short of a bound in the machine's pace",
+         {true, 4.2371, std::nullopt, killedBy(SIGKILL), 3.5, 0},
+         notShown + "its trial was killed (Killed)."},
         // Killed long before its time was up: by a user, or the kernel short of memory.
         {"killed early",
-         {true, std::nullopt, killedBy(SIGKILL), 0.4, 0},
+         {true, 3, std::nullopt, killedBy(SIGKILL), 0.4, 0},
          notShown + "its trial was killed (Killed)."},
         {"told to end",
-         {true, std::nullopt, killedBy(SIGTERM), 0.4, 0},
+         {true, 3, std::nullopt, killedBy(SIGTERM), 0.4, 0},
          notShown + "its trial was killed (Terminated)."},
         {"out of memory",
-         {true, std::nullopt, exited(WebPageTrial::outOfMemoryStatus), 1.0, 0},
+         {true, 3, std::nullopt, exited(WebPageTrial::outOfMemoryStatus), 1.0, 0},
          notShown + "it needed more than 300 MB."},
         {"a crash",
-         {true, std::nullopt, killedBy(SIGSEGV), 0.2, 0},
+         {true, 3, std::nullopt, killedBy(SIGSEGV), 0.2, 0},
          notShown + "litehtml crashed on it (Segmentation fault)."},
         {"an abort",
-         {true, std::nullopt, killedBy(SIGABRT), 0.2, 0},
+         {true, 3, std::nullopt, killedBy(SIGABRT), 0.2, 0},
          notShown + "litehtml crashed on it (Aborted)."},
         {"a sanitizer's report",
-         {true, std::nullopt, exited(1), 0.2, 0},
+         {true, 3, std::nullopt, exited(1), 0.2, 0},
          notShown + "litehtml crashed on it (exit status 1)."},
         {"ended well, and said nothing",
-         {true, std::nullopt, exited(0), 0.2, 0},
+         {true, 3, std::nullopt, exited(0), 0.2, 0},
          notShown + "its trial ended without answering."},
         {"litehtml threw",
-         {true, Outcome<WebPageTrialFrame>(platform::Failure{"the words"}), exited(0), 0.1, 0},
+         {true, 3, Outcome<WebPageTrialFrame>(platform::Failure{"the words"}), exited(0), 0.1, 0},
          "the words"},
         // Before it had the page, nothing is the page's doing: this is said once a fresh
         // process has failed too.
         {"killed before it took the page",
-         {false, std::nullopt, killedBy(SIGKILL), 0.1, 0},
+         {false, 0, std::nullopt, killedBy(SIGKILL), 0.1, 0},
          notShown + "its trial ended before it took the page (Killed)."},
         {"ended before it took the page",
-         {false, std::nullopt, exited(0), 0.1, 0},
+         {false, 0, std::nullopt, exited(0), 0.1, 0},
          notShown + "its trial ended before it took the page (exit status 0)."},
         {"no thread for the page",
-         {false, std::nullopt, exited(WebPageTrial::noThreadStatus), 0.1, 0},
+         {false, 0, std::nullopt, exited(WebPageTrial::noThreadStatus), 0.1, 0},
          notShown +
              "its trial cannot start (no thread for the page: Resource temporarily unavailable)."},
         {"took no processor time for too long",
-         {true, std::nullopt, killedBy(SIGKILL), 0.1, 0, true},
+         {true, 3, std::nullopt, killedBy(SIGKILL), 0.1, 0, true},
          notShown + "its trial took no processor time for 5 s."},
         {"said what it should not",
-         {true, std::nullopt, killedBy(SIGKILL), 0.1, 0, false, true},
+         {true, 3, std::nullopt, killedBy(SIGKILL), 0.1, 0, false, true},
          notShown + "its trial said what it should not."},
     };
     for (const auto &c : cases) {
@@ -234,6 +243,33 @@ TEST_F(WebPageTrialProcessTest, AsksForThePagesLinkedSheetsAndPicturesBeforeTheF
     EXPECT_EQ(asked, expected) << "nothing asked twice";
 }
 
+// The trial's processor time counted in layouts of the reference page, as its process measured
+// them before the page came: the reference page passes under a bound of a few of them, the same
+// page's content twelve times over (its sheet's rules twelve times, over twelve times its
+// elements) is refused, saying the bound in seconds that the trial measured.
+TEST_F(WebPageTrialProcessTest, TheBoundIsCountedInLayoutsOfTheReferencePage) {
+    const WebPageLimits limits{.trialReferenceLayouts = 4};
+    const std::string reference = referencePage();
+    start(WebPageTrial::findProgram(), {"file:///m/reference.html", reference, 320, 480, 16},
+          limits);
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_TRUE(*ended) << ended->error();
+    const double bound = ended->value().boundSeconds;
+    EXPECT_GT(bound, 0);
+
+    ended.reset();
+    start(WebPageTrial::findProgram(),
+          {"file:///m/twelve.html", testsupport::repeated(reference, 12), 320, 480, 16}, limits);
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_FALSE(*ended);
+    const std::string refusal = "The page cannot be shown: it took more than ";
+    ASSERT_EQ(ended->error().rfind(refusal, 0), 0u) << ended->error();
+    // Measured again by another process: near, not the same.
+    const double said = std::strtod(ended->error().c_str() + refusal.size(), nullptr);
+    EXPECT_GT(said, 0);
+    EXPECT_LT(said, 10 * bound) << ended->error();
+}
+
 TEST_F(WebPageTrialProcessTest, ATrialThatGoesKillsAndReapsItsProcess) {
     answeringSheets = false;
     start(WebPageTrial::findProgram(),
@@ -334,11 +370,12 @@ TEST_F(WebPageTrialProcessTest, ATrialThatFailsAsThePageIsWrittenRefusesItAndThe
     const std::string page = "<p>" + std::string(1'000'000, 'x') + "</p>";
     const std::string notShown = "The page cannot be shown: ";
     const std::string stoodStill = notShown + "its trial took no processor time for 2 s.";
-    // What the program does after it has noted its start; "printf 't\\000'" says that it has
-    // taken the page.
+    // What the program does after it has noted its start; tookPage says that it has taken the
+    // page, under a bound of 3 s.
+    const std::string tookPage = "printf 't\\001\\001\\000\\000\\000\\000\\000\\000\\0003'";
     const struct {
         const char *name;
-        const char *script;
+        std::string script;
         std::string refusal;
         int starts;
     } cases[] = {
@@ -352,11 +389,13 @@ TEST_F(WebPageTrialProcessTest, ATrialThatFailsAsThePageIsWrittenRefusesItAndThe
          2},
         {"answers what is no message", "head -c 100000 >/dev/null; echo nonsense; exec sleep 600",
          notShown + "its trial said what it should not.", 1},
-        {"takes the page and ends without answering", "head -c 100000 >/dev/null; printf 't\\000'",
+        {"takes the page saying no bound", "printf 't\\000'; exec sleep 600",
+         notShown + "its trial said what it should not.", 1},
+        {"takes the page and ends without answering", "head -c 100000 >/dev/null; " + tookPage,
          notShown + "its trial ended without answering.", 1},
-        {"takes the page and is killed", "printf 't\\000'; kill -KILL $$",
+        {"takes the page and is killed", tookPage + "; kill -KILL $$",
          notShown + "its trial was killed (Killed).", 1},
-        {"takes the page and crashes", "printf 't\\000'; kill -SEGV $$",
+        {"takes the page and crashes", tookPage + "; kill -SEGV $$",
          notShown + "litehtml crashed on it (Segmentation fault).", 1},
     };
     for (const auto &c : cases) {

@@ -280,6 +280,70 @@ TEST_F(WebViewTest, FailuresCarryLibcurlsMessageAndKeepThePageShown) {
     EXPECT_EQ(testsupport::drawnFrame(*window), before);
 }
 
+// A page that does not show (larger than a page may be, refused by its trial, a style sheet
+// larger than a sheet may be) leaves the page shown as it was: drawn the same, its address the
+// view's, a reload loading it and not the page refused, its links followed.
+TEST_F(WebViewTest, ARefusedPageLeavesThePageShownWithItsReloadAndItsLinks) {
+    const std::string link = "<link rel=stylesheet href=hostile.css>";
+    const struct {
+        const char *name;
+        std::string html;
+        std::string styleSheet;
+        WebPageLimits limits;
+        // What the refusal says.
+        const char *refusal;
+    } cases[] = {
+        {"larger than a page may be", "<p>" + repeated("x ", 1'000) + "</p>", "",
+         WebPageLimits{.maximumPageBytes = 1'000}, "The page is larger than 1000 bytes."},
+        // litehtml throws on a media query it cannot read where a stray brace comes before it.
+        {"litehtml cannot read it",
+         link + "<p>x</p>",
+         "}p{} @media ( { p { color: red } }",
+         {},
+         "litehtml could not read it"},
+        {"too costly for its trial", link + "<p>x</p>", repeated("}", 1'000'000) + "p {}",
+         WebPageLimits{.trialSeconds = 0.5}, "it took more than 0.5 s to lay out"},
+        {"a style sheet larger than a sheet may be", link + "<p>x</p>", repeated("p {}\n", 1'000),
+         WebPageLimits{.maximumStyleSheetBytes = 2'000}, "one of its style sheets is larger"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view->removeFromSuperview();
+        view = makeView({}, c.limits);
+        window->rootView()->addSubview(view);
+        load("/index.html");
+        const RgbaImage before = testsupport::drawnFrame(*window);
+
+        loadWithStyleSheet(c.html, c.styleSheet);
+        EXPECT_EQ(delegate.calls.back(), "fail -1016");
+        ASSERT_EQ(delegate.failures.size(), 1u);
+        EXPECT_NE(delegate.failures.back().find(c.refusal), std::string::npos)
+            << delegate.failures.back();
+        EXPECT_TRUE(view->showsPage());
+        EXPECT_EQ(view->pageUrl(), server->url("/index.html"));
+        EXPECT_EQ(testsupport::drawnFrame(*window), before);
+
+        const auto asked = [this](const std::string &request) {
+            return std::ranges::count(requests(), request);
+        };
+        const auto indexes = asked("GET /index.html 200");
+        const auto refused = asked("GET /hostile.html 200");
+        delegate.calls.clear();
+        view->reload();
+        waitForLoad(*view);
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        EXPECT_EQ(asked("GET /index.html 200"), indexes + 1);
+        EXPECT_EQ(asked("GET /hostile.html 200"), refused);
+        EXPECT_EQ(testsupport::drawnFrame(*window), before);
+
+        loadWithStyleSheet(c.html, c.styleSheet);
+        tap({20, 150 + 8});
+        waitForLoad(*view);
+        EXPECT_EQ(delegate.calls.back(), "finish");
+        EXPECT_EQ(view->pageUrl(), server->url("/second.html"));
+    }
+}
+
 TEST_F(WebViewTest, LimitsOfRedirectsAndSizeFail) {
     struct Case {
         const char *path;
@@ -668,9 +732,9 @@ TEST_F(WebViewTest, APageLoadsOnlyResourcesOfItsOwnKindAndLinksLeaveOnlyForTheDe
 // instrument's own table, InstrumentHostileManualTest, tries each under the real bound).
 // The view's processor time is a bound for the program as users build it: a sanitizer's runtime
 // takes two and a half to thirteen times a trial's processor time on these pages (the 20,000 words
-// in nested spans: 1.2 s plain, 3.2 s under ThreadSanitizer, past the 3 s bound on a slow machine).
-// There the pages that must show are tried under a bound far beyond that pace; the plain build
-// holds them to the real one.
+// in nested spans: 1.2 s plain, 3.2 s under ThreadSanitizer on a slow machine), and slows the
+// reference page the bound is counted in by a factor of its own. There the pages that must show
+// are tried under a bound far beyond that pace; the plain build holds them to the real one.
 TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     using testsupport::Ending;
     // Far inside the costly pages' cost, in every build.
