@@ -119,7 +119,7 @@ void Compositor::composite(Window &window, GLSurface &surface) {
         drawTree(*shown->rootView(),
                  DrawState{list, canvas, 1, {0, 0}, {}, list._ClipRectStack.back()});
     }
-    _renderer->endFrame(surface.pixelHeight());
+    _renderer->endFrame(surface.pixelWidth(), surface.pixelHeight());
 }
 
 void Compositor::releaseResources() {

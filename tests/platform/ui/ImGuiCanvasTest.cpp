@@ -23,7 +23,7 @@ std::vector<ImDrawVert> verticesOf(const std::function<void(Canvas &)> &draw) {
     ImGuiRenderer renderer(1, ImGuiRenderer::Output::drawDataOnly);
     ImGuiCanvas canvas(renderer.beginFrame({320, 240}), renderer);
     draw(canvas);
-    renderer.endFrame(0);
+    renderer.endFrame(0, 0);
     std::vector<ImDrawVert> vertices;
     const ImDrawData &data = renderer.drawData();
     for (int n = 0; n < data.CmdListsCount; ++n) {
@@ -133,7 +133,7 @@ TEST(ImGuiCanvasTest, AFrameMayHaveAnyNumberOfVertices) {
     for (int index = 0; index < 20'000; ++index) {
         canvas.fillRect({{double(index % 320), double(index / 320)}, {1, 1}}, {0, 0, 1, 1}, 1);
     }
-    renderer.endFrame(0);
+    renderer.endFrame(0, 0);
     const ImDrawData &data = renderer.drawData();
     ASSERT_EQ(data.TotalVtxCount, 80'000);
     const ImDrawList &list = *data.CmdLists[0];
