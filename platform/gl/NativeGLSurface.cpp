@@ -18,6 +18,7 @@ NativeGLSurface::~NativeGLSurface() {
         SDL_GL_DeleteContext(_context);
     }
     if (_window != nullptr) {
+        DisplayConnection::forget(_window);
         SDL_DestroyWindow(_window);
     }
 }

@@ -155,6 +155,7 @@ Outcome<WindowWithContext> openWindowWithContext(bool offscreen, const std::stri
         if (made.context != nullptr) {
             SDL_GL_DeleteContext(made.context);
         }
+        DisplayConnection::forget(made.window);
         SDL_DestroyWindow(made.window);
         return failure;
     };

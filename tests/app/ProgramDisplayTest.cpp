@@ -3,11 +3,15 @@
 // later does: the loss said once, status 1, never a crash, and promptly, not by the wind-down's
 // grace. So does one that goes in the middle of what a program asks the server as it takes in
 // its window's gaining the focus, and one whose server refuses a request for the program's
-// window gone just before it goes; a refusal while the display stays ends nothing. A DISPLAY that
+// window gone just before it goes; a refusal while the display stays ends nothing. A window that
+// another client destroys while the display stays is closed: its program ends as when it is
+// closed, status 0, its settings saved. A DISPLAY that
 // names no server is said once and the program draws offscreen as it does without a display: its
 // picture written, status 0. So does a video driver of the user's that shows nothing, or that
 // cannot start.
+#include "app/launch/ShellSettings.h"
 #include "platform/foundation/EndingSignals.h"
+#include "platform/foundation/PlistUserDefaults.h"
 #include "platform/image/PngFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DisplayCutAtRequest.h"
@@ -18,6 +22,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TextOccurrences.h"
 #include "tests/support/VirtualDesktop.h"
+#include "vorlund/MUniqueIdText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <latch>
 #include <memory>
@@ -585,6 +591,75 @@ TEST(ProgramDisplayTest, EachWindowCarriesOnAfterARequestTheDisplayRefused) {
         EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
         EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
     });
+}
+
+// Another client of the display destroys each program's window, as a user's `xdotool
+// windowclose` does, bare and under a window manager: the display stays, and the window is
+// closed. Each program ends as when its window is closed, by itself (its run has no end of its
+// own), status 0, saying nothing of its display, the instrument's settings saved as at its end;
+// none runs on without a window.
+TEST(ProgramDisplayTest, EachWindowDestroyedByAnotherClientEndsItsProgramAsClosed) {
+    const struct {
+        const char *what;
+        testsupport::VirtualDesktop::WindowManager manager;
+        bool byXdotool;
+    } desktops[] = {
+        {"without a window manager, XDestroyWindow",
+         testsupport::VirtualDesktop::WindowManager::none, false},
+        {"under openbox, xdotool windowclose", testsupport::VirtualDesktop::WindowManager::openbox,
+         true},
+    };
+    for (const auto &kind : desktops) {
+        SCOPED_TRACE(kind.what);
+        testsupport::VirtualDesktop desktop(kind.manager);
+        if (!desktop.notRunReason().empty()) {
+            std::cout << "NOT RUN (" << kind.what << "): " << desktop.notRunReason() << "\n";
+            continue;
+        }
+        for (const WindowedProgram &program : windowedPrograms) {
+            SCOPED_TRACE(program.what);
+            ProgramRun run(program, desktop.display());
+            const std::optional<unsigned long> window = testsupport::waitForWindowOf(
+                desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
+            if (!window) {
+                continue; // a failure named already
+            }
+            const auto destroyed = Clock::now();
+            if (kind.byXdotool) {
+                EXPECT_EQ(testsupport::runProgram({testsupport::findOnPath("xdotool"),
+                                                   "windowclose", std::to_string(*window)}),
+                          0);
+            } else {
+                Display *other = XOpenDisplay(desktop.display().c_str());
+                ASSERT_NE(other, nullptr);
+                XDestroyWindow(other, *window);
+                XCloseDisplay(other);
+            }
+            run.status = run.process->waitForEnd(std::chrono::seconds(60));
+            if (!run.status) {
+                continue; // a failure named already: it ran on without its window
+            }
+            std::cout << program.what << " ended "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                               destroyed)
+                             .count()
+                      << " ms after its window was destroyed (" << kind.what << ")\n";
+            const std::string errors = run.errors();
+            ASSERT_TRUE(WIFEXITED(*run.status))
+                << "ended by signal " << WTERMSIG(*run.status) << "\n"
+                << errors;
+            EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
+            EXPECT_EQ(occurrences(errors, lossSaying(run)), 0u) << errors;
+            EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
+            if (std::string_view(program.what) == "instrument") {
+                // What it saves at its end alone.
+                const platform::PlistUserDefaults settings(
+                    run.folder.path() / "config" / "org.example.zelvora" / "UserDefaults.plist");
+                EXPECT_TRUE(settings.hasObject(
+                    vorlund::MUniqueIdText::write(ShellPreferences::selectedTab)));
+            }
+        }
+    }
 }
 
 // A display number that no server has: neither its socket nor its lock file is there.
