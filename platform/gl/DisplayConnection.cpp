@@ -139,6 +139,12 @@ void closedFromOutside(std::uint32_t window) {
               "another client of the display %s destroyed the window; ending as when it is "
               "closed",
               displayName.c_str());
+    // While its window is being made the program has done nothing it would keep, and SDL may
+    // be waiting in Xlib for the window to show, which a window gone never does: the program
+    // ends here, as a close at that moment would end it, unless a signal told it to end before.
+    if (startingUp.load() && !EndingSignals::told()) {
+        std::_Exit(0);
+    }
     const auto pushQuit = [] {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
@@ -494,12 +500,19 @@ void DisplayConnection::watch(SDL_Window *window) {
     }
 }
 
-void DisplayConnection::forget(SDL_Window *window) {
+bool DisplayConnection::forget(SDL_Window *window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-        WatchedWindows::forget(static_cast<std::uint32_t>(info.info.x11.window));
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return true;
     }
+    const auto id = static_cast<std::uint32_t>(info.info.x11.window);
+    // Kept as gone, so that what the libraries still ask of it is known for what it is.
+    if (WatchedWindows::stateOf(id) == WatchedWindows::State::destroyedFromOutside) {
+        return false;
+    }
+    WatchedWindows::forget(id);
+    return true;
 }
 
 bool DisplayConnection::stillThere() {

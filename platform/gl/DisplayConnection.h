@@ -46,8 +46,11 @@ struct DisplayConnection {
     // offscreen driver, which has no display; a display other than X11's is only polled for
     // events.
     static void watch(SDL_Window *window);
-    // Before the program destroys a window it watched: its destruction is no close.
-    static void forget(SDL_Window *window);
+    // Before the program destroys a window it watched, so that its destruction is no close:
+    // whether SDL may be asked to destroy it. Not a window another client destroyed already:
+    // SDL hides a window it destroys and waits for the server to say it is hidden, which the
+    // server never says of a window gone.
+    [[nodiscard]] static bool forget(SDL_Window *window);
     // Whether the display is still there (true while none is opened or watched): false once a
     // connection to it has been lost, found here if nobody found it before. Frames are
     // presented only while it answers true. Main thread.

@@ -221,8 +221,20 @@ public:
             XEvent event;
             XNextEvent(_display, &event);
             _heard.insert(event.type);
+            if (event.type == MapRequest) {
+                _waitingToShow = event.xmaprequest.window;
+            }
         }
         return _heard.count(type) > 0;
+    }
+
+    // The window whose mapping was asked for last (held unmapped), once heard.
+    std::optional<unsigned long> waitingToShow() const { return _waitingToShow; }
+
+    // Destroys a window, as a client of the display.
+    void destroy(unsigned long window) {
+        XDestroyWindow(_display, window);
+        XSync(_display, False);
     }
 
     // Before the server ends: Xlib would end the test on the loss of the connection.
@@ -236,6 +248,7 @@ public:
 private:
     Display *_display;
     std::set<int> _heard;
+    std::optional<unsigned long> _waitingToShow;
 };
 
 // Whether the process has the library mapped (its name in the process's memory map).
@@ -660,6 +673,36 @@ TEST(ProgramDisplayTest, EachWindowDestroyedByAnotherClientEndsItsProgramAsClose
             }
         }
     }
+}
+
+// A window destroyed before it has ever shown, while its program waits for it to be mapped
+// (held here by a client in a window manager's place that maps nothing): the program has done
+// nothing yet that it would keep, and ends as when its window is closed, status 0, rather than
+// wait for ever for a window gone to show. Every program makes its window in the same place, so
+// the quickest to start stands for them.
+TEST(ProgramDisplayTest, AWindowDestroyedBeforeItShowsEndsItsProgramAsClosed) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    WindowHolder holder(desktop.display());
+    ASSERT_TRUE(holder.isOpen());
+    ProgramRun run(windowedProgram("scene-window"), desktop.display());
+    ASSERT_GT(run.process->pid(), 0);
+    waitForMoment(Moment::waitingForItsWindow, run.process->pid(), holder);
+    ASSERT_TRUE(holder.waitingToShow()) << "the program never asked for its window to show\n"
+                                        << run.errors();
+    holder.destroy(*holder.waitingToShow());
+    run.status = run.process->waitForEnd(std::chrono::seconds(60));
+    holder.close();
+    if (!run.status) {
+        return; // a failure named already: it waited for its window
+    }
+    const std::string errors = run.errors();
+    ASSERT_TRUE(WIFEXITED(*run.status)) << "ended by signal " << WTERMSIG(*run.status) << "\n"
+                                        << errors;
+    EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
+    EXPECT_EQ(occurrences(errors, lossSaying(run)), 0u) << errors;
 }
 
 // A display number that no server has: neither its socket nor its lock file is there.
