@@ -99,7 +99,7 @@ Size atlasShowing(double scale, const std::vector<std::string> &texts) {
             renderer.noteText(text, FontWeight::regular);
             renderer.noteText(text, FontWeight::bold);
         }
-        renderer.endFrame(0);
+        renderer.endFrame(0, 0);
     }
     return renderer.fontAtlasSize();
 }
@@ -152,7 +152,7 @@ void BM_FrameThatBringsAScript(benchmark::State &state) {
         renderer.discardFrame();
         renderer.beginFrame({320, 480});
         renderer.noteText(text, FontWeight::regular);
-        renderer.endFrame(0);
+        renderer.endFrame(0, 0);
     }
 }
 
@@ -168,7 +168,7 @@ void BM_FrameOfAHeldScript(benchmark::State &state) {
             renderer.discardFrame();
             continue;
         }
-        renderer.endFrame(0);
+        renderer.endFrame(0, 0);
     }
 }
 

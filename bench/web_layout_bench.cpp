@@ -367,7 +367,7 @@ void BM_FrameOfTinyWords(benchmark::State &state) {
     for (auto _ : state) {
         platform::ui::ImGuiCanvas canvas(drawer.beginFrame({viewWidth, viewHeight}), drawer);
         built.draw(canvas);
-        drawer.endFrame(0);
+        drawer.endFrame(0, 0);
     }
 }
 

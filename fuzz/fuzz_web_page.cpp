@@ -116,7 +116,7 @@ void drawWholePage(platform::ui::ImGuiRenderer &drawer, platform::web::WebView &
     const platform::ui::Rect frame{{0, 0}, {320, height}};
     platform::ui::ImGuiCanvas canvas(drawer.beginFrame(frame.size), drawer);
     view.draw(canvas, frame, 1);
-    drawer.endFrame(0);
+    drawer.endFrame(0, 0);
     checkDrawData(drawer.drawData());
 }
 

@@ -21,12 +21,19 @@
 // A write into the connection after the server went away raises SIGPIPE; that one tells
 // nothing new and is passed over.
 //
-// A display's windows may go a moment before the display does (as when a compositor ends
-// before the X server it started): the server then refuses a request that names one
-// (BadWindow) just before it hangs up, and Xlib's own handler of a refused request would print
-// its message and exit(1). The program's handler (SDL's passes the refusals it does not expect
-// on to it) takes a refusal that comes as the display hangs up for the loss it is; any other
-// is logged and the program carries on, as the libraries check what their requests answer.
+// Another client of the display may destroy the program's window while the display stays (a
+// user's `xdotool windowclose`): that is the window closed, and the program ends as when its
+// window is closed, at once. The program's own connection hears of it (it asks the server for
+// the destruction of each window of the program's, WatchedWindows), and the main loop is given
+// the quit that a close gives it. The server refuses what the libraries ask about a window gone
+// (BadWindow, BadDrawable), and Xlib's own handler of a refused request would print its message
+// and exit(1). The program's handler (SDL's passes the refusals it does not expect on to it)
+// takes a refusal that comes once the display has hung up for the loss it is; one that names a
+// window of the program's asks the server, over the program's own connection, whether the window
+// is still there, and one for a window gone is that window's close (a display that goes away
+// takes its windows with it only as it closes their connections); any other is logged and the
+// program carries on, as the libraries check what their requests answer. No refusal holds the
+// program up to wait for the display to go.
 //
 // Mesa's software renderer presents a frame over the same connection (through XCB) and, on a
 // connection already broken, may loop for ever cutting the picture into requests of no size.
@@ -35,23 +42,27 @@
 // ends within the wind-down's grace) even when its main thread met the loss inside the driver.
 //
 // The program's own connection is opened with XCB, which says why a display cannot be opened
-// (Xlib only answers that it cannot). It is never written to; what the server sends every
-// client (a changed keyboard mapping) is read and dropped by its thread.
+// (Xlib only answers that it cannot). It asks only about the program's windows; its thread reads
+// what the server sends it, hears of a window's destruction and drops the rest (a changed
+// keyboard mapping, which every client is sent, the windows' moves and sizes).
 #include "platform/gl/DisplayConnection.h"
 
 #include "platform/foundation/EndingSignals.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/ThreadStart.h"
+#include "platform/gl/WatchedWindows.h"
 #include "platform/log/SystemLog.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -69,6 +80,7 @@ namespace platform {
 namespace {
 
 // The program's own connection (open), for the life of the process, and its descriptor.
+std::atomic<xcb_connection_t *> ownConnection{nullptr};
 std::atomic<int> ownDescriptor{-1};
 // The display the windows are on (SDL opens one connection for them), and its descriptor.
 std::atomic<Display *> watched{nullptr};
@@ -116,6 +128,86 @@ void loseAndWaitForTheSaying() {
     }
 }
 
+// A window of the program's destroyed by another client while the display stays: the
+// program ends as when its window is closed, and is told so as a close tells it, by the quit on
+// the main loop. Once for the window; from any thread.
+void closedFromOutside(std::uint32_t window) {
+    if (!WatchedWindows::markDestroyedFromOutside(window)) {
+        return;
+    }
+    systemLog(LogLevel::info,
+              "another client of the display %s destroyed the window; ending as when it is "
+              "closed",
+              displayName.c_str());
+    // While its window is being made the program has done nothing it would keep, and SDL may
+    // be waiting in Xlib for the window to show, which a window gone never does: the program
+    // ends here, as a close at that moment would end it, unless a signal told it to end before.
+    if (startingUp.load() && !EndingSignals::told()) {
+        std::_Exit(0);
+    }
+    const auto pushQuit = [] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    };
+    // Without a main loop yet, the loop made later takes the quit from SDL's queue.
+    if (!RunLoop::postToMain(pushQuit)) {
+        pushQuit();
+    }
+}
+
+// What the server sent the program's own connection: a window's destruction is heard, the rest
+// dropped.
+void takeIn(xcb_generic_event_t *event) {
+    constexpr std::uint8_t sentByAClient = 0x80;
+    if ((event->response_type & ~sentByAClient) == XCB_DESTROY_NOTIFY) {
+        closedFromOutside(reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window);
+    }
+    std::free(event);
+}
+
+// After a round trip on the main thread, which may have read events that the connection's
+// thread, sleeping until the connection has more to read, would not look for.
+void takeInWhatWasRead(xcb_connection_t *connection) {
+    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(connection)) {
+        takeIn(event);
+    }
+}
+
+// What the server says of a window over the program's own connection: whether it is still
+// there, or nothing when the connection is broken. A round trip: the server has done by then
+// whatever it did before (a refused request names a window gone by its time).
+std::optional<bool> stillThere(xcb_connection_t *connection, std::uint32_t window) {
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), &error);
+    const bool gone = error != nullptr && error->error_code == XCB_WINDOW;
+    const bool answered = reply != nullptr || error != nullptr;
+    std::free(reply);
+    std::free(error);
+    takeInWhatWasRead(connection);
+    if (!answered || xcb_connection_has_error(connection) != 0) {
+        return std::nullopt;
+    }
+    return !gone;
+}
+
+// Has the server tell the program's own connection when the window is destroyed (its structure
+// events); a window gone already is closed from outside now.
+void hearDestructionOf(xcb_connection_t *connection, std::uint32_t window) {
+    WatchedWindows::add(window);
+    const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_generic_error_t *error = xcb_request_check(
+        connection,
+        xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &events));
+    const bool gone = error != nullptr && error->error_code == XCB_WINDOW;
+    std::free(error);
+    takeInWhatWasRead(connection);
+    if (gone) {
+        closedFromOutside(window);
+    }
+}
+
 constexpr short hangUps = POLLRDHUP | POLLHUP | POLLERR;
 // What a connection's thread is for, should the system refuse it.
 constexpr std::string_view watchingThread = "the display's watching thread";
@@ -145,7 +237,7 @@ void waitForHangUp(int descriptor, xcb_connection_t *ownEvents) {
             return;
         }
         while (xcb_generic_event_t *event = xcb_poll_for_event(ownEvents)) {
-            std::free(event);
+            takeIn(event);
         }
         if (xcb_connection_has_error(ownEvents) != 0) {
             lose();
@@ -229,13 +321,38 @@ std::string refusalText(Display *display, const XErrorEvent &error) {
     return std::string(reason) + " in " + request;
 }
 
+// The display gone: ends the program there when the main thread cannot carry on.
+int refusedAsTheDisplayWent() {
+    if (mainThreadCannotCarryOn()) {
+        DisplayConnection::endNow();
+    }
+    lose();
+    return 0;
+}
+
 int onRequestRefused(Display *display, XErrorEvent *error) {
-    if (DisplayConnection::hungUpWithin(DisplayConnection::hangUpWait)) {
-        if (mainThreadCannotCarryOn()) {
-            DisplayConnection::endNow();
-        }
-        lose();
+    if (DisplayConnection::hungUpWithin(0)) {
+        return refusedAsTheDisplayWent();
+    }
+    const auto window = static_cast<std::uint32_t>(error->resourceid);
+    switch (WatchedWindows::stateOf(window)) {
+    case WatchedWindows::State::destroyedFromOutside:
+        // What the libraries still ask of the window closed, until the program has ended.
         return 0;
+    case WatchedWindows::State::showing:
+        if (xcb_connection_t *own = ownConnection.load()) {
+            const std::optional<bool> there = stillThere(own, window);
+            if (!there) {
+                return refusedAsTheDisplayWent();
+            }
+            if (!*there) {
+                closedFromOutside(window);
+                return 0;
+            }
+        }
+        break;
+    case WatchedWindows::State::notTheProgramsWindow:
+        break;
     }
     systemLog(LogLevel::error, "the display %s refused a request: %s", displayName.c_str(),
               refusalText(display, *error).c_str());
@@ -327,6 +444,7 @@ Outcome<void> openOnce() {
                        whyNotOpened(error, cause)};
     }
     catchTheLoss();
+    ownConnection = connection;
     ownDescriptor = xcb_get_file_descriptor(connection);
     // Lives as long as the process, as the connection does. Without it a loss met inside Xlib
     // or the driver would hold the program for ever.
@@ -375,7 +493,26 @@ void DisplayConnection::watch(SDL_Window *window) {
     });
     if (display == watched.load() && !lost.load()) {
         RunLoop::waitOnDisplay(ConnectionNumber(display));
+        // The program's own connection is to the display DISPLAY names, which SDL opened too.
+        if (xcb_connection_t *own = ownConnection.load()) {
+            hearDestructionOf(own, static_cast<std::uint32_t>(info.info.x11.window));
+        }
     }
+}
+
+bool DisplayConnection::forget(SDL_Window *window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return true;
+    }
+    const auto id = static_cast<std::uint32_t>(info.info.x11.window);
+    // Kept as gone, so that what the libraries still ask of it is known for what it is.
+    if (WatchedWindows::stateOf(id) == WatchedWindows::State::destroyedFromOutside) {
+        return false;
+    }
+    WatchedWindows::forget(id);
+    return true;
 }
 
 bool DisplayConnection::stillThere() {

@@ -15,8 +15,10 @@
 // the server's answers unchecked); the loss then ends the program where it is met, with the
 // same words and status. Once the loss is known, the run loops take no more of the display's
 // events (RunLoop::lostDisplay), so that the wind-down meets it only where it can carry on.
-// A request the server refuses as it goes (one naming a window that went with it) is the loss
-// too, never Xlib's message and exit(); one refused while the display stays is logged.
+// A request the server refuses once it has gone is the loss too, never Xlib's message and
+// exit(); one refused while the display stays is logged, without a pause. A window of the
+// program's that another client destroys while the display stays is the window closed: the
+// program ends as when its window is closed (the main loop gets the quit a close gives it).
 // A thread that watches a connection is one the program cannot do without: the program ends
 // when the system refuses it (ThreadStart.h).
 #pragma once
@@ -39,17 +41,24 @@ struct DisplayConnection {
     // Whether open() opened an X display.
     static bool opened();
     // Watches the display of a window SDL has just made: from then on the run loops sleep on
-    // its connection, and its loss ends the program as told above. Nothing for SDL's offscreen
-    // driver, which has no display; a display other than X11's is only polled for events.
+    // its connection, and its loss ends the program as told above; and watches the window, on
+    // the display the program opened, for its destruction by another client. Nothing for SDL's
+    // offscreen driver, which has no display; a display other than X11's is only polled for
+    // events.
     static void watch(SDL_Window *window);
+    // Before the program destroys a window it watched, so that its destruction is no close:
+    // whether SDL may be asked to destroy it. Not a window another client destroyed already:
+    // SDL hides a window it destroys and waits for the server to say it is hidden, which the
+    // server never says of a window gone.
+    [[nodiscard]] static bool forget(SDL_Window *window);
     // Whether the display is still there (true while none is opened or watched): false once a
     // connection to it has been lost, found here if nobody found it before. Frames are
     // presented only while it answers true. Main thread.
     static bool stillThere();
 
-    // How long a sign of the loss met on one connection (a crash inside a library, a request
-    // refused for a window gone) waits for a connection to hang up: the server closes its
-    // clients one after another as it ends, and a display's windows may go before it does.
+    // How long a crash inside a library while the first window is being made waits for a
+    // connection to hang up, to be taken for the loss: the server closes its clients one after
+    // another as it ends.
     static constexpr int hangUpWait = 1000; // milliseconds
 
     // For DisplayStartUp, on the main thread: while it is true, a loss that the main thread

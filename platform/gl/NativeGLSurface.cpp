@@ -17,7 +17,8 @@ NativeGLSurface::~NativeGLSurface() {
     if (_context != nullptr) {
         SDL_GL_DeleteContext(_context);
     }
-    if (_window != nullptr) {
+    // A window another client destroyed stays with SDL until the process ends.
+    if (_window != nullptr && DisplayConnection::forget(_window)) {
         SDL_DestroyWindow(_window);
     }
 }

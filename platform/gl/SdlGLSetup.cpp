@@ -155,7 +155,9 @@ Outcome<WindowWithContext> openWindowWithContext(bool offscreen, const std::stri
         if (made.context != nullptr) {
             SDL_GL_DeleteContext(made.context);
         }
-        SDL_DestroyWindow(made.window);
+        if (DisplayConnection::forget(made.window)) {
+            SDL_DestroyWindow(made.window);
+        }
         return failure;
     };
     made.context = SDL_GL_CreateContext(made.window);

@@ -128,7 +128,7 @@ void Compositor::composite(Window &window, GLSurface &surface) {
         }
         _renderer->discardFrame();
     }
-    _renderer->endFrame(surface.pixelHeight());
+    _renderer->endFrame(surface.pixelWidth(), surface.pixelHeight());
 }
 
 void Compositor::releaseResources() {

@@ -173,7 +173,7 @@ void setUpState(const ImDrawData &data) {
 } // namespace
 
 ImGuiRenderer::ImGuiRenderer(double scale, Output output)
-    : _context(ImGui::CreateContext()), _scale(scale), _output(output) {
+    : _context(ImGui::CreateContext()), _output(output) {
     assert(scale > 0);
     ImGuiContext *previous = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(_context);
@@ -332,20 +332,27 @@ ImDrawList &ImGuiRenderer::beginFrame(Size size) {
                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);
-    return *ImGui::GetWindowDrawList();
+    // ImGui keeps its window to whole points (320.84 points wide becomes 320) and clips to that;
+    // the tree's drawing is clipped to the whole display instead, or the fraction of a point
+    // left over would stay unpainted (the last column of a window shown smaller to fit).
+    ImDrawList &list = *ImGui::GetWindowDrawList();
+    list.PushClipRect(ImVec2(0, 0), io.DisplaySize, false);
+    return list;
 }
 
-void ImGuiRenderer::endFrame(int framebufferHeight) {
+void ImGuiRenderer::endFrame(int framebufferWidth, int framebufferHeight) {
     assert(ImGui::GetCurrentContext() == _context);
+    ImGui::GetWindowDrawList()->PopClipRect();
     ImGui::End();
     ImGui::Render();
     if (_output == Output::openGL) {
-        render(*ImGui::GetDrawData(), static_cast<float>(_scale), framebufferHeight);
+        render(*ImGui::GetDrawData(), framebufferWidth, framebufferHeight);
     }
 }
 
 void ImGuiRenderer::discardFrame() {
     assert(ImGui::GetCurrentContext() == _context);
+    ImGui::GetWindowDrawList()->PopClipRect();
     ImGui::End();
     ImGui::EndFrame();
 }
@@ -355,15 +362,20 @@ const ImDrawData &ImGuiRenderer::drawData() const {
     return *ImGui::GetDrawData();
 }
 
-void ImGuiRenderer::render(const ImDrawData &data, float framebufferScale, int framebufferHeight) {
+void ImGuiRenderer::render(const ImDrawData &data, int framebufferWidth, int framebufferHeight) {
     if (data.DisplaySize.x <= 0 || data.DisplaySize.y <= 0) {
         return;
     }
     SavedState saved;
     setUpState(data);
     const ImVec2 origin = data.DisplayPos;
-    const float width = data.DisplaySize.x * framebufferScale;
-    const float height = data.DisplaySize.y * framebufferScale;
+    // The projection spreads the points over the whole framebuffer, which may be a fraction of
+    // a pixel wider than the points at the window's scale (a window shown smaller to fit keeps a
+    // minimum rounded up to whole pixels): the clip rectangles take the same measure.
+    const auto width = static_cast<float>(framebufferWidth);
+    const auto height = static_cast<float>(framebufferHeight);
+    const float pixelsAcross = width / data.DisplaySize.x;
+    const float pixelsDown = height / data.DisplaySize.y;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList &list = *data.CmdLists[n];
         const ImDrawVert *vertices = list.VtxBuffer.Data;
@@ -379,17 +391,20 @@ void ImGuiRenderer::render(const ImDrawData &data, float framebufferScale, int f
             }
             // The clip rectangle in framebuffer pixels, whose rows count from the bottom, held
             // within the framebuffer (a view drawn turned has none until its turn is applied).
+            // Its edges go to the nearest pixel edge, as the rasteriser fills a pixel whose
+            // middle lies inside: an edge at 253.99998 (a product of two floats) still takes
+            // pixel 253, which cutting it down would leave unpainted.
             const auto within = [](float value, float last) {
-                return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, last);
+                return std::isnan(value) ? 0.0f : std::round(std::clamp(value, 0.0f, last));
             };
-            const float left = within((command.ClipRect.x - origin.x) * framebufferScale, width);
-            const float top = within((command.ClipRect.y - origin.y) * framebufferScale, height);
-            const float right = within((command.ClipRect.z - origin.x) * framebufferScale, width);
-            const float bottom = within((command.ClipRect.w - origin.y) * framebufferScale, height);
+            const float left = within((command.ClipRect.x - origin.x) * pixelsAcross, width);
+            const float top = within((command.ClipRect.y - origin.y) * pixelsDown, height);
+            const float right = within((command.ClipRect.z - origin.x) * pixelsAcross, width);
+            const float bottom = within((command.ClipRect.w - origin.y) * pixelsDown, height);
             if (right <= left || bottom <= top) {
                 continue;
             }
-            glScissor(static_cast<GLint>(left), static_cast<GLint>(framebufferHeight - bottom),
+            glScissor(static_cast<GLint>(left), static_cast<GLint>(height - bottom),
                       static_cast<GLsizei>(right - left), static_cast<GLsizei>(bottom - top));
             const ImDrawVert *base = vertices + command.VtxOffset;
             glVertexPointer(2, GL_FLOAT, sizeof(ImDrawVert), &base->pos);

@@ -49,8 +49,8 @@ public:
     // Starts a frame of a window of size points: one borderless, transparent window over all
     // of it, whose draw list the frame's drawing goes into.
     ImDrawList &beginFrame(Size size);
-    // Ends the frame and draws it into the bound framebuffer, framebufferHeight pixels high.
-    void endFrame(int framebufferHeight);
+    // Ends the frame and draws it over the whole of the bound framebuffer, of that many pixels.
+    void endFrame(int framebufferWidth, int framebufferHeight);
     // Ends the frame without drawing it: a frame to be drawn again once the atlas has what its
     // text needs (the next beginFrame builds it so).
     void discardFrame();
@@ -78,10 +78,12 @@ public:
     // Frees the font and image textures; the OpenGL context they were made in must be current.
     void releaseTextures();
 
-    // Draws draw data into the bound framebuffer: one scissor per command (its clip rectangle
-    // in pixels), the commands' vertex offsets honoured, texture identifiers as OpenGL texture
-    // names. Every piece of OpenGL state it touches is as before when it returns.
-    static void render(const ImDrawData &data, float framebufferScale, int framebufferHeight);
+    // Draws draw data over the whole of the bound framebuffer (its viewport), the display's
+    // points spread over its pixels: one scissor per command (its clip rectangle in those
+    // pixels, each edge at the nearest pixel edge), the commands' vertex offsets honoured,
+    // texture identifiers as OpenGL texture names. Every piece of OpenGL state it touches is as
+    // before when it returns.
+    static void render(const ImDrawData &data, int framebufferWidth, int framebufferHeight);
 
     // Callbacks for a draw list around an image whose alpha channel is to be ignored: the
     // layer of an opaque view covers what lies below whatever its pixels' alpha says.
@@ -102,7 +104,6 @@ private:
     };
 
     ImGuiContext *_context;
-    double _scale;
     Output _output;
     std::vector<InterfaceFace> _faces; // regular, bold
     unsigned int _fontTexture = 0;

@@ -2,11 +2,14 @@
 // folder only root may enter as in one anyone may pass, and its user's limit of processes binds
 // it there as anywhere: under `ulimit -u 3` it starts two processes and the next is refused. Where
 // it cannot start, the test says why: the file, and the folder that refused the user, and its
-// mode.
+// mode. Root may pass every folder only where its bounding set keeps a right to (a container's
+// may lack both): each row is run as the machine allows, and again in a child without those
+// rights, and expects what the rights it has allow.
 //
 // Each row lays out a checkout in a temporary folder: two folders above it, then the checkout,
 // holding a script that runs a program from beside itself, as a program of the build starts its
 // helpers and reads its bundles from the build tree.
+#include "tests/support/ChildAsUser.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/UnusedUser.h"
@@ -43,11 +46,24 @@ struct CheckoutPlace {
     fs::perms parents;
     fs::perms checkout;
     fs::perms script;
+    // Where the child keeps a right to pass every folder, and where it keeps none.
     Outcome outcome;
+    Outcome withoutARightToPass;
     // Rights to pass every folder that the test's bounding set lacks, as a container's may (a
     // bit for each: 1 << CAP_DAC_READ_SEARCH...).
     std::uint64_t outsideTheBoundingSet = 0;
 };
+
+// Whether a child of this process, its bounding set without the rights `dropped`, keeps a right
+// to pass every folder as it becomes the user.
+bool keepsARightToPass(std::uint64_t dropped) {
+    for (const int right : testsupport::rightsToPassFolders) {
+        if ((dropped >> right & 1) == 0 && prctl(PR_CAPBSET_READ, right, 0, 0, 0) == 1) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // A checkout laid out as the row says: the script in it runs the program beside it.
 class LaidOutCheckout {
@@ -100,54 +116,69 @@ TEST(ProgramAsAnotherUserTest, RunsWhereverTheCheckoutIsUnderItsLimitOrSaysWhyNo
     const std::uint64_t both = readSearch | std::uint64_t{1} << CAP_DAC_OVERRIDE;
     using enum Outcome;
     const CheckoutPlace places[] = {
-        {"checkout 0700, parents 0700", only, only, anyone, runs},
-        {"checkout 0750, parents 0700", only, group, anyone, runs},
-        {"checkout 0755, parents 0700", only, anyone, anyone, runs},
-        {"checkout 0755, parents 0755", anyone, anyone, anyone, runs},
+        // Without a right to pass folders, the folder above the checkout refuses the user.
+        {"checkout 0700, parents 0700", only, only, anyone, runs, folderRefused},
+        {"checkout 0750, parents 0700", only, group, anyone, runs, folderRefused},
+        {"checkout 0755, parents 0700", only, anyone, anyone, runs, folderRefused},
+        {"checkout 0755, parents 0755", anyone, anyone, anyone, runs, runs},
         // Passing folders is no right to run what is not executable.
-        {"script 0644", anyone, anyone, readable, scriptNotExecutable},
+        {"script 0644", anyone, anyone, readable, scriptNotExecutable, scriptNotExecutable},
         // A container's bounding set lacks the narrower right by default, and may lack both:
         // where the folders let the user pass, the program runs as before; where not, the
         // folder is named.
         {"checkout 0700, parents 0700, no CAP_DAC_READ_SEARCH", only, only, anyone, runs,
-         readSearch},
-        {"checkout 0755, parents 0755, no right to pass", anyone, anyone, anyone, runs, both},
+         folderRefused, readSearch},
+        {"checkout 0755, parents 0755, no right to pass", anyone, anyone, anyone, runs, runs, both},
         {"checkout 0755, parents 0700, no right to pass", only, anyone, anyone, folderRefused,
-         both},
+         folderRefused, both},
     };
-    for (const CheckoutPlace &place : places) {
-        SCOPED_TRACE(place.name);
-        const LaidOutCheckout checkout(place);
-        const fs::path script = checkout.script();
-        std::string expected = ranUnderTheLimit;
-        if (place.outcome == scriptNotExecutable) {
-            expected = cannotRun + script.string() + as + std::strerror(EACCES) + "; the file " +
-                       script.string() + " (mode 0644, owner 0, group 0) is not executable for " +
-                       "the user\n";
-        } else if (place.outcome == folderRefused) {
-            expected = cannotRun + script.string() + as + std::strerror(EACCES) + "; the folder " +
-                       checkout.top().string() +
-                       " (mode 0700, owner 0, group 0) does not let the user pass, and the child "
-                       "could not keep the right to pass every folder (CAP_DAC_READ_SEARCH or "
-                       "CAP_DAC_OVERRIDE)\n";
-        }
-        if (place.outsideTheBoundingSet == 0) {
-            EXPECT_EQ(runAsTheUser(checkout, user), expected);
-            continue;
-        }
-        // The test's own process keeps its rights: a child of its own goes without.
-        EXPECT_EXIT(
-            {
-                for (int right = 0; right <= CAP_LAST_CAP; ++right) {
-                    if ((place.outsideTheBoundingSet >> right & 1) != 0) {
-                        prctl(PR_CAPBSET_DROP, right, 0, 0, 0);
+    const struct {
+        const char *what;
+        std::uint64_t outsideTheBoundingSet;
+    } machines[] = {
+        {"as the machine allows", 0},
+        {"in a child without the rights to pass folders", both},
+    };
+    for (const auto &machine : machines) {
+        SCOPED_TRACE(machine.what);
+        for (const CheckoutPlace &place : places) {
+            SCOPED_TRACE(place.name);
+            const LaidOutCheckout checkout(place);
+            const fs::path script = checkout.script();
+            const std::uint64_t dropped =
+                place.outsideTheBoundingSet | machine.outsideTheBoundingSet;
+            const Outcome outcome =
+                keepsARightToPass(dropped) ? place.outcome : place.withoutARightToPass;
+            std::string expected = ranUnderTheLimit;
+            if (outcome == scriptNotExecutable) {
+                expected = cannotRun + script.string() + as + std::strerror(EACCES) +
+                           "; the file " + script.string() +
+                           " (mode 0644, owner 0, group 0) is not executable for the user\n";
+            } else if (outcome == folderRefused) {
+                expected = cannotRun + script.string() + as + std::strerror(EACCES) +
+                           "; the folder " + checkout.top().string() +
+                           " (mode 0700, owner 0, group 0) does not let the user pass, and the "
+                           "child could not keep the right to pass every folder "
+                           "(CAP_DAC_READ_SEARCH or CAP_DAC_OVERRIDE)\n";
+            }
+            if (dropped == 0) {
+                EXPECT_EQ(runAsTheUser(checkout, user), expected);
+                continue;
+            }
+            // The test's own process keeps its rights: a child of its own goes without.
+            EXPECT_EXIT(
+                {
+                    for (int right = 0; right <= CAP_LAST_CAP; ++right) {
+                        if ((dropped >> right & 1) != 0) {
+                            prctl(PR_CAPBSET_DROP, right, 0, 0, 0);
+                        }
                     }
-                }
-                std::fputs(runAsTheUser(checkout, user).c_str(), stderr);
-                std::fflush(stderr);
-                std::_Exit(0);
-            },
-            testing::ExitedWithCode(0), testing::HasSubstr(expected));
+                    std::fputs(runAsTheUser(checkout, user).c_str(), stderr);
+                    std::fflush(stderr);
+                    std::_Exit(0);
+                },
+                testing::ExitedWithCode(0), testing::HasSubstr(expected));
+        }
     }
 }
 

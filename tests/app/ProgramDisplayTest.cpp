@@ -3,11 +3,15 @@
 // later does: the loss said once, status 1, never a crash, and promptly, not by the wind-down's
 // grace. So does one that goes in the middle of what a program asks the server as it takes in
 // its window's gaining the focus, and one whose server refuses a request for the program's
-// window gone just before it goes; a refusal while the display stays ends nothing. A DISPLAY that
+// window gone just before it goes; a refusal while the display stays ends nothing. A window that
+// another client destroys while the display stays is closed: its program ends as when it is
+// closed, status 0, its settings saved. A DISPLAY that
 // names no server is said once and the program draws offscreen as it does without a display: its
 // picture written, status 0. So does a video driver of the user's that shows nothing, or that
 // cannot start.
+#include "app/launch/ShellSettings.h"
 #include "platform/foundation/EndingSignals.h"
+#include "platform/foundation/PlistUserDefaults.h"
 #include "platform/image/PngFile.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DisplayCutAtRequest.h"
@@ -18,6 +22,7 @@
 #include "tests/support/TemporaryFolder.h"
 #include "tests/support/TextOccurrences.h"
 #include "tests/support/VirtualDesktop.h"
+#include "vorlund/MUniqueIdText.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <latch>
 #include <memory>
@@ -215,8 +221,20 @@ public:
             XEvent event;
             XNextEvent(_display, &event);
             _heard.insert(event.type);
+            if (event.type == MapRequest) {
+                _waitingToShow = event.xmaprequest.window;
+            }
         }
         return _heard.count(type) > 0;
+    }
+
+    // The window whose mapping was asked for last (held unmapped), once heard.
+    std::optional<unsigned long> waitingToShow() const { return _waitingToShow; }
+
+    // Destroys a window, as a client of the display.
+    void destroy(unsigned long window) {
+        XDestroyWindow(_display, window);
+        XSync(_display, False);
     }
 
     // Before the server ends: Xlib would end the test on the loss of the connection.
@@ -230,6 +248,7 @@ public:
 private:
     Display *_display;
     std::set<int> _heard;
+    std::optional<unsigned long> _waitingToShow;
 };
 
 // Whether the process has the library mapped (its name in the process's memory map).
@@ -585,6 +604,105 @@ TEST(ProgramDisplayTest, EachWindowCarriesOnAfterARequestTheDisplayRefused) {
         EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
         EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
     });
+}
+
+// Another client of the display destroys each program's window, as a user's `xdotool
+// windowclose` does, bare and under a window manager: the display stays, and the window is
+// closed. Each program ends as when its window is closed, by itself (its run has no end of its
+// own), status 0, saying nothing of its display, the instrument's settings saved as at its end;
+// none runs on without a window.
+TEST(ProgramDisplayTest, EachWindowDestroyedByAnotherClientEndsItsProgramAsClosed) {
+    const struct {
+        const char *what;
+        testsupport::VirtualDesktop::WindowManager manager;
+        bool byXdotool;
+    } desktops[] = {
+        {"without a window manager, XDestroyWindow",
+         testsupport::VirtualDesktop::WindowManager::none, false},
+        {"under openbox, xdotool windowclose", testsupport::VirtualDesktop::WindowManager::openbox,
+         true},
+    };
+    for (const auto &kind : desktops) {
+        SCOPED_TRACE(kind.what);
+        testsupport::VirtualDesktop desktop(kind.manager);
+        if (!desktop.notRunReason().empty()) {
+            std::cout << "NOT RUN (" << kind.what << "): " << desktop.notRunReason() << "\n";
+            continue;
+        }
+        for (const WindowedProgram &program : windowedPrograms) {
+            SCOPED_TRACE(program.what);
+            ProgramRun run(program, desktop.display());
+            const std::optional<unsigned long> window = testsupport::waitForWindowOf(
+                desktop.reader(), run.process->pid(), "", std::chrono::seconds(120));
+            if (!window) {
+                continue; // a failure named already
+            }
+            const auto destroyed = Clock::now();
+            if (kind.byXdotool) {
+                EXPECT_EQ(testsupport::runProgram({testsupport::findOnPath("xdotool"),
+                                                   "windowclose", std::to_string(*window)}),
+                          0);
+            } else {
+                Display *other = XOpenDisplay(desktop.display().c_str());
+                ASSERT_NE(other, nullptr);
+                XDestroyWindow(other, *window);
+                XCloseDisplay(other);
+            }
+            run.status = run.process->waitForEnd(std::chrono::seconds(60));
+            if (!run.status) {
+                continue; // a failure named already: it ran on without its window
+            }
+            std::cout << program.what << " ended "
+                      << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
+                                                                               destroyed)
+                             .count()
+                      << " ms after its window was destroyed (" << kind.what << ")\n";
+            const std::string errors = run.errors();
+            ASSERT_TRUE(WIFEXITED(*run.status))
+                << "ended by signal " << WTERMSIG(*run.status) << "\n"
+                << errors;
+            EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
+            EXPECT_EQ(occurrences(errors, lossSaying(run)), 0u) << errors;
+            EXPECT_EQ(occurrences(errors, "X Error"), 0u) << errors;
+            if (std::string_view(program.what) == "instrument") {
+                // What it saves at its end alone.
+                const platform::PlistUserDefaults settings(
+                    run.folder.path() / "config" / "org.example.zelvora" / "UserDefaults.plist");
+                EXPECT_TRUE(settings.hasObject(
+                    vorlund::MUniqueIdText::write(ShellPreferences::selectedTab)));
+            }
+        }
+    }
+}
+
+// A window destroyed before it has ever shown, while its program waits for it to be mapped
+// (held here by a client in a window manager's place that maps nothing): the program has done
+// nothing yet that it would keep, and ends as when its window is closed, status 0, rather than
+// wait for ever for a window gone to show. Every program makes its window in the same place, so
+// the quickest to start stands for them.
+TEST(ProgramDisplayTest, AWindowDestroyedBeforeItShowsEndsItsProgramAsClosed) {
+    testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none);
+    if (!desktop.notRunReason().empty()) {
+        GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
+    }
+    WindowHolder holder(desktop.display());
+    ASSERT_TRUE(holder.isOpen());
+    ProgramRun run(windowedProgram("scene-window"), desktop.display());
+    ASSERT_GT(run.process->pid(), 0);
+    waitForMoment(Moment::waitingForItsWindow, run.process->pid(), holder);
+    ASSERT_TRUE(holder.waitingToShow()) << "the program never asked for its window to show\n"
+                                        << run.errors();
+    holder.destroy(*holder.waitingToShow());
+    run.status = run.process->waitForEnd(std::chrono::seconds(60));
+    holder.close();
+    if (!run.status) {
+        return; // a failure named already: it waited for its window
+    }
+    const std::string errors = run.errors();
+    ASSERT_TRUE(WIFEXITED(*run.status)) << "ended by signal " << WTERMSIG(*run.status) << "\n"
+                                        << errors;
+    EXPECT_EQ(WEXITSTATUS(*run.status), 0) << errors;
+    EXPECT_EQ(occurrences(errors, lossSaying(run)), 0u) << errors;
 }
 
 // A display number that no server has: neither its socket nor its lock file is there.

@@ -7,8 +7,9 @@
 // that option is given, counted from the loop's start (the window may be resized meanwhile; with
 // --frames-at-size a frame waits until the window has that size), and ends once the last is
 // written. At
-// the end it prints the instrument's stored mode and sub-mode. The devices are made as at
-// start-up: preferences, then OpenGL, then sensors.
+// the end it prints the instrument's mode and sub-mode. It reads the product's settings (its
+// stored mode is where it starts without --mode) and changes none of them. The devices are made
+// as at start-up: preferences, then OpenGL, then sensors.
 #include "FrameCapturingSurface.h"
 #include "app/instrument/InstrumentPreferences.h"
 #include "app/instrument/KantrelApplication.h"
@@ -35,6 +36,7 @@
 #include "vorlund/MetaStoreException.h"
 #include "vorlund/framework/MClock.h"
 #include "vorlund/framework/PreferencesDevice.h"
+#include "vorlund/framework/UnsavedPreferencesDevice.h"
 #include "vorlund/framework/environment/iphone/IPhoneApplicationContext.h"
 #include "vorlund/framework/opengl/GLWindow.h"
 #include "vorlund/framework/opengl/OpenGLDevice.h"
@@ -92,10 +94,10 @@ void printUsage(std::FILE *stream) {
         "  --idiom phone|pad  behave as on a phone (default) or a tablet (\"-pad\" images)\n"
         "  --replay FILE      readings from a recording, delivered up to each frame's time\n"
         "                     (default: the simulated device, in real time)\n"
-        "  --mode N           start in this mode (stored as the instrument's mode preference):\n"
+        "  --mode N           start in this mode (for this run; the product's settings stay):\n"
         "                     the magnetometer's 0 (absolute) or 1 (relative), the\n"
         "                     acceleration instrument's 2 (absolute) or 3 (relative)\n"
-        "  --sub-mode N       and in this sub-mode (stored the same way): the magnetometer's\n"
+        "  --sub-mode N       and in this sub-mode (for this run too): the magnetometer's\n"
         "                     0 to 2 (field strength, north, inclination), the acceleration\n"
         "                     instrument's 0 to 3 (magnitude, rotation about z, y, x)\n"
         "  --frames T1,T2,..  write frames at these clock times in seconds (headless default:\n"
@@ -335,8 +337,14 @@ int main(int argc, char **argv) {
     host->setAutoresizingMask(platform::ui::flexibleWidth | platform::ui::flexibleHeight);
     window.rootView()->addSubview(host);
 
-    // Start-up's order: preferences, OpenGL, sensors.
+    // Start-up's order: preferences, OpenGL, sensors. The product's preferences are read and
+    // never written: the modes asked for, and what the instrument changes in the run (a touch on
+    // its mode button), last for this run only.
     const MSimpleSharedPointer<MApplicationContext> context(new IPhoneApplicationContext);
+    const auto stored = context->getPreferencesDevice();
+    MApplicationContext::preferencesDeviceHolder() =
+        MSimpleSharedPointer<preferences::PreferencesDevice>(
+            new preferences::UnsavedPreferencesDevice(context, stored));
     const auto preferences = context->getPreferencesDevice();
     if (options.mode >= 0) {
         preferences->setPreference(options.magnetometer ? InstrumentPreferences::magnetometerMode
@@ -449,7 +457,7 @@ int main(int argc, char **argv) {
         loop.remove(quit);
     }
 
-    // What the instrument keeps for its next start (touches change it).
+    // Where the run left the instrument (touches change it); the product's settings keep theirs.
     const bool magnetometer = options.magnetometer;
     std::printf("mode %d sub-mode %d\n",
                 preferences

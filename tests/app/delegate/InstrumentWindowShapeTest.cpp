@@ -1,8 +1,9 @@
 // The instrument program's window as a desktop user shapes it, on a 1280 x 1024 X server, read
 // back through the X server from outside the program: a window made wide keeps the interface
 // upright with the tab bar along the bottom; the device's orientation at start turns it; a pad's
-// window, and a phone's at two pixels a point on a short screen, lie wholly on the screen (under
-// a window manager's decoration too); and a window cannot be made smaller than its interface.
+// window, and a phone's at two or three pixels a point on a short screen, lie wholly on the
+// screen (under a window manager's decoration too), painted to their last pixel; and a window
+// cannot be made smaller than its interface.
 #include "tests/app/delegate/InstrumentRunFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/RealWindowChild.h"
@@ -229,20 +230,25 @@ TEST_F(InstrumentWindowShapeTest, TheWindowFitsTheScreenAndKeepsItsMinimumSize) 
 }
 
 // At two pixels a point the phone's 320 x 480 points, and the 320 points the window may not be
-// made smaller than, are more than a short screen's height: the window is shown smaller as a
-// whole, wholly on the screen, its tab bar at its bottom; bare, and under a window manager's
-// title bar.
-TEST_F(InstrumentWindowShapeTest, AtTwoPixelsAPointTheWindowFitsAShortScreenWhole) {
+// made smaller than, are more than a short screen's height, and so are they at three on a
+// 1920 x 1080 screen under a title bar: the window is shown smaller as a whole, wholly on the
+// screen, its tab bar at its bottom, every pixel of it painted up to its last column (which a
+// scale of no whole number left black); bare, and under a window manager's title bar.
+TEST_F(InstrumentWindowShapeTest, ShownSmallerTheWindowFitsAShortScreenWholeAndPaintsIt) {
     if (skipWithoutXdotool()) {
         GTEST_SKIP() << "no xdotool";
     }
     const bool openbox = !testsupport::findOnPath("openbox").empty();
     const struct {
-        int screenHeight;
+        const char *screen;
+        const char *scale;
         bool windowManager;
-    } cases[] = {{380, false}, {400, true}, {500, true}};
+    } cases[] = {
+        {"1024x380", "2", false}, {"1024x400", "2", true},  {"1024x500", "2", false},
+        {"1024x500", "2", true},  {"1920x1080", "3", true},
+    };
     for (const auto &testCase : cases) {
-        SCOPED_TRACE(std::to_string(testCase.screenHeight) + " pixels high" +
+        SCOPED_TRACE(std::string(testCase.screen) + " at " + testCase.scale + " pixels a point" +
                      (testCase.windowManager ? ", under openbox" : ""));
         if (testCase.windowManager && !openbox) {
             std::cout << "NOT RUN (under a window manager): no openbox\n";
@@ -250,8 +256,7 @@ TEST_F(InstrumentWindowShapeTest, AtTwoPixelsAPointTheWindowFitsAShortScreenWhol
         }
         // A server of the case's own, sized as the case asks.
         testsupport::VirtualDesktop desktop(testsupport::VirtualDesktop::WindowManager::none,
-                                            "1024x" + std::to_string(testCase.screenHeight) +
-                                                "x24");
+                                            std::string(testCase.screen) + "x24");
         if (!desktop.notRunReason().empty()) {
             GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
         }
@@ -260,7 +265,7 @@ TEST_F(InstrumentWindowShapeTest, AtTwoPixelsAPointTheWindowFitsAShortScreenWhol
                    place.y + place.height <= place.screenHeight;
         };
         const Seen seen = watch(
-            {"--scale", "2"}, "",
+            {"--scale", testCase.scale}, "",
             [&](const XWindowPlace &place, const RgbaImage &pixels) {
                 return whollyOnScreen(place) && tintAlong(pixels, Edge::bottom) > 20;
             },
@@ -273,6 +278,17 @@ TEST_F(InstrumentWindowShapeTest, AtTwoPixelsAPointTheWindowFitsAShortScreenWhol
         // Smaller as a whole: the interface's shape kept (to the pixel that the smallest size,
         // rounded up, may add to its width).
         EXPECT_NEAR(seen.place->width, seen.place->height * 320.0 / 480, 1.5);
+        // Black only where the interface is black (the status bar), as in the column before it;
+        // the frame's black where nothing was painted fills a whole column.
+        const int width = seen.pixels.width(), height = seen.pixels.height();
+        const auto black = [](RgbaImage::Pixel pixel) {
+            return pixel.red + pixel.green + pixel.blue < 8;
+        };
+        const int blackInTheLast = count(seen.pixels, width - 1, 0, width, height, black);
+        const int blackInTheOneBefore = count(seen.pixels, width - 2, 0, width - 1, height, black);
+        EXPECT_LE(blackInTheLast, blackInTheOneBefore + 2)
+            << "of " << height << " pixels in the last column of " << width;
+        EXPECT_LT(blackInTheOneBefore, height / 4);
     }
 }
 

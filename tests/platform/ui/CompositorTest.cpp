@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <numbers>
+#include <string>
 
 using namespace platform::ui;
 using platform::OffscreenGLSurface;
@@ -286,6 +287,42 @@ TEST_F(CompositorTest, ControlsAndTextShowAboveALayer) {
     EXPECT_EQ(countColour(116, 30, 136, 50, white), 0);
     EXPECT_GT(countColour(2, 96, 98, 116, yellow), 20);
     EXPECT_EQ(countColour(0, 0, 160, 90, yellow), 0);
+}
+
+// A window shown smaller to fit its display draws at a scale of no whole number, and takes its
+// points from its pixels (254 pixels at 380/480 pixels a point are 320.84 points): its views
+// cover every pixel of it, the last column and row too, which the frame's black showed through
+// where the drawing was clipped to whole points or cut down to whole pixels.
+TEST(CompositorFractionTest, AWindowAtAFractionalScaleIsPaintedToItsLastPixel) {
+    const struct {
+        int width, height; // pixels
+        double scale;      // pixels a point
+    } windows[] = {
+        {254, 380, 380.0 / 480},   // --scale 2 on a screen 380 pixels high
+        {253, 380, 380.0 / 480},   // 319.58 points, 252.99998 pixels again
+        {334, 500, 500.0 / 480},   // --scale 2, 500 pixels high
+        {704, 1055, 1055.0 / 480}, // --scale 3 on 1920 x 1080 under a title bar
+    };
+    for (const auto &shown : windows) {
+        SCOPED_TRACE(std::to_string(shown.width) + " x " + std::to_string(shown.height) +
+                     " pixels at " + std::to_string(shown.scale));
+        Outcome<std::unique_ptr<OffscreenGLSurface>> surface =
+            OffscreenGLSurface::open(shown.width, shown.height);
+        ASSERT_TRUE(surface) << surface.error();
+        Window window({shown.width / shown.scale, shown.height / shown.scale}, shown.scale,
+                      std::move(surface).value());
+        window.rootView()->setBackgroundColour(Colour{1, 0, 0, 1});
+        const RgbaImage image = testsupport::drawnFrame(window);
+        const int lastColumn = shown.width - 1, lastRow = shown.height - 1;
+        int unpainted = 0;
+        for (int y = 0; y < shown.height; ++y) {
+            unpainted += closeTo(image.pixel(lastColumn, y), Pixel{255, 0, 0, 255}) ? 0 : 1;
+        }
+        for (int x = 0; x < shown.width; ++x) {
+            unpainted += closeTo(image.pixel(x, lastRow), Pixel{255, 0, 0, 255}) ? 0 : 1;
+        }
+        EXPECT_EQ(unpainted, 0);
+    }
 }
 
 // A plain window of the same size for transforms and clipping. A dark blue panel at (20, 20),

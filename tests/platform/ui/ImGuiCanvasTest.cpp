@@ -26,7 +26,7 @@ std::vector<ImDrawVert> verticesOf(const std::function<void(Canvas &)> &draw) {
     ImGuiRenderer renderer(1, ImGuiRenderer::Output::drawDataOnly);
     ImGuiCanvas canvas(renderer.beginFrame({320, 240}), renderer);
     draw(canvas);
-    renderer.endFrame(0);
+    renderer.endFrame(0, 0);
     std::vector<ImDrawVert> vertices;
     const ImDrawData &data = renderer.drawData();
     for (int n = 0; n < data.CmdListsCount; ++n) {
@@ -136,7 +136,7 @@ TEST(ImGuiCanvasTest, AFrameMayHaveAnyNumberOfVertices) {
     for (int index = 0; index < 20'000; ++index) {
         canvas.fillRect({{double(index % 320), double(index / 320)}, {1, 1}}, {0, 0, 1, 1}, 1);
     }
-    renderer.endFrame(0);
+    renderer.endFrame(0, 0);
     const ImDrawData &data = renderer.drawData();
     ASSERT_EQ(data.TotalVtxCount, 80'000);
     const ImDrawList &list = *data.CmdLists[0];
@@ -164,7 +164,7 @@ TEST(ImGuiCanvasTest, AVeryLongLineTakesTheVerticesOfWhatShows) {
     ImGuiRenderer whole(1, ImGuiRenderer::Output::drawDataOnly);
     for (ImGuiRenderer *renderer : {&cutting, &whole}) {
         renderer->beginFrame({320, 240}); // the atlas built
-        renderer->endFrame(0);
+        renderer->endFrame(0, 0);
     }
     ImFont *font = whole.font(FontWeight::regular);
     const double width = font->CalcTextSizeA(ImGuiRenderer::fontSize, FLT_MAX, 0, line.data(),
@@ -176,7 +176,7 @@ TEST(ImGuiCanvasTest, AVeryLongLineTakesTheVerticesOfWhatShows) {
         ImDrawList &list = renderer.beginFrame({320, 240});
         draw(list);
         *capacity = list.VtxBuffer.Capacity;
-        renderer.endFrame(0);
+        renderer.endFrame(0, 0);
         std::vector<float> lefts;
         if (renderer.drawData().CmdListsCount == 1) {
             const ImDrawList &drawn = *renderer.drawData().CmdLists[0];

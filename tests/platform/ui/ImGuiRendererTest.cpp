@@ -28,9 +28,15 @@ protected:
     static constexpr int width = 40;
     static constexpr int height = 30;
 
-    void SetUp() override {
+    void SetUp() override { openSurface(width, height); }
+
+    // A framebuffer of that many pixels, cleared to black, with the white texture.
+    void openSurface(int pixelWidth, int pixelHeight) {
+        if (_surface && _surface->makeCurrent()) {
+            glDeleteTextures(1, &_white);
+        }
         Outcome<std::unique_ptr<OffscreenGLSurface>> surface =
-            OffscreenGLSurface::open(width, height);
+            OffscreenGLSurface::open(pixelWidth, pixelHeight);
         ASSERT_TRUE(surface) << surface.error();
         _surface = std::move(surface).value();
         ASSERT_TRUE(_surface->makeCurrent());
@@ -44,6 +50,9 @@ protected:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
         glBindTexture(GL_TEXTURE_2D, 0);
+        _vertices.clear();
+        _indices.clear();
+        _commands.clear();
     }
 
     void TearDown() override {
@@ -70,7 +79,8 @@ protected:
         _commands.push_back(command);
     }
 
-    void render() {
+    // Over the whole framebuffer, which shows displaySize points (by default 20 x 15).
+    void render(ImVec2 displaySize = ImVec2(width / scale, height / scale)) {
         ImDrawList list(nullptr);
         for (const ImDrawVert &vertex : _vertices) {
             list.VtxBuffer.push_back(vertex);
@@ -89,9 +99,8 @@ protected:
         data.TotalVtxCount = list.VtxBuffer.Size;
         data.TotalIdxCount = list.IdxBuffer.Size;
         data.DisplayPos = ImVec2(0, 0);
-        data.DisplaySize = ImVec2(width / scale, height / scale);
-        data.FramebufferScale = ImVec2(scale, scale);
-        ImGuiRenderer::render(data, scale, height);
+        data.DisplaySize = displaySize;
+        ImGuiRenderer::render(data, _surface->pixelWidth(), _surface->pixelHeight());
     }
 
     RgbaImage frame() {
@@ -132,6 +141,61 @@ TEST_F(ImGuiRendererTest, ClipsEachCommandAndHonoursItsVertexOffset) {
             << "(" << probe.x << ", " << probe.y
             << "): " << ::testing::PrintToString(image.pixel(probe.x, probe.y));
     }
+}
+
+// A window shown smaller to fit its display has a scale that is no whole number, and its
+// framebuffer may be a fraction of a pixel wider or higher than its points at that scale (a
+// minimum size rounded up to whole pixels). A quad over the whole display, clipped to the whole
+// display, fills the framebuffer's last column and row all the same: a scissor cut down to
+// whole pixels left the last column black on such windows.
+TEST_F(ImGuiRendererTest, AClipOverTheWholeDisplayFillsTheLastColumnAndRow) {
+    const struct {
+        const char *what;
+        int width, height;             // pixels
+        double pointsWide, pointsHigh; // what the window shows
+    } windows[] = {
+        // 320 x 480 points on a screen 380 pixels high (380/480 pixels a point, 253.33 pixels
+        // wide), held at a minimum rounded up to 254 pixels.
+        {"320 points in 254 pixels", 254, 380, 320, 480},
+        // 253 pixels, as points at that scale, come back as 252.99999 pixels.
+        {"253 pixels as points", 253, 380, 253 / (380.0 / 480), 480},
+        {"320 points in 334 pixels", 334, 500, 320, 480},
+        {"320 points in 704 pixels", 704, 1055, 320, 480},
+        {"whole pixels", 40, 30, 20, 15},
+    };
+    for (const auto &window : windows) {
+        SCOPED_TRACE(window.what);
+        openSurface(window.width, window.height);
+        const auto points =
+            ImVec2(static_cast<float>(window.pointsWide), static_cast<float>(window.pointsHigh));
+        addQuad(0, 0, points.x, points.y, IM_COL32(255, 0, 0, 255));
+        _indices = {0, 1, 2, 0, 2, 3};
+        addCommand(ImVec4(0, 0, points.x, points.y), 0, 0);
+        render(points);
+        const RgbaImage image = frame();
+        const int lastColumn = window.width - 1, lastRow = window.height - 1;
+        for (const auto &[x, y] : {std::pair{lastColumn, 0}, std::pair{lastColumn, lastRow / 2},
+                                   std::pair{lastColumn, lastRow}, std::pair{0, lastRow},
+                                   std::pair{lastColumn / 2, lastRow}}) {
+            EXPECT_TRUE(closeTo(image.pixel(x, y), Pixel{255, 0, 0, 255}))
+                << "(" << x << ", " << y << "): " << ::testing::PrintToString(image.pixel(x, y));
+        }
+    }
+}
+
+// A clip edge that falls inside a pixel takes the pixel when the edge passes the pixel's middle,
+// as the rasteriser fills a pixel of a shape: the red half of the frame, 10.3 points wide at
+// two pixels a point, ends at 20.6 pixels and so fills pixel 20 and leaves pixel 21.
+TEST_F(ImGuiRendererTest, AClipEdgeInsideAPixelTakesItFromItsMiddleOn) {
+    addQuad(0, 0, 20, 15, IM_COL32(255, 0, 0, 255));
+    _indices = {0, 1, 2, 0, 2, 3};
+    addCommand(ImVec4(0, 0, 10.3f, 15), 0, 0);
+    render();
+    const RgbaImage image = frame();
+    EXPECT_TRUE(closeTo(image.pixel(20, 5), Pixel{255, 0, 0, 255}))
+        << ::testing::PrintToString(image.pixel(20, 5));
+    EXPECT_TRUE(closeTo(image.pixel(21, 5), Pixel{0, 0, 0, 255}))
+        << ::testing::PrintToString(image.pixel(21, 5));
 }
 
 // Every piece of state the renderer sets goes back to what the scene left, so that a frame

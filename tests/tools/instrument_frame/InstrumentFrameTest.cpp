@@ -2,11 +2,16 @@
 // in two of its presentations, fed by a checked-in recording up to set clock times, compared
 // with its reference picture and probed where the numbers put the needle, in every frame from
 // the first one on, with the backdrop image behind it, also when the simulated device feeds it
-// live; an angle that rounds to zero without a sign; the options it refuses, and a bundle folder
-// that is no product bundle.
+// live; an angle that rounds to zero without a sign; the product's settings, which it reads and
+// leaves as they are; the options it refuses, and a bundle folder that is no product bundle.
+#include "app/instrument/InstrumentPreferences.h"
+#include "platform/bundle/Bundle.h"
+#include "platform/foundation/PlistUserDefaults.h"
 #include "platform/image/PngFile.h"
+#include "vorlund/framework/environment/iphone/OSXPreferencesDevice.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileContents.h"
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/RunsRefusedAtStart.h"
 #include "tests/support/TemporaryFolder.h"
@@ -227,6 +232,63 @@ TEST(InstrumentFrameTest, AnAngleThatRoundsToZeroShowsNoSign) {
     EXPECT_LT(testsupport::clearlyDifferingPixels(pictures[0], pictures[1], 0, 0,
                                                   pictures[0].width(), pictures[0].height()),
               5);
+}
+
+// The file of the product's settings that the magnetometer instrument keeps its modes in.
+std::filesystem::path magnetometerSettings() {
+    const platform::Bundle product(std::string(VORLUND_BUNDLES_DIR) + "/magnetometer");
+    return platform::PlistUserDefaults::fileForApplication(product.identifier());
+}
+
+// The tool runs an instrument on its own and leaves the product's settings as they are: it
+// starts in the mode the product keeps, its --mode and --sub-mode last for that run alone (the
+// next run starts in the kept mode again), and the settings file keeps every byte; a product
+// without settings gets none.
+TEST(InstrumentFrameTest, ItStartsInTheKeptModeAndLeavesTheProductsSettingsAlone) {
+    testsupport::TemporaryConfigHome config;
+    testsupport::TemporaryFolder output;
+    const std::string prefix = (output.path() / "frame").string();
+    const std::filesystem::path settings = magnetometerSettings();
+    const auto run = [&](std::vector<std::string> options) {
+        // A frame of a recording turns the run loop, at whose turn's end the settings changed
+        // in it were saved.
+        options.insert(options.begin(),
+                       {INSTRUMENT_FRAME_PROGRAM, "--headless", "--size", "160x240", "--replay",
+                        recording, "--frames", "0.5", "--output", prefix});
+        const testsupport::ProgramEnd end = testsupport::runProgramToEnd(options);
+        EXPECT_EQ(end.status, 0) << end.errors;
+        // The line after the frame's path.
+        return end.output.substr(end.output.find('\n') + 1);
+    };
+
+    EXPECT_EQ(run({"--mode", "1", "--sub-mode", "2"}), "mode 1 sub-mode 2\n");
+    EXPECT_FALSE(std::filesystem::exists(settings.parent_path())) << settings.parent_path();
+
+    {
+        platform::PlistUserDefaults product(settings);
+        using vorlund::preferences::OSXPreferencesDevice;
+        product.setInteger(OSXPreferencesDevice::keyFor(InstrumentPreferences::magnetometerMode),
+                           1);
+        product.setInteger(OSXPreferencesDevice::keyFor(InstrumentPreferences::magneticSubMode), 1);
+        ASSERT_TRUE(product.synchronize());
+    }
+    const std::string kept = testsupport::contentsOf(settings);
+    const auto written = std::filesystem::last_write_time(settings);
+    const struct {
+        std::vector<std::string> options;
+        const char *mode;
+    } runs[] = {
+        {{}, "mode 1 sub-mode 1\n"},
+        {{"--mode", "0", "--sub-mode", "2"}, "mode 0 sub-mode 2\n"},
+        {{"--sub-mode", "0"}, "mode 1 sub-mode 0\n"},
+        {{}, "mode 1 sub-mode 1\n"},
+    };
+    for (const auto &each : runs) {
+        SCOPED_TRACE(testing::PrintToString(each.options));
+        EXPECT_EQ(run(each.options), each.mode);
+        EXPECT_EQ(testsupport::contentsOf(settings), kept);
+        EXPECT_EQ(std::filesystem::last_write_time(settings), written);
+    }
 }
 
 TEST(InstrumentFrameTest, OptionsItCannotUseEndItBeforeAnyFrame) {

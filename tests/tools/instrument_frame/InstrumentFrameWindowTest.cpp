@@ -1,6 +1,7 @@
 // The instrument-frame program in a real window on an X server: its frame loop runs for a few
-// seconds on the simulated device, and a scripted click on the mode button changes the mode the
-// instrument keeps; a window that the X server resizes while it runs lays the instrument out
+// seconds on the simulated device, and a scripted click on the mode button changes the
+// instrument's mode for the run, leaving the product's settings as they were; a window that the
+// X server resizes while it runs lays the instrument out
 // again at the new size.
 #include "platform/image/PngFile.h"
 
@@ -77,7 +78,7 @@ std::optional<unsigned long> windowOnceRunning(testsupport::ForegroundProgram &p
     return testsupport::waitForWindow(program.pid(), "instrument", std::chrono::seconds(120));
 }
 
-TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
+TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheModeForTheRun) {
     const std::string xdotool = xdotoolOnDisplay();
     if (xdotool.empty()) {
         return;
@@ -107,6 +108,8 @@ TEST(InstrumentFrameWindowTest, AClickOnTheModeButtonChangesTheKeptMode) {
     // The magnetometer starts in its absolute mode showing the field strength; the button moves
     // it on to the relative mode, and the field-strength sub-mode stays.
     EXPECT_EQ(program.output(), "running\nmode 1 sub-mode 0\n");
+    // The product had no settings, and has none after the run.
+    EXPECT_TRUE(std::filesystem::is_empty(preferences.path()));
 }
 
 // The recording played in a 320 x 480 window that the X server halves soon after it comes
