@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -854,6 +855,7 @@ TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
             GTEST_SKIP() << "NOT RUN: " << desktop.notRunReason();
         }
         std::vector<std::unique_ptr<SignalledRun>> started;
+        const auto starting = std::chrono::steady_clock::now();
         for (const SignalledRun::Command &command : windowedPrograms) {
             started.push_back(std::make_unique<SignalledRun>(command, SIGTERM, std::nullopt,
                                                              desktop.display().c_str()));
@@ -862,6 +864,7 @@ TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
             ASSERT_NE(desktop.windowOf(one->program->pid(), ""), 0u)
                 << one->program->output() << "no window";
         }
+        const auto startTook = std::chrono::steady_clock::now() - starting;
         const std::string lossSaid = "lost the connection to the display " + desktop.display();
         const auto errorsOf = [](const SignalledRun &one) {
             std::ostringstream errors;
@@ -893,9 +896,19 @@ TEST(ProgramSignalsTest, EachWindowEndsWithStatusOneWhenItsDisplayGoes) {
         for (const auto &one : started) {
             statuses.push_back(one->program->waitForEnd(std::chrono::seconds(30)));
         }
-        // All at once: the last of them ended by now.
-        EXPECT_LT(std::chrono::steady_clock::now() - serverEnded,
-                  std::chrono::seconds(3) + round.moment);
+        // All at once: the last of them ended by now, within 3 s where the machine is idle (the
+        // end takes about as long as the start: 0.6 s each here). A busy machine slows the end
+        // as it slows the start, so that the start of the same programs in the same round, twice
+        // over, bounds the end there (measured with five busy loops a core: 2.6 s to start,
+        // 2.0 s to end).
+        const auto took = std::chrono::steady_clock::now() - serverEnded;
+        std::cout << round.what << ": the last ended "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                  << " ms after the server; they started in "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(startTook).count()
+                  << " ms\n";
+        const std::chrono::steady_clock::duration idleBound = std::chrono::seconds(3);
+        EXPECT_LT(took, std::max(idleBound, 2 * startTook) + round.moment);
         for (std::size_t i = 0; i < started.size(); ++i) {
             const SignalledRun &one = *started[i];
             SCOPED_TRACE(one.program->output());

@@ -152,6 +152,12 @@ protected:
     }
 };
 
+// The cases are suites of their own, which CTest runs side by side: each waits out the usage
+// records' dispatch interval (20 s where a network link is up) several times.
+class InstrumentBareDesktopTest : public InstrumentDesktopTest {};
+class InstrumentDesktopTextTest : public InstrumentDesktopTest {};
+class InstrumentDesktopTwoInstancesTest : public InstrumentDesktopTest {};
+
 TEST_F(InstrumentDesktopTest, AMinimiseAfterATranslationEditLeavesTheWindowToBeRestored) {
     VirtualDesktop desktop(VirtualDesktop::WindowManager::openbox);
     if (!desktop.notRunReason().empty()) {
@@ -211,7 +217,7 @@ TEST_F(InstrumentDesktopTest, AMinimiseAfterATranslationEditLeavesTheWindowToBeR
 // Without a window manager nobody gives the window the focus back once it lost it: an unmapped
 // and mapped again window is in the foreground without the focus, and only the user's click
 // brings the keys back.
-TEST_F(InstrumentDesktopTest, OnABareXServerPagesPairUpAndAClickTakesTheKeys) {
+TEST_F(InstrumentBareDesktopTest, OnABareXServerPagesPairUpAndAClickTakesTheKeys) {
     VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
     if (!desktop.notRunReason().empty()) {
         GTEST_SKIP() << desktop.notRunReason();
@@ -247,7 +253,7 @@ TEST_F(InstrumentDesktopTest, OnABareXServerPagesPairUpAndAClickTakesTheKeys) {
 // The user types a long text into a field and goes back to its start with Home; later replaces
 // the text with "?", then with "€". What the X server shows of the field is what is checked: the
 // text's start and the cursor in sight after Home, and a "€" drawn as itself, not as a "?".
-TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) {
+TEST_F(InstrumentDesktopTextTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) {
     VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
     if (!desktop.notRunReason().empty()) {
         GTEST_SKIP() << desktop.notRunReason();
@@ -354,7 +360,7 @@ TEST_F(InstrumentDesktopTest, ALongTextShowsItsStartAfterHomeAndTheEuroIsDrawn) 
 // program sends at once; the user pastes it over a translation with Ctrl+V and leaves the
 // editor. The field shows the text's end, and the whole text is the translation then, as the
 // file the editor stores says.
-TEST_F(InstrumentDesktopTest, APasteOfTwoMegabytesReplacesTheText) {
+TEST_F(InstrumentDesktopTextTest, APasteOfTwoMegabytesReplacesTheText) {
     VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
     if (!desktop.notRunReason().empty()) {
         GTEST_SKIP() << desktop.notRunReason();
@@ -396,7 +402,7 @@ TEST_F(InstrumentDesktopTest, APasteOfTwoMegabytesReplacesTheText) {
 
 // Both programs read the user's translations before either stores; each then edits a key of
 // its own and leaves the editor, one after the other.
-TEST_F(InstrumentDesktopTest, TwoWindowsKeepEachOthersTranslations) {
+TEST_F(InstrumentDesktopTwoInstancesTest, TwoWindowsKeepEachOthersTranslations) {
     VirtualDesktop desktop(VirtualDesktop::WindowManager::none);
     if (!desktop.notRunReason().empty()) {
         GTEST_SKIP() << desktop.notRunReason();
@@ -447,7 +453,7 @@ TEST_F(InstrumentDesktopTest, TwoWindowsKeepEachOthersTranslations) {
 // lets it leave giving it the focus back. Every move of the focus makes the window that loses it
 // store its edits, so a window stores once its editor already holds what the other stored: the
 // file keeps both keys, whichever leaves first.
-TEST_F(InstrumentDesktopTest, TwoOpenEditorsKeepEachOthersEditsWhicheverLeavesFirst) {
+TEST_F(InstrumentDesktopTwoInstancesTest, TwoOpenEditorsKeepEachOthersEditsWhicheverLeavesFirst) {
     struct Window {
         const char *name;
         int fieldTop; // the key's field in the editor

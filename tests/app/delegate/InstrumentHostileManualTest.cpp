@@ -8,12 +8,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace delegatetest {
 namespace {
 
-class InstrumentHostileManualTest : public testing::Test, protected InstrumentManualRunFixture {};
+// The pages are dealt out in turn to a few shares, each a suite of its own and so a test of its
+// own for CTest, which runs them side by side: one after another, the pages take minutes, more
+// than a test's time on a busy machine.
+constexpr std::size_t shares = 6;
 
-TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMemory) {
+class InstrumentHostileManualTest : public testing::TestWithParam<std::size_t>,
+                                    protected InstrumentManualRunFixture {};
+
+TEST_P(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMemory) {
     // Under the sanitizers a trial's memory is not bounded (their runtimes reserve terabytes of
     // address space) and their pace turns refusals for memory into refusals for time: what is
     // left to see here, each page shown or refused, the view's own table sees in every build.
@@ -27,7 +36,9 @@ TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMe
     EXPECT_FALSE(showsAlert(picture(frame())));
     const long limitKiB = std::max(512L * 1024, own.maximumResidentKiB + 400L * 1024);
 
-    for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
+    const std::vector<testsupport::HostilePage> pages = testsupport::hostilePages();
+    for (std::size_t index = GetParam(); index < pages.size(); index += shares) {
+        const testsupport::HostilePage &hostile = pages[index];
         SCOPED_TRACE(hostile.name);
         Files files{{"hostile.css", hostile.styleSheet}};
         files.insert(files.end(), hostile.moreStyleSheets.begin(), hostile.moreStyleSheets.end());
@@ -41,6 +52,14 @@ TEST_F(InstrumentHostileManualTest, EachPageShowsOrIsRefusedWithTheAlertWithinMe
         EXPECT_EQ(showsAlert(picture(frame())), !hostile.shown()) << loggedLines;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Share0, InstrumentHostileManualTest, testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Share1, InstrumentHostileManualTest, testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Share2, InstrumentHostileManualTest, testing::Values(2));
+INSTANTIATE_TEST_SUITE_P(Share3, InstrumentHostileManualTest, testing::Values(3));
+INSTANTIATE_TEST_SUITE_P(Share4, InstrumentHostileManualTest, testing::Values(4));
+INSTANTIATE_TEST_SUITE_P(Share5, InstrumentHostileManualTest, testing::Values(5));
+static_assert(shares == 6, "one suite for each share");
 
 } // namespace
 } // namespace delegatetest
