@@ -28,7 +28,7 @@ namespace {
 using platform::RgbaImage;
 
 // The phone's window: the page's view lies between the navigation bar and the tab bar.
-constexpr int viewTop = 64, viewBottom = 431;
+constexpr int viewBottom = 431;
 // Each link a block of its own colour, one below the other from the page's top.
 constexpr int linkHeight = 22;
 // A place: a band (its top border), then its own colour, with its link back inside.
@@ -143,7 +143,7 @@ protected:
     // The middle of the view's pixels of the colour; none when none shows.
     static std::optional<std::pair<int, int>> middleOf(const RgbaImage &image, Colour colour) {
         int left = image.width(), right = -1, top = image.height(), bottom = -1;
-        for (int y = viewTop; y < std::min(viewBottom, image.height()); ++y) {
+        for (int y = manualViewTop; y < std::min(viewBottom, image.height()); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 if (isColour(image.pixel(x, y), colour)) {
                     left = std::min(left, x);
@@ -159,8 +159,8 @@ protected:
     // The index at its top: its first link at the view's top.
     static bool showsLinks(const RgbaImage &image) {
         return image.height() > viewBottom &&
-               isColour(image.pixel(probeX, viewTop), linkColour(0)) &&
-               isColour(image.pixel(probeX, viewTop + linkHeight - 1), linkColour(0));
+               isColour(image.pixel(probeX, manualViewTop), linkColour(0)) &&
+               isColour(image.pixel(probeX, manualViewTop + linkHeight - 1), linkColour(0));
     }
     // The place's band from the row down, not above it, and its colour below the band.
     static bool showsPlaceAt(const RgbaImage &image, int place, int row) {
@@ -172,12 +172,12 @@ protected:
                 return false;
             }
         }
-        return (row == viewTop || !isColour(image.pixel(probeX, row - 1), band)) &&
+        return (row == manualViewTop || !isColour(image.pixel(probeX, row - 1), band)) &&
                isColour(image.pixel(probeX, row + bandHeight), placeColour(place));
     }
     // Where the view shows a place's band first, for the failure's message.
     static std::string whereBandShows(const RgbaImage &image) {
-        for (int y = viewTop; y < std::min(viewBottom, image.height()); ++y) {
+        for (int y = manualViewTop; y < std::min(viewBottom, image.height()); ++y) {
             if (isColour(image.pixel(probeX, y), band)) {
                 return "a band at row " + std::to_string(y);
             }
@@ -208,7 +208,8 @@ TEST_F(InstrumentManualPlacesTest, EachLinkShowsItsPlaceAtTheTopOfTheView) {
         ASSERT_TRUE(link) << "the link in the view";
         window.click(link->first, link->second);
         // The last place ends the page: the page's end at the view's bottom.
-        const int row = place + 1 < placeCount ? viewTop : viewBottom - bandHeight - placeHeight;
+        const int row =
+            place + 1 < placeCount ? manualViewTop : viewBottom - bandHeight - placeHeight;
         shown = window.waitFor(
             showsWithin, [&](const RgbaImage &image) { return showsPlaceAt(image, place, row); });
         EXPECT_TRUE(showsPlaceAt(shown, place, row))

@@ -20,6 +20,9 @@
 
 namespace delegatetest {
 
+// The manual's page view lies below the navigation bar, this many points from the window's top.
+inline constexpr int manualViewTop = 64;
+
 class InstrumentManualRunFixture : protected InstrumentRunFixture {
 public:
     // The files beside the page, each its path under the manual's folder and its text.

@@ -12,9 +12,8 @@
 namespace delegatetest {
 namespace {
 
-// The page's view lies below the navigation bar; the link is the page's first block.
-constexpr int viewTop = 64;
-constexpr int linkHeight = 40;
+// The link is the page's first block.
+constexpr int tableLinkHeight = 40;
 // A row: a line of text with the cells' padding.
 constexpr int rowHeight = 18;
 
@@ -28,7 +27,7 @@ TEST_F(InstrumentManualTableRowTest, ALinkToARowShowsTheRowAtTheTopOfTheView) {
     // Sixty rows under a head; the fiftieth's cells red, the others white.
     std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head>"
                        "<body style=\"margin:0\">\n<a href=\"#r50\" style=\"display:block;height:" +
-                       std::to_string(linkHeight) +
+                       std::to_string(tableLinkHeight) +
                        "px;background-color:rgb(0,255,0)\">row 50</a>\n<p>Before the table.</p>\n"
                        "<table style=\"border-spacing:0\"><thead><tr><th>Row</th><th>Value</th>"
                        "</tr></thead>\n<tbody>\n";
@@ -42,7 +41,7 @@ TEST_F(InstrumentManualTableRowTest, ALinkToARowShowsTheRowAtTheTopOfTheView) {
     const std::filesystem::path bundle = writeManualBundle(page);
     const std::filesystem::path script = folder.path() / "script.txt";
     // The place is shown as the tap follows the link, before the next frame.
-    std::ofstream(script) << "wait 120 until loaded\ntap 160 " << viewTop + linkHeight / 2
+    std::ofstream(script) << "wait 120 until loaded\ntap 160 " << manualViewTop + tableLinkHeight / 2
                           << "\nscreenshot " << frame().string() << "\n";
     const testsupport::MeasuredRun run = testsupport::runMeasured(
         {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle.string(), "--source", "simulated",
@@ -51,9 +50,11 @@ TEST_F(InstrumentManualTableRowTest, ALinkToARowShowsTheRowAtTheTopOfTheView) {
     ASSERT_EQ(run.status, 0) << loggedLines;
     const platform::RgbaImage shown = picture(frame());
     // The row's red from the view's top down, as high as the row.
-    EXPECT_GT(count(shown, 0, viewTop, 40, viewTop + 2, isRed), 60);
-    EXPECT_GT(count(shown, 0, viewTop + rowHeight - 3, 40, viewTop + rowHeight - 1, isRed), 60);
-    EXPECT_EQ(count(shown, 0, viewTop + rowHeight + 1, 320, viewTop + 200, isRed), 0)
+    EXPECT_GT(count(shown, 0, manualViewTop, 40, manualViewTop + 2, isRed), 60);
+    EXPECT_GT(
+        count(shown, 0, manualViewTop + rowHeight - 3, 40, manualViewTop + rowHeight - 1, isRed),
+        60);
+    EXPECT_EQ(count(shown, 0, manualViewTop + rowHeight + 1, 320, manualViewTop + 200, isRed), 0)
         << "one row of red";
 }
 

@@ -18,18 +18,16 @@ namespace {
 
 using platform::RgbaImage;
 
-// The page's view lies below the navigation bar.
-constexpr int viewTop = 64;
 // The index's blocks from its top, each of its own colour, the links' text in their block's:
 // the link to the page that does not show, the link to the other page, then a plain block. The
 // alert's words, when they stayed on a page, were written over the first 140 points of it.
-constexpr int linkHeight = 40, blockHeight = 120;
+constexpr int indexLinkHeight = 40, blockHeight = 120;
 const std::string unshownColour = "rgb(240,16,0)", otherColour = "rgb(240,120,0)",
                   blockColour = "rgb(192,224,255)", otherPageColour = "rgb(0,160,0)";
 
 std::string linkBlock(const std::string &address, const std::string &colour) {
     return "<a href=\"" + address +
-           "\" style=\"display:block;height:" + std::to_string(linkHeight) +
+           "\" style=\"display:block;height:" + std::to_string(indexLinkHeight) +
            "px;background-color:" + colour + ";color:" + colour + "\">link</a>";
 }
 
@@ -38,15 +36,15 @@ protected:
     // Whether the index's blocks show as they are, nothing over them.
     static bool showsIndex(const RgbaImage &image) {
         const auto only = [&image](int top, int height, RgbaImage::Pixel colour) {
-            return count(image, 0, viewTop + top, image.width(), viewTop + top + height,
+            return count(image, 0, manualViewTop + top, image.width(), manualViewTop + top + height,
                          [&](RgbaImage::Pixel pixel) {
                              return !testsupport::closeTo(pixel, colour);
                          }) == 0;
         };
-        return image.height() > viewTop + 2 * linkHeight + blockHeight &&
-               only(0, linkHeight, testsupport::pixelOf(0xf01000ff)) &&
-               only(linkHeight, linkHeight, testsupport::pixelOf(0xf07800ff)) &&
-               only(2 * linkHeight, blockHeight, testsupport::pixelOf(0xc0e0ffff));
+        return image.height() > manualViewTop + 2 * indexLinkHeight + blockHeight &&
+               only(0, indexLinkHeight, testsupport::pixelOf(0xf01000ff)) &&
+               only(indexLinkHeight, indexLinkHeight, testsupport::pixelOf(0xf07800ff)) &&
+               only(2 * indexLinkHeight, blockHeight, testsupport::pixelOf(0xc0e0ffff));
     }
     std::filesystem::path shot(const std::string &name) const { return folder.path() / name; }
 };
@@ -68,7 +66,8 @@ TEST_F(InstrumentManualUnshownPageTest, TheLinkShowsTheAlertAndLeavesThePageAsIt
          "}p{} @media ( { p { color: red } }", "litehtml could not read it"},
     };
     const auto middleOfLink = [](int link) {
-        return "160 " + std::to_string(viewTop + link * linkHeight + linkHeight / 2);
+        return "160 " +
+               std::to_string(manualViewTop + link * indexLinkHeight + indexLinkHeight / 2);
     };
     // Each tap on what the last screenshot showed; the alert's OK button, the refresh button in
     // the navigation bar, then the first tab and the manual's.
