@@ -41,8 +41,9 @@ TEST_F(InstrumentManualTableRowTest, ALinkToARowShowsTheRowAtTheTopOfTheView) {
     const std::filesystem::path bundle = writeManualBundle(page);
     const std::filesystem::path script = folder.path() / "script.txt";
     // The place is shown as the tap follows the link, before the next frame.
-    std::ofstream(script) << "wait 120 until loaded\ntap 160 " << manualViewTop + tableLinkHeight / 2
-                          << "\nscreenshot " << frame().string() << "\n";
+    std::ofstream(script) << "wait 120 until loaded\ntap 160 "
+                          << manualViewTop + tableLinkHeight / 2 << "\nscreenshot "
+                          << frame().string() << "\n";
     const testsupport::MeasuredRun run = testsupport::runMeasured(
         {INSTRUMENT_PROGRAM, "--headless", "--bundle", bundle.string(), "--source", "simulated",
          "--tab", "2", "--script", script.string()},
