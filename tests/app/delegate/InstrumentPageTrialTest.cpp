@@ -12,7 +12,6 @@
 #include "tests/support/PageTrialProcesses.h"
 #include "tests/support/RealWindowChild.h"
 #include "tests/support/RepeatedText.h"
-#include "tests/support/SanitizedBuild.h"
 
 #include <gtest/gtest.h>
 
@@ -53,11 +52,6 @@ struct TrialPage {
     const char *name;
     std::string html;
     InstrumentManualRunFixture::Files files;
-    // Refused for the memory its layout takes, before its time runs out. Under the sanitizers,
-    // whose runtimes reserve terabytes of address space, a trial's memory is not bounded, and
-    // its time is counted in their slower pace, which litehtml's own code (not instrumented)
-    // does not share: such a page passes there.
-    bool refusedForItsMemory = false;
 };
 
 std::vector<TrialPage> trialPages() {
@@ -67,7 +61,7 @@ std::vector<TrialPage> trialPages() {
         {"a million stray braces before a rule: hours of litehtml's work",
          "<link rel=stylesheet href=slow.css><p>x</p>",
          {{"slow.css", repeated("}", 1'000'000) + "p {}"}}},
-        {"sixteen tables of a million cells", repeated(table, 16), {}, true},
+        {"sixteen tables of a million cells", repeated(table, 16), {}},
         {"20,000 nested divisions, each closed",
          repeated("<div>", 20'000) + "x" + repeated("</div>", 20'000),
          {}},
@@ -103,9 +97,6 @@ TEST_F(InstrumentPageTrialTest, EachPageIsRefusedInAWindowAndTheProgramGoesOn) {
         return;
     }
     for (const TrialPage &page : trialPages()) {
-        if (testsupport::sanitizedBuild && page.refusedForItsMemory) {
-            continue;
-        }
         SCOPED_TRACE(page.name);
         const std::filesystem::path bundle = writeBundle(page);
         const std::filesystem::path alert = folder.path() / "alert.png";
