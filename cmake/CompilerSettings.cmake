@@ -24,6 +24,12 @@ if(VORLUND_SANITIZE)
         link_libraries(
             $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:vorlund_address_sanitizer_defaults>)
     endif()
+    if("thread" IN_LIST VORLUND_SANITIZE)
+        add_library(vorlund_thread_sanitizer_defaults OBJECT
+                    ${CMAKE_CURRENT_LIST_DIR}/ThreadSanitizerDefaults.cpp)
+        link_libraries(
+            $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:vorlund_thread_sanitizer_defaults>)
+    endif()
 endif()
 
 if(VORLUND_FUZZ)

@@ -53,11 +53,19 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) ||                               \
     TRIAL_HAS_FEATURE(address_sanitizer) || TRIAL_HAS_FEATURE(thread_sanitizer)
-// The sanitizers' runtime reserves terabytes of address space: no bound of it means anything.
-constexpr bool memoryBounded = false;
+constexpr bool sanitized = true;
 #else
-constexpr bool memoryBounded = true;
+constexpr bool sanitized = false;
 #endif
+// The sanitizers' runtime reserves terabytes of address space: no bound of it means anything.
+constexpr bool memoryBounded = !sanitized;
+// Under the sanitizers the program's own code runs several times slower and litehtml's (a
+// library of the system's, not instrumented) does not: the reference page, much of it the
+// program's text measuring and drawing, set bounds of 26 s (address) and 121 s (thread) there,
+// in which a page of litehtml's work that the plain build refuses for its memory passes, and a
+// costly one holds the manual for two minutes. There the bound is at most the fixed one those
+// builds had before the machine's pace was measured.
+constexpr double sanitizedTrialSeconds = 3;
 
 namespace {
 
@@ -277,8 +285,11 @@ void *runTrial(void *) {
         fields[0], fields[1], std::atoi(fields[2].c_str()), std::atoi(fields[3].c_str()),
         static_cast<std::size_t>(std::strtoull(fields[4].c_str(), nullptr, 10))};
     const double fixedSeconds = std::strtod(fields[5].c_str(), nullptr);
-    const double seconds =
+    double seconds =
         fixedSeconds > 0 ? fixedSeconds : std::strtod(fields[6].c_str(), nullptr) * reference;
+    if (sanitized && !(fixedSeconds > 0)) {
+        seconds = std::min(seconds, sanitizedTrialSeconds);
+    }
     if (!(seconds > 0)) {
         callerGone();
     }
