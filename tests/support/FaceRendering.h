@@ -154,31 +154,43 @@ inline bool inkNear(const InkMask &mask, int x, int y) {
     return false;
 }
 
+// Row by row, one byte a pixel: 1 where the mask has ink at or next to the pixel.
+inline std::vector<unsigned char> inkNearEach(const InkMask &mask) {
+    std::vector<unsigned char> near(mask.ink.size());
+    for (int y = 0; y < mask.height; ++y) {
+        for (int x = 0; x < mask.width; ++x) {
+            near[static_cast<std::size_t>(y) * mask.width + x] = inkNear(mask, x, y) ? 1 : 0;
+        }
+    }
+    return near;
+}
+
 // How well the line matches the ink somewhere in the area: the best, over every place of the
 // line in the area, of the share of the ink of both (the line's, and the area's within the
 // line's rectangle) that has ink of the other at or next to it (1: the same strokes; 0: none
-// near each other).
+// near each other). Which pixels have ink near them is found once for each mask, not again for
+// every place (so a pixel at the edge of a place may find the area's ink just outside it): the
+// search is then fast enough for the sanitized builds' unoptimised tests.
 inline double bestMatch(const InkMask &area, const InkMask &line) {
+    const std::vector<unsigned char> areaNear = inkNearEach(area), lineNear = inkNearEach(line);
+    const std::vector<unsigned char> areaInk(area.ink.begin(), area.ink.end());
+    const std::vector<unsigned char> lineInk(line.ink.begin(), line.ink.end());
     double best = 0;
-    InkMask window{line.width, line.height, std::vector<bool>(line.ink.size())};
     for (int top = 0; top + line.height <= area.height; ++top) {
         for (int left = 0; left + line.width <= area.width; ++left) {
             int ink = 0, matched = 0;
             for (int y = 0; y < line.height; ++y) {
+                const std::size_t lineRow = static_cast<std::size_t>(y) * line.width;
+                const std::size_t areaRow =
+                    static_cast<std::size_t>(top + y) * area.width + static_cast<std::size_t>(left);
                 for (int x = 0; x < line.width; ++x) {
-                    window.ink[static_cast<std::size_t>(y) * line.width + x] =
-                        area.at(left + x, top + y);
-                }
-            }
-            for (int y = 0; y < line.height; ++y) {
-                for (int x = 0; x < line.width; ++x) {
-                    if (line.at(x, y)) {
+                    if (lineInk[lineRow + x] != 0) {
                         ++ink;
-                        matched += inkNear(window, x, y) ? 1 : 0;
+                        matched += areaNear[areaRow + x];
                     }
-                    if (window.at(x, y)) {
+                    if (areaInk[areaRow + x] != 0) {
                         ++ink;
-                        matched += inkNear(line, x, y) ? 1 : 0;
+                        matched += lineNear[lineRow + x];
                     }
                 }
             }
