@@ -26,8 +26,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace platform::web;
 using platform::RgbaImage;
@@ -735,7 +737,18 @@ TEST_F(WebViewTest, APageLoadsOnlyResourcesOfItsOwnKindAndLinksLeaveOnlyForTheDe
 // in nested spans: 1.2 s plain, 3.2 s under ThreadSanitizer on a slow machine), and slows the
 // reference page the bound is counted in by a factor of its own. There the pages that must show
 // are tried under a bound far beyond that pace; the plain build holds them to the real one.
-TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
+//
+// The pages are dealt out in turn to a few shares, each a suite of its own, which CTest runs side
+// by side: one after another they take minutes under ThreadSanitizer, near a test's time there.
+constexpr std::size_t hostileShares = 3;
+
+class WebViewHostilePagesTest : public WebViewTest,
+                                public testing::WithParamInterface<std::size_t> {
+protected:
+    bool inThisShare(std::size_t index) const { return index % hostileShares == GetParam(); }
+};
+
+TEST_P(WebViewHostilePagesTest, FailLikeAnyOtherOrShowWithinTheLimits) {
     using testsupport::Ending;
     // Far inside the costly pages' cost, in every build.
     constexpr double refusalTrialSeconds = 0.5;
@@ -781,7 +794,11 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
             {quickToRefuse->nextTrialProcess(), withTheLimits->nextTrialProcess()}));
         testsupport::drawnFrame(*window);
     };
-    for (const auto &c : cases) {
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        if (!inThisShare(index)) {
+            continue;
+        }
+        const auto &c = cases[index];
         SCOPED_TRACE(c.name);
         viewFor(c.ending);
         writePage("hostile.html", c.html);
@@ -791,7 +808,12 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
         endsAsExpected(c.ending);
     }
     testsupport::writeTile(pages);
-    for (const testsupport::HostilePage &hostile : testsupport::hostilePages()) {
+    const std::vector<testsupport::HostilePage> hostilePages = testsupport::hostilePages();
+    for (std::size_t index = 0; index < hostilePages.size(); ++index) {
+        if (!inThisShare(index)) {
+            continue;
+        }
+        const testsupport::HostilePage &hostile = hostilePages[index];
         SCOPED_TRACE(hostile.name);
         viewFor(hostile.ending);
         loadWithStyleSheet(hostile.html, hostile.styleSheet, hostile.moreStyleSheets);
@@ -805,6 +827,11 @@ TEST_F(WebViewTest, HostilePagesFailLikeAnyOtherOrShowWithinTheLimits) {
     EXPECT_TRUE(testsupport::matchesReference(testsupport::drawnFrame(*window), referenceFolder,
                                               "web-page.png"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Share0, WebViewHostilePagesTest, testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(Share1, WebViewHostilePagesTest, testing::Values(1));
+INSTANTIATE_TEST_SUITE_P(Share2, WebViewHostilePagesTest, testing::Values(2));
+static_assert(hostileShares == 3, "one suite for each share");
 
 // The trial's own bounds, each passed by a page made to pass it: a page litehtml would work on for
 // hours, one that takes memory fast, one that crashes litehtml (its nesting deeper than the
